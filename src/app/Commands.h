@@ -1,0 +1,20 @@
+// Sub-commands of vela-toolbox. Each group lives in its own file and adds itself to the parser; the
+// callback it sets runs the job and returns the process exit status through CommandResult.
+//   0: success (JSON on standard output)   1: the job failed (message on standard error)
+//   2: bad arguments (usage error from the parser)
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace Tessel::Vela::Toolbox::App {
+
+// Exit status of the sub-command that ran; set by the sub-command's callback.
+int& CommandResult();
+
+void AddCloudCommands(CLI::App& root);              // cloud services|annotations|download|blocks
+void AddTvaDocumentCommands(CLI::App& tva);         // tva check|format
+void AddTvaPlaceCommand(CLI::App& tva);             // tva place
+void AddRecordCommands(CLI::App& root);             // record format|text, results summary
+void AddTfsCommands(CLI::App& root);                // tfs info|frame|synth
+
+}  // namespace Tessel::Vela::Toolbox::App
