@@ -1,0 +1,93 @@
+#include "engine/Application.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+namespace Tessel::Engine {
+
+namespace {
+
+struct ApplicationState {
+    RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
+    std::optional<std::filesystem::path> persistentDataPath;  // empty: derived from productName
+    std::string productName = "Vela Toolbox";
+    std::string companyName = "Tessel";
+    std::string version = "2.7.0";
+    std::string engineVersion = "Tessel Engine 1.0.0";
+    std::string identifier = "com.tessel.vela.toolbox";
+};
+
+std::mutex stateMutex;
+ApplicationState state;
+std::atomic<bool> quitFlag{false};
+
+template <typename T>
+T Read(T ApplicationState::*member) {
+    std::lock_guard lock(stateMutex);
+    return state.*member;
+}
+
+template <typename T>
+void Store(T ApplicationState::*member, T value) {
+    std::lock_guard lock(stateMutex);
+    state.*member = std::move(value);
+}
+
+}  // namespace
+
+RuntimePlatform Application::platform() { return Read(&ApplicationState::platform); }
+bool Application::isEditor() { return IsEditorPlatform(platform()); }
+bool Application::isMobilePlatform() {
+    const auto current = platform();
+    return current == RuntimePlatform::Android || current == RuntimePlatform::IPhonePlayer;
+}
+
+std::filesystem::path Application::persistentDataPath() {
+    std::lock_guard lock(stateMutex);
+    if (state.persistentDataPath) return *state.persistentDataPath;
+    return DefaultPersistentDataPath(state.productName);
+}
+
+std::string Application::productName() { return Read(&ApplicationState::productName); }
+std::string Application::companyName() { return Read(&ApplicationState::companyName); }
+std::string Application::version() { return Read(&ApplicationState::version); }
+std::string Application::engineVersion() { return Read(&ApplicationState::engineVersion); }
+std::string Application::identifier() { return Read(&ApplicationState::identifier); }
+
+void Application::SetPlatform(RuntimePlatform value) { Store(&ApplicationState::platform, value); }
+void Application::SetPersistentDataPath(const std::filesystem::path& path) {
+    std::lock_guard lock(stateMutex);
+    if (path.empty())
+        state.persistentDataPath.reset();
+    else
+        state.persistentDataPath = path;
+}
+void Application::SetProductName(const std::string& name) { Store(&ApplicationState::productName, name); }
+void Application::SetCompanyName(const std::string& name) { Store(&ApplicationState::companyName, name); }
+void Application::SetVersion(const std::string& text) { Store(&ApplicationState::version, text); }
+void Application::SetEngineVersion(const std::string& text) { Store(&ApplicationState::engineVersion, text); }
+void Application::SetIdentifier(const std::string& text) { Store(&ApplicationState::identifier, text); }
+
+void Application::Quit() { quitFlag.store(true); }
+bool Application::quitRequested() { return quitFlag.load(); }
+
+void Application::Reset() {
+    {
+        std::lock_guard lock(stateMutex);
+        state = ApplicationState{};
+    }
+    quitFlag.store(false);
+}
+
+std::filesystem::path Application::DefaultPersistentDataPath(const std::string& productName) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && *dataHome && std::filesystem::path(dataHome).is_absolute())
+        return std::filesystem::path(dataHome) / productName;
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::filesystem::path(home) / ".local" / "share" / productName;
+    return std::filesystem::temp_directory_path() / productName;
+}
+
+}  // namespace Tessel::Engine

@@ -1,0 +1,145 @@
+#include "engine/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace Tessel::Engine {
+
+namespace {
+
+std::string DescribeError(const std::string& operation, const std::filesystem::path& path, int errorNumber) {
+    return fmt::format("{} '{}' failed: {}", operation, path.string(), std::strerror(errorNumber));
+}
+
+// Closes a descriptor on every path out of a scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd; }
+    int Close() {
+        int result = 0;
+        if (fd >= 0) result = ::close(fd);
+        fd = -1;
+        return result;
+    }
+
+private:
+    int fd;
+};
+
+std::string UniqueSuffix() {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    return fmt::format("{}.{}.{:x}", ::getpid(), counter.fetch_add(1), generator() & 0xffffffffu);
+}
+
+// Opens a new temporary file beside `target` (O_EXCL, so an existing file is never reused).
+int OpenTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = target.parent_path() / fmt::format(".{}.tmp-{}", target.filename().string(), UniqueSuffix());
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+    // Makes the rename itself durable; a failure here does not undo the completed replacement.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+FileError::FileError(const std::string& operation, const std::filesystem::path& path, int errorNumber)
+    : std::runtime_error(DescribeError(operation, path, errorNumber)), filePath(path), error(errorNumber) {}
+
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+    if (path.empty() || !path.has_filename()) throw FileError("write", path, EINVAL);
+    const std::filesystem::path folder = path.parent_path();
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) throw FileError("create folder", folder, error.value());
+    }
+    std::filesystem::path temporary;
+    FileDescriptor file(OpenTemporary(path, temporary));
+    if (file.get() < 0) throw FileError("create temporary file for", path, errno);
+
+    auto fail = [&](const char* operation, int errorNumber) {
+        file.Close();
+        ::unlink(temporary.c_str());
+        throw FileError(operation, path, errorNumber);
+    };
+
+    const auto* data = reinterpret_cast<const char*>(bytes.data());
+    std::size_t remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(file.get(), data, remaining);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail("write", errno);
+        }
+        data += written;
+        remaining -= static_cast<std::size_t>(written);
+    }
+    if (::fsync(file.get()) != 0) fail("flush", errno);
+    if (file.Close() != 0) fail("close", errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int errorNumber = errno;
+        ::unlink(temporary.c_str());
+        throw FileError("replace", path, errorNumber);
+    }
+    SyncFolder(folder);
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    WriteFileAtomically(path, std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    WriteFileAtomically(path, std::as_bytes(bytes));
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* reason) {
+    auto failed = [&](const char* operation, int errorNumber) -> std::optional<std::string> {
+        if (reason) *reason = DescribeError(operation, path, errorNumber);
+        return std::nullopt;
+    };
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return failed("open", errno);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) return failed("inspect", errno);
+    if (!S_ISREG(status.st_mode)) return failed("read", S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+
+    std::string content;
+    content.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return failed("read", errno);
+        }
+        if (count == 0) break;
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    return content;
+}
+
+}  // namespace Tessel::Engine

@@ -1,0 +1,112 @@
+#include "engine/AtomicFile.h"
+
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <filesystem>
+#include <vector>
+
+namespace Tessel::Engine {
+namespace {
+
+using Testing::TemporaryFolder;
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicFileTest, WritesAndReadsBackBinaryContent) {
+    TemporaryFolder folder;
+    const std::string bytes("a\0b\xff\n", 5);
+    WriteFileAtomically(folder / "data.bin", bytes);
+    EXPECT_EQ(ReadFile(folder / "data.bin"), bytes);
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"data.bin"});
+}
+
+TEST(AtomicFileTest, ReplacesExistingFileAndCreatesMissingFolders) {
+    TemporaryFolder folder;
+    const auto path = folder.path() / "VelaStudio" / "ResolveData" / "x.png.json";
+    WriteFileAtomically(path, std::string_view("first, a longer text"));
+    WriteFileAtomically(path, std::string_view("second"));
+    EXPECT_EQ(ReadFile(path), "second");
+    EXPECT_EQ(FolderEntries(path.parent_path()), std::vector<std::string>{"x.png.json"});
+}
+
+TEST(AtomicFileTest, EmptyContentGivesEmptyFile) {
+    TemporaryFolder folder;
+    WriteFileAtomically(folder / "empty", std::string_view());
+    EXPECT_EQ(ReadFile(folder / "empty"), "");
+}
+
+TEST(AtomicFileTest, FailedReplaceKeepsOldFileAndLeavesNoTemporary) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions are not enforced for root";
+    TemporaryFolder folder;
+    const auto path = folder / "toolbox";
+    WriteFileAtomically(path, std::string_view("old"));
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_THROW(WriteFileAtomically(path, std::string_view("new")), FileError);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"toolbox"});
+}
+
+// A file-size limit makes the write itself fail part-way, even for root.
+TEST(AtomicFileTest, FailedWriteKeepsOldFileAndLeavesNoTemporary) {
+    TemporaryFolder folder;
+    const auto path = folder / "toolbox";
+    WriteFileAtomically(path, std::string_view("old"));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string large(64 * 1024, 'n');
+    EXPECT_THROW(WriteFileAtomically(path, large), FileError);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"toolbox"});
+}
+
+TEST(AtomicFileTest, TargetThatIsAFolderFailsWithoutLeavingTemporary) {
+    TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "target" / "inside");
+    try {
+        WriteFileAtomically(folder / "target", std::string_view("x"));
+        FAIL() << "writing over a non-empty folder must fail";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find("target"), std::string::npos);
+        EXPECT_EQ(error.path(), folder / "target");
+    }
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"target"});
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "target" / "inside"));
+}
+
+TEST(AtomicFileTest, ParentThatIsAFileFails) {
+    TemporaryFolder folder;
+    WriteFileAtomically(folder / "plain", std::string_view("x"));
+    EXPECT_THROW(WriteFileAtomically(folder / "plain" / "child", std::string_view("y")), FileError);
+    EXPECT_EQ(ReadFile(folder / "plain"), "x");
+}
+
+TEST(AtomicFileTest, ReadOfMissingFileOrFolderIsEmptyWithReason) {
+    TemporaryFolder folder;
+    std::string reason;
+    EXPECT_EQ(ReadFile(folder / "missing", &reason), std::nullopt);
+    EXPECT_NE(reason.find("missing"), std::string::npos);
+    EXPECT_EQ(ReadFile(folder.path(), &reason), std::nullopt);
+}
+
+}  // namespace
+}  // namespace Tessel::Engine
