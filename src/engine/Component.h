@@ -1,0 +1,114 @@
+// Component: behaviour attached to a scene object. Derive from it, override the lifecycle steps you
+// need, and attach it with GameObject::AddComponent<T>(constructor arguments...):
+//
+//   class Spinner : public Component {
+//   public:
+//       explicit Spinner(float speed) : speed(speed) {}
+//       void Start() override { label = gameObject()->FindChild("Label", true); }
+//       void Update() override { transform()->Rotate...(speed * Time::deltaTime()); }
+//       void OnDestroy() override { /* save, release */ }
+//   private:
+//       float speed; Ref<GameObject> label;
+//   };
+//   auto* spinner = object->AddComponent<Spinner>(90.0f);
+//
+// Lifecycle (the engine calls these; never call them yourself):
+//   Awake      once, when the object is (or first becomes) active in the hierarchy; at AddComponent
+//              time for an active object. Runs even when the component is disabled.
+//   OnEnable   each time the component becomes enabled while its object is active in the hierarchy
+//              (right after Awake the first time).
+//   Start      once, before the first Update, in the "pending starts" phase of the next frame step
+//              (deferred while the component is disabled or its object inactive).
+//   Update     every frame while enabled and active; LateUpdate after every Update of the frame.
+//   OnPreRender / OnPostRender  around the rendering of a camera on this component's object.
+//   OnDisable  when it stops being enabled-and-active (disable, deactivation, destruction).
+//   OnDestroy  once, when destroyed (only if Awake ran). Destroy is deferred to the end of the frame.
+// An exception escaping a lifecycle step is logged as an error and the loop goes on.
+//
+// gameObject() and transform() are valid from the constructor on (AddComponent sets the owner before
+// constructing). Destructors must not touch the tree; do teardown in OnDestroy.
+//
+// Ownership: the object owns its components. Thread affinity: main thread only.
+#pragma once
+
+#include "engine/Object.h"
+#include "engine/Routine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tessel::Engine {
+
+class GameObject;
+class Transform;
+
+namespace Detail {
+class EngineContext;
+class ComponentList;
+}
+
+class Component : public Object {
+public:
+    virtual ~Component();
+
+    GameObject* gameObject() const { return owner; }
+    Transform* transform() const;
+    // The object's name.
+    const std::string& name() const;
+
+    // The enabled flag (Behaviour.enabled). A disabled component gets no Start, Update or LateUpdate;
+    // changing it calls OnEnable / OnDisable when the object is active in the hierarchy.
+    bool enabled() const { return enabledFlag; }
+    void SetEnabled(bool value);
+    // True between OnEnable and OnDisable: enabled and the object active in the hierarchy.
+    bool isActiveAndEnabled() const { return enableCalled; }
+
+    // Starts a routine owned by this component and runs its first step at once. The object must be
+    // active in the hierarchy; otherwise the routine is dropped with an error and the handle is empty.
+    RoutineHandle StartCoroutine(Routine routine);
+    // Stops one routine of this component (no effect when it already ended or belongs to another).
+    void StopCoroutine(const RoutineHandle& handle);
+    void StopAllCoroutines();
+
+    template <typename T>
+    T* GetComponent() const;  // on the same object; see GameObject
+
+protected:
+    Component();
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnPreRender() {}
+    virtual void OnPostRender() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class Detail::EngineContext;
+    friend class Detail::ComponentList;
+    friend class Camera;
+
+    GameObject* owner;
+    bool enabledFlag = true;
+    bool awakeCalled = false;
+    bool enableCalled = false;
+    bool startCalled = false;
+    bool destroyQueued = false;
+    bool wantsUpdate = true;
+    bool wantsLateUpdate = true;
+    std::int32_t updateSlot = -1;
+    std::int32_t lateUpdateSlot = -1;
+    std::int32_t pendingStartSlot = -1;
+    std::vector<std::shared_ptr<Detail::RoutineTask>> routines;
+};
+
+}  // namespace Tessel::Engine
+
+// GameObject completes this header (Component::GetComponent is defined there).
+#include "engine/GameObject.h"

@@ -1,0 +1,34 @@
+// Engine: the single engine context of the process (one tree, one frame loop, one clock) and its
+// reset for tests.
+//
+// Reset() destroys every object (OnDisable and OnDestroy run, as with Destroy), stops every routine,
+// drops pending loads, hooks, registered scenes and camera hooks, and puts the clock back to frame 0,
+// time 0, with the default step. Then it runs the reset handlers that other engine services
+// registered, so that their settable values return to defaults too. Handlers survive resets.
+//
+// EngineScope is the RAII form for tests: it resets on construction and on destruction.
+//
+//   TEST(Menu, HidesButtons) { EngineScope engine; ... FrameLoop::Step(); ... }
+//
+// The thread that calls Reset (or first uses the engine) becomes the main thread.
+// Thread affinity: main thread only; not from inside a frame step.
+#pragma once
+
+#include <functional>
+
+namespace Tessel::Engine {
+
+void Reset();
+
+// Registers a handler run at the end of every Reset(), for services with process-wide state.
+void AddResetHandler(std::function<void()> handler);
+
+class EngineScope {
+public:
+    EngineScope() { Reset(); }
+    ~EngineScope() { Reset(); }
+    EngineScope(const EngineScope&) = delete;
+    EngineScope& operator=(const EngineScope&) = delete;
+};
+
+}  // namespace Tessel::Engine
