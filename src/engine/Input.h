@@ -1,0 +1,53 @@
+// Input: keyboard keys, mouse buttons and the pointer position as the frame sees them. A backend (the
+// desktop window, or a test) reports raw presses and releases at any time; BeginFrame(), called by the
+// frame loop in its input phase, turns them into this frame's state: GetKeyDown is true only in the
+// frame in which the key went down, GetKey while it is held, GetKeyUp only in the frame it was
+// released. A press and release reported within one frame still read as down in that frame and up in
+// the next. Reset() forgets everything. Thread affinity: main thread only.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+namespace Tessel::Engine {
+
+enum class KeyCode {
+    None,
+    Space, Return, Escape, Backspace, Tab, Delete,
+    UpArrow, DownArrow, LeftArrow, RightArrow,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+    Count
+};
+
+// Mouse button numbers: 0 left, 1 right, 2 middle.
+constexpr int MouseButtonCount = 3;
+
+class Input {
+public:
+    static bool GetKey(KeyCode key);
+    static bool GetKeyDown(KeyCode key);
+    static bool GetKeyUp(KeyCode key);
+    static bool anyKey();
+    static bool anyKeyDown();
+
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    // Pointer position in screen pixels, origin at the lower-left corner.
+    static glm::vec2 mousePosition();
+
+    // Backend side: report raw events; they take effect at the next BeginFrame().
+    static void PressKey(KeyCode key);
+    static void ReleaseKey(KeyCode key);
+    static void PressMouseButton(int button);
+    static void ReleaseMouseButton(int button);
+    static void SetMousePosition(glm::vec2 position);
+
+    // Applies the events reported since the last call; the frame loop calls it once per frame.
+    static void BeginFrame();
+    static void Reset();
+};
+
+}  // namespace Tessel::Engine

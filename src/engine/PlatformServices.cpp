@@ -1,0 +1,19 @@
+#include "engine/PlatformServices.h"
+
+#include "engine/AndroidBuild.h"
+#include "engine/Application.h"
+#include "engine/Input.h"
+#include "engine/Screen.h"
+#include "engine/SystemInfo.h"
+
+namespace Tessel::Engine {
+
+void ResetPlatformServices() {
+    Application::Reset();
+    Screen::Reset();
+    SystemInfo::Reset();
+    AndroidBuild::Reset();
+    Input::Reset();
+}
+
+}  // namespace Tessel::Engine
