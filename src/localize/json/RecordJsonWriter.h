@@ -1,0 +1,178 @@
+// RecordJsonWriter: turns a record into the record JSON form, the one way the validation tool writes
+// its records as text (result records, frame-stream sidecars, the settings file).
+//
+// The form, exactly:
+// - One line, no whitespace. A record is "{" + its visited fields (RecordFields.h) in declaration
+//   order as "name":value, separated by "," + "}". No type information.
+// - An empty Tessel::Optional field is left out entirely (no name, no stray comma); a holding one is
+//   written as its value alone. An empty Optional item of a list is skipped.
+// - A null reference (std::optional<T> empty) is written as null. Truth values as true/false.
+// - Enumerations by member name in double quotes ("Tracking"); a value without a member name is
+//   written as its decimal value in double quotes, which the reader accepts back.
+// - Integers in plain decimal. A float with 9 significant digits, a double with 17: rounded to that
+//   many digits, trailing fraction zeros and a trailing point dropped; scientific form ("1.5E-07",
+//   "1E+20": digits, "E", sign, at least two exponent digits) when the decimal exponent is -5 or lower
+//   or at least the digit count. So a float 0.85 is 0.850000024 and a double 0.1 is
+//   0.10000000000000001.
+// - Non-finite numbers have no JSON number form; they are written as the strings "NaN", "Infinity"
+//   and "-Infinity", which keeps the text valid JSON for every reader, and the record reader accepts
+//   them back for float and double fields.
+// - Strings in double quotes: \" \\ \b \f \n \r \t for those characters, 32..126 unchanged, every
+//   other UTF-16 unit as \u with four lower-case hexadecimal digits (a character outside the BMP gives
+//   two escapes, its surrogate pair). Text is taken as UTF-8; a byte that does not start a valid UTF-8
+//   sequence is written as \ufffd.
+// - Lists and fixed arrays as [a,b]; dictionaries (OrderedDictionary) like records, keys in insertion
+//   order; empty ones as [] and {}.
+//
+// Entry points: ToRecordJson(record) and AppendRecordJson(out, record). The writer appends to a caller's
+// string and allocates nothing else. Thread affinity: none; a writer object belongs to one thread.
+#pragma once
+
+#include "localize/json/RecordFields.h"
+#include "localize/json/RecordJsonTraits.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace Tessel::Vela::Validation::Data {
+
+class RecordJsonWriter {
+public:
+    explicit RecordJsonWriter(std::string& output) : out(output) {}
+
+    // Appends any value the record JSON form knows (see the header comment).
+    template <class T> void Write(const T& value);
+
+    void WriteNull() { out += "null"; }
+    void WriteBool(bool value) { out += value ? "true" : "false"; }
+    void WriteInteger(std::int64_t value);
+    void WriteUnsigned(std::uint64_t value);
+    void WriteFloat(float value) { AppendFloat(out, value); }
+    void WriteDouble(double value) { AppendDouble(out, value); }
+    void WriteString(std::string_view text) { AppendString(out, text); }
+
+    // The number and string forms on their own, for callers that build text by hand.
+    static void AppendFloat(std::string& out, float value);
+    static void AppendDouble(std::string& out, double value);
+    static void AppendString(std::string& out, std::string_view text);
+
+private:
+    // The visitor that writes one record's members.
+    struct MemberWriter {
+        RecordJsonWriter& writer;
+        bool first = true;
+        template <class Field> void operator()(std::string_view name, const Field& value);
+    };
+
+    template <class Enum> void WriteEnum(Enum value);
+
+    std::string& out;
+};
+
+template <class Field> void RecordJsonWriter::MemberWriter::operator()(std::string_view name, const Field& value) {
+    if constexpr (RecordJsonTraits::IsOptional<Field>::value) {
+        if (value.OnNone()) return;
+    }
+    std::string& out = writer.out;
+    out += first ? "\"" : ",\"";
+    first = false;
+    out += name;  // field names are plain identifiers: nothing to escape
+    out += "\":";
+    writer.Write(value);
+}
+
+template <class Enum> void RecordJsonWriter::WriteEnum(Enum value) {
+    const std::string_view name = EnumNames<Enum>::Name(value);
+    if (!name.empty()) {
+        out += '"';
+        out += name;
+        out += '"';
+        return;
+    }
+    out += '"';
+    WriteInteger(static_cast<std::int64_t>(static_cast<std::underlying_type_t<Enum>>(value)));
+    out += '"';
+}
+
+template <class T> void RecordJsonWriter::Write(const T& value) {
+    using namespace RecordJsonTraits;
+    if constexpr (std::is_same_v<T, bool>) {
+        WriteBool(value);
+    } else if constexpr (std::is_enum_v<T>) {
+        static_assert(NamedEnum<T>, "specialise EnumNames<E> for this enumeration (localize/json/KnownEnums.h)");
+        WriteEnum(value);
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+        WriteInteger(value);
+    } else if constexpr (std::is_integral_v<T>) {
+        WriteUnsigned(value);
+    } else if constexpr (std::is_same_v<T, float>) {
+        WriteFloat(value);
+    } else if constexpr (std::is_same_v<T, double>) {
+        WriteDouble(value);
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        WriteString(value);
+    } else if constexpr (IsOptional<T>::value) {
+        // Only reached outside a record or list, where there is nothing to leave out.
+        if (value.OnSome()) {
+            Write(value.Some);
+        } else {
+            WriteNull();
+        }
+    } else if constexpr (IsNullable<T>::value) {
+        if (value.has_value()) {
+            Write(*value);
+        } else {
+            WriteNull();
+        }
+    } else if constexpr (IsList<T>::value || IsFixedArray<T>::value) {
+        out += '[';
+        bool first = true;
+        for (const typename T::value_type& item : value) {
+            if constexpr (IsOptional<typename T::value_type>::value) {
+                if (item.OnNone()) continue;
+            }
+            if (!first) out += ',';
+            first = false;
+            Write(item);
+        }
+        out += ']';
+    } else if constexpr (IsDictionary<T>::value) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : value) {
+            if constexpr (IsOptional<std::remove_cvref_t<decltype(item)>>::value) {
+                if (item.OnNone()) continue;
+            }
+            if (!first) out += ',';
+            first = false;
+            WriteString(key);
+            out += ':';
+            Write(item);
+        }
+        out += '}';
+    } else if constexpr (Record<T>) {
+        out += '{';
+        MemberWriter members{*this};
+        RecordFields<T>::Visit(value, members);
+        out += '}';
+    } else {
+        static_assert(sizeof(T) == 0, "the record JSON form has no rule for this type");
+    }
+}
+
+// Appends the record JSON form of `value` to `out`.
+template <class T> void AppendRecordJson(std::string& out, const T& value) {
+    RecordJsonWriter(out).Write(value);
+}
+
+// The record JSON form of `value`.
+template <class T> std::string ToRecordJson(const T& value) {
+    std::string out;
+    out.reserve(256);
+    AppendRecordJson(out, value);
+    return out;
+}
+
+}  // namespace Tessel::Vela::Validation::Data
