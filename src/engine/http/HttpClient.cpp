@@ -1,0 +1,320 @@
+#include "engine/http/HttpClient.h"
+
+#include "engine/http/HttpRequest.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace Tessel::Engine {
+
+namespace {
+
+// Settings live apart from the core so that they can be read and changed before the network thread
+// exists. Never destroyed: a static destructor that sends a request must still find them.
+struct SettingsHolder {
+    std::mutex mutex;
+    HttpClientSettings value;
+};
+
+SettingsHolder& Settings() {
+    static auto* holder = new SettingsHolder();
+    return *holder;
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+// The network thread and everything it owns. Created on first use, stopped and joined at exit.
+class HttpClient::Core {
+public:
+    Core() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+        thread = std::thread([this] { Run(); });
+    }
+
+    ~Core() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        thread.join();
+        curl_multi_cleanup(multi);
+    }
+
+    void Submit(std::shared_ptr<HttpRequest> request) {
+        {
+            std::lock_guard lock(mutex);
+            incoming.push_back(std::move(request));
+            ++count;
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    void Abort(const std::shared_ptr<HttpRequest>& request) {
+        {
+            std::lock_guard lock(mutex);
+            aborts.push_back(request);
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    std::size_t activeCount() const { return count.load(); }
+
+private:
+    struct Transfer {
+        std::shared_ptr<HttpRequest> request;
+        curl_slist* headers = nullptr;
+        curl_slist* connectTo = nullptr;
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+
+        ~Transfer() {
+            curl_slist_free_all(headers);
+            curl_slist_free_all(connectTo);
+        }
+    };
+
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        transfer->request->responseBody.append(data, size * count);
+        return size * count;
+    }
+
+    static int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t uploadTotal,
+                          curl_off_t uploadNow) {
+        auto* request = static_cast<Transfer*>(user)->request.get();
+        request->downloadTotal.store(downloadTotal, std::memory_order_relaxed);
+        request->downloadNow.store(downloadNow, std::memory_order_relaxed);
+        request->uploadTotal.store(uploadTotal, std::memory_order_relaxed);
+        request->uploadNow.store(uploadNow, std::memory_order_relaxed);
+        return 0;
+    }
+
+    void Run() {
+        long appliedConnectionLimit = -1;
+        for (;;) {
+            std::vector<std::shared_ptr<HttpRequest>> starting, aborting;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) break;
+                starting.swap(incoming);
+                aborting.swap(aborts);
+            }
+            if (!starting.empty()) {
+                const HttpClientSettings current = settings();
+                if (current.maxConnectionsPerHost != appliedConnectionLimit) {
+                    appliedConnectionLimit = current.maxConnectionsPerHost;
+                    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, appliedConnectionLimit);
+                }
+                for (auto& request : starting) Start(std::move(request), current);
+            }
+            for (const auto& request : aborting) AbortRunning(request);
+
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE) Complete(message->easy_handle, message->data.result);
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        // Shutting down: end what still runs so that no caller waits for ever.
+        while (!transfers.empty()) {
+            auto it = transfers.begin();
+            CURL* easy = it->first;
+            auto transfer = std::move(it->second);
+            transfers.erase(it);
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            transfer->request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
+        }
+        std::lock_guard lock(mutex);
+        for (auto& request : incoming) request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
+        incoming.clear();
+    }
+
+    void Start(std::shared_ptr<HttpRequest> request, const HttpClientSettings& current) {
+        auto fail = [&](const char* reason) {
+            request->Finish(HttpResult::ConnectionError, 0, reason);
+            --count;
+        };
+        if (request->abortRequested.load(std::memory_order_relaxed)) return fail("Request aborted");
+        for (const auto& [name, value] : request->headers) {
+            if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) return fail("Invalid request header");
+        }
+        CURL* easy = curl_easy_init();
+        if (easy == nullptr) return fail("Cannot create a transfer");
+
+        auto transfer = std::make_unique<Transfer>();
+        transfer->request = std::move(request);
+        HttpRequest& r = *transfer->request;
+
+        curl_easy_setopt(easy, CURLOPT_URL, r.requestUrl.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!current.userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, current.userAgent.c_str());
+        if (current.connectTimeoutSeconds > 0) {
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, current.connectTimeoutSeconds);
+        }
+        if (current.stallTimeoutSeconds > 0) {
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, current.stallTimeoutSeconds);
+        }
+        if (!current.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, current.caFile.c_str());
+        for (const auto& entry : current.connectTo) {
+            transfer->connectTo = curl_slist_append(transfer->connectTo, entry.c_str());
+        }
+        if (transfer->connectTo != nullptr) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectTo);
+
+        switch (r.requestMethod) {
+        case HttpMethod::Get: curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); break;
+        case HttpMethod::Post: curl_easy_setopt(easy, CURLOPT_POST, 1L); break;
+        case HttpMethod::Put: curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT"); break;
+        case HttpMethod::Delete: curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE"); break;
+        }
+        if (r.requestMethod != HttpMethod::Get && (!r.requestBody.empty() || r.requestMethod != HttpMethod::Delete)) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.requestBody.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.requestBody.data());
+        }
+        for (const auto& [name, value] : r.headers) {
+            // "Name;" is curl's way of sending a header with an empty value.
+            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+        }
+        // Send bodies at once instead of waiting for a "100 Continue".
+        transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Core::OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Core::OnProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+            curl_easy_cleanup(easy);
+            transfer->request->Finish(HttpResult::ConnectionError, 0, "Cannot start the transfer");
+            --count;
+            return;
+        }
+        transfers.emplace(easy, std::move(transfer));
+    }
+
+    void Complete(CURL* easy, CURLcode code) {
+        auto it = transfers.find(easy);
+        if (it == transfers.end()) return;
+        auto transfer = std::move(it->second);
+        transfers.erase(it);
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+
+        HttpRequest& r = *transfer->request;
+        if (code == CURLE_OK) {
+            if (status >= 400) {
+                r.Finish(HttpResult::ProtocolError, status, "HTTP " + std::to_string(status));
+            } else {
+                r.Finish(HttpResult::Success, status, {});
+            }
+        } else {
+            std::string reason = transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(code);
+            // A connection error has no usable status, even when headers had arrived before it failed.
+            r.Finish(HttpResult::ConnectionError, 0, std::move(reason));
+        }
+        --count;
+    }
+
+    void AbortRunning(const std::shared_ptr<HttpRequest>& request) {
+        for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+            if (it->second->request != request) continue;
+            CURL* easy = it->first;
+            auto transfer = std::move(it->second);
+            transfers.erase(it);
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            transfer->request->Finish(HttpResult::ConnectionError, 0, "Request aborted");
+            --count;
+            return;
+        }
+    }
+
+    CURLM* multi = nullptr;
+    std::thread thread;
+    std::mutex mutex;
+    bool stopping = false;
+    std::vector<std::shared_ptr<HttpRequest>> incoming;
+    std::vector<std::shared_ptr<HttpRequest>> aborts;
+    std::atomic<std::size_t> count{0};
+    // Network thread only.
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
+};
+
+namespace {
+
+// 0: not created yet, 1: alive, 2: destroyed (process exit). After destruction nothing touches it.
+std::atomic<int> coreState{0};
+
+struct CoreOwner {
+    HttpClient::Core core;
+    CoreOwner() { coreState.store(1); }
+    ~CoreOwner() { coreState.store(2); }
+};
+
+HttpClient::Core* TheCore() {
+    if (coreState.load() == 2) return nullptr;
+    static CoreOwner owner;
+    return coreState.load() == 1 ? &owner.core : nullptr;
+}
+
+}  // namespace
+
+void HttpClient::Configure(const HttpClientSettings& value) {
+    auto& holder = Settings();
+    std::lock_guard lock(holder.mutex);
+    holder.value = value;
+}
+
+HttpClientSettings HttpClient::settings() {
+    auto& holder = Settings();
+    std::lock_guard lock(holder.mutex);
+    return holder.value;
+}
+
+void HttpClient::Submit(std::shared_ptr<HttpRequest> request) {
+    if (Core* core = TheCore()) {
+        core->Submit(std::move(request));
+    } else {
+        request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
+    }
+}
+
+void HttpClient::Abort(const std::shared_ptr<HttpRequest>& request) {
+    if (Core* core = TheCore()) core->Abort(request);
+}
+
+std::size_t HttpClient::activeCount() {
+    Core* core = coreState.load() == 1 ? TheCore() : nullptr;
+    return core != nullptr ? core->activeCount() : 0;
+}
+
+}  // namespace Tessel::Engine

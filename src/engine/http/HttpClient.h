@@ -1,0 +1,36 @@
+// HttpClient: the engine's HTTP client. One network thread drives every exchange through libcurl's
+// multi interface: TLS is always verified (system authorities plus an optional CA file), HTTP/2 is
+// used where the server offers it, and connections are kept and reused between exchanges. Callers
+// never wait on it: they build an HttpRequest, Send() it, and poll its isDone() flag once per frame.
+//
+// Ownership: a process-wide instance created on first use; its network thread starts then and is
+// stopped and joined when the process ends (exchanges still running are dropped).
+// Thread affinity: every function is thread-safe.
+#pragma once
+
+#include "engine/http/HttpClientSettings.h"
+
+#include <memory>
+
+namespace Tessel::Engine {
+
+class HttpRequest;
+
+class HttpClient {
+public:
+    // Replaces the settings; exchanges started afterwards use them.
+    static void Configure(const HttpClientSettings& settings);
+    static HttpClientSettings settings();
+
+    // Starts the exchange on the network thread (HttpRequest::Send calls this).
+    static void Submit(std::shared_ptr<HttpRequest> request);
+    // Ends a running exchange (HttpRequest::Abort calls this); nothing when it is not running.
+    static void Abort(const std::shared_ptr<HttpRequest>& request);
+
+    // Number of exchanges the network thread is running or about to start.
+    static std::size_t activeCount();
+
+    class Core;
+};
+
+}  // namespace Tessel::Engine

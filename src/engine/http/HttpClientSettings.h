@@ -1,0 +1,29 @@
+// HttpClientSettings: how the engine's HTTP client connects — the extra certificate authority to
+// trust, host redirections, time-outs and the connection budget per host. A plain value; the client
+// copies it (HttpClient::Configure) and applies it to every exchange started afterwards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Tessel::Engine {
+
+struct HttpClientSettings {
+    // A PEM file of certificate authorities trusted in addition to the system's; empty: system only.
+    // Certificates are always verified; there is deliberately no switch to turn verification off.
+    std::string caFile;
+    // Redirections in curl's CONNECT_TO form "host:port:address:port": a request for host:port is
+    // connected to address:port while the URL, the Host header and the certificate name stay unchanged.
+    std::vector<std::string> connectTo;
+    // Seconds allowed for opening a connection (TCP and TLS); 0 means curl's own default.
+    long connectTimeoutSeconds = 15;
+    // An exchange that moves no byte for this many seconds fails; 0 disables the check.
+    long stallTimeoutSeconds = 60;
+    // At most this many connections per host; further exchanges wait for a free one (HTTP/2 servers
+    // multiplex many exchanges over one connection anyway). 0: unlimited.
+    long maxConnectionsPerHost = 8;
+    // Sent as User-Agent.
+    std::string userAgent = "VelaToolbox";
+};
+
+}  // namespace Tessel::Engine

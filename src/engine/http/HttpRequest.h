@@ -1,0 +1,102 @@
+// HttpRequest: one HTTP exchange of the engine's HTTP client (HttpClient), and the handle that the
+// caller keeps while it runs. The caller builds it on the main thread (method, address, headers, body),
+// calls Send() once, and then looks at isDone() once per frame; when it reads true, the status, the
+// error text and the response bytes are final and may be read. Nothing blocks.
+//
+// Ownership: always held by std::shared_ptr (Create). While the exchange runs the client keeps its
+// own reference, so dropping the caller's handle does not cancel it; Abort() does.
+// Thread affinity: build, Send and read results on one thread (the main thread). The network thread
+// writes the results before it publishes isDone(); progress values may be read at any time.
+#pragma once
+
+#include "engine/http/HttpClient.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Tessel::Engine {
+
+enum class HttpMethod { Get, Post, Put, Delete };
+
+// "GET", "POST", "PUT", "DELETE".
+std::string_view ToString(HttpMethod method);
+
+enum class HttpResult {
+    InProgress,       // not sent yet, or running
+    Success,          // an HTTP answer with a status below 400
+    ConnectionError,  // no HTTP answer: name resolution, connection, TLS, time-out, abort
+    ProtocolError,    // an HTTP answer with status 400 or more (its body is still readable)
+};
+
+class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
+public:
+    static std::shared_ptr<HttpRequest> Create(HttpMethod method, std::string url);
+    static std::shared_ptr<HttpRequest> Get(std::string url) { return Create(HttpMethod::Get, std::move(url)); }
+
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+    ~HttpRequest();
+
+    HttpMethod method() const { return requestMethod; }
+    const std::string& url() const { return requestUrl; }
+    // The address with credentials removed (RedactUrl); the only form of it that may be logged.
+    std::string RedactedUrl() const;
+
+    // Adds a header, or replaces the value of one of the same name (case-insensitive). Before Send.
+    void SetRequestHeader(std::string name, std::string value);
+    const std::vector<std::pair<std::string, std::string>>& requestHeaders() const { return headers; }
+    // The request body and its Content-Type header (unless a Content-Type header is already set).
+    void SetBody(std::string bytes, std::string_view contentType);
+    const std::string& body() const { return requestBody; }
+
+    // Hands the exchange to the client. Only the first call sends.
+    void Send();
+    // Ends a running exchange as a ConnectionError "Request aborted"; nothing when already done.
+    void Abort();
+
+    bool wasSent() const { return sent; }
+    // True once the exchange has ended one way or the other; the results below are then final.
+    bool isDone() const { return done.load(std::memory_order_acquire); }
+    HttpResult result() const;
+    // HTTP status of the answer; 0 while running and when no answer came.
+    long responseCode() const;
+    // Why it failed ("" on success): curl's message for connection errors, "HTTP <status>" otherwise.
+    std::string error() const;
+    // The response bytes (empty while running).
+    const std::string& text() const;
+
+    // Fractions 0..1 of the download and the upload; 1 once done.
+    float downloadProgress() const;
+    float uploadProgress() const;
+
+private:
+    friend class HttpClient;
+    friend class HttpClient::Core;
+    HttpRequest(HttpMethod method, std::string url);
+    // Called by the client's network thread, once, when the exchange ends.
+    void Finish(HttpResult outcome, long status, std::string errorText);
+
+    HttpMethod requestMethod;
+    std::string requestUrl;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string requestBody;
+    bool sent = false;
+
+    // Written by the network thread before `done` is published.
+    std::string responseBody;
+    HttpResult outcome = HttpResult::InProgress;
+    long status = 0;
+    std::string errorText;
+    std::atomic<bool> done{false};
+
+    // Progress, written by the network thread.
+    std::atomic<std::int64_t> downloadNow{0}, downloadTotal{0}, uploadNow{0}, uploadTotal{0};
+    std::atomic<bool> abortRequested{false};
+};
+
+}  // namespace Tessel::Engine
