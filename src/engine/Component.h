@@ -93,6 +93,7 @@ private:
     friend class Detail::EngineContext;
     friend class Detail::ComponentList;
     friend class Camera;
+    friend void Destroy(Component* component);
 
     GameObject* owner;
     bool enabledFlag = true;
@@ -100,6 +101,7 @@ private:
     bool enableCalled = false;
     bool startCalled = false;
     bool destroyQueued = false;
+    bool destroyStarted = false;
     bool wantsUpdate = true;
     bool wantsLateUpdate = true;
     std::int32_t updateSlot = -1;

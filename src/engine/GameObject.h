@@ -99,7 +99,7 @@ public:
     bool dontDestroyOnLoad() const;
 
     // True once Destroy was called for it or an ancestor (it still exists until the frame ends).
-    bool destroyPending() const { return destroyQueued; }
+    bool destroyPending() const;
 
     // --- whole-tree queries (roots in order, each depth-first) ---
     static std::vector<GameObject*> RootObjects();
@@ -114,6 +114,7 @@ private:
     friend class Transform;
     friend class Component;
     friend class Detail::EngineContext;
+    friend void Destroy(GameObject* object);
 
     explicit GameObject(std::string name);
     ~GameObject();

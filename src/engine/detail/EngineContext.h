@@ -121,12 +121,15 @@ public:
     void EnableComponent(Component* component);          // Awake if needed, OnEnable, queue Start
     void DisableComponent(Component* component);         // OnDisable, unlist, stop routines
     void QueueStart(Component* component);
+    void RemoveFromPendingStarts(Component* component);
     void DestroyObjectNow(GameObject* object);
     void DestroyComponentNow(Component* component);
     void StopRoutines(Component* component);
     void StopRoutine(const std::shared_ptr<RoutineTask>& task);
     void ResumeRoutine(const std::shared_ptr<RoutineTask>& task);
     void RunPendingStarts();
+    void RunUpdates();
+    void RunLateUpdates();
     void RunRoutines(bool endOfFrame);
     void RenderCameras();
     void RenderCamera(Camera* camera);
@@ -136,6 +139,8 @@ public:
 };
 
 EngineContext& Context();
+// Installs a fresh context (the old one must be torn down already).
+void ReplaceContext();
 
 // Runs one lifecycle call, logging an escaping exception instead of ending the frame.
 template <typename Call>

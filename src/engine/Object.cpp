@@ -1,0 +1,21 @@
+#include "engine/Object.h"
+
+#include "engine/Event.h"
+
+#include <atomic>
+
+namespace Tessel::Engine {
+
+namespace {
+std::atomic<InstanceId> nextInstanceId{1};
+std::atomic<std::uint64_t> nextEventHandleId{1};
+}  // namespace
+
+Object::Object() : instanceId(nextInstanceId.fetch_add(1)), life(std::make_shared<Lifetime>()) {}
+
+Object::Object(std::shared_ptr<Lifetime> sharedLifetime)
+    : instanceId(nextInstanceId.fetch_add(1)), life(std::move(sharedLifetime)) {}
+
+std::uint64_t Detail::NextEventHandleId() { return nextEventHandleId.fetch_add(1); }
+
+}  // namespace Tessel::Engine
