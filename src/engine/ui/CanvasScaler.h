@@ -1,0 +1,29 @@
+// CanvasScaler: decides the scale factor of the canvas on its object — a constant factor, or one that
+// scales a reference resolution to the screen, matching width, height or a blend of both (on a
+// logarithmic scale, so that halving one and doubling the other cancel out).
+//
+// Ownership: a component of its object. Thread affinity: main thread only.
+#pragma once
+
+#include "engine/Component.h"
+
+#include <glm/vec2.hpp>
+
+namespace Tessel::Engine {
+
+enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize, ConstantPhysicalSize };
+
+class CanvasScaler : public Component {
+public:
+    ScaleMode uiScaleMode = ScaleMode::ConstantPixelSize;
+    float scaleFactor = 1.0f;                       // ConstantPixelSize
+    glm::vec2 referenceResolution{800.0f, 600.0f};  // ScaleWithScreenSize
+    float matchWidthOrHeight = 0.0f;                // 0 = width, 1 = height
+    float referencePixelsPerUnit = 100.0f;
+    float defaultSpriteDPI = 96.0f;                 // ConstantPhysicalSize
+
+    // The factor for a screen of this size in pixels.
+    float ScaleFactorFor(glm::vec2 screenSize) const;
+};
+
+}  // namespace Tessel::Engine

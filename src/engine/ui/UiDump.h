@@ -1,0 +1,33 @@
+// UiDump: a JSON description of the open scene's objects and their UI controls, for the app's
+// --dump-ui and for end-to-end tests that read what the user would see. The result is one compact
+// JSON object:
+//   {"scene":"ValidationTool","objects":[
+//     {"name":"SaveToggle","path":"Canvas/Toolbar/SaveToggle","active":true,
+//      "controls":[{"type":"Toggle","enabled":true,"interactable":true,"isOn":false}, ...]}, ...]}
+// Objects are listed depth-first in scene order. Controls carry: Text "text"; Button
+// "interactable"; Toggle "isOn"; Slider "value", "minValue", "maxValue"; Dropdown "value",
+// "options"; InputField "text" (masked for passwords), "readOnly"; ScrollRect "normalizedPosition";
+// Canvas "renderMode", "sortingOrder"; Image and RawImage only their type.
+//
+// Thread affinity: main thread only.
+#pragma once
+
+#include <string>
+
+namespace Tessel::Engine {
+
+class GameObject;
+
+struct UiDumpOptions {
+    bool includeInactive = false;   // also list inactive objects (with "active":false)
+    bool onlyWithControls = false;  // leave out objects that carry no UI control
+};
+
+class UiDump {
+public:
+    static std::string ToJson(const UiDumpOptions& options = {});
+    // The names from the root down to the object, joined by '/'.
+    static std::string PathOf(const GameObject* object);
+};
+
+}  // namespace Tessel::Engine
