@@ -1,5 +1,7 @@
 #include "engine/AndroidBuild.h"
 
+#include "engine/Engine.h"
+
 #include <mutex>
 #include <variant>
 
@@ -29,5 +31,10 @@ void AndroidBuild::SetLookupFailure(const std::string& message) {
 }
 
 void AndroidBuild::Reset() { SetLookupFailure("android.os.Build is not available on this system"); }
+
+namespace {
+// Every engine reset (each test's EngineScope) restores the defaults.
+const bool resetRegistered = (AddResetHandler([] { AndroidBuild::Reset(); }), true);
+}  // namespace
 
 }  // namespace Tessel::Engine

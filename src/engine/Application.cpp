@@ -1,5 +1,8 @@
 #include "engine/Application.h"
 
+#include "engine/Engine.h"
+#include "engine/FrameLoop.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -70,7 +73,10 @@ void Application::SetVersion(const std::string& text) { Store(&ApplicationState:
 void Application::SetEngineVersion(const std::string& text) { Store(&ApplicationState::engineVersion, text); }
 void Application::SetIdentifier(const std::string& text) { Store(&ApplicationState::identifier, text); }
 
-void Application::Quit() { quitFlag.store(true); }
+void Application::Quit() {
+    quitFlag.store(true);
+    FrameLoop::Quit();
+}
 bool Application::quitRequested() { return quitFlag.load(); }
 
 void Application::Reset() {
@@ -89,5 +95,10 @@ std::filesystem::path Application::DefaultPersistentDataPath(const std::string& 
     if (home && *home) return std::filesystem::path(home) / ".local" / "share" / productName;
     return std::filesystem::temp_directory_path() / productName;
 }
+
+namespace {
+// Every engine reset (each test's EngineScope) restores the defaults.
+const bool resetRegistered = (AddResetHandler([] { Application::Reset(); }), true);
+}  // namespace
 
 }  // namespace Tessel::Engine

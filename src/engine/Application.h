@@ -1,8 +1,8 @@
 // Application: process-wide facts about the running app — the runtime platform, whether it runs in the
 // authoring editor, the persistent data folder, product name, app and engine versions, identifier —
 // and the quit request. Every value has a setter so that a test can run "as Android" or in a fresh
-// data folder; Reset() restores the defaults of this process. Thread-safe (values are copied out
-// under a lock), though in practice set on the main thread at start-up.
+// data folder; Reset() restores the defaults of this process (every engine Reset() calls it).
+// Thread-safe (values are copied out under a lock); in practice set on the main thread at start-up.
 #pragma once
 
 #include "engine/RuntimePlatform.h"
@@ -36,7 +36,7 @@ public:
     static void SetEngineVersion(const std::string& text);
     static void SetIdentifier(const std::string& text);
 
-    // Asks the frame loop to stop after the current frame.
+    // Asks the frame loop to stop after the current frame (FrameLoop::Quit). Main thread.
     static void Quit();
     static bool quitRequested();
 

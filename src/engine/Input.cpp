@@ -1,5 +1,8 @@
 #include "engine/Input.h"
 
+#include "engine/Engine.h"
+#include "engine/Time.h"
+
 #include <array>
 #include <vector>
 
@@ -20,9 +23,19 @@ struct InputState {
     };
     std::vector<Change> pending;
     glm::vec2 mousePosition{0, 0};
+    std::int64_t appliedFrame = 0;  // the frame count before the first step
 };
 
 InputState state;
+
+void Apply();
+
+// Brings the state up to the current frame: the first query of a frame applies the events reported
+// since the previous frame, so input works with or without an explicit BeginFrame() per frame.
+void Sync() {
+    const std::int64_t frame = Time::frameCount();
+    if (frame != state.appliedFrame) Apply();
+}
 
 int KeySlot(KeyCode key) {
     const int slot = static_cast<int>(key);
@@ -30,7 +43,10 @@ int KeySlot(KeyCode key) {
 }
 int ButtonSlot(int button) { return button >= 0 && button < MouseButtonCount ? keyCount + button : -1; }
 
-bool Read(const std::array<bool, slotCount>& flags, int slot) { return slot >= 0 && flags[slot]; }
+bool Read(const std::array<bool, slotCount>& flags, int slot) {
+    Sync();
+    return slot >= 0 && flags[slot];
+}
 
 void Report(int slot, bool pressed) {
     if (slot >= 0) state.pending.push_back({slot, pressed});
@@ -42,11 +58,13 @@ bool Input::GetKey(KeyCode key) { return Read(state.held, KeySlot(key)); }
 bool Input::GetKeyDown(KeyCode key) { return Read(state.down, KeySlot(key)); }
 bool Input::GetKeyUp(KeyCode key) { return Read(state.up, KeySlot(key)); }
 bool Input::anyKey() {
+    Sync();
     for (int slot = 1; slot < slotCount; ++slot)
         if (state.held[slot]) return true;
     return false;
 }
 bool Input::anyKeyDown() {
+    Sync();
     for (int slot = 1; slot < slotCount; ++slot)
         if (state.down[slot]) return true;
     return false;
@@ -63,7 +81,17 @@ void Input::PressMouseButton(int button) { Report(ButtonSlot(button), true); }
 void Input::ReleaseMouseButton(int button) { Report(ButtonSlot(button), false); }
 void Input::SetMousePosition(glm::vec2 position) { state.mousePosition = position; }
 
-void Input::BeginFrame() {
+void Input::BeginFrame() { Apply(); }
+
+void Input::Reset() {
+    state = InputState{};
+    state.appliedFrame = Time::frameCount();
+}
+
+namespace {
+
+void Apply() {
+    state.appliedFrame = Time::frameCount();
     state.down.fill(false);
     state.up.fill(false);
     std::vector<InputState::Change> carried;  // a release that follows a press of this same frame
@@ -82,6 +110,9 @@ void Input::BeginFrame() {
     state.pending = std::move(carried);
 }
 
-void Input::Reset() { state = InputState{}; }
+// Every engine reset (each test's EngineScope) starts with no keys held.
+const bool resetRegistered = (AddResetHandler([] { Input::Reset(); }), true);
+
+}  // namespace
 
 }  // namespace Tessel::Engine

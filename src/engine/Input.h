@@ -1,9 +1,10 @@
 // Input: keyboard keys, mouse buttons and the pointer position as the frame sees them. A backend (the
-// desktop window, or a test) reports raw presses and releases at any time; BeginFrame(), called by the
-// frame loop in its input phase, turns them into this frame's state: GetKeyDown is true only in the
-// frame in which the key went down, GetKey while it is held, GetKeyUp only in the frame it was
-// released. A press and release reported within one frame still read as down in that frame and up in
-// the next. Reset() forgets everything. Thread affinity: main thread only.
+// desktop window, or a test) reports raw presses and releases at any time; they become the state of
+// the next frame step when that frame first asks (or when BeginFrame() is called): GetKeyDown is true
+// only in the frame in which the key went down, GetKey while it is held, GetKeyUp only in the frame
+// it was released. A press and release reported within one frame still read as down in that frame
+// and up in the next. Reset() forgets everything; every engine Reset() calls it.
+// Thread affinity: main thread only.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -38,14 +39,15 @@ public:
     // Pointer position in screen pixels, origin at the lower-left corner.
     static glm::vec2 mousePosition();
 
-    // Backend side: report raw events; they take effect at the next BeginFrame().
+    // Backend side: report raw events; they take effect in the next frame.
     static void PressKey(KeyCode key);
     static void ReleaseKey(KeyCode key);
     static void PressMouseButton(int button);
     static void ReleaseMouseButton(int button);
     static void SetMousePosition(glm::vec2 position);
 
-    // Applies the events reported since the last call; the frame loop calls it once per frame.
+    // Applies the events reported since the last application. Queries do this by themselves once per
+    // frame step; tests without a frame loop call it to move to the "next frame".
     static void BeginFrame();
     static void Reset();
 };

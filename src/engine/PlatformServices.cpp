@@ -5,6 +5,7 @@
 #include "engine/Input.h"
 #include "engine/Screen.h"
 #include "engine/SystemInfo.h"
+#include "engine/ui/EventSystem.h"
 
 namespace Tessel::Engine {
 
@@ -14,6 +15,7 @@ void ResetPlatformServices() {
     SystemInfo::Reset();
     AndroidBuild::Reset();
     Input::Reset();
+    EventSystem::Reset();
 }
 
 }  // namespace Tessel::Engine

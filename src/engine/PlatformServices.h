@@ -1,6 +1,8 @@
-// One call that puts every platform service (Application, Screen, SystemInfo, AndroidBuild, Input)
-// back to its process defaults, for test fixtures and for a fresh start of a headless job. Stored
-// settings follow the persistent data folder and need no reset. Main thread.
+// One call that puts every platform service (Application, Screen, SystemInfo, AndroidBuild, Input,
+// the pointer override of EventSystem) back to its process defaults. Engine::Reset() (EngineScope)
+// does the same through reset handlers each service registers; this call is for tests that do not
+// use the engine tree. Stored settings follow the persistent data folder and need no reset.
+// Main thread.
 #pragma once
 
 namespace Tessel::Engine {

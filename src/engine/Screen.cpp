@@ -1,5 +1,7 @@
 #include "engine/Screen.h"
 
+#include "engine/Engine.h"
+
 namespace Tessel::Engine {
 
 namespace {
@@ -60,5 +62,10 @@ void Screen::SetAutorotateToLandscapeLeft(bool value) { state.autorotateToLandsc
 void Screen::SetAutorotateToLandscapeRight(bool value) { state.autorotateToLandscapeRight = value; }
 
 void Screen::Reset() { state = ScreenState{}; }
+
+namespace {
+// Every engine reset (each test's EngineScope) restores the defaults.
+const bool resetRegistered = (AddResetHandler([] { Screen::Reset(); }), true);
+}  // namespace
 
 }  // namespace Tessel::Engine

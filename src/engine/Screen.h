@@ -1,7 +1,7 @@
 // Screen: size, orientation, safe area, sleep timeout and the automatic-rotation permissions of the
 // display. The desktop backend sets the size from its window; headless runs and tests set whatever
-// they need (e.g. a portrait phone with a notch). Reset() restores the defaults (1280 x 720 landscape,
-// safe area = whole screen). Thread affinity: main thread only.
+// they need (e.g. a portrait phone with a notch). Reset(), called by every engine Reset(), restores
+// the defaults (1280 x 720 landscape, safe area = whole screen). Thread affinity: main thread only.
 #pragma once
 
 #include "engine/Rect.h"

@@ -1,5 +1,7 @@
 #include "engine/SystemInfo.h"
 
+#include "engine/Engine.h"
+
 #include "engine/AtomicFile.h"
 
 #include <openssl/evp.h>
@@ -176,5 +178,10 @@ void SystemInfo::Reset() {
     std::lock_guard lock(mutex);
     overrides = Overrides{};
 }
+
+namespace {
+// Every engine reset (each test's EngineScope) restores the defaults.
+const bool resetRegistered = (AddResetHandler([] { SystemInfo::Reset(); }), true);
+}  // namespace
 
 }  // namespace Tessel::Engine

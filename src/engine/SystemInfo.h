@@ -1,7 +1,7 @@
 // SystemInfo: what the platform reports about the machine — operating system, processor, memory,
 // device identifier, model and name — as written into device records. On Linux the values are read
 // once, on first use, from uname, /etc/os-release, /proc and /sys; every value can be overridden by a
-// test (e.g. to pose as a phone) and Reset() drops the overrides. Thread-safe.
+// test (e.g. to pose as a phone) and Reset() (also run by every engine Reset()) drops the overrides. Thread-safe.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
+#include "engine/Engine.h"
+
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/ui/Canvas.h"
@@ -55,5 +57,10 @@ bool EventSystem::IsPointerOverGameObject() const {
 
 void EventSystem::SetPointerOverGameObjectOverride(std::optional<bool> value) { pointerOverride = value; }
 void EventSystem::Reset() { pointerOverride.reset(); }
+
+namespace {
+// Every engine reset (each test's EngineScope) restores the defaults.
+const bool resetRegistered = (AddResetHandler([] { EventSystem::Reset(); }), true);
+}  // namespace
 
 }  // namespace Tessel::Engine
