@@ -1,1 +1,49 @@
-int main() { return 0; }
+// vela-toolbox: the field tool itself (no sub-command) and the command-line jobs for map builders.
+#include "app/Commands.h"
+#include "app/ToolboxRun.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+namespace App = Tessel::Vela::Toolbox::App;
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Vela Toolbox: sign in, localize against a map, judge annotations, record and replay."};
+    cli.set_version_flag("--version", "2.7.0+3479.29312eeb");
+
+    App::ToolboxOptions options;
+    cli.add_flag("--headless", options.headless, "Run without a window (deterministic frame loop)");
+    cli.add_option("--frames", options.frames, "Run N frames, then quit")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                long value = 0;
+                const bool whole = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+                                   CLI::detail::lexical_cast(text, value);
+                return whole && value >= 1 ? std::string() : "must be a whole number of at least 1, not " + text;
+            },
+            "N"));
+    cli.add_option("--scene", options.scene, "Scene to open")->capture_default_str();
+    cli.add_option("--data-dir", options.dataDir, "Persistent data folder");
+    cli.add_option("--platform", options.platform, "Run as if on this platform (Android, LinuxPlayer, ...)");
+    cli.add_option("--network", options.network, "Network settings file (JSON)")->check(CLI::ExistingFile);
+    cli.add_flag("--dump-ui", options.dumpUi, "At exit, print the open scene's active objects as JSON");
+
+    CLI::App* tva = cli.add_subcommand("tva", "Annotation documents");
+    tva->require_subcommand(1);
+    App::AddTvaDocumentCommands(*tva);
+    App::AddTvaPlaceCommand(*tva);
+    App::AddCloudCommands(cli);
+    App::AddRecordCommands(cli);
+    App::AddTfsCommands(cli);
+    cli.require_subcommand(0, 1);
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = cli.exit(error);
+        return status == 0 ? 0 : 2;
+    }
+    if (!cli.get_subcommands().empty()) return App::CommandResult();
+    return App::RunToolbox(options);
+}

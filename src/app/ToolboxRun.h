@@ -1,0 +1,22 @@
+// Running the toolbox itself: the frame loop over the registered scenes, headless or windowed.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace Tessel::Vela::Toolbox::App {
+
+struct ToolboxOptions {
+    bool headless = false;
+    std::optional<long> frames;          // run this many frames, then quit; none: until the app quits
+    std::string scene = "VelaToolBoxMenu";
+    std::optional<std::string> dataDir;  // persistent data folder; none: the user's data directory
+    std::optional<std::string> platform; // run as if on this platform ("Android", "LinuxPlayer", ...)
+    std::optional<std::string> network;  // network settings file
+    bool dumpUi = false;                 // print the open scene's active objects as JSON at exit
+};
+
+// Runs the toolbox and returns the process exit status (0, or 1 with a message on standard error).
+int RunToolbox(const ToolboxOptions& options);
+
+}  // namespace Tessel::Vela::Toolbox::App

@@ -1,0 +1,23 @@
+#include "shell/VelaToolBoxMenu.h"
+
+#include "engine/Application.h"
+
+namespace Tessel::Vela::Toolbox {
+
+namespace {
+
+void ShowIfSet(const Engine::Ref<Engine::GameObject>& button, bool visible) {
+    if (button) button->SetActive(visible);
+}
+
+}  // namespace
+
+void VelaToolBoxMenu::Start() {
+    const bool onAndroid = Engine::Application::platform() == Engine::RuntimePlatform::Android;
+    ShowIfSet(frameStreamRecordButton, enableFrameStreamRecordTool);
+    ShowIfSet(nrealFrameStreamRecordButton, enableNrealFrameStreamRecordTool && onAndroid);
+    ShowIfSet(rokidFrameStreamRecordButton, enableRokidFrameStreamRecordTool && onAndroid);
+    ShowIfSet(validationButton, enableValidationTool);
+}
+
+}  // namespace Tessel::Vela::Toolbox
