@@ -1,0 +1,68 @@
+#include "support/CommandRun.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using Tessel::Testing::RunToolboxCommand;
+
+std::set<std::string> ActiveButtons(const std::string& dump) {
+    std::set<std::string> names;
+    const auto document = nlohmann::json::parse(dump);
+    for (const auto& object : document["objects"]) {
+        for (const auto& control : object["controls"]) {
+            if (control["type"] == "Button" && object["active"] == true) names.insert(object["name"]);
+        }
+    }
+    return names;
+}
+
+TEST(ToolboxCommand, DumpShowsTheMenuButtonsOfTheDesktop) {
+    auto run = RunToolboxCommand({"--headless", "--frames", "3", "--dump-ui"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["scene"], "VelaToolBoxMenu");
+    EXPECT_EQ(ActiveButtons(run.out), (std::set<std::string>{"FrameStreamRecordButton", "ValidationButton"}));
+}
+
+TEST(ToolboxCommand, AndroidShowsTheGlassesButtonsToo) {
+    auto run = RunToolboxCommand({"--headless", "--frames", "3", "--dump-ui", "--platform", "Android"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(ActiveButtons(run.out),
+              (std::set<std::string>{"FrameStreamRecordButton", "NrealFrameStreamRecordButton",
+                                     "RokidFrameStreamRecordButton", "ValidationButton"}));
+}
+
+TEST(ToolboxCommand, OpensTheNamedScene) {
+    auto run = RunToolboxCommand({"--headless", "--frames", "2", "--dump-ui", "--scene", "ValidationTool"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["scene"], "ValidationTool");
+}
+
+struct BadArguments {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+};
+
+class ToolboxBadArguments : public ::testing::TestWithParam<BadArguments> {};
+
+TEST_P(ToolboxBadArguments, PrintAClearErrorAndExitWithItsStatus) {
+    auto run = RunToolboxCommand(GetParam().arguments);
+    EXPECT_EQ(run.exitStatus, GetParam().status);
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolboxBadArguments,
+    ::testing::Values(BadArguments{{"--frames", "0", "--headless"}, 2, "at least 1"},
+                      BadArguments{{"--frames", "many"}, 2, "at least 1"},
+                      BadArguments{{"--no-such-option"}, 2, "--no-such-option"},
+                      BadArguments{{"--headless", "--frames", "1", "--scene", "Nowhere"}, 1, "Nowhere"},
+                      BadArguments{{"--headless", "--frames", "1", "--platform", "Amiga"}, 1, "Amiga"}));
+
+}  // namespace
