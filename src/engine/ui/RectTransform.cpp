@@ -24,10 +24,16 @@ RectTransform* RectTransform::parentRect() const {
     return parent ? parent->GetComponent<RectTransform>() : nullptr;
 }
 
+Rect RectTransform::ParentCanvasRect() const {
+    if (const RectTransform* parent = parentRect()) return parent->CanvasRect();
+    // A canvas object without a RectTransform of its own still spans the screen.
+    const GameObject* parentObject = gameObject()->parent();
+    return parentObject ? RootCanvasRect(parentObject).value_or(Rect{}) : Rect{};
+}
+
 Rect RectTransform::CanvasRect() const {
     if (const auto root = RootCanvasRect(gameObject())) return *root;
-    const RectTransform* parent = parentRect();
-    const Rect outer = parent ? parent->CanvasRect() : Rect{};
+    const Rect outer = ParentCanvasRect();
     const glm::vec2 outerMin{outer.x, outer.y};
     const glm::vec2 outerSize{outer.width, outer.height};
     const glm::vec2 anchorLow = outerMin + anchorMin * outerSize;
@@ -67,8 +73,7 @@ void RectTransform::SetOffsetMax(glm::vec2 value) {
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     if (axis != 0 && axis != 1) return;
-    const RectTransform* parent = parentRect();
-    const Rect outer = parent ? parent->CanvasRect() : Rect{};
+    const Rect outer = ParentCanvasRect();
     const float span = (anchorMax[axis] - anchorMin[axis]) * (axis == 0 ? outer.width : outer.height);
     sizeDelta[axis] = size - span;
 }

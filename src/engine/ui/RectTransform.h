@@ -45,6 +45,9 @@ public:
 
     // The RectTransform of the parent object, or nullptr.
     RectTransform* parentRect() const;
+
+private:
+    Rect ParentCanvasRect() const;
 };
 
 }  // namespace Tessel::Engine

@@ -1,0 +1,98 @@
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UiDump.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace Tessel::Engine {
+namespace {
+
+class UiDumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameObject* canvas = GameObject::Create("Canvas");
+        canvas->AddComponent<Canvas>()->sortingOrder = 3;
+        GameObject* toolbar = GameObject::Create("Toolbar", canvas);
+        auto* save = GameObject::Create("SaveToggle", toolbar)->AddComponent<Toggle>();
+        save->SetIsOn(true);
+        auto* button = GameObject::Create("Close", toolbar)->AddComponent<Button>();
+        button->SetInteractable(false);
+        GameObject::Create("Label", button->gameObject())->AddComponent<Text>("\u5173\u95ed \"x\"");
+        auto* dropdown = GameObject::Create("AREngineDropdown", toolbar)->AddComponent<Dropdown>();
+        dropdown->AddOptions({"A", "B"});
+        dropdown->SetValue(1);
+        auto* slider = GameObject::Create("Alpha", toolbar)->AddComponent<Slider>();
+        slider->SetValue(0.5f);
+        auto* password = GameObject::Create("Password", toolbar)->AddComponent<InputField>();
+        password->SetContentType(ContentType::Password);
+        password->SetText("hunter2");
+        GameObject* hidden = GameObject::Create("Hidden", canvas);
+        hidden->AddComponent<Button>();
+        hidden->SetActive(false);
+    }
+
+    static const nlohmann::json* Find(const nlohmann::json& dump, const std::string& path) {
+        for (const auto& object : dump["objects"])
+            if (object["path"] == path) return &object;
+        return nullptr;
+    }
+
+    EngineScope engine;
+};
+
+TEST_F(UiDumpTest, DescribesActiveObjectsAndTheirControls) {
+    const auto dump = nlohmann::json::parse(UiDump::ToJson());
+    ASSERT_TRUE(dump.contains("scene"));
+    EXPECT_EQ(Find(dump, "Canvas/Hidden"), nullptr);
+
+    const auto* toggle = Find(dump, "Canvas/Toolbar/SaveToggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ((*toggle)["name"], "SaveToggle");
+    EXPECT_EQ((*toggle)["active"], true);
+    EXPECT_EQ((*toggle)["controls"][0]["type"], "Toggle");
+    EXPECT_EQ((*toggle)["controls"][0]["isOn"], true);
+
+    EXPECT_EQ((*Find(dump, "Canvas/Toolbar/Close"))["controls"][0]["interactable"], false);
+    EXPECT_EQ((*Find(dump, "Canvas/Toolbar/Close/Label"))["controls"][0]["text"], "\u5173\u95ed \"x\"");
+    const auto& dropdown = (*Find(dump, "Canvas/Toolbar/AREngineDropdown"))["controls"][0];
+    EXPECT_EQ(dropdown["value"], 1);
+    EXPECT_EQ(dropdown["options"], nlohmann::json::array({"A", "B"}));
+    EXPECT_EQ((*Find(dump, "Canvas/Toolbar/Alpha"))["controls"][0]["value"], 0.5);
+    EXPECT_EQ((*Find(dump, "Canvas"))["controls"][0]["sortingOrder"], 3);
+}
+
+TEST_F(UiDumpTest, PasswordTextIsNeverDumped) {
+    const std::string text = UiDump::ToJson({.includeInactive = true});
+    EXPECT_EQ(text.find("hunter2"), std::string::npos);
+    const auto dump = nlohmann::json::parse(text);
+    EXPECT_EQ((*Find(dump, "Canvas/Toolbar/Password"))["controls"][0]["text"], "*******");
+}
+
+TEST_F(UiDumpTest, OptionsSelectInactiveObjectsAndControlHolders) {
+    const auto all = nlohmann::json::parse(UiDump::ToJson({.includeInactive = true}));
+    const auto* hidden = Find(all, "Canvas/Hidden");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ((*hidden)["active"], false);
+
+    const auto controlsOnly = nlohmann::json::parse(UiDump::ToJson({.onlyWithControls = true}));
+    EXPECT_EQ(Find(controlsOnly, "Canvas/Toolbar"), nullptr);
+    EXPECT_NE(Find(controlsOnly, "Canvas/Toolbar/SaveToggle"), nullptr);
+}
+
+TEST_F(UiDumpTest, PathJoinsNamesFromTheRoot) {
+    GameObject* label = GameObject::Find("Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(UiDump::PathOf(label), "Canvas/Toolbar/Close/Label");
+    EXPECT_EQ(UiDump::PathOf(nullptr), "");
+}
+
+}  // namespace
+}  // namespace Tessel::Engine
