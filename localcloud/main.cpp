@@ -1,1 +1,98 @@
-int main() { return 0; }
+// vela-localcloud: the local HTTPS stand-in of the cloud, serving a world folder on loopback.
+//   vela-localcloud --world DIR [--port N] [--state-dir DIR] [--faults FILE] [--write-back]
+// When ready it prints one JSON line {"port": N, "ca": "PATH"} on standard output; SIGTERM or
+// SIGINT stop it. "--hash-password" reads a password from standard input and prints the salted
+// hash object for accounts.json.
+#include "LocalCloudServer.h"
+#include "Signature.h"
+#include "World.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+#include <openssl/rand.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+std::string ToHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 0x0f];
+    }
+    return hex;
+}
+
+int HashPassword(int iterations) {
+    std::string password;
+    std::getline(std::cin, password);
+    std::string salt(16, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1) return 1;
+    auto hash = Tessel::Vela::LocalCloud::Pbkdf2Sha256(password, salt, iterations);
+    nlohmann::ordered_json object;
+    object["algorithm"] = "pbkdf2-sha256";
+    object["iterations"] = iterations;
+    object["salt"] = ToHex(salt);
+    object["hash"] = ToHex(hash);
+    std::cout << object.dump(2) << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace Tessel::Vela::LocalCloud;
+    CLI::App app{"vela-localcloud: local HTTPS stand-in of the Vela cloud"};
+    ServerOptions options;
+    std::string world, stateDir, faultsFile;
+    bool hashPassword = false;
+    int iterations = 20000;
+    app.add_option("--world", world, "world folder to serve");
+    app.add_option("--port", options.Port, "port to bind on 127.0.0.1 (0: a free one)")->check(CLI::Range(0, 65535));
+    app.add_option("--state-dir", stateDir, "folder for the CA, the server key and the request log");
+    app.add_option("--faults", faultsFile, "JSON file of fault rules to add to the world's");
+    app.add_flag("--write-back", options.WriteBack, "write annotation changes back to the world folder");
+    app.add_option("--max-threads", options.MaxThreads, "most connection workers")->check(CLI::Range(1, 4096));
+    app.add_option("--keep-alive-timeout", options.KeepAliveTimeoutSeconds, "seconds an idle connection is kept")
+        ->check(CLI::Range(1, 600));
+    app.add_flag("--hash-password", hashPassword, "read a password on standard input, print its hash object");
+    app.add_option("--iterations", iterations, "PBKDF2 iterations for --hash-password")->check(CLI::Range(1000, 10000000));
+    CLI11_PARSE(app, argc, argv);
+
+    if (hashPassword) return HashPassword(iterations);
+    if (world.empty()) {
+        std::cerr << "vela-localcloud: --world DIR is required" << std::endl;
+        return 2;
+    }
+    options.WorldFolder = world;
+    options.StateDir = stateDir;
+    options.FaultsFile = faultsFile;
+
+    // Signals are taken by sigwait below; block them before any thread starts so no worker gets one.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        LocalCloudServer server(options);
+        server.Start();
+        nlohmann::json ready;
+        std::cout << "{\"port\": " << server.Port() << ", \"ca\": " << nlohmann::json(server.CaFile().string()).dump()
+                  << "}" << std::endl;
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.Stop();
+    } catch (const std::exception& error) {
+        std::cerr << "vela-localcloud: " << error.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

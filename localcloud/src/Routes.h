@@ -1,0 +1,29 @@
+// The endpoint groups of vela-localcloud. Each Register function adds the routes of one service to
+// the router; LocalCloudServer calls them all at start. A new endpoint group (the localization
+// endpoint, for one) is one more function here and one more call in LocalCloudServer.cpp.
+#pragma once
+
+#include "AnnotationStore.h"
+#include "FaultInjector.h"
+#include "HostTable.h"
+#include "RequestLog.h"
+#include "Router.h"
+#include "World.h"
+
+namespace Tessel::Vela::LocalCloud {
+
+// What the handlers share. The world and host table are immutable; the store locks itself.
+struct ServiceContext {
+    const World& TheWorld;
+    const HostTable& Hosts;
+    AnnotationStore& Annotations;
+};
+
+void RegisterAccountPortalRoutes(Router& router, ServiceContext& context);  // sign-in, rights
+void RegisterDevCenterRoutes(Router& router, ServiceContext& context);      // groups, block storage pages, HD list
+void RegisterPublicRoutes(Router& router, ServiceContext& context);         // anonymous info, tables, downloads
+void RegisterAnnotationRoutes(Router& router, ServiceContext& context);     // annotation sets
+void RegisterMapRoutes(Router& router, ServiceContext& context);            // map lists, blocks, panorama
+void RegisterAdminRoutes(Router& router, FaultInjector& faults, RequestLog& log);  // /__admin/...
+
+}  // namespace Tessel::Vela::LocalCloud
