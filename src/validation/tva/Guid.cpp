@@ -1,0 +1,140 @@
+#include "validation/tva/Guid.h"
+
+#include <cstring>
+
+namespace Tessel::Vela::Tva {
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Reads `digitCount` hexadecimal digits as bytes, two digits per byte, starting at `text[pos]`.
+bool ReadHexBytes(std::string_view text, std::size_t pos, std::size_t digitCount, std::uint8_t* out) {
+    if (pos + digitCount > text.size()) return false;
+    for (std::size_t i = 0; i < digitCount; i += 2) {
+        const int high = HexValue(text[pos + i]);
+        const int low = HexValue(text[pos + i + 1]);
+        if (high < 0 || low < 0) return false;
+        *out++ = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return true;
+}
+
+// 32 digits, no separators.
+bool ParseN(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
+    return text.size() == 32 && ReadHexBytes(text, 0, 32, bytes.data());
+}
+
+// 8-4-4-4-12.
+bool ParseD(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
+    if (text.size() != 36) return false;
+    if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return false;
+    return ReadHexBytes(text, 0, 8, &bytes[0]) && ReadHexBytes(text, 9, 4, &bytes[4]) &&
+           ReadHexBytes(text, 14, 4, &bytes[6]) && ReadHexBytes(text, 19, 4, &bytes[8]) &&
+           ReadHexBytes(text, 24, 12, &bytes[10]);
+}
+
+// Reads "0x" and 1 to 2*byteCount hexadecimal digits as a big-endian number of byteCount bytes.
+bool ReadHexNumber(std::string_view& text, std::size_t byteCount, std::uint8_t* out) {
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+    text.remove_prefix(2);
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    while (!text.empty() && HexValue(text.front()) >= 0) {
+        if (++digits > byteCount * 2) return false;
+        value = value * 16 + static_cast<std::uint64_t>(HexValue(text.front()));
+        text.remove_prefix(1);
+    }
+    if (digits == 0) return false;
+    for (std::size_t i = 0; i < byteCount; ++i) {
+        out[byteCount - 1 - i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    return true;
+}
+
+bool Expect(std::string_view& text, char c) {
+    if (text.empty() || text.front() != c) return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+// {0xXXXXXXXX,0xXXXX,0xXXXX,{0xXX,0xXX,0xXX,0xXX,0xXX,0xXX,0xXX,0xXX}}
+bool ParseX(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
+    if (!Expect(text, '{') || !ReadHexNumber(text, 4, &bytes[0]) || !Expect(text, ',') ||
+        !ReadHexNumber(text, 2, &bytes[4]) || !Expect(text, ',') || !ReadHexNumber(text, 2, &bytes[6]) ||
+        !Expect(text, ',') || !Expect(text, '{')) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (i > 0 && !Expect(text, ',')) return false;
+        if (!ReadHexNumber(text, 1, &bytes[8 + i])) return false;
+    }
+    return Expect(text, '}') && Expect(text, '}') && text.empty();
+}
+
+}  // namespace
+
+Optional<Guid> Guid::Parse(std::string_view text) {
+    text = Trim(text);
+    std::array<std::uint8_t, 16> bytes{};
+    bool parsed = false;
+    if (text.size() == 32) {
+        parsed = ParseN(text, bytes);
+    } else if (text.size() == 36) {
+        parsed = ParseD(text, bytes);
+    } else if (text.size() == 38 && ((text.front() == '{' && text.back() == '}') ||
+                                     (text.front() == '(' && text.back() == ')'))) {
+        parsed = ParseD(text.substr(1, 36), bytes);
+    } else if (!text.empty() && text.front() == '{') {
+        parsed = ParseX(text, bytes);
+    }
+    if (!parsed) return Optional<Guid>::CreateNone();
+    return Optional<Guid>::CreateSome(Guid(bytes));
+}
+
+void Guid::AppendTo(std::string& out) const {
+    static constexpr char digits[] = "0123456789abcdef";
+    char text[36];
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text[pos++] = '-';
+        text[pos++] = digits[bytes[i] >> 4];
+        text[pos++] = digits[bytes[i] & 0xF];
+    }
+    out.append(text, sizeof text);
+}
+
+std::string Guid::ToString() const {
+    std::string text;
+    text.reserve(36);
+    AppendTo(text);
+    return text;
+}
+
+std::int32_t Guid::GetHashCode() const {
+    std::uint32_t hash = 0;
+    for (std::size_t i = 0; i < 16; i += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, &bytes[i], 4);
+        hash ^= word;
+    }
+    return static_cast<std::int32_t>(hash);
+}
+
+}  // namespace Tessel::Vela::Tva
+
+std::size_t std::hash<Tessel::Vela::Tva::Guid>::operator()(const Tessel::Vela::Tva::Guid& guid) const noexcept {
+    return static_cast<std::size_t>(static_cast<std::uint32_t>(guid.GetHashCode()));
+}

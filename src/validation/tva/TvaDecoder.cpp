@@ -1,0 +1,279 @@
+#include "validation/tva/TvaDecoder.h"
+
+#include "validation/tva/TvaError.h"
+#include "validation/tva/TvaJsonReader.h"
+#include "validation/tva/TvaStringWriter.h"
+#include "validation/tva/TvaV0_3.h"
+#include "validation/tva/TvaV0_4.h"
+#include "validation/tva/TvaV0_5.h"
+
+namespace Tessel::Vela::Tva {
+namespace {
+
+using namespace Detail;
+
+// ---- shared parents (0.3 and 0.5) ----
+
+template <class Parent> Parent ReadBlockOrWorldParent(JsonElement value, const JsonPath& path) {
+    if (IsNull(value)) return Parent();
+    const JsonObjectView object = ReadObject(value, path);
+    bool isString = false;
+    const auto kind = FindKind(object, isString);
+    if (kind && isString && *kind == "block") {
+        BlockParent parent;
+        for (auto [key, item] : object) {
+            if (key == "id") parent.id = ReadGuid(item, path.Key("id"));
+            else if (key == "timestamp") parent.timestamp = ReadString(item, path.Key("timestamp"));
+        }
+        return parent;
+    }
+    if (kind && isString && *kind == "world") {
+        WorldParent parent;
+        for (auto [key, item] : object) {
+            if (key == "location") parent.location = ReadLocation(item, path.Key("location"));
+        }
+        return parent;
+    }
+    throw TvaError("Unsupported parent type");
+}
+
+Optional<Location> ReadOptionalLocation(JsonElement value, const JsonPath& path) {
+    return ReadOptional<Location>(value, path, ReadLocation);
+}
+
+// ---- 0.3 ----
+
+v0_3::Block ReadBlockV0_3(JsonElement value, const JsonPath& path) {
+    v0_3::Block block;
+    for (auto [key, item] : ReadObject(value, path)) {
+        if (key == "id") block.id = ReadGuid(item, path.Key("id"));
+        else if (key == "timestamp") block.timestamp = ReadString(item, path.Key("timestamp"));
+        else if (key == "location") block.location = ReadOptionalLocation(item, path.Key("location"));
+        else if (key == "locationOffset") block.locationOffset = ReadOptionalLocation(item, path.Key("locationOffset"));
+    }
+    return block;
+}
+
+// The fields 0.3 and 0.4 annotations share; the parent is read by `readParent`.
+template <class AnnotationT, class ReadParentFn>
+AnnotationT ReadBoxAnnotation(JsonElement value, const JsonPath& path, ReadParentFn readParent) {
+    AnnotationT annotation;
+    for (auto [key, item] : ReadObject(value, path)) {
+        if (key == "id") annotation.id = ReadGuid(item, path.Key("id"));
+        else if (key == "name") annotation.name = ReadString(item, path.Key("name"));
+        else if (key == "timestamp") annotation.timestamp = ReadString(item, path.Key("timestamp"));
+        else if (key == "geometry") annotation.geometry = ReadString(item, path.Key("geometry"));
+        else if (key == "parent") annotation.parent = readParent(item, path.Key("parent"));
+        else if (key == "transform") annotation.transform = ReadNullableTransform(item, path.Key("transform"));
+    }
+    return annotation;
+}
+
+v0_3::Annotation ReadAnnotationV0_3(JsonElement value, const JsonPath& path) {
+    return ReadBoxAnnotation<v0_3::Annotation>(value, path, ReadBlockOrWorldParent<v0_3::Parent>);
+}
+
+std::unique_ptr<ITva> ReadTvaV0_3(JsonObjectView root, const JsonPath& path) {
+    auto tva = std::make_unique<v0_3::Tva>();
+    for (auto [key, item] : root) {
+        if (key == "version") tva->version = ReadVersion(item, path.Key("version"));
+        else if (key == "blocks") tva->blocks = ReadList<v0_3::Block>(item, path.Key("blocks"), ReadBlockV0_3);
+        else if (key == "annotations") {
+            tva->annotations = ReadList<v0_3::Annotation>(item, path.Key("annotations"), ReadAnnotationV0_3);
+        }
+    }
+    return tva;
+}
+
+// ---- 0.4 ----
+
+v0_4::Parent ReadParentV0_4(JsonElement value, const JsonPath& path) {
+    if (IsNull(value)) return v0_4::Parent();
+    const JsonObjectView object = ReadObject(value, path);
+    bool isString = false;
+    const auto kind = FindKind(object, isString);
+    if (kind && isString && *kind == "map") {
+        v0_4::MapParent parent;
+        for (auto [key, item] : object) {
+            if (key == "id") parent.id = ReadGuid(item, path.Key("id"));
+            else if (key == "timestamp") parent.timestamp = ReadString(item, path.Key("timestamp"));
+        }
+        return parent;
+    }
+    if (kind && isString && *kind == "world") {
+        v0_4::WorldParent parent;
+        for (auto [key, item] : object) {
+            if (key == "location") parent.location = ReadLocation(item, path.Key("location"));
+        }
+        return parent;
+    }
+    throw TvaError("Unsupported parent type");
+}
+
+v0_4::Annotation ReadAnnotationV0_4(JsonElement value, const JsonPath& path) {
+    return ReadBoxAnnotation<v0_4::Annotation>(value, path, ReadParentV0_4);
+}
+
+std::unique_ptr<ITva> ReadTvaV0_4(JsonObjectView root, const JsonPath& path) {
+    auto tva = std::make_unique<v0_4::Tva>();
+    for (auto [key, item] : root) {
+        if (key == "version") tva->version = ReadVersion(item, path.Key("version"));
+        else if (key == "annotations") {
+            tva->annotations = ReadList<v0_4::Annotation>(item, path.Key("annotations"), ReadAnnotationV0_4);
+        }
+    }
+    return tva;
+}
+
+// ---- 0.5 ----
+
+v0_5::Block ReadBlockV0_5(JsonElement value, const JsonPath& path) {
+    v0_5::Block block;
+    for (auto [key, item] : ReadObject(value, path)) {
+        if (key == "id") block.id = ReadGuid(item, path.Key("id"));
+        else if (key == "timestamp") block.timestamp = ReadString(item, path.Key("timestamp"));
+        else if (key == "location") block.location = ReadOptionalLocation(item, path.Key("location"));
+        else if (key == "transform") block.transform = ReadNullableTransform(item, path.Key("transform"));
+        else if (key == "keepTransform") block.keepTransform = ReadBool(item, path.Key("keepTransform"));
+    }
+    return block;
+}
+
+// A node's stored transform; JSON null leaves the defaults (position at the origin, no rotation or scale).
+v0_5::PartialTransform ReadPartialTransform(JsonElement value, const JsonPath& path) {
+    v0_5::PartialTransform transform;
+    if (IsNull(value)) return transform;
+    for (auto [key, item] : ReadObject(value, path)) {
+        if (key == "position") transform.position = ReadVector3F(item, path.Key("position"));
+        else if (key == "rotation") transform.rotation = ReadOptional<Vector4F>(item, path.Key("rotation"), ReadVector4F);
+        else if (key == "scale") transform.scale = ReadOptional<Vector3F>(item, path.Key("scale"), ReadVector3F);
+    }
+    return transform;
+}
+
+Optional<JsonObject> ReadProperties(JsonElement value, const JsonPath& path) {
+    if (IsNull(value)) return Optional<JsonObject>::CreateNone();
+    return Optional<JsonObject>::CreateSome(ReadJsonObject(ReadObject(value, path)));
+}
+
+// Sets a field of the part every 0.5 annotation shares; false when `key` is not one of them.
+bool ReadSharedField(v0_5::Annotation& annotation, std::string_view key, JsonElement item, const JsonPath& path) {
+    if (key == "id") annotation.id = ReadGuid(item, path.Key("id"));
+    else if (key == "timestamp") annotation.timestamp = ReadString(item, path.Key("timestamp"));
+    else if (key == "featureType") {
+        annotation.featureType = ReadOptional<std::string>(item, path.Key("featureType"), ReadString);
+    } else if (key == "properties") annotation.properties = ReadProperties(item, path.Key("properties"));
+    else return false;
+    return true;
+}
+
+v0_5::AnyAnnotation ReadAnnotationV0_5(JsonElement value, const JsonPath& path) {
+    const JsonObjectView object = ReadObject(value, path);
+    bool isString = false;
+    const auto kind = FindKind(object, isString);
+    if (!kind) {
+        v0_5::Annotation annotation;
+        for (auto [key, item] : object) ReadSharedField(annotation, key, item, path);
+        return annotation;
+    }
+    if (isString && *kind == "node") {
+        v0_5::Node node;
+        for (auto [key, item] : object) {
+            if (ReadSharedField(node, key, item, path)) continue;
+            if (key == "geometry") node.geometry = ReadString(item, path.Key("geometry"));
+            else if (key == "parent") node.parent = ReadBlockOrWorldParent<v0_5::Parent>(item, path.Key("parent"));
+            else if (key == "transform") node.storedTransform = ReadPartialTransform(item, path.Key("transform"));
+        }
+        node.LoadTransform();
+        return node;
+    }
+    if (isString && *kind == "relationship") {
+        v0_5::Relationship relationship;
+        for (auto [key, item] : object) {
+            if (ReadSharedField(relationship, key, item, path)) continue;
+            if (key == "members") relationship.members = ReadList<Guid>(item, path.Key("members"), ReadGuid);
+        }
+        return relationship;
+    }
+    throw TvaError("Unsupported annotation type");
+}
+
+std::string ReadExtension(JsonElement value, const JsonPath& path) { return ReadString(value, path); }
+
+std::unique_ptr<ITva> ReadTvaV0_5(JsonObjectView root, const JsonPath& path) {
+    auto tva = std::make_unique<v0_5::Tva>();
+    for (auto [key, item] : root) {
+        if (key == "version") tva->version = ReadVersion(item, path.Key("version"));
+        else if (key == "generatedBy") tva->generatedBy = ReadString(item, path.Key("generatedBy"));
+        else if (key == "extensions") {
+            tva->extensions = ReadOptional<std::vector<std::string>>(item, path.Key("extensions"),
+                [](JsonElement list, const JsonPath& listPath) {
+                    return ReadList<std::string>(list, listPath, ReadExtension);
+                });
+        } else if (key == "blocks") tva->blocks = ReadList<v0_5::Block>(item, path.Key("blocks"), ReadBlockV0_5);
+        else if (key == "annotations") {
+            tva->annotations = ReadList<v0_5::AnyAnnotation>(item, path.Key("annotations"), ReadAnnotationV0_5);
+        }
+    }
+    return tva;
+}
+
+// ---- document ----
+
+// The version text in an error message: quoted and escaped, and cut short when it is long.
+std::string QuoteForMessage(std::string_view text) {
+    constexpr std::size_t limit = 64;
+    if (text.size() <= limit) return QuotedString(text);
+    return QuotedString(text.substr(0, limit)) + "...";
+}
+
+Version ReadDocumentVersion(JsonObjectView root) {
+    std::optional<JsonElement> versionValue;
+    for (auto [key, item] : root) {
+        if (key == "version") versionValue = item;
+    }
+    if (!versionValue || IsNull(*versionValue)) throw TvaError("Invalid document: it has no \"version\"");
+    std::string_view text;
+    if (versionValue->get_string().get(text) != simdjson::SUCCESS) {
+        throw TvaError("Invalid document: \"version\" is not a string");
+    }
+    const Optional<Version> version = Version::Parse(text);
+    if (version.OnNone()) throw TvaError("Invalid document: the version " + QuoteForMessage(text) + " does not parse");
+    return version.Value();
+}
+
+}  // namespace
+
+std::unique_ptr<ITva> TvaDecoder::Decode(std::string_view text) {
+    simdjson::dom::parser parser;
+    if (parser.allocate(text.size(), MaxDepth) != simdjson::SUCCESS) {
+        throw TvaError("Invalid JSON: the document is too large");
+    }
+    simdjson::dom::element root;
+    const auto error = parser.parse(text.data(), text.size(), true).get(root);
+    if (error != simdjson::SUCCESS) throw TvaError(std::string("Invalid JSON: ") + simdjson::error_message(error));
+    simdjson::dom::object object;
+    if (root.get_object().get(object) != simdjson::SUCCESS) {
+        throw TvaError("Invalid document: the top level is not an object");
+    }
+
+    const Version version = ReadDocumentVersion(object);
+    const JsonPath path;
+    if (version.Major == 0) {
+        switch (version.Minor) {
+            case 3: return ReadTvaV0_3(object, path);
+            case 4: return ReadTvaV0_4(object, path);
+            case 5: return ReadTvaV0_5(object, path);
+            default: break;
+        }
+    }
+    throw TvaError("Unsupported version: " + version.ToString());
+}
+
+std::unique_ptr<ITva> TvaDecoder::Decode(std::span<const std::uint8_t> bytes) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return Decode(text);
+}
+
+}  // namespace Tessel::Vela::Tva

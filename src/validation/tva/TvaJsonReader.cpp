@@ -1,0 +1,169 @@
+#include "validation/tva/TvaJsonReader.h"
+
+#include "validation/tva/TvaError.h"
+#include "validation/tva/TvaNumberWriter.h"
+
+#include <vector>
+
+namespace Tessel::Vela::Tva::Detail {
+
+using simdjson::dom::element_type;
+
+std::string JsonPath::Text() const {
+    std::vector<const JsonPath*> chain;
+    for (const JsonPath* node = this; node != nullptr && node->parent != nullptr; node = node->parent) {
+        chain.push_back(node);
+    }
+    if (chain.empty()) return "the document";
+    std::string text;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const JsonPath* node = *it;
+        if (node->isIndex) {
+            text += "[" + std::to_string(node->index) + "]";
+        } else {
+            if (!text.empty()) text += '.';
+            text += node->key;
+        }
+    }
+    return text;
+}
+
+void FailValue(const JsonPath& path, std::string_view expected) {
+    throw TvaError("Invalid value at " + path.Text() + ": expected " + std::string(expected));
+}
+
+bool IsNull(JsonElement value) { return value.type() == element_type::NULL_VALUE; }
+
+JsonObjectView ReadObject(JsonElement value, const JsonPath& path) {
+    JsonObjectView object;
+    if (value.get_object().get(object) != simdjson::SUCCESS) FailValue(path, "an object");
+    return object;
+}
+
+double ReadDouble(JsonElement value, const JsonPath& path) {
+    switch (value.type()) {
+        case element_type::DOUBLE: return value.get_double().value_unsafe();
+        case element_type::INT64: return static_cast<double>(value.get_int64().value_unsafe());
+        case element_type::UINT64: return static_cast<double>(value.get_uint64().value_unsafe());
+        default: FailValue(path, "a number");
+    }
+}
+
+float ReadFloat(JsonElement value, const JsonPath& path) { return NarrowToFloat(ReadDouble(value, path)); }
+
+bool ReadBool(JsonElement value, const JsonPath& path) {
+    bool result = false;
+    if (value.get_bool().get(result) != simdjson::SUCCESS) FailValue(path, "true or false");
+    return result;
+}
+
+std::string ReadString(JsonElement value, const JsonPath& path) {
+    if (IsNull(value)) return {};
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS) FailValue(path, "a string");
+    return std::string(text);
+}
+
+Guid ReadGuid(JsonElement value, const JsonPath& path) {
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS) FailValue(path, "a GUID string");
+    const Optional<Guid> guid = Guid::Parse(text);
+    if (guid.OnNone()) FailValue(path, "a GUID string");
+    return guid.Value();
+}
+
+Version ReadVersion(JsonElement value, const JsonPath& path) {
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS) FailValue(path, "a version string");
+    const Optional<Version> version = Version::Parse(text);
+    if (version.OnNone()) FailValue(path, "a version string");
+    return version.Value();
+}
+
+Vector3F ReadVector3F(JsonElement value, const JsonPath& path) {
+    Vector3F vector;
+    for (auto [key, item] : ReadObject(value, path)) {
+        if (key == "x") vector.x = ReadFloat(item, path.Key("x"));
+        else if (key == "y") vector.y = ReadFloat(item, path.Key("y"));
+        else if (key == "z") vector.z = ReadFloat(item, path.Key("z"));
+    }
+    return vector;
+}
+
+Vector4F ReadVector4F(JsonElement value, const JsonPath& path) {
+    Vector4F vector;
+    for (auto [key, item] : ReadObject(value, path)) {
+        if (key == "x") vector.x = ReadFloat(item, path.Key("x"));
+        else if (key == "y") vector.y = ReadFloat(item, path.Key("y"));
+        else if (key == "z") vector.z = ReadFloat(item, path.Key("z"));
+        else if (key == "w") vector.w = ReadFloat(item, path.Key("w"));
+    }
+    return vector;
+}
+
+Location ReadLocation(JsonElement value, const JsonPath& path) {
+    Location location;
+    for (auto [key, item] : ReadObject(value, path)) {
+        if (key == "latitude") location.latitude = ReadDouble(item, path.Key("latitude"));
+        else if (key == "longitude") location.longitude = ReadDouble(item, path.Key("longitude"));
+        else if (key == "altitude") location.altitude = ReadDouble(item, path.Key("altitude"));
+    }
+    return location;
+}
+
+std::optional<Transform> ReadNullableTransform(JsonElement value, const JsonPath& path) {
+    if (IsNull(value)) return std::nullopt;
+    Transform transform;
+    for (auto [key, item] : ReadObject(value, path)) {
+        if (key == "position") transform.position = ReadVector3F(item, path.Key("position"));
+        else if (key == "rotation") transform.rotation = ReadVector4F(item, path.Key("rotation"));
+        else if (key == "scale") transform.scale = ReadVector3F(item, path.Key("scale"));
+    }
+    return transform;
+}
+
+JsonObject ReadJsonObject(JsonObjectView object) {
+    JsonObject result;
+    for (auto [key, item] : object) result.Set(key, ReadJsonValue(item));
+    return result;
+}
+
+JsonValue ReadJsonValue(JsonElement value) {
+    switch (value.type()) {
+        case element_type::NULL_VALUE: return JsonValue();
+        case element_type::BOOL: return JsonValue(value.get_bool().value_unsafe());
+        case element_type::INT64: return JsonValue(value.get_int64().value_unsafe());
+        case element_type::UINT64: return JsonValue(value.get_uint64().value_unsafe());
+        case element_type::DOUBLE: return JsonValue(value.get_double().value_unsafe());
+        case element_type::STRING: return JsonValue(value.get_string().value_unsafe());
+        case element_type::ARRAY: {
+            simdjson::dom::array array;
+            if (value.get_array().get(array) != simdjson::SUCCESS) return JsonValue();
+            JsonValue::Array items;
+            items.reserve(array.size());
+            for (JsonElement item : array) items.push_back(ReadJsonValue(item));
+            return JsonValue(std::move(items));
+        }
+        case element_type::OBJECT: {
+            JsonObjectView object;
+            if (value.get_object().get(object) != simdjson::SUCCESS) return JsonValue();
+            return JsonValue(ReadJsonObject(object));
+        }
+    }
+    return JsonValue();
+}
+
+std::optional<std::string_view> FindKind(JsonObjectView object, bool& isString) {
+    std::optional<JsonElement> kind;
+    for (auto [key, item] : object) {
+        if (key == "type") kind = item;
+    }
+    isString = false;
+    if (!kind || IsNull(*kind)) return std::nullopt;
+    std::string_view text;
+    if (kind->get_string().get(text) != simdjson::SUCCESS) return std::string_view();
+    isString = true;
+    return text;
+}
+
+}  // namespace Tessel::Vela::Tva::Detail

@@ -1,0 +1,95 @@
+// Reading of annotation-document values from a parsed JSON tree (simdjson DOM); used by TvaDecoder and
+// not meant for other callers.
+//
+// Each reader takes the value and its path in the document and either returns the field's value or
+// raises TvaError naming the path and what was expected ("Invalid value at blocks[2].location.latitude:
+// expected a number"). Rules shared by all versions:
+//   - numbers: any JSON number; float fields take the nearest float;
+//   - strings and lists: JSON null reads as empty;
+//   - records that are values (vectors, locations), numbers, truth values and GUIDs: null is an error;
+//   - optional fields: null or a missing key is empty.
+// Stateless; callable from any thread.
+#pragma once
+
+#include "primitives/Optional.h"
+#include "validation/tva/Guid.h"
+#include "validation/tva/JsonValue.h"
+#include "validation/tva/TvaRecords.h"
+#include "validation/tva/Version.h"
+
+#include <simdjson.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Tessel::Vela::Tva::Detail {
+
+using JsonElement = simdjson::dom::element;
+using JsonObjectView = simdjson::dom::object;
+
+// Where a value lies in the document: a chain of keys and list indexes kept on the stack while reading;
+// turned into text ("annotations[3].parent") only when an error is raised.
+class JsonPath {
+public:
+    JsonPath() = default;
+    JsonPath Key(std::string_view key) const { return JsonPath(this, key, 0, false); }
+    JsonPath Index(std::size_t index) const { return JsonPath(this, {}, index, true); }
+    std::string Text() const;
+
+private:
+    JsonPath(const JsonPath* parent, std::string_view key, std::size_t index, bool isIndex)
+        : parent(parent), key(key), index(index), isIndex(isIndex) {}
+
+    const JsonPath* parent = nullptr;
+    std::string_view key;
+    std::size_t index = 0;
+    bool isIndex = false;
+};
+
+[[noreturn]] void FailValue(const JsonPath& path, std::string_view expected);
+
+bool IsNull(JsonElement value);
+JsonObjectView ReadObject(JsonElement value, const JsonPath& path);
+float ReadFloat(JsonElement value, const JsonPath& path);
+double ReadDouble(JsonElement value, const JsonPath& path);
+bool ReadBool(JsonElement value, const JsonPath& path);
+std::string ReadString(JsonElement value, const JsonPath& path);
+Guid ReadGuid(JsonElement value, const JsonPath& path);
+Version ReadVersion(JsonElement value, const JsonPath& path);
+Vector3F ReadVector3F(JsonElement value, const JsonPath& path);
+Vector4F ReadVector4F(JsonElement value, const JsonPath& path);
+Location ReadLocation(JsonElement value, const JsonPath& path);
+// A transform, or nullopt for JSON null.
+std::optional<Transform> ReadNullableTransform(JsonElement value, const JsonPath& path);
+// A free-form value or object (member order kept; a repeated key keeps its first place and last value).
+JsonValue ReadJsonValue(JsonElement value);
+JsonObject ReadJsonObject(JsonObjectView object);
+
+// The string value of the last "type" key of an object; nullopt when there is none (or it is null).
+// `isString` tells whether a present value was a string (its text is then returned).
+std::optional<std::string_view> FindKind(JsonObjectView object, bool& isString);
+
+// An optional field: empty for JSON null, else the value read by `read`.
+template <class T, class ReadFn> Optional<T> ReadOptional(JsonElement value, const JsonPath& path, ReadFn read) {
+    if (IsNull(value)) return Optional<T>::CreateNone();
+    return Optional<T>::CreateSome(read(value, path));
+}
+
+// A list: empty for JSON null, else every element read by `read` with its index in the path.
+template <class T, class ReadFn> std::vector<T> ReadList(JsonElement value, const JsonPath& path, ReadFn read) {
+    std::vector<T> items;
+    if (IsNull(value)) return items;
+    simdjson::dom::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) FailValue(path, "a list");
+    items.reserve(array.size());
+    std::size_t index = 0;
+    for (JsonElement item : array) {
+        const JsonPath itemPath = path.Index(index++);
+        items.push_back(read(item, itemPath));
+    }
+    return items;
+}
+
+}  // namespace Tessel::Vela::Tva::Detail
