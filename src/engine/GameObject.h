@@ -28,6 +28,7 @@
 #include "engine/Object.h"
 #include "engine/Transform.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -160,6 +161,7 @@ private:
 // nullptr and repeated calls are ignored.
 void Destroy(GameObject* object);
 void Destroy(Component* component);
+inline void Destroy(std::nullptr_t) {}
 // Destroys at once; for teardown and tests only: a contract violation inside a frame step.
 void DestroyImmediate(GameObject* object);
 void DestroyImmediate(Component* component);
