@@ -1,8 +1,128 @@
-// Placeholder until this command group lands; it adds no sub-command.
+// tva check FILE: decodes an annotation document and prints its version and what it holds.
+// tva format FILE: decodes the document and prints it as the encoder writes it.
+// Both print JSON on standard output; a file that cannot be read or decoded gives the reason on
+// standard error and exit status 1.
 #include "app/Commands.h"
 
-namespace Tessel::Vela::Toolbox::App {
+#include "validation/tva/TvaDecoder.h"
+#include "validation/tva/TvaEncoder.h"
+#include "validation/tva/TvaError.h"
+#include "validation/tva/TvaStringWriter.h"
+#include "validation/tva/TvaV0_3.h"
+#include "validation/tva/TvaV0_4.h"
+#include "validation/tva/TvaV0_5.h"
 
-void AddTvaDocumentCommands(CLI::App& /*tva*/) {}
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Tessel::Vela::Toolbox::App {
+namespace {
+
+namespace Tva = Tessel::Vela::Tva;
+
+struct DocumentCounts {
+    std::size_t blocks = 0;
+    std::size_t annotations = 0;
+    std::size_t nodes = 0;
+    std::size_t relationships = 0;
+    std::size_t routes = 0;
+};
+
+// Blocks are the document's block list; a 0.4 document has none and counts the distinct maps its
+// annotations are parented to. Annotations of 0.3 and 0.4 are all nodes (boxes). Routes are 0.5
+// relationships whose "category" is the string "route".
+DocumentCounts Count(const Tva::ITva& tva) {
+    DocumentCounts counts;
+    counts.annotations = tva.GetAnnotations().size();
+    if (const auto* v03 = dynamic_cast<const Tva::v0_3::Tva*>(&tva)) {
+        counts.blocks = v03->blocks.size();
+        counts.nodes = v03->annotations.size();
+    } else if (const auto* v04 = dynamic_cast<const Tva::v0_4::Tva*>(&tva)) {
+        std::set<Tva::Guid> maps;
+        for (const auto& annotation : v04->annotations) {
+            if (const auto* map = std::get_if<Tva::v0_4::MapParent>(&annotation.parent)) maps.insert(map->id);
+        }
+        counts.blocks = maps.size();
+        counts.nodes = v04->annotations.size();
+    } else if (const auto* v05 = dynamic_cast<const Tva::v0_5::Tva*>(&tva)) {
+        counts.blocks = v05->blocks.size();
+        for (const auto& entry : v05->annotations) {
+            if (std::holds_alternative<Tva::v0_5::Node>(entry)) ++counts.nodes;
+            if (const auto* relationship = std::get_if<Tva::v0_5::Relationship>(&entry)) {
+                ++counts.relationships;
+                if (relationship->GetPropertyString("category").ValueOrDefault("") == "\"route\"") ++counts.routes;
+            }
+        }
+    }
+    return counts;
+}
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+// Reads and decodes FILE; prints the reason and returns null when that fails.
+std::unique_ptr<Tva::ITva> Load(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFile(path, bytes)) {
+        std::cerr << "Cannot read " << path << ": " << std::strerror(errno) << "\n";
+        return nullptr;
+    }
+    try {
+        return Tva::TvaDecoder::Decode(std::span<const std::uint8_t>(bytes));
+    } catch (const Tva::TvaError& error) {
+        std::cerr << error.what() << "\n";
+        return nullptr;
+    }
+}
+
+int RunCheck(const std::string& path) {
+    const auto tva = Load(path);
+    if (!tva) return 1;
+    const DocumentCounts counts = Count(*tva);
+    std::cout << "{\"version\":" << Tva::QuotedString(tva->GetVersion().ToString()) << ",\"blocks\":" << counts.blocks
+              << ",\"annotations\":" << counts.annotations << ",\"nodes\":" << counts.nodes
+              << ",\"relationships\":" << counts.relationships << ",\"routes\":" << counts.routes << "}\n";
+    return 0;
+}
+
+int RunFormat(const std::string& path) {
+    const auto tva = Load(path);
+    if (!tva) return 1;
+    try {
+        const std::string text = Tva::TvaEncoder::Encode(*tva);
+        std::cout << text << "\n";
+    } catch (const Tva::TvaError& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void AddTvaDocumentCommands(CLI::App& tva) {
+    auto checkFile = std::make_shared<std::string>();
+    CLI::App* check = tva.add_subcommand("check", "Decode an annotation document; print its version and counts");
+    check->add_option("FILE", *checkFile, "Annotation document (JSON)")->required();
+    check->callback([checkFile] { CommandResult() = RunCheck(*checkFile); });
+
+    auto formatFile = std::make_shared<std::string>();
+    CLI::App* format = tva.add_subcommand("format", "Decode an annotation document and print it as written anew");
+    format->add_option("FILE", *formatFile, "Annotation document (JSON)")->required();
+    format->callback([formatFile] { CommandResult() = RunFormat(*formatFile); });
+}
 
 }  // namespace Tessel::Vela::Toolbox::App
