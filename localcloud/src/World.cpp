@@ -211,6 +211,10 @@ World World::Load(const std::filesystem::path& folder) {
         AnnotationSeed seed;
         seed.AppId = json.at("appId").get<std::string>();
         seed.Id = json.at("arannotationId").get<std::string>();
+        // Ids become file names on write-back and path segments of download addresses.
+        if (seed.Id.empty() || seed.Id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
+                                   std::string::npos)
+            throw WorldError("annotation set id \"" + seed.Id + "\" may only hold letters, digits, '-' and '_'");
         seed.Name = Text(json, "name");
         auto document = json.at("document").get<std::string>();
         try {
