@@ -8,17 +8,18 @@ RecordJsonError::RecordJsonError(const std::string& reason) : std::runtime_error
     Rebuild();
 }
 
+namespace {
+// The separator between a path step and the path below it: none before an index, else a point.
+std::string_view Joint(const std::string& below) { return below.empty() || below.front() == '[' ? "" : "."; }
+}  // namespace
+
 void RecordJsonError::PrependMember(std::string_view name) {
-    if (pathText.empty() || pathText.front() == '[') {
-        pathText.insert(0, name);
-    } else {
-        pathText.insert(0, std::string(name) + ".");
-    }
+    pathText = std::string(name) + std::string(Joint(pathText)) + pathText;
     Rebuild();
 }
 
 void RecordJsonError::PrependIndex(std::size_t index) {
-    pathText.insert(0, "[" + std::to_string(index) + "]");
+    pathText = "[" + std::to_string(index) + "]" + std::string(Joint(pathText)) + pathText;
     Rebuild();
 }
 

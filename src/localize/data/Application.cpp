@@ -1,0 +1,16 @@
+#include "localize/data/Application.h"
+
+#include "ar/Engine.h"
+#include "engine/Application.h"
+
+namespace Tessel::Vela::Validation::Data {
+
+Application::Application(bool /*fromRunningApp*/)
+    : product(Engine::Application::productName()),
+      engineVersion(Engine::Application::engineVersion()),
+      platform(Engine::Application::platform()),
+      tesselOpticVersion(Tessel::AR::Engine::versionString()),
+      tesselOpticPluginVersion(PluginVersion),
+      toolVersion(ToolVersion) {}
+
+}  // namespace Tessel::Vela::Validation::Data

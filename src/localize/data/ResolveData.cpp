@@ -1,0 +1,96 @@
+#include "localize/data/ResolveData.h"
+
+#include "engine/AtomicFile.h"
+#include "localize/data/StringExtensions.h"
+#include "localize/json/KnownEnums.h"
+#include "localize/json/RecordJsonWriter.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+namespace Tessel::Vela::Validation::Data {
+
+namespace {
+
+constexpr std::string_view pictureExtension = ".png";
+
+// Held while a record picks its file name and writes it, so that two records saving at once in this
+// process cannot both pick the same free name.
+std::mutex saveMutex;
+
+bool Exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+template <class Record> std::string SectionText(const std::optional<Record>& section) {
+    return StringExtensions::Indent(section ? section->ToString() : std::string("-"));
+}
+
+}  // namespace
+
+ResolveData::ResolveData() : time(ZeroLocalTime()) {}
+
+ResolveData::ResolveData(const TrackerResponseFacts& facts) : application(Application(true)), time(LocalNow()) {
+    name = FormatFileStamp(time) + std::string(pictureExtension);
+
+    const Tessel::Optional<ExtraInfo> extra = ExtraInfo::Parse(facts.extraInfo);
+    const auto vioStatus = facts.hasSpatialInformation
+                               ? Tessel::Optional<Tessel::AR::MotionTrackingStatus>::CreateSome(facts.trackingStatus)
+                               : Tessel::Optional<Tessel::AR::MotionTrackingStatus>::CreateNone();
+    frameInput = FrameInput(facts.frameTimestamp, vioStatus, facts.camera, extra);
+    deviceInput = DeviceInput(facts.frameTimestamp, facts.acceleration, facts.location);
+
+    LocalizationResponse answer;
+    answer.status = facts.status;
+    answer.serverCalculationDuration = facts.serverCalculationDuration;
+    answer.serverResponseDuration = facts.serverResponseDuration;
+    answer.errorMessage = facts.errorMessage;
+    answer.extraInfo = facts.extraInfo;
+    answer.instances = facts.instances;
+    response = std::move(answer);
+
+    extraInfoString = response->ParseExtraInfo();
+}
+
+std::filesystem::path ResolveData::Save(const std::filesystem::path& folder) {
+    if (!name || name->empty()) throw std::logic_error("a result record without a Name (read from a file) is not saved");
+    std::filesystem::create_directories(folder);
+    const std::string json = ToRecordJson(*this);
+
+    std::lock_guard lock(saveMutex);
+    if (saved.folder != folder) {
+        // First save into this folder: find a name no other record uses there.
+        const std::string stem = name->ends_with(pictureExtension)
+                                     ? name->substr(0, name->size() - pictureExtension.size())
+                                     : *name;
+        std::string candidate = *name;
+        for (int suffix = 1; Exists(folder / (candidate + ".json")) || Exists(folder / candidate); ++suffix) {
+            candidate = fmt::format("{}-{}{}", stem, suffix, pictureExtension);
+        }
+        name = candidate;
+    }
+    const std::filesystem::path path = folder / (*name + ".json");
+    Engine::WriteFileAtomically(path, json);
+    saved.folder = folder;
+    return path;
+}
+
+std::string ResolveData::ToString() const {
+    std::string text = FormatClockTime(time);
+    text += "\nFrameInput: \n" + SectionText(frameInput);
+    text += "\nRequest: \n" + SectionText(request);
+    text += "\nResponse: \n" + SectionText(response);
+    text += '\n';
+    return text;
+}
+
+bool ResolveData::operator==(const ResolveData& other) const {
+    return application == other.application && device == other.device && deviceInput == other.deviceInput &&
+           frameInput == other.frameInput && request == other.request && response == other.response;
+}
+
+}  // namespace Tessel::Vela::Validation::Data
