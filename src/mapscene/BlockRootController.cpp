@@ -1,0 +1,12 @@
+#include "mapscene/BlockRootController.h"
+
+#include "engine/GameObject.h"
+#include "mapscene/AnnotationNode.h"
+
+namespace Tessel::MapScene {
+
+std::vector<AnnotationNode*> BlockRootController::AnnotationNodes() const {
+    return gameObject()->GetComponentsInChildren<AnnotationNode>(/*includeInactive=*/true);
+}
+
+}  // namespace Tessel::MapScene
