@@ -45,6 +45,8 @@ Camera* Camera::main() {
 
 Event<Camera*>& Camera::BeginCameraRendering() { return Context().beginCameraRendering; }
 Event<Camera*>& Camera::EndCameraRendering() { return Context().endCameraRendering; }
+Event<Camera*>& Camera::AnyPreCull() { return Context().anyPreCull; }
+Event<Camera*>& Camera::AnyPostRender() { return Context().anyPostRender; }
 
 void Camera::SetRenderer(std::function<void(Camera&)> renderer) { Context().renderer = std::move(renderer); }
 

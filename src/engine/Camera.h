@@ -4,11 +4,14 @@
 // In the CameraRendering phase every enabled camera on an active object renders, ordered by depth
 // (lower first; equal depths in the order they were enabled). Rendering one camera, also through an
 // explicit Render(), runs:
-//   1. Camera::BeginCameraRendering() (process-wide, before culling)
+//   1. process-wide, before culling: Camera::BeginCameraRendering() with the universal pipeline,
+//      Camera::AnyPreCull() with the built-in one (GraphicsSettings)
 //   2. the camera's PreRender event, then OnPreRender of the enabled components on its object
 //   3. the renderer installed with SetRenderer (nothing headless when none is installed)
 //   4. OnPostRender of the enabled components on its object, then the camera's PostRender event
-//   5. Camera::EndCameraRendering() (process-wide, after rendering)
+//   5. process-wide, after rendering: Camera::EndCameraRendering() with the universal pipeline,
+//      Camera::AnyPostRender() with the built-in one
+// An exception escaping a hook is logged and rendering goes on.
 //
 // Coordinates: the camera looks along its transform's +z; worldToCameraMatrix uses the usual
 // graphics convention (looking down -z), projectionMatrix is an OpenGL-style perspective (or
@@ -48,9 +51,12 @@ public:
     // Enabled cameras on active objects, in rendering order.
     static std::vector<Camera*> allCameras();
 
-    // Process-wide hooks around the rendering of any camera.
+    // Process-wide hooks around the rendering of any camera: the universal pipeline's notifications
+    // and the built-in pipeline's callbacks (only one pair runs, see above).
     static Event<Camera*>& BeginCameraRendering();
     static Event<Camera*>& EndCameraRendering();
+    static Event<Camera*>& AnyPreCull();
+    static Event<Camera*>& AnyPostRender();
     // The drawing backend; called between the pre- and post-render callbacks.
     static void SetRenderer(std::function<void(Camera&)> renderer);
 

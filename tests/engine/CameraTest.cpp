@@ -3,9 +3,14 @@
 
 #include "engine/Camera.h"
 #include "engine/FrameLoop.h"
+#include "engine/GraphicsSettings.h"
+#include "engine/Log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
 
 namespace Tessel::Engine {
 namespace {
@@ -33,6 +38,7 @@ protected:
 };
 
 TEST_F(CameraTest, CamerasRenderByDepthWithHooksAroundEach) {
+    GraphicsSettings::SetCurrentRenderPipeline(std::make_shared<RenderPipelineAsset>(RenderPipelineAsset{"URP", true}));
     Camera* overlay = MakeCamera("Overlay", 1.0f);
     Camera* world = MakeCamera("World", -1.0f);
     Camera::BeginCameraRendering().Add([](Camera* camera) { Journal::Add("begin " + camera->gameObject()->name()); });
@@ -46,6 +52,42 @@ TEST_F(CameraTest, CamerasRenderByDepthWithHooksAroundEach) {
                             "end Overlay"));
     EXPECT_EQ(world->renderCount(), 1);
     EXPECT_EQ(overlay->renderCount(), 1);
+}
+
+// Which process-wide pair runs depends on the pipeline; the other pair stays silent.
+class CameraPipelineTest : public ::testing::TestWithParam<bool>, public Testing::EngineTest {};
+
+TEST_P(CameraPipelineTest, OnlyThePipelinesOwnProcessWideHooksRun) {
+    const bool universal = GetParam();
+    if (universal) {
+        GraphicsSettings::SetCurrentRenderPipeline(
+            std::make_shared<RenderPipelineAsset>(RenderPipelineAsset{"UniversalRenderPipelineAsset", true}));
+    }
+    EXPECT_EQ(GraphicsSettings::usesUniversalPipeline(), universal);
+    GameObject::Create("Eye")->AddComponent<Camera>();
+    Camera::BeginCameraRendering().Add([](Camera*) { Journal::Add("begin"); });
+    Camera::EndCameraRendering().Add([](Camera*) { Journal::Add("end"); });
+    Camera::AnyPreCull().Add([](Camera*) { Journal::Add("pre-cull"); });
+    Camera::AnyPostRender().Add([](Camera*) { Journal::Add("post-render"); });
+    FrameLoop::Step();
+    if (universal) {
+        EXPECT_THAT(Journal::Take(), ElementsAre("begin", "end"));
+    } else {
+        EXPECT_THAT(Journal::Take(), ElementsAre("pre-cull", "post-render"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipelines, CameraPipelineTest, ::testing::Values(false, true));
+
+TEST_F(CameraTest, ThrowingHookIsLoggedAndTheFrameGoesOn) {
+    Camera* camera = MakeCamera("Eye", 0.0f);
+    camera->PreRender.Add([](Camera*) { throw std::runtime_error("shader missing"); });
+    LogCapture log;
+    FrameLoop::Step();
+    FrameLoop::Step();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "shader missing"));
+    EXPECT_EQ(camera->renderCount(), 2);
+    EXPECT_FALSE(FrameLoop::inFrame());
 }
 
 TEST_F(CameraTest, DisabledAndInactiveCamerasDoNotRenderButAnExplicitRenderDoes) {

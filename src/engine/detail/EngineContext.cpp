@@ -467,8 +467,9 @@ void EngineContext::RenderCameras() {
 
 void EngineContext::RenderCamera(Camera* camera) {
     ++camera->renders;
-    beginCameraRendering.Raise(camera);
-    camera->PreRender.Raise(camera);
+    const bool universal = renderPipeline != nullptr && renderPipeline->universal;
+    RaiseGuarded(universal ? beginCameraRendering : anyPreCull, camera, "begin-camera-rendering");
+    RaiseGuarded(camera->PreRender, camera, "PreRender");
     GameObject* object = camera->gameObject();
     const std::size_t count = object->componentList.size();
     for (std::size_t i = 0; i < count && i < object->componentList.size(); ++i) {
@@ -478,7 +479,11 @@ void EngineContext::RenderCamera(Camera* camera) {
         }
     }
     if (renderer) {
-        renderer(*camera);
+        try {
+            renderer(*camera);
+        } catch (const std::exception& error) {
+            Log::Error("Rendering camera '{}' failed: {}", object->name(), error.what());
+        }
     }
     for (std::size_t i = 0; i < count && i < object->componentList.size(); ++i) {
         Component* component = object->componentList[i].get();
@@ -486,8 +491,21 @@ void EngineContext::RenderCamera(Camera* camera) {
             Guarded(component, "OnPostRender", [component] { component->OnPostRender(); });
         }
     }
-    camera->PostRender.Raise(camera);
-    endCameraRendering.Raise(camera);
+    RaiseGuarded(camera->PostRender, camera, "PostRender");
+    RaiseGuarded(universal ? endCameraRendering : anyPostRender, camera, "end-camera-rendering");
+}
+
+void EngineContext::RaiseGuarded(Event<Camera*>& event, Camera* camera, const char* what) {
+    if (event.Empty()) {
+        return;
+    }
+    try {
+        event.Raise(camera);
+    } catch (const std::exception& error) {
+        Log::Error("A {} handler of camera '{}' threw: {}", what, camera->gameObject()->name(), error.what());
+    } catch (...) {
+        Log::Error("A {} handler of camera '{}' threw an unknown exception", what, camera->gameObject()->name());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -527,7 +545,11 @@ void EngineContext::ApplySceneLoad() {
         }
     }
     Log::Info("Scene '{}' loaded", name);
-    sceneLoaded.Raise(activeScene);
+    try {
+        sceneLoaded.Raise(activeScene);
+    } catch (const std::exception& error) {
+        Log::Error("A scene-loaded handler of '{}' threw: {}", name, error.what());
+    }
 }
 
 void EngineContext::TearDown() {

@@ -7,6 +7,7 @@
 #include "engine/Event.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
+#include "engine/GraphicsSettings.h"
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
 
@@ -90,6 +91,9 @@ public:
     std::int64_t cameraEnableCounter = 0;
     Event<Camera*> beginCameraRendering;
     Event<Camera*> endCameraRendering;
+    Event<Camera*> anyPreCull;
+    Event<Camera*> anyPostRender;
+    std::shared_ptr<const RenderPipelineAsset> renderPipeline;
     std::function<void(Camera&)> renderer;
 
     // scenes
@@ -133,6 +137,7 @@ public:
     void RunRoutines(bool endOfFrame);
     void RenderCameras();
     void RenderCamera(Camera* camera);
+    void RaiseGuarded(Event<Camera*>& event, Camera* camera, const char* what);
     void DrainDestroys();
     void ApplySceneLoad();
     void TearDown();
