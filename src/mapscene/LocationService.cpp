@@ -1,5 +1,7 @@
 #include "mapscene/LocationService.h"
 
+#include "engine/Engine.h"
+
 #include <mutex>
 
 namespace Tessel::MapScene {
@@ -24,6 +26,12 @@ State& Current() {
     static State state;
     return state;
 }
+
+// Engine resets (every test's EngineScope) also put the location service back to its defaults.
+[[maybe_unused]] const bool resetRegistered = [] {
+    Engine::AddResetHandler([] { LocationService::Reset(); });
+    return true;
+}();
 
 }  // namespace
 
