@@ -211,7 +211,7 @@ TEST_F(ResolveDataTest, TwoRecordsOfTheSameMillisecondKeepBothFiles) {
 
     EXPECT_NE(firstPath, secondPath);
     EXPECT_NE(*first.Name(), *second.Name());
-    EXPECT_TRUE(second.Name()->ends_with(".png"));
+    EXPECT_EQ(*second.Name(), first.Name()->substr(0, first.Name()->size() - 4) + "_1.png");
     EXPECT_TRUE(secondPath.string().ends_with(".png.json"));
     EXPECT_EQ(secondPath, folder / (*second.Name() + ".json"));
     EXPECT_EQ(FromRecordJson<ResolveData>(ReadWholeFile(firstPath)).response->status,

@@ -69,7 +69,7 @@ std::filesystem::path ResolveData::Save(const std::filesystem::path& folder) {
                                      : *name;
         std::string candidate = *name;
         for (int suffix = 1; Exists(folder / (candidate + ".json")) || Exists(folder / candidate); ++suffix) {
-            candidate = fmt::format("{}-{}{}", stem, suffix, pictureExtension);
+            candidate = fmt::format("{}_{}{}", stem, suffix, pictureExtension);
         }
         name = candidate;
     }
