@@ -1,0 +1,59 @@
+// DevCenter: the developer-centre client of a signed-in user — sign-in (static), the user's service
+// groups with their localization services, the block storage services (one page or all pages), and
+// the public info of one service. Every operation first runs the preparation (RequestWrapper) where
+// stated and reports failure through its callback (empty values), never by throwing.
+//
+// The client holds only its inputs; callbacks capture copies, so the client may be dropped while an
+// operation runs. Thread affinity: main thread; callbacks run in the Invoker's walk.
+#pragma once
+
+#include "primitives/Optional.h"
+#include "service/AccessInfo.h"
+#include "service/BlocksInfo.h"
+#include "service/CLSGroupInfo.h"
+#include "service/CLSInfo.h"
+#include "service/Network/PageRequestHelper.h"
+#include "service/VersionNumber.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Tessel::Vela::Service {
+
+class DevCenter {
+public:
+    using LoginCallback = std::function<void(Optional<AccessInfo>, Optional<std::string>)>;
+    using CLSListCallback = std::function<void(Optional<std::vector<CLSGroupInfo>>, Optional<std::vector<CLSInfo>>)>;
+    using BlocksPageCallback = Network::PageCallback<BlocksInfo>;
+
+    DevCenter(AccessInfo info, std::string token, bool isStudio)
+        : Info(std::move(info)), Token(std::move(token)), isStudio(isStudio) {}
+
+    AccessInfo Info;
+    std::string Token;
+
+    // The developer-centre host of the settings.
+    static std::string DefaultDomain();
+
+    // Signs in at the account portal; (access, token) on success, (empty, empty) on any failure.
+    static void Login(const AccountInfo& account, LoginCallback callback);
+
+    // The groups and the services whose version is at least minVer.
+    void GetVelaCLSList(VersionNumber minVer, CLSListCallback callback) const;
+    // Every page of block storage services, one after the other, after the preparation.
+    void GetVelaBlocksList(VersionNumber minVer, Network::PageProgress<BlocksInfo> progress, Network::PageFinish finish,
+                           Optional<Network::StartPageInfo> startPage) const;
+    // One page of block storage services.
+    void GetVelaBlocksList(VersionNumber minVer, BlocksPageCallback callback, Network::StartPageInfo page) const;
+
+    void GetAnonymousCLSInfo(const AccessInfo& access, const std::string& appId,
+                             std::function<void(Optional<CLSInfo>)> callback) const;
+    void GetAnonymousBlocksInfo(const AccessInfo& access, const std::string& appId,
+                                std::function<void(Optional<BlocksInfo>)> callback) const;
+
+private:
+    bool isStudio;
+};
+
+}  // namespace Tessel::Vela::Service

@@ -1,0 +1,96 @@
+// PageRequestHelper: drives a page fetcher through every page of a paged list, one page after the
+// other. The page number and size of each next request come from the server's last answer.
+//
+// Request(prepare, fetcher, progress, finish, startPage, extra...) covers every form: `prepare` (the
+// preparatory step) may be empty, and any number of extra arguments are passed through to the
+// fetcher before its page callback and start page. The fetcher must call its page callback exactly
+// once with (items or empty on failure, page). `progress` (optional) gets each page's items and page
+// and returns true to go on; `finish` gets (true when no page failed, the last page).
+//
+// Thread affinity: main thread (the callbacks run in the Invoker's walk).
+#pragma once
+
+#include "primitives/Optional.h"
+#include "service/Network/PageInfo.h"
+
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+namespace Tessel::Vela::Service::Network {
+
+template <class Item> using PageCallback = std::function<void(Optional<std::vector<Item>>, Optional<PageInfo>)>;
+template <class Item> using PageProgress = std::function<bool(std::vector<Item>, PageInfo)>;
+using PageFinish = std::function<void(bool, Optional<PageInfo>)>;
+// Runs the preparation and reports whether the fetch may go on.
+using PreparationStep = std::function<void(std::function<void(bool)>)>;
+template <class Item, class... Extra>
+using RequestPage = std::function<void(Extra..., PageCallback<Item>, StartPageInfo)>;
+
+class PageRequestHelper {
+public:
+    template <class Item, class... Extra>
+    static void Request(PreparationStep prepare, std::type_identity_t<RequestPage<Item, Extra...>> fetcher,
+                        PageProgress<Item> progress, PageFinish finish, Optional<StartPageInfo> startPage,
+                        Extra... extra) {
+        auto fetch = std::make_shared<PagedFetch<Item, Extra...>>(std::move(fetcher), std::move(progress),
+                                                                  std::move(finish), std::make_tuple(std::move(extra)...));
+        const StartPageInfo first = startPage.ValueOrDefault(StartPageInfo());
+        if (!prepare) {
+            fetch->Fetch(first);
+            return;
+        }
+        prepare([fetch, first](bool ready) {
+            if (!ready) {
+                fetch->Finish(false, Optional<PageInfo>::CreateNone());
+                return;
+            }
+            fetch->Fetch(first);
+        });
+    }
+
+private:
+    template <class Item, class... Extra> struct PagedFetch : std::enable_shared_from_this<PagedFetch<Item, Extra...>> {
+        PagedFetch(RequestPage<Item, Extra...> fetcher, PageProgress<Item> progress, PageFinish finish,
+                   std::tuple<Extra...> extra)
+            : fetcher(std::move(fetcher)), progress(std::move(progress)), finish(std::move(finish)),
+              extra(std::move(extra)) {}
+
+        void Fetch(StartPageInfo start) {
+            auto self = this->shared_from_this();
+            PageCallback<Item> onPage = [self](Optional<std::vector<Item>> items, Optional<PageInfo> page) {
+                self->OnPage(std::move(items), std::move(page));
+            };
+            std::apply([&](const auto&... arguments) { fetcher(arguments..., onPage, start); }, extra);
+        }
+
+        void OnPage(Optional<std::vector<Item>> items, Optional<PageInfo> page) {
+            if (items.OnNone()) {
+                Finish(false, page);
+                return;
+            }
+            if (progress && !progress(items.Value(), page.ValueOrDefault(PageInfo()))) {
+                Finish(true, page);
+                return;
+            }
+            if (page.OnSome() && page.Value().No < page.Value().Pages) {
+                Fetch(StartPageInfo(page.Value().No + 1, page.Value().Size));
+                return;
+            }
+            Finish(true, page);
+        }
+
+        void Finish(bool success, Optional<PageInfo> page) {
+            if (finish) finish(success, page);
+        }
+
+        RequestPage<Item, Extra...> fetcher;
+        PageProgress<Item> progress;
+        PageFinish finish;
+        std::tuple<Extra...> extra;
+    };
+};
+
+}  // namespace Tessel::Vela::Service::Network

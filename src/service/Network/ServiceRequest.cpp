@@ -1,0 +1,12 @@
+#include "service/Network/ServiceRequest.h"
+
+#include "service/BlocksInfo.h"
+#include "service/CLSInfo.h"
+
+namespace Tessel::Vela::Service::Network {
+
+std::string CLSRequest::DefaultDomain() const { return CLSInfo::DefaultDomain(APIVer); }
+
+std::string BlocksRequest::DefaultDomain() const { return BlocksInfo::DefaultDomain(APIVer); }
+
+}  // namespace Tessel::Vela::Service::Network

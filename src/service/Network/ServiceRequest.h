@@ -1,0 +1,51 @@
+// Signed requests to one cloud service: CLSRequest (a localization service) and BlocksRequest (a map
+// block storage service). Both carry the API version of the service, a query table that starts with
+// "apiKey" and "appId", the service's host override and the API secret that signs the query or form.
+// The secret never goes on the wire. Thread affinity: main thread.
+#pragma once
+
+#include "service/Network/CloudServiceRequest.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Tessel::Vela::Service::Network {
+
+// What CLSRequest and BlocksRequest share; they differ only in the default host.
+class ServiceRequest : public CloudServiceRequest {
+public:
+    explicit ServiceRequest(std::int32_t apiVer) : APIVer(apiVer) {}
+
+    const std::int32_t APIVer;
+    StringTable Query;
+    std::string Domain;
+    std::string ApiSecret;
+
+    // Set query entry "apiKey" / "appId" (again: the value is replaced in place).
+    void ApiKey(std::string value) { Query.Set("apiKey", std::move(value)); }
+    void AppId(std::string value) { Query.Set("appId", std::move(value)); }
+
+    // Domain when it is not empty, else the default host of the service kind for APIVer.
+    std::string GetDomain() const { return Domain.empty() ? DefaultDomain() : Domain; }
+
+protected:
+    virtual std::string DefaultDomain() const = 0;
+};
+
+class CLSRequest : public ServiceRequest {
+public:
+    using ServiceRequest::ServiceRequest;
+
+protected:
+    std::string DefaultDomain() const override;
+};
+
+class BlocksRequest : public ServiceRequest {
+public:
+    using ServiceRequest::ServiceRequest;
+
+protected:
+    std::string DefaultDomain() const override;
+};
+
+}  // namespace Tessel::Vela::Service::Network

@@ -1,0 +1,61 @@
+#include "service/Network/WebRequest.h"
+
+#include "engine/Contract.h"
+#include "engine/Log.h"
+#include "service/Network/Invoker.h"
+
+namespace Tessel::Vela::Service::Network {
+
+WebRequest::~WebRequest() { ReleaseHandle(); }
+
+void WebRequest::Dispose() { ReleaseHandle(); }
+
+void WebRequest::ReleaseHandle() {
+    if (!request) return;
+    request->Abort();
+    request.reset();
+}
+
+bool WebRequest::Send(FinishedCallback /*completed*/, ProgressCallback /*progress*/) { return false; }
+
+bool WebRequest::HasRunningExchange() const { return request && request->wasSent() && !request->isDone(); }
+
+void WebRequest::SendInternal(FinishedCallback completed, ProgressCallback progress) {
+    if (!request) {
+        Engine::Log::Error("Null Request Error.");
+        return;
+    }
+    std::shared_ptr<WebRequest> self = weak_from_this().lock();
+    VELA_ENGINE_REQUIRE(self != nullptr, "a WebRequest must be owned by a std::shared_ptr; create it with std::make_shared");
+
+    for (const auto& [name, value] : headerTable) request->SetRequestHeader(name, value);
+    request->Send();
+
+    Invoker::Invoke([self = std::move(self), handle = request, completed = std::move(completed),
+                     progress = std::move(progress)]() -> bool {
+        if (progress) {
+            try {
+                progress(handle->downloadProgress());
+            } catch (const std::exception& error) {
+                Engine::Log::Error("{}", error.what());
+            } catch (...) {
+                Engine::Log::Error("unknown exception in a progress callback");
+            }
+        }
+        if (!handle->isDone()) return false;
+        if (completed) {
+            try {
+                completed(*handle);
+            } catch (const std::exception& error) {
+                Engine::Log::Error("{}", error.what());
+            } catch (...) {
+                Engine::Log::Error("unknown exception in a completion callback");
+            }
+        }
+        // Release the handle unless a newer exchange of the same request has replaced it.
+        if (self->request == handle) self->request.reset();
+        return true;
+    });
+}
+
+}  // namespace Tessel::Vela::Service::Network

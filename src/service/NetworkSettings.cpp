@@ -1,0 +1,179 @@
+#include "service/NetworkSettings.h"
+
+#include "engine/AtomicFile.h"
+#include "engine/http/HttpClient.h"
+
+#include <fmt/format.h>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace Tessel::Vela::Service {
+
+namespace {
+
+struct SettingsHolder {
+    std::mutex mutex;
+    NetworkSettings value = NetworkSettings::Defaults();
+};
+
+SettingsHolder& Holder() {
+    static auto* holder = new SettingsHolder();
+    return *holder;
+}
+
+bool IsPlainText(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c <= ' ' || c == 0x7F) return false;
+    }
+    return true;
+}
+
+// "host" or "host:port": no scheme, path, query, user information or white space.
+void CheckHost(std::string_view member, std::string_view host) {
+    if (host.empty()) throw NetworkSettingsError(fmt::format("network settings: \"{}\" is empty", member));
+    if (!IsPlainText(host) || host.find_first_of("/?#@\\") != std::string_view::npos) {
+        throw NetworkSettingsError(fmt::format("network settings: \"{}\" is not a host name: {}", member, host));
+    }
+    if (const auto colon = host.rfind(':'); colon != std::string_view::npos && host.front() != '[') {
+        const auto port = host.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) {
+            throw NetworkSettingsError(fmt::format("network settings: \"{}\" has a bad port: {}", member, host));
+        }
+    }
+}
+
+std::string ReadString(simdjson::dom::element value, std::string_view member) {
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS) {
+        throw NetworkSettingsError(fmt::format("network settings: \"{}\" must be a string", member));
+    }
+    return std::string(text);
+}
+
+long ReadSeconds(simdjson::dom::element value, std::string_view member) {
+    std::int64_t seconds = 0;
+    if (value.get_int64().get(seconds) != simdjson::SUCCESS || seconds < 0 || seconds > 24 * 3600) {
+        throw NetworkSettingsError(
+            fmt::format("network settings: \"{}\" must be a whole number of seconds from 0 to 86400", member));
+    }
+    return static_cast<long>(seconds);
+}
+
+}  // namespace
+
+NetworkSettings NetworkSettings::Defaults() {
+    NetworkSettings settings;
+    settings.accountPortal = VELA_ACCOUNT_PORTAL_HOST;
+    settings.devCenter = VELA_DEVCENTER_HOST;
+    settings.anonymousInfo = VELA_ANONYMOUS_INFO_HOST;
+    settings.versionTable = VELA_VERSION_TABLE_HOST;
+    settings.download = VELA_DOWNLOAD_HOST;
+    settings.apiDomainSuffix = VELA_API_DOMAIN_SUFFIX;
+    settings.localizationDomain = VELA_LOCALIZATION_DOMAIN;
+    return settings;
+}
+
+NetworkSettings NetworkSettings::Parse(std::string_view text, const NetworkSettings& base,
+                                       const std::filesystem::path& folder) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (const auto error = parser.parse(text.data(), text.size()).get(root); error != simdjson::SUCCESS) {
+        throw NetworkSettingsError(fmt::format("network settings: not JSON: {}", simdjson::error_message(error)));
+    }
+    simdjson::dom::object object;
+    if (root.get_object().get(object) != simdjson::SUCCESS) {
+        throw NetworkSettingsError("network settings: the top level must be a JSON object");
+    }
+    NetworkSettings settings = base;
+    struct HostMember {
+        std::string_view name;
+        std::string NetworkSettings::*field;
+    };
+    static constexpr HostMember hosts[] = {
+        {"accountPortal", &NetworkSettings::accountPortal}, {"devCenter", &NetworkSettings::devCenter},
+        {"anonymousInfo", &NetworkSettings::anonymousInfo}, {"versionTable", &NetworkSettings::versionTable},
+        {"download", &NetworkSettings::download},           {"localizationDomain", &NetworkSettings::localizationDomain},
+    };
+    for (auto member : object) {
+        const std::string_view key = member.key;
+        bool known = false;
+        for (const auto& host : hosts) {
+            if (key != host.name) continue;
+            known = true;
+            std::string value = ReadString(member.value, key);
+            CheckHost(key, value);
+            settings.*host.field = std::move(value);
+        }
+        if (known) continue;
+        if (key == "apiDomainSuffix") {
+            std::string value = ReadString(member.value, key);
+            if (!IsPlainText(value) || value.find_first_of("/?#@:\\") != std::string::npos) {
+                throw NetworkSettingsError(fmt::format("network settings: \"apiDomainSuffix\" is not a domain suffix: {}", value));
+            }
+            settings.apiDomainSuffix = std::move(value);
+        } else if (key == "caFile") {
+            std::filesystem::path path = ReadString(member.value, key);
+            if (!path.empty() && path.is_relative() && !folder.empty()) path = folder / path;
+            if (!path.empty() && !std::filesystem::is_regular_file(path)) {
+                throw NetworkSettingsError(fmt::format("network settings: \"caFile\" {} is not a readable file", path.string()));
+            }
+            settings.caFile = path.string();
+        } else if (key == "connectTo") {
+            simdjson::dom::array array;
+            if (member.value.get_array().get(array) != simdjson::SUCCESS) {
+                throw NetworkSettingsError("network settings: \"connectTo\" must be a list of texts");
+            }
+            settings.connectTo.clear();
+            for (auto item : array) {
+                std::string entry = ReadString(item, "connectTo");
+                if (entry.empty() || !IsPlainText(entry) || std::count(entry.begin(), entry.end(), ':') < 3) {
+                    throw NetworkSettingsError(
+                        fmt::format("network settings: \"connectTo\" entry is not host:port:address:port: {}", entry));
+                }
+                settings.connectTo.push_back(std::move(entry));
+            }
+        } else if (key == "connectTimeout") {
+            settings.connectTimeout = ReadSeconds(member.value, key);
+        } else if (key == "stallTimeout") {
+            settings.stallTimeout = ReadSeconds(member.value, key);
+        } else {
+            throw NetworkSettingsError(fmt::format("network settings: unknown member \"{}\"", key));
+        }
+    }
+    return settings;
+}
+
+NetworkSettings NetworkSettings::LoadFile(const std::filesystem::path& path, const NetworkSettings& base) {
+    std::string reason;
+    const auto text = Engine::ReadFile(path, &reason);
+    if (!text) throw NetworkSettingsError(fmt::format("network settings: cannot read {}: {}", path.string(), reason));
+    return Parse(*text, base, path.parent_path());
+}
+
+NetworkSettings NetworkSettings::Current() {
+    auto& holder = Holder();
+    std::lock_guard lock(holder.mutex);
+    return holder.value;
+}
+
+void NetworkSettings::Apply(const NetworkSettings& settings) {
+    {
+        auto& holder = Holder();
+        std::lock_guard lock(holder.mutex);
+        holder.value = settings;
+    }
+    Engine::HttpClient::Configure(settings.ToHttpClientSettings());
+}
+
+Engine::HttpClientSettings NetworkSettings::ToHttpClientSettings() const {
+    Engine::HttpClientSettings http = Engine::HttpClient::settings();
+    http.caFile = caFile;
+    http.connectTo = connectTo;
+    http.connectTimeoutSeconds = connectTimeout;
+    http.stallTimeoutSeconds = stallTimeout;
+    return http;
+}
+
+}  // namespace Tessel::Vela::Service

@@ -1,0 +1,64 @@
+// NetworkSettings: where the service client connects. The host names (account portal, developer
+// centre, anonymous service info, version tables, downloads), the API domain suffix of the cloud
+// services and the localization service domain come from the build (CMake cache values); a JSON
+// settings file given at start-up (--network FILE) can override any of them and add the transport
+// settings: an extra certificate authority, curl-style host redirections and time-outs.
+//
+// Settings file: one JSON object, every member optional (a missing member keeps the build's value):
+//   {"accountPortal": "host[:port]", "devCenter": ..., "anonymousInfo": ..., "versionTable": ...,
+//    "download": ..., "apiDomainSuffix": "-api.vela.example", "localizationDomain": "...",
+//    "caFile": "ca.pem", "connectTo": ["host:443:127.0.0.1:8443"],
+//    "connectTimeout": 15, "stallTimeout": 60}
+// A relative caFile is taken relative to the settings file's folder.
+//
+// Current() is the process-wide value used by every request; Apply() replaces it and configures the
+// engine's HTTP client with the transport part. Thread-safe (copied under a lock).
+#pragma once
+
+#include "engine/http/HttpClientSettings.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Tessel::Vela::Service {
+
+// A settings text or file that cannot be used; what() says which member and why.
+class NetworkSettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct NetworkSettings {
+    std::string accountPortal;
+    std::string devCenter;
+    std::string anonymousInfo;
+    std::string versionTable;
+    std::string download;
+    std::string apiDomainSuffix;
+    std::string localizationDomain;
+    std::string caFile;
+    std::vector<std::string> connectTo;
+    long connectTimeout = 15;  // seconds
+    long stallTimeout = 60;    // seconds without a byte
+
+    // The values of the build.
+    static NetworkSettings Defaults();
+    // `base` with the members of the JSON object `text` applied. Relative caFile paths are resolved
+    // against `folder` when it is not empty. Throws NetworkSettingsError.
+    static NetworkSettings Parse(std::string_view text, const NetworkSettings& base = Defaults(),
+                                 const std::filesystem::path& folder = {});
+    // Parse of a file's content; throws NetworkSettingsError (also when the file cannot be read).
+    static NetworkSettings LoadFile(const std::filesystem::path& path, const NetworkSettings& base = Defaults());
+
+    // The process-wide settings (the build's values until Apply).
+    static NetworkSettings Current();
+    // Replaces the process-wide settings and configures the HTTP client.
+    static void Apply(const NetworkSettings& settings);
+
+    Engine::HttpClientSettings ToHttpClientSettings() const;
+};
+
+}  // namespace Tessel::Vela::Service

@@ -1,0 +1,114 @@
+#include "service/RequestWrapper.h"
+
+#include "engine/Log.h"
+#include "service/BlocksPanoramaHDTable.h"
+#include "service/StudioVersionTable.h"
+#include "service/VelaPortal.h"
+
+#include <memory>
+
+namespace Tessel::Vela::Service {
+
+void RequestWrapper::Run(std::array<Step, 3> steps, Done done) {
+    struct State {
+        std::array<Optional<bool>, 3> results;
+        Done done;
+        bool reported = false;
+    };
+    auto state = std::make_shared<State>();
+    state->done = std::move(done);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i]([state, i](bool ok) {
+            if (state->results[i].OnSome() || state->reported) return;  // a step reports once
+            state->results[i] = Optional<bool>::CreateSome(ok);
+            bool all = true;
+            for (const auto& result : state->results) {
+                if (result.OnNone()) return;
+                all = all && result.Value();
+            }
+            state->reported = true;
+            if (state->done) state->done(all);
+        });
+    }
+}
+
+RequestWrapper::Step RequestWrapper::StudioTableStep(bool isStudio, ServiceKind kind, std::string versionString) {
+    return [isStudio, kind, versionString = std::move(versionString)](Done report) {
+        if (!isStudio) {
+            report(true);
+            return;
+        }
+        auto check = [kind, versionString, report](bool ok) {
+            auto& table = StudioVersionTable::Instance();
+            if (ok && ((kind == ServiceKind::CLS && table.IsCLSBlocked(versionString)) ||
+                       (kind == ServiceKind::Blocks && table.IsBlocksBlocked(versionString)))) {
+                Engine::Log::Error("工具版本过低");
+                ok = false;
+            }
+            report(ok);
+        };
+        auto& table = StudioVersionTable::Instance();
+        if (table.LatestVersion.OnSome()) {
+            table.Update();
+            check(true);
+        } else {
+            table.Get(check);
+        }
+    };
+}
+
+namespace {
+
+RequestWrapper::Step TableStep(Optional<VersionMapper>& (*holder)(), void (*fetch)(VelaPortal::TableCallback)) {
+    return [holder, fetch](RequestWrapper::Done report) {
+        if (holder().OnSome()) {
+            report(true);
+            return;
+        }
+        fetch([report](Optional<VersionMapper> mapper) { report(mapper.OnSome()); });
+    };
+}
+
+}  // namespace
+
+RequestWrapper::Step RequestWrapper::CLSTableStep() { return TableStep(&VelaPortal::CLSMapper, &VelaPortal::GetCLSTable); }
+
+RequestWrapper::Step RequestWrapper::BlocksTableStep() {
+    return TableStep(&VelaPortal::BlocksMapper, &VelaPortal::GetBlocksTable);
+}
+
+RequestWrapper::Step RequestWrapper::BlockTableStep() {
+    return TableStep(&VelaPortal::BlockMapper, &VelaPortal::GetBlockTable);
+}
+
+RequestWrapper::Step RequestWrapper::PanoramaStep(bool isStudio) {
+    return [isStudio](Done report) {
+        if (!isStudio) {
+            report(true);
+            return;
+        }
+        BlocksPanoramaHDTable::Instance().Get([report](bool) { report(true); });
+    };
+}
+
+Network::PreparationStep RequestWrapper::ForDevCenter(bool isStudio) {
+    return [isStudio](Done done) {
+        Run({StudioTableStep(isStudio, ServiceKind::None, {}), CLSTableStep(), BlocksTableStep()}, std::move(done));
+    };
+}
+
+Network::PreparationStep RequestWrapper::ForCLS(bool isStudio, std::string versionString) {
+    return [isStudio, versionString = std::move(versionString)](Done done) {
+        Run({StudioTableStep(isStudio, ServiceKind::CLS, versionString), BlockTableStep(), PanoramaStep(isStudio)},
+            std::move(done));
+    };
+}
+
+Network::PreparationStep RequestWrapper::ForBlocks(bool isStudio, std::string versionString) {
+    return [isStudio, versionString = std::move(versionString)](Done done) {
+        Run({StudioTableStep(isStudio, ServiceKind::Blocks, versionString), BlockTableStep(), PanoramaStep(isStudio)},
+            std::move(done));
+    };
+}
+
+}  // namespace Tessel::Vela::Service
