@@ -246,7 +246,9 @@ Version ReadDocumentVersion(JsonObjectView root) {
 
 std::unique_ptr<ITva> TvaDecoder::Decode(std::string_view text) {
     simdjson::dom::parser parser;
-    if (parser.allocate(text.size(), MaxDepth) != simdjson::SUCCESS) {
+    // simdjson refuses documents that reach its depth limit, so the limit is one above the deepest
+    // nesting accepted.
+    if (parser.allocate(text.size(), MaxDepth + 1) != simdjson::SUCCESS) {
         throw TvaError("Invalid JSON: the document is too large");
     }
     simdjson::dom::element root;

@@ -95,9 +95,8 @@ void DropUnreferencedBlocks(v0_3::Tva& tva) {
         if (const auto* parent = std::get_if<BlockParent>(&annotation.parent)) referenced.insert(parent->id);
     }
     std::vector<v0_3::Block> kept;
-    std::unordered_set<Guid> seen;
     for (auto& block : tva.blocks) {
-        if (referenced.contains(block.id) && seen.insert(block.id).second) kept.push_back(std::move(block));
+        if (referenced.contains(block.id)) kept.push_back(std::move(block));
     }
     tva.blocks = std::move(kept);
 }

@@ -8,7 +8,8 @@
 // in their shortest general form (TvaNumberWriter.h).
 //
 // Encode changes the document it is given, as its before-encode steps do: for 0.3 the block list is
-// replaced by the blocks that some annotation's block parent refers to (in their order, each once);
+// replaced by the blocks that some annotation's block parent refers to, in their order (a block that
+// several annotations refer to is kept once; world-parented annotations keep no block alive);
 // for 0.5 every node's stored transform is rebuilt from its full transform (StoreTransform).
 //
 // Failures raise TvaError: "Unsupported version: {major}.{minor}" from Create for anything but (0, 4)
