@@ -5,7 +5,10 @@
 //   public:
 //       explicit Spinner(float speed) : speed(speed) {}
 //       void Start() override { label = gameObject()->FindChild("Label", true); }
-//       void Update() override { transform()->Rotate...(speed * Time::deltaTime()); }
+//       void Update() override {
+//           transform()->SetLocalRotation(transform()->localRotation() *
+//               glm::angleAxis(glm::radians(speed * float(Time::deltaTime())), glm::vec3(0, 1, 0)));
+//       }
 //       void OnDestroy() override { /* save, release */ }
 //   private:
 //       float speed; Ref<GameObject> label;
@@ -18,8 +21,11 @@
 //   OnEnable   each time the component becomes enabled while its object is active in the hierarchy
 //              (right after Awake the first time).
 //   Start      once, before the first Update, in the "pending starts" phase of the next frame step
-//              (deferred while the component is disabled or its object inactive).
-//   Update     every frame while enabled and active; LateUpdate after every Update of the frame.
+//              (deferred while the component is disabled or its object inactive; skipped for good
+//              when Destroy was called before it ran).
+//   Update     every frame while enabled and active (a component added or enabled during the
+//              Update phase first updates in the next frame).
+//   LateUpdate every frame after all Updates, under the same conditions.
 //   OnPreRender / OnPostRender  around the rendering of a camera on this component's object.
 //   OnDisable  when it stops being enabled-and-active (disable, deactivation, destruction).
 //   OnDestroy  once, when destroyed (only if Awake ran). Destroy is deferred to the end of the frame.
