@@ -71,6 +71,22 @@ public:
         co_await Child();
         Note("parent ends");
     }
+    Routine Immediate() {
+        Note("immediate child");
+        co_return;
+    }
+    Routine ParentOfImmediate() {
+        Routine child = Immediate();
+        co_await child;  // an lvalue routine can be awaited too
+        Note("parent after immediate child");
+        co_await NextFrame{};
+        Note("parent next frame");
+    }
+    Routine BadCondition() {
+        LocalGuard guard{"bad-condition"};
+        co_await WaitUntil{[]() -> bool { throw std::runtime_error("flag reader broke"); }};
+        Note("never");
+    }
     Routine Failing() {
         co_await NextFrame{};
         throw std::runtime_error("decoder broke");
@@ -180,6 +196,22 @@ TEST_F(RoutineTest, AwaitedRoutineRunsToItsEndBeforeTheParentResumes) {
     EXPECT_THAT(Journal::Take(),
                 ElementsAre("parent begins@0", "child begins@0", "update@1", "child ends@1", "parent resumes@1",
                             "child begins@1", "update@2", "child ends@2", "parent ends@2", "update@3"));
+}
+
+TEST_F(RoutineTest, NestedRoutineThatNeverWaitsContinuesTheParentAtOnce) {
+    runner->StartCoroutine(runner->ParentOfImmediate());
+    EXPECT_THAT(Journal::Take(), ElementsAre("immediate child@0", "parent after immediate child@0"));
+    FrameLoop::Step();
+    EXPECT_THAT(Journal::Take(), ElementsAre("update@1", "parent next frame@1"));
+}
+
+TEST_F(RoutineTest, ThrowingWaitConditionEndsTheRoutineWithAnError) {
+    LogCapture log;
+    RoutineHandle handle = runner->StartCoroutine(runner->BadCondition());
+    FrameLoop::Run(2);
+    EXPECT_FALSE(handle.IsRunning());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "flag reader broke"));
+    EXPECT_THAT(Journal::Take(), ElementsAre("update@1", "bad-condition:released", "update@2"));
 }
 
 TEST_F(RoutineTest, ExceptionInANestedRoutineReachesTheParentAndAnUncaughtOneIsLogged) {
