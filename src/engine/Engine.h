@@ -2,8 +2,10 @@
 // reset for tests.
 //
 // Reset() destroys every object (OnDisable and OnDestroy run, as with Destroy), stops every routine,
-// drops pending loads, hooks, registered scenes and camera hooks, and puts the clock back to frame 0,
-// time 0, with the default step. Then it runs the reset handlers that other engine services
+// drops pending loads, frame hooks, registered scenes, camera hooks and the render pipeline setting,
+// and puts the clock back to frame 0, time 0, with the default step and the simulated clock.
+// A service that adds a frame hook once must forget that it did on reset (AddResetHandler), or it
+// will never be polled again. Then it runs the reset handlers that other engine services
 // registered, so that their settable values return to defaults too. Handlers survive resets.
 //
 // EngineScope is the RAII form for tests: it resets on construction and on destruction.

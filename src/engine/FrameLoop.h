@@ -13,7 +13,7 @@
 //
 // Hooks (AddHook) run after the engine's own work of their phase, in the order added; a hook added
 // while its phase runs first runs in the next frame. Hooks are for other layers (input, network,
-// drawing backends), not for game logic, which belongs in components.
+// drawing backends), not for game logic, which belongs in components. Engine::Reset() drops them.
 //
 // The headless loop is deterministic: time advances by a fixed step (default 1/60 s) per Step().
 // The real-clock mode (SetRealClock(true)) measures the step and, with a target frame rate, sleeps
