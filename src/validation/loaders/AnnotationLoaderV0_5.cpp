@@ -1,0 +1,119 @@
+#include "validation/loaders/AnnotationLoaderV0_5.h"
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "mapscene/AnnotationNode.h"
+#include "mapscene/BlockHolder.h"
+#include "mapscene/MapSceneError.h"
+#include "mapscene/NavPointGraphRoute.h"
+#include "validation/loaders/AnnotationLoadError.h"
+#include "validation/loaders/BoxAnnotationPlacement.h"
+#include "validation/loaders/DocumentPose.h"
+
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace Tessel::Vela::Validation {
+
+namespace {
+
+using Tva::v0_5::Node;
+using Tva::v0_5::Relationship;
+
+void HoldBlocks(const Tva::v0_5::Tva& tva, MapScene::BlockHolder& holder) {
+    for (const Tva::v0_5::Block& block : tva.blocks) {
+        const MapScene::BlockInfo info{.ID = block.id.ToString(), .Timestamp = block.timestamp};
+        if (block.keepTransform || block.location.OnNone()) {
+            holder.Hold(info, DocumentPose::ToScene(block.transform));
+        } else {
+            holder.Hold(info, DocumentPose::ToScene(block.location.Value()));
+        }
+    }
+}
+
+Optional<MapScene::GeometryType> GeometryOf(const Node& node) {
+    if (node.geometry == "cube") return MapScene::GeometryType::Cube;
+    if (node.geometry == "point") return MapScene::GeometryType::Point;
+    return Optional<MapScene::GeometryType>::CreateNone();
+}
+
+void PlaceNode(const Node& node, MapScene::GeometryType geometry, MapScene::BlockHolder& holder,
+               const NodeMaker& maker) {
+    const std::string name = node.Name().ValueOrDefault(std::string());
+    MapScene::AnnotationNodeInfo info{.ID = node.id.ToString(), .Timestamp = node.timestamp, .Geometry = geometry,
+                                      .FeatureType = node.featureType};
+    const MapScene::LocalTransform pose = DocumentPose::ToScene(node.transform);
+
+    // Parents are checked before the maker runs, so a node that cannot be placed leaves no stray object.
+    if (const auto* block = std::get_if<Tva::BlockParent>(&node.parent)) {
+        MapScene::BlockController* target = holder.GetBlock(block->id.ToString());
+        Engine::GameObject* object = RequireMadeObject(maker(name, geometry, node.featureType), "node " + info.ID);
+        MapScene::AnnotationNode::Setup(object, target, info, pose);
+    } else if (const auto* world = std::get_if<Tva::WorldParent>(&node.parent)) {
+        MapScene::BlockRootController* root = holder.BlockRoot();
+        if (root->GetLocation().OnNone()) {
+            throw MapScene::MapSceneError("annotation " + info.ID +
+                                          " has a world parent, but the block root has no location");
+        }
+        Engine::GameObject* object = RequireMadeObject(maker(name, geometry, node.featureType), "node " + info.ID);
+        MapScene::AnnotationNode::Setup(object, root, info, pose, DocumentPose::ToScene(world->location));
+    } else {
+        RequireMadeObject(maker(name, geometry, node.featureType), "node " + info.ID);
+    }
+}
+
+void PlaceRoutes(const Tva::v0_5::Tva& tva, MapScene::BlockHolder& holder, const RouteMaker& routeMaker) {
+    std::vector<const Relationship*> routes;
+    for (const auto& entry : tva.annotations) {
+        const auto* relationship = std::get_if<Relationship>(&entry);
+        if (relationship == nullptr) continue;
+        const Optional<std::string> category = relationship->Category();
+        if (category.OnSome() && category.Value() == "route") routes.push_back(relationship);
+    }
+    if (routes.empty()) return;
+
+    // The nodes are taken once; the first node of each id wins, as in a search in hierarchy order.
+    std::unordered_map<std::string, MapScene::AnnotationNode*> nodesById;
+    for (MapScene::AnnotationNode* node : holder.BlockRoot()->AnnotationNodes()) {
+        nodesById.try_emplace(node->Info.ID, node);
+    }
+    auto find = [&](const Tva::Guid& id) -> MapScene::AnnotationNode* {
+        const auto found = nodesById.find(id.ToString());
+        return found == nodesById.end() ? nullptr : found->second;
+    };
+
+    for (const Relationship* route : routes) {
+        if (route->members.size() < 2) {
+            throw AnnotationLoadError("route " + route->id.ToString() + " has fewer than two members");
+        }
+        MapScene::AnnotationNode* first = find(route->members[0]);
+        MapScene::AnnotationNode* second = find(route->members[1]);
+        if (first == nullptr || second == nullptr) {
+            Engine::Log::Warning("lost route {0}", route->id.ToString());
+            continue;
+        }
+        const bool directed = route->IsDirected();
+        const MapScene::NavPointGraphRouteInfo info{.ID = route->id.ToString(), .Node1 = first, .Node2 = second,
+                                                    .IsDirected = directed};
+        Engine::GameObject* object = RequireMadeObject(routeMaker(directed), "route " + info.ID);
+        MapScene::NavPointGraphRoute::Setup(object, info);
+    }
+}
+
+}  // namespace
+
+void AnnotationLoaderV0_5::LoadTva(const Tva::v0_5::Tva& tva, MapScene::BlockHolder& holder, const NodeMaker& maker,
+                                   const RouteMaker& routeMaker) {
+    HoldBlocks(tva, holder);
+    for (const auto& entry : tva.annotations) {
+        const auto* node = std::get_if<Node>(&entry);
+        if (node == nullptr) continue;
+        const Optional<MapScene::GeometryType> geometry = GeometryOf(*node);
+        if (geometry.OnNone()) continue;
+        PlaceNode(*node, geometry.Value(), holder, maker);
+    }
+    if (routeMaker) PlaceRoutes(tva, holder, routeMaker);
+}
+
+}  // namespace Tessel::Vela::Validation
