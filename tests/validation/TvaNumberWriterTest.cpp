@@ -43,6 +43,9 @@ TEST(TvaNumberWriter, FloatForms) {
         {std::numeric_limits<float>::min(), "1.1754944E-38"},
         {std::numeric_limits<float>::denorm_min(), "1E-45"},
         {0.7071068f, "0.7071068"},
+        // The one float whose shortest text reads back wrong through a double: a digit more.
+        {7.038531e-26f, "7.0385307E-26"},
+        {-7.038531e-26f, "-7.0385307E-26"},
     };
     for (const auto& c : cases) EXPECT_EQ(FloatText(c.value), c.text) << "float " << c.text;
 }
@@ -85,6 +88,10 @@ TEST(TvaNumberWriter, RandomValuesReadBackExactly) {
             ASSERT_EQ(result.ec, std::errc()) << text;
             ASSERT_EQ(result.ptr, text.data() + text.size()) << text;
             ASSERT_EQ(std::bit_cast<std::uint32_t>(back), floatBits) << text;
+            // Readers take float fields as doubles first; that way must give the same float too.
+            double wide = 0;
+            std::from_chars(text.data(), text.data() + text.size(), wide);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(NarrowToFloat(wide)), floatBits) << text;
         }
         const std::uint64_t doubleBits = random();
         const double d = std::bit_cast<double>(doubleBits);

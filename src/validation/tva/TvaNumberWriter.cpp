@@ -5,9 +5,16 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace Tessel::Vela::Tva {
 namespace {
+
+bool ReadsBackThroughDouble(const char* first, const char* last, float value) {
+    double read = 0;
+    std::from_chars(first, last, read);
+    return NarrowToFloat(read) == value;
+}
 
 // `precision` is the number of significant digits from which a whole part is written with an exponent.
 template <class F> void AppendGeneral(std::string& out, F value, int precision) {
@@ -18,9 +25,17 @@ template <class F> void AppendGeneral(std::string& out, F value, int precision) 
     }
     // Shortest round-trip digits in scientific form, such as "-1.2345e-05" or "0e+00".
     char scientific[48];
-    const auto result = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+    if constexpr (std::is_same_v<F, float>) {
+        // Readers (ours included) take a float field as a double first and then round it to float. For
+        // one float pair, +-7.038531e-26, the shortest text lands on the wrong float that way; a digit more
+        // reads back right. An exhaustive check of all floats finds no other case, but checking every
+        // value keeps this independent of that finding.
+        for (int precision = 1; !ReadsBackThroughDouble(scientific, end, value) && precision <= 9; ++precision) {
+            end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, precision).ptr;
+        }
+    }
     const char* p = scientific;
-    const char* end = result.ptr;
 
     const bool negative = *p == '-';
     if (negative) ++p;
@@ -29,6 +44,7 @@ template <class F> void AppendGeneral(std::string& out, F value, int precision) 
     for (; p < end && *p != 'e'; ++p) {
         if (*p != '.') digits[digitCount++] = *p;
     }
+    while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
     int exponent = 0;
     std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
 
