@@ -1,0 +1,189 @@
+#include "ar/FrameStreamSidecar.h"
+
+#include "engine/AtomicFile.h"
+#include "engine/JsonWriter.h"
+
+#include <fmt/format.h>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace Tessel::AR {
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+SidecarError WrongType(const std::string& path, const char* expected) {
+    return SidecarError(fmt::format("sidecar member {} is not {}", path, expected));
+}
+
+bool Present(const element& object, std::string_view key, element& out) {
+    auto found = object.at_key(key);
+    if (found.error() != simdjson::SUCCESS) return false;
+    out = found.value_unsafe();
+    return out.type() != element_type::NULL_VALUE;
+}
+
+double Number(const element& value, const std::string& path) {
+    if (value.type() == element_type::DOUBLE) return value.get_double().value_unsafe();
+    if (value.type() == element_type::INT64) return static_cast<double>(value.get_int64().value_unsafe());
+    if (value.type() == element_type::UINT64) return static_cast<double>(value.get_uint64().value_unsafe());
+    throw WrongType(path, "a number");
+}
+
+double NumberMember(const element& object, std::string_view key, const std::string& path) {
+    element value;
+    if (!Present(object, key, value)) return 0;  // members missing from a record keep their initial value
+    return Number(value, path + "." + std::string(key));
+}
+
+Tessel::Optional<std::string> StringMember(const element& object, std::string_view key, const std::string& path) {
+    element value;
+    if (!Present(object, key, value)) return {};
+    if (value.type() != element_type::STRING) throw WrongType(path + "." + std::string(key), "a string");
+    return std::string(value.get_string().value_unsafe());
+}
+
+void RequireObject(const element& value, const std::string& path) {
+    if (value.type() != element_type::OBJECT) throw WrongType(path, "an object");
+}
+
+SensorReadings ReadEntry(const element& entry, const std::string& path) {
+    RequireObject(entry, path);
+    SensorReadings readings;
+    readings.frameTimestamp = NumberMember(entry, "frameTimestamp", path);
+    element value;
+    if (Present(entry, "accelerometer", value)) {
+        const std::string at = path + ".accelerometer";
+        RequireObject(value, at);
+        AccelerometerResult result;
+        result.x = static_cast<float>(NumberMember(value, "x", at));
+        result.y = static_cast<float>(NumberMember(value, "y", at));
+        result.z = static_cast<float>(NumberMember(value, "z", at));
+        result.timestamp = NumberMember(value, "timestamp", at);
+        readings.accelerometer = result;
+    }
+    if (Present(entry, "location", value)) {
+        const std::string at = path + ".location";
+        RequireObject(value, at);
+        LocationResult result;
+        result.latitude = NumberMember(value, "latitude", at);
+        result.longitude = NumberMember(value, "longitude", at);
+        result.altitude = NumberMember(value, "altitude", at);
+        result.horizontalAccuracy = NumberMember(value, "horizontalAccuracy", at);
+        result.verticalAccuracy = NumberMember(value, "verticalAccuracy", at);
+        result.hasAltitude = result.hasHorizontalAccuracy = result.hasVerticalAccuracy = true;
+        readings.location = result;
+    }
+    return readings;
+}
+
+}  // namespace
+
+std::filesystem::path FrameStreamSidecar::PathFor(const std::filesystem::path& streamPath) {
+    return std::filesystem::path(streamPath.string() + ".json");
+}
+
+FrameStreamSidecar FrameStreamSidecar::Load(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw std::filesystem::filesystem_error("frame-stream sidecar not found", path,
+                                                std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    std::string reason;
+    const auto text = Engine::ReadFile(path, &reason);
+    if (!text) throw SidecarError(fmt::format("sidecar '{}' cannot be read: {}", path.string(), reason));
+    try {
+        return Parse(*text);
+    } catch (const SidecarError& e) {
+        throw SidecarError(fmt::format("sidecar '{}': {}", path.string(), e.what()));
+    }
+}
+
+FrameStreamSidecar FrameStreamSidecar::Parse(std::string_view json) {
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(json);
+    element root;
+    if (const auto error = parser.parse(padded).get(root); error != simdjson::SUCCESS) {
+        throw SidecarError(fmt::format("not valid JSON: {}", simdjson::error_message(error)));
+    }
+    RequireObject(root, "(root)");
+    FrameStreamSidecar sidecar;
+    element member;
+    if (Present(root, "application", member)) {
+        RequireObject(member, "application");
+        sidecar.platform = StringMember(member, "platform", "application");
+    }
+    if (Present(root, "device", member)) {
+        RequireObject(member, "device");
+        sidecar.vioDevice = StringMember(member, "vioDevice", "device");
+    }
+    if (Present(root, "deviceInput", member)) {
+        if (member.type() != element_type::ARRAY) throw WrongType("deviceInput", "an array");
+        std::size_t index = 0;
+        const simdjson::dom::array entries = member.get_array().value_unsafe();
+        for (element entry : entries) {
+            sidecar.entries.push_back(ReadEntry(entry, fmt::format("deviceInput[{}]", index++)));
+        }
+    }
+    std::stable_sort(sidecar.entries.begin(), sidecar.entries.end(),
+                     [](const SensorReadings& a, const SensorReadings& b) { return a.frameTimestamp < b.frameTimestamp; });
+    return sidecar;
+}
+
+std::string FrameStreamSidecar::Format(const SidecarDescription& description, const std::vector<SensorReadings>& entries) {
+    Engine::JsonWriter json;
+    json.BeginObject();
+    json.Key("application").BeginObject();
+    json.Key("product").String(description.product);
+    json.Key("engineVersion").String(description.engineVersion);
+    json.Key("platform").String(description.platform);
+    json.Key("tesselOpticVersion").String(description.tesselOpticVersion);
+    json.EndObject();
+    json.Key("device").BeginObject();
+    json.Key("vioDevice").String(description.vioDevice);
+    json.Key("operatingSystem").String(description.operatingSystem);
+    json.Key("deviceModel").String(description.deviceModel);
+    json.Key("deviceName").String(description.deviceName);
+    json.EndObject();
+    json.Key("deviceInput").BeginArray();
+    for (const SensorReadings& entry : entries) {
+        json.BeginObject();
+        json.Key("frameTimestamp").Double(entry.frameTimestamp);
+        if (entry.location.OnSome()) {
+            const LocationResult& location = entry.location.Value();
+            json.Key("location").BeginObject();
+            json.Key("latitude").Double(location.latitude);
+            json.Key("longitude").Double(location.longitude);
+            json.Key("altitude").Double(location.altitude);
+            json.Key("horizontalAccuracy").Double(location.horizontalAccuracy);
+            json.Key("verticalAccuracy").Double(location.verticalAccuracy);
+            json.EndObject();
+        }
+        if (entry.accelerometer.OnSome()) {
+            const AccelerometerResult& reading = entry.accelerometer.Value();
+            json.Key("accelerometer").BeginObject();
+            json.Key("x").Double(reading.x);
+            json.Key("y").Double(reading.y);
+            json.Key("z").Double(reading.z);
+            json.Key("timestamp").Double(reading.timestamp);
+            json.EndObject();
+        }
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    return json.Take();
+}
+
+const SensorReadings* FrameStreamSidecar::ReadingsFor(double frameTimestamp) const {
+    const auto after = std::upper_bound(entries.begin(), entries.end(), frameTimestamp,
+                                        [](double time, const SensorReadings& entry) { return time < entry.frameTimestamp; });
+    if (after == entries.begin()) return nullptr;
+    return &*(after - 1);
+}
+
+}  // namespace Tessel::AR

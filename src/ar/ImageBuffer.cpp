@@ -1,0 +1,55 @@
+#include "ar/ImageBuffer.h"
+
+#include "ar/JpegCodec.h"
+
+#include <fmt/format.h>
+
+namespace Tessel::AR {
+
+std::shared_ptr<const ImageBuffer> ImageBuffer::FromRgb(int width, int height, std::vector<std::uint8_t> pixels) {
+    if (width <= 0 || height <= 0 ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+        throw std::invalid_argument(fmt::format("{} bytes are not {}x{} RGB pixels", pixels.size(), width, height));
+    }
+    auto buffer = std::shared_ptr<ImageBuffer>(new ImageBuffer(width, height));
+    buffer->rgb = std::move(pixels);
+    buffer->hasRgb = true;
+    return buffer;
+}
+
+std::shared_ptr<const ImageBuffer> ImageBuffer::FromJpeg(int width, int height, Bytes jpegBytes) {
+    if (width <= 0 || height <= 0 || !jpegBytes) {
+        throw std::invalid_argument(fmt::format("a JPEG image of {}x{} needs its bytes", width, height));
+    }
+    auto buffer = std::shared_ptr<ImageBuffer>(new ImageBuffer(width, height));
+    buffer->jpeg = std::move(jpegBytes);
+    return buffer;
+}
+
+std::span<const std::uint8_t> ImageBuffer::Rgb() const {
+    std::lock_guard lock(mutex);
+    if (!hasRgb) {
+        JpegSize size;
+        std::vector<std::uint8_t> decoded = JpegCodec::DecodeRgb(*jpeg, size);
+        if (size.width != imageWidth || size.height != imageHeight) {
+            throw JpegError(fmt::format("JPEG image is {}x{}, the frame says {}x{}", size.width, size.height,
+                                        imageWidth, imageHeight));
+        }
+        rgb = std::move(decoded);
+        hasRgb = true;
+    }
+    return rgb;
+}
+
+ImageBuffer::Bytes ImageBuffer::Jpeg(int quality) const {
+    std::lock_guard lock(mutex);
+    if (!jpeg) jpeg = std::make_shared<const std::vector<std::uint8_t>>(JpegCodec::EncodeRgb(rgb, imageWidth, imageHeight, quality));
+    return jpeg;
+}
+
+ImageBuffer::Bytes ImageBuffer::ExistingJpeg() const {
+    std::lock_guard lock(mutex);
+    return jpeg;
+}
+
+}  // namespace Tessel::AR

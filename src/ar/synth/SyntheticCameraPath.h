@@ -1,0 +1,23 @@
+// SyntheticCameraPath: where the camera of a synthetic recording is at each moment — a person walking
+// a loop of radius 2 m around the middle of the room at eye height (1.5 m), looking ahead and a
+// little outwards, with a slight swaying of head and gait. Smooth, so readings derived from it
+// (acceleration) are plausible. Map coordinates (left-handed, +y up). Pure; thread-safe.
+#pragma once
+
+#include "ar/Pose.h"
+
+namespace Tessel::AR::Synth {
+
+class SyntheticCameraPath {
+public:
+    float radius = 2.0f;
+    float eyeHeight = 1.5f;
+    float angularSpeed = 0.25f;  // radians per second along the loop (0.5 m/s at 2 m)
+
+    // The camera pose in the map `seconds` after the start.
+    Pose At(double seconds) const;
+    // Acceleration of the camera in map coordinates (m/s^2), by central differences.
+    glm::vec3 AccelerationAt(double seconds) const;
+};
+
+}  // namespace Tessel::AR::Synth

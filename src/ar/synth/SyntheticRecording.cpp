@@ -1,0 +1,148 @@
+#include "ar/synth/SyntheticRecording.h"
+
+#include "ar/Engine.h"
+#include "ar/JpegCodec.h"
+#include "ar/tfs/TfsWriter.h"
+#include "engine/Application.h"
+#include "engine/AtomicFile.h"
+#include "engine/SystemInfo.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace Tessel::AR::Synth {
+
+namespace {
+
+constexpr double StandardGravity = 9.80665;
+constexpr double MetresPerDegreeLatitude = 111320.0;
+constexpr double LimitedSeconds = 0.2;
+
+}  // namespace
+
+CameraParametersData SyntheticRecording::Camera(const SyntheticOptions& options) {
+    CameraParametersData camera;
+    camera.size = {options.width, options.height};
+    const float focal = static_cast<float>(options.width) * 0.5f /
+                        std::tan(glm::radians(options.horizontalFieldOfViewDegrees) * 0.5f);
+    camera.focalLength = {focal, focal};
+    camera.principalPoint = {static_cast<float>(options.width) * 0.5f, static_cast<float>(options.height) * 0.5f};
+    camera.cameraDeviceType = CameraDeviceType::Back;
+    camera.cameraOrientation = options.cameraOrientation;
+    return camera;
+}
+
+Pose SyntheticRecording::MapFromTracking(const SyntheticCameraPath& path) {
+    const Pose first = path.At(0.0);
+    const glm::vec3 forward = first.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    const float yaw = std::atan2(forward.x, forward.z);
+    return {first.position, glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f))};
+}
+
+SensorReadings SyntheticRecording::ReadingsAt(const SyntheticCameraPath& path, const SyntheticOptions& options,
+                                              double seconds, double frameTimestamp) {
+    SensorReadings readings;
+    readings.frameTimestamp = frameTimestamp;
+    const Pose pose = path.At(seconds);
+    // Gravity plus the motion's own acceleration, in g, along the camera's axes (x right, y up,
+    // z forward): a device held upright and still reads (0, -1, 0).
+    const glm::vec3 world = path.AccelerationAt(seconds) / static_cast<float>(StandardGravity) - glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 device = glm::inverse(pose.rotation) * world;
+    readings.accelerometer = AccelerometerResult{device.x, device.y, device.z, frameTimestamp};
+    // The map's +z points north and +x east.
+    LocationResult location;
+    location.latitude = options.originLatitude + static_cast<double>(pose.position.z) / MetresPerDegreeLatitude;
+    location.longitude = options.originLongitude +
+                         static_cast<double>(pose.position.x) /
+                             (MetresPerDegreeLatitude * std::cos(glm::radians(options.originLatitude)));
+    location.altitude = options.originAltitude + static_cast<double>(pose.position.y);
+    location.horizontalAccuracy = 4.0;
+    location.verticalAccuracy = 6.0;
+    location.hasAltitude = location.hasHorizontalAccuracy = location.hasVerticalAccuracy = true;
+    readings.location = location;
+    return readings;
+}
+
+SyntheticResult SyntheticRecording::Write(
+    const std::filesystem::path& streamPath, const SyntheticOptions& options,
+    const std::function<void(const std::filesystem::path&, const std::vector<SensorReadings>&)>& sidecarWriter) {
+    if (options.width <= 0 || options.height <= 0 || options.width > Tfs::MaxImageSide ||
+        options.height > Tfs::MaxImageSide || !(options.framesPerSecond > 0) || !(options.seconds > 0)) {
+        throw std::invalid_argument(fmt::format("synthetic recording of {}x{} at {} fps for {} s is not possible",
+                                                options.width, options.height, options.framesPerSecond, options.seconds));
+    }
+    const SyntheticRoom room;
+    const SyntheticCameraPath path;
+    const CameraParametersData camera = Camera(options);
+    const Pose mapFromTracking = MapFromTracking(path);
+    const Pose trackingFromMap = mapFromTracking.Inverse();
+    const auto frames = static_cast<std::uint32_t>(std::max(1.0, std::floor(options.seconds * options.framesPerSecond + 1e-9)));
+
+    Tfs::StreamHeader header;
+    header.createdUnixMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count();
+    header.producer = fmt::format("Tessel engine {} (synthetic room)", Engine::versionString());
+    header.frameSourceName = "MotionTracker";
+    Tfs::TfsWriter writer(streamPath, header);
+    writer.WriteGroundTruthHeader({"synthetic-room-1", mapFromTracking, options.originLatitude, options.originLongitude,
+                                   options.originAltitude});
+
+    SyntheticResult result;
+    result.streamPath = streamPath;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double seconds = static_cast<double>(i) / options.framesPerSecond;
+        const double timestamp = options.startTimestamp + seconds;
+        const Pose mapPose = path.At(seconds);
+        const Pose trackingPose = trackingFromMap * mapPose;
+        const std::vector<std::uint8_t> rgb = room.Render(mapPose, camera, options.renderThreads);
+
+        Tfs::FrameRecord frame;
+        frame.timestamp = timestamp;
+        frame.hasSpatialInformation = true;
+        frame.trackingStatus = seconds < LimitedSeconds ? MotionTrackingStatus::Limited : MotionTrackingStatus::Tracking;
+        frame.cameraPose = trackingPose;
+        frame.intrinsics = {camera.size.x,
+                            camera.size.y,
+                            camera.focalLength.x,
+                            camera.focalLength.y,
+                            camera.principalPoint.x,
+                            camera.principalPoint.y,
+                            camera.cameraDeviceType,
+                            static_cast<std::int16_t>(camera.cameraOrientation)};
+        frame.imageWidth = options.width;
+        frame.imageHeight = options.height;
+        frame.imageBytes = std::make_shared<const std::vector<std::uint8_t>>(
+            JpegCodec::EncodeRgb(rgb, options.width, options.height, options.jpegQuality));
+        writer.WriteFrame(frame);
+        writer.WriteGroundTruth({0, mapPose, trackingPose});
+        result.readings.push_back(ReadingsAt(path, options, seconds, timestamp));
+    }
+    writer.Close();
+    result.frames = frames;
+    result.duration = static_cast<double>(frames - 1) / options.framesPerSecond;
+
+    if (options.writeSidecar) {
+        const std::filesystem::path sidecar = FrameStreamSidecar::PathFor(streamPath);
+        if (sidecarWriter) {
+            sidecarWriter(sidecar, result.readings);
+        } else {
+            SidecarDescription description;
+            description.product = Tessel::Engine::Application::productName();
+            description.engineVersion = Tessel::Engine::Application::engineVersion();
+            description.platform = std::string(Tessel::Engine::ToString(Tessel::Engine::Application::platform()));
+            description.tesselOpticVersion = Engine::versionString();
+            description.vioDevice = header.frameSourceName;
+            description.operatingSystem = Tessel::Engine::SystemInfo::operatingSystem();
+            description.deviceModel = Tessel::Engine::SystemInfo::deviceModel();
+            description.deviceName = "synthetic";
+            Tessel::Engine::WriteFileAtomically(sidecar, FrameStreamSidecar::Format(description, result.readings));
+        }
+        result.sidecarPath = sidecar;
+    }
+    return result;
+}
+
+}  // namespace Tessel::AR::Synth

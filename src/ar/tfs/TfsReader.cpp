@@ -1,0 +1,211 @@
+#include "ar/tfs/TfsReader.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace Tessel::AR::Tfs {
+
+namespace {
+
+std::span<const std::uint8_t> PayloadOf(const std::vector<std::uint8_t>& chunk) {
+    return std::span(chunk).subspan(8, chunk.size() - ChunkOverhead);
+}
+
+}  // namespace
+
+TfsReader::TfsReader(const std::filesystem::path& path) : filePath(path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw TfsIoError("open", path, errno);
+    file = Detail::FileDescriptor(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) throw TfsIoError("inspect", path, errno);
+    if (!S_ISREG(status.st_mode)) throw TfsFormatError(fmt::format("'{}' is not a regular file", path.string()));
+    fileSize = static_cast<std::uint64_t>(status.st_size);
+
+    std::array<std::uint8_t, Signature.size()> signature{};
+    if (!Detail::ReadAt(fd, 0, signature, path) || signature != Signature) {
+        throw TfsFormatError(fmt::format("'{}' is not a frame-stream file (no .tfs signature)", path.string()));
+    }
+    std::vector<std::uint8_t> head;
+    try {
+        head = ReadChunk(Signature.size(), HeadChunk);
+    } catch (const TfsFormatError& e) {
+        throw TfsFormatError(fmt::format("'{}' has no valid stream header: {}", path.string(), e.what()));
+    }
+    streamHeader = DecodeHeader(PayloadOf(head));
+    firstChunkOffset = Signature.size() + head.size();
+
+    if (!TryReadIndex()) {
+        wasRecovered = true;
+        Scan();
+    }
+}
+
+std::vector<std::uint8_t> TfsReader::ReadChunk(std::uint64_t offset, const ChunkType& expected) const {
+    std::array<std::uint8_t, 8> headerBytes{};
+    if (!Detail::ReadAt(file.get(), offset, headerBytes, filePath)) {
+        throw TfsFormatError(fmt::format("chunk at offset {} is cut short", offset));
+    }
+    const ChunkHeader header = DecodeChunkHeader(headerBytes);
+    if (header.type != expected) {
+        throw TfsFormatError(fmt::format("expected a '{}' chunk at offset {}, found '{}'", ToString(expected), offset,
+                                         ToString(header.type)));
+    }
+    if (ChunkOverhead + std::uint64_t{header.payloadSize} > fileSize - std::min(offset, fileSize)) {
+        throw TfsFormatError(fmt::format("'{}' chunk at offset {} is cut short", ToString(expected), offset));
+    }
+    std::vector<std::uint8_t> chunk(ChunkOverhead + header.payloadSize);
+    if (!Detail::ReadAt(file.get(), offset, chunk, filePath)) {
+        throw TfsFormatError(fmt::format("'{}' chunk at offset {} is cut short", ToString(expected), offset));
+    }
+    if (!ChunkChecksumValid(chunk)) {
+        throw TfsFormatError(fmt::format("'{}' chunk at offset {} fails its checksum", ToString(expected), offset));
+    }
+    return chunk;
+}
+
+bool TfsReader::TryReadIndex() {
+    if (fileSize < firstChunkOffset + TailChunkSize) {
+        reason = "the file ends before its index";
+        return false;
+    }
+    try {
+        const std::uint64_t tailOffset = fileSize - TailChunkSize;
+        const Tail tail = DecodeTail(PayloadOf(ReadChunk(tailOffset, TailChunk)));
+        if (tail.indexOffset < firstChunkOffset || tail.indexOffset >= tailOffset) {
+            reason = "the tail points outside the file";
+            return false;
+        }
+        const auto indexChunk = ReadChunk(tail.indexOffset, IndexChunk);
+        if (tail.indexOffset + indexChunk.size() != tailOffset) {
+            reason = "the index does not end where the tail begins";
+            return false;
+        }
+        std::vector<IndexEntry> read = DecodeIndex(PayloadOf(indexChunk));
+        if (read.size() != tail.frameCount) {
+            reason = "the index and the tail disagree on the frame count";
+            return false;
+        }
+        std::uint64_t previousOffset = 0;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const IndexEntry& entry = read[i];
+            const bool ordered = i == 0 || (entry.frameOffset > previousOffset && entry.timestamp > read[i - 1].timestamp);
+            const bool inside = entry.frameOffset >= firstChunkOffset && entry.frameOffset < tail.indexOffset &&
+                                (entry.groundTruthOffset == 0 ||
+                                 (entry.groundTruthOffset > entry.frameOffset && entry.groundTruthOffset < tail.indexOffset));
+            if (!ordered || !inside) {
+                reason = fmt::format("index entry {} is out of order or outside the file", i);
+                return false;
+            }
+            previousOffset = entry.frameOffset;
+        }
+        entries = std::move(read);
+        ReadHeadersUpTo(entries.empty() ? tail.indexOffset : entries.front().frameOffset);
+        return true;
+    } catch (const TfsFormatError& e) {
+        reason = fmt::format("no valid index: {}", e.what());
+        entries.clear();
+        return false;
+    }
+}
+
+void TfsReader::ReadHeadersUpTo(std::uint64_t end) {
+    std::uint64_t offset = firstChunkOffset;
+    while (offset + 8 <= end) {
+        std::array<std::uint8_t, 8> headerBytes{};
+        if (!Detail::ReadAt(file.get(), offset, headerBytes, filePath)) return;
+        const ChunkHeader header = DecodeChunkHeader(headerBytes);
+        if (header.type == GroundTruthHeaderChunk) {
+            truthHeader = DecodeGroundTruthHeader(PayloadOf(ReadChunk(offset, GroundTruthHeaderChunk)));
+        }
+        offset += ChunkOverhead + header.payloadSize;
+    }
+}
+
+void TfsReader::Scan() {
+    std::uint64_t offset = firstChunkOffset;
+    std::string stop = "the file ends after its last whole frame";
+    while (offset < fileSize) {
+        std::array<std::uint8_t, 8> headerBytes{};
+        if (fileSize - offset < ChunkOverhead || !Detail::ReadAt(file.get(), offset, headerBytes, filePath)) {
+            stop = fmt::format("a chunk at offset {} is cut short", offset);
+            break;
+        }
+        ChunkHeader header;
+        try {
+            header = DecodeChunkHeader(headerBytes);
+        } catch (const TfsFormatError& e) {
+            stop = fmt::format("damaged chunk at offset {}: {}", offset, e.what());
+            break;
+        }
+        const std::uint64_t chunkSize = ChunkOverhead + header.payloadSize;
+        if (chunkSize > fileSize - offset) {
+            stop = fmt::format("the '{}' chunk at offset {} is cut short", ToString(header.type), offset);
+            break;
+        }
+        if (header.type == IndexChunk || header.type == TailChunk) {
+            stop = fmt::format("a damaged index at offset {}", offset);
+            break;
+        }
+        try {
+            const auto chunk = ReadChunk(offset, header.type);
+            if (header.type == FrameChunk) {
+                const FrameRecord frame = DecodeFrame(PayloadOf(chunk));
+                if (!entries.empty() && !(frame.timestamp > entries.back().timestamp)) {
+                    throw TfsFormatError(fmt::format("frame {} goes back in time", frame.frameIndex));
+                }
+                entries.push_back({frame.timestamp, offset, 0});
+            } else if (header.type == GroundTruthChunk) {
+                DecodeGroundTruth(PayloadOf(chunk));
+                if (!entries.empty() && entries.back().groundTruthOffset == 0) entries.back().groundTruthOffset = offset;
+            } else if (header.type == GroundTruthHeaderChunk && entries.empty()) {
+                truthHeader = DecodeGroundTruthHeader(PayloadOf(chunk));
+            }
+        } catch (const TfsFormatError& e) {
+            stop = fmt::format("damaged chunk at offset {}: {}", offset, e.what());
+            break;
+        }
+        offset += chunkSize;
+    }
+    reason = fmt::format("{}; kept {} whole frames, then {}", reason, entries.size(), stop);
+}
+
+bool TfsReader::hasGroundTruth() const {
+    return std::any_of(entries.begin(), entries.end(), [](const IndexEntry& e) { return e.groundTruthOffset != 0; });
+}
+
+double TfsReader::startTimestamp() const { return entries.empty() ? 0.0 : entries.front().timestamp; }
+
+double TfsReader::duration() const {
+    return entries.size() < 2 ? 0.0 : entries.back().timestamp - entries.front().timestamp;
+}
+
+FrameRecord TfsReader::ReadFrame(std::size_t frame) const {
+    if (frame >= entries.size()) {
+        throw std::out_of_range(fmt::format("frame {} of a stream of {} frames", frame, entries.size()));
+    }
+    const auto chunk = ReadChunk(entries[frame].frameOffset, FrameChunk);
+    return DecodeFrame(PayloadOf(chunk));
+}
+
+std::optional<GroundTruthRecord> TfsReader::ReadGroundTruth(std::size_t frame) const {
+    if (frame >= entries.size() || entries[frame].groundTruthOffset == 0) return std::nullopt;
+    return DecodeGroundTruth(PayloadOf(ReadChunk(entries[frame].groundTruthOffset, GroundTruthChunk)));
+}
+
+std::size_t TfsReader::FrameAtTime(double secondsFromStart) const {
+    if (entries.empty()) throw std::out_of_range("a stream without frames has no frame at any time");
+    const double target = startTimestamp() + secondsFromStart;
+    const auto after = std::upper_bound(entries.begin(), entries.end(), target,
+                                        [](double time, const IndexEntry& entry) { return time < entry.timestamp; });
+    if (after == entries.begin()) return 0;
+    return static_cast<std::size_t>(after - entries.begin()) - 1;
+}
+
+}  // namespace Tessel::AR::Tfs

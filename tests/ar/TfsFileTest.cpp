@@ -1,0 +1,273 @@
+// The frame-stream file: what is written reads back exactly, the index seeks by time, and a file cut
+// short or damaged plays up to its last whole frame.
+#include "ArTestSupport.h"
+
+#include "ar/tfs/Crc32c.h"
+#include "ar/tfs/TfsReader.h"
+#include "ar/tfs/TfsWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace Tessel::AR::Tfs {
+namespace {
+
+using Testing::SampleFrame;
+using Testing::TestFolder;
+
+TEST(Crc32cTest, MatchesTheCastagnoliCheckValueAndContinuesAcrossPieces) {
+    const std::string_view check = "123456789";
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
+    EXPECT_EQ(Crc32c(bytes), 0xE3069283u);
+    EXPECT_EQ(Crc32c({}), 0u);
+    EXPECT_EQ(Crc32c(bytes.subspan(4), Crc32c(bytes.subspan(0, 4))), 0xE3069283u);
+    // Long enough for the eight-byte steps, with a tail.
+    std::vector<std::uint8_t> zeros(32, 0);
+    EXPECT_EQ(Crc32c(zeros), 0x8A9136AAu);
+}
+
+StreamHeader SampleHeader() {
+    StreamHeader header;
+    header.createdUnixMilliseconds = 1714550000123;
+    header.producer = "test producer";
+    header.frameSourceName = "CameraDevice";
+    return header;
+}
+
+void WriteStream(const std::filesystem::path& path, int frames, bool withGroundTruth = false, bool close = true) {
+    TfsWriter writer(path, SampleHeader());
+    if (withGroundTruth) writer.WriteGroundTruthHeader({"room", Pose{{1, 2, 3}, {1, 0, 0, 0}}, 31.5, 121.25, 7.0});
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_TRUE(writer.WriteFrame(SampleFrame(i)));
+        if (withGroundTruth) {
+            writer.WriteGroundTruth({0, Pose{{static_cast<float>(i), 0, 0}, {1, 0, 0, 0}}, SampleFrame(i).cameraPose});
+        }
+    }
+    if (close) writer.Close();
+}
+
+void ExpectSameFrame(const FrameRecord& read, const FrameRecord& written) {
+    EXPECT_EQ(read.timestamp, written.timestamp);
+    EXPECT_EQ(read.hasSpatialInformation, written.hasSpatialInformation);
+    EXPECT_EQ(read.trackingStatus, written.trackingStatus);
+    EXPECT_EQ(read.cameraPose, written.cameraPose);
+    EXPECT_EQ(read.intrinsics, written.intrinsics);
+    EXPECT_EQ(read.imageWidth, written.imageWidth);
+    EXPECT_EQ(read.imageHeight, written.imageHeight);
+    ASSERT_TRUE(read.imageBytes);
+    EXPECT_EQ(*read.imageBytes, *written.imageBytes);
+}
+
+TEST(TfsFileTest, EveryFieldOfEveryFrameReadsBackExactly) {
+    TestFolder folder;
+    const auto path = folder / "walk.tfs";
+    WriteStream(path, 12, true);
+
+    const TfsReader reader(path);
+    EXPECT_FALSE(reader.recovered()) << reader.recoveryReason();
+    EXPECT_EQ(reader.header().producer, "test producer");
+    EXPECT_EQ(reader.header().frameSourceName, "CameraDevice");
+    EXPECT_EQ(reader.header().createdUnixMilliseconds, 1714550000123);
+    ASSERT_EQ(reader.frameCount(), 12u);
+    EXPECT_DOUBLE_EQ(reader.duration(), SampleFrame(11).timestamp - SampleFrame(0).timestamp);
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const FrameRecord frame = reader.ReadFrame(static_cast<std::size_t>(i));
+        EXPECT_EQ(frame.frameIndex, static_cast<std::uint32_t>(i));
+        ExpectSameFrame(frame, SampleFrame(i));
+    }
+    ASSERT_TRUE(reader.groundTruthHeader().has_value());
+    EXPECT_EQ(reader.groundTruthHeader()->sceneName, "room");
+    EXPECT_EQ(reader.groundTruthHeader()->originLongitude, 121.25);
+    const auto truth = reader.ReadGroundTruth(5);
+    ASSERT_TRUE(truth.has_value());
+    EXPECT_EQ(truth->frameIndex, 5u);
+    EXPECT_EQ(truth->mapPose.position.x, 5.0f);
+    EXPECT_EQ(truth->trackingPose, SampleFrame(5).cameraPose);
+}
+
+TEST(TfsFileTest, AStreamWithoutGroundTruthSaysSo) {
+    TestFolder folder;
+    WriteStream(folder / "plain.tfs", 3);
+    const TfsReader reader(folder / "plain.tfs");
+    EXPECT_FALSE(reader.hasGroundTruth());
+    EXPECT_FALSE(reader.groundTruthHeader().has_value());
+    EXPECT_FALSE(reader.ReadGroundTruth(1).has_value());
+}
+
+TEST(TfsFileTest, FrameAtTimeFindsTheLastFrameNotAfterTheTime) {
+    TestFolder folder;
+    WriteStream(folder / "seek.tfs", 10);
+    const TfsReader reader(folder / "seek.tfs");
+    const double step = 1.0 / 30.0;
+    struct Case {
+        double seconds;
+        std::size_t frame;
+    } cases[] = {{-1.0, 0}, {0.0, 0}, {step * 0.5, 0}, {step * 1.0001, 1}, {step * 4.9, 4}, {step * 9, 9}, {100.0, 9}};
+    for (const Case& c : cases) EXPECT_EQ(reader.FrameAtTime(c.seconds), c.frame) << "at " << c.seconds;
+}
+
+TEST(TfsFileTest, AFrameNotLaterThanThePreviousOneIsRefused) {
+    TestFolder folder;
+    TfsWriter writer(folder / "order.tfs", SampleHeader());
+    EXPECT_TRUE(writer.WriteFrame(SampleFrame(2)));
+    EXPECT_FALSE(writer.WriteFrame(SampleFrame(2)));
+    EXPECT_FALSE(writer.WriteFrame(SampleFrame(1)));
+    EXPECT_TRUE(writer.WriteFrame(SampleFrame(3)));
+    writer.Close();
+    const TfsReader reader(folder / "order.tfs");
+    ASSERT_EQ(reader.frameCount(), 2u);
+    EXPECT_EQ(reader.ReadFrame(1).frameIndex, 1u);
+}
+
+// Where a recording is cut, and how many whole frames must survive.
+struct CutCase {
+    const char* name;
+    std::function<std::size_t(const TfsReader& whole, std::size_t fileSize)> cutAt;
+    std::size_t framesKept;
+};
+
+class TfsRecoveryTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(TfsRecoveryTest, ACutFilePlaysUpToItsLastWholeFrame) {
+    TestFolder folder;
+    const auto path = folder / "cut.tfs";
+    WriteStream(path, 6, true);
+    auto bytes = Testing::ReadBytes(path);
+    std::size_t cut = 0;
+    {
+        const TfsReader whole(path);
+        cut = GetParam().cutAt(whole, bytes.size());
+    }
+    bytes.resize(cut);
+    Testing::WriteBytes(path, bytes);
+
+    const TfsReader reader(path);
+    EXPECT_TRUE(reader.recovered());
+    EXPECT_FALSE(reader.recoveryReason().empty());
+    ASSERT_EQ(reader.frameCount(), GetParam().framesKept) << reader.recoveryReason();
+    for (std::size_t i = 0; i < reader.frameCount(); ++i) ExpectSameFrame(reader.ReadFrame(i), SampleFrame(static_cast<int>(i)));
+    EXPECT_TRUE(reader.groundTruthHeader().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, TfsRecoveryTest,
+    ::testing::Values(
+        CutCase{"InsideTheTail", [](const TfsReader&, std::size_t size) { return size - 3; }, 6},
+        CutCase{"InsideTheIndex", [](const TfsReader&, std::size_t size) { return size - TailChunkSize - 10; }, 6},
+        CutCase{"InsideTheLastFrame",
+                [](const TfsReader& whole, std::size_t) { return static_cast<std::size_t>(whole.index()[5].frameOffset + 40); }, 5},
+        CutCase{"RightAfterAWholeFrameAndItsGroundTruth",
+                [](const TfsReader& whole, std::size_t) { return static_cast<std::size_t>(whole.index()[4].frameOffset); }, 4},
+        CutCase{"InsideAChunkHeader",
+                [](const TfsReader& whole, std::size_t) { return static_cast<std::size_t>(whole.index()[2].frameOffset + 5); }, 2},
+        CutCase{"BeforeTheFirstFrame",
+                [](const TfsReader& whole, std::size_t) { return static_cast<std::size_t>(whole.index()[0].frameOffset); }, 0}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+TEST(TfsFileTest, AWriterThatNeverClosedLeavesAReadableFile) {
+    TestFolder folder;
+    const auto path = folder / "killed.tfs";
+    {
+        // Simulates a kill: the frames are on disk, the index never gets written.
+        auto* leaked = new TfsWriter(path, SampleHeader());
+        for (int i = 0; i < 4; ++i) leaked->WriteFrame(SampleFrame(i));
+        const TfsReader reader(path);
+        EXPECT_TRUE(reader.recovered());
+        EXPECT_EQ(reader.frameCount(), 4u);
+        delete leaked;
+    }
+    const TfsReader closed(path);
+    EXPECT_FALSE(closed.recovered());
+    EXPECT_EQ(closed.frameCount(), 4u);
+}
+
+TEST(TfsFileTest, ADamagedFrameEndsTheStreamBeforeIt) {
+    TestFolder folder;
+    const auto path = folder / "damaged.tfs";
+    WriteStream(path, 6);
+    std::uint64_t damagedAt = 0;
+    {
+        const TfsReader whole(path);
+        damagedAt = whole.index()[3].frameOffset + 60;
+    }
+    auto bytes = Testing::ReadBytes(path);
+    bytes[damagedAt] ^= 0x5A;
+    Testing::WriteBytes(path, bytes);
+
+    // The index is intact, so the damage shows only when that frame is read.
+    const TfsReader indexed(path);
+    EXPECT_EQ(indexed.frameCount(), 6u);
+    EXPECT_THROW(indexed.ReadFrame(3), TfsFormatError);
+    EXPECT_NO_THROW(indexed.ReadFrame(4));
+
+    // Without the index, recovery stops at the damaged chunk.
+    bytes.resize(bytes.size() - TailChunkSize);
+    Testing::WriteBytes(path, bytes);
+    const TfsReader scanned(path);
+    EXPECT_TRUE(scanned.recovered());
+    EXPECT_EQ(scanned.frameCount(), 3u);
+    EXPECT_NE(scanned.recoveryReason().find("checksum"), std::string::npos) << scanned.recoveryReason();
+}
+
+TEST(TfsFileTest, FilesThatAreNotFrameStreamsAreRejectedClearly) {
+    TestFolder folder;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* fragment;
+    } cases[] = {
+        {"empty", {}, "signature"},
+        {"text", {'{', '"', 'a', '"', ':', '1', '}', '\n', ' ', ' '}, "signature"},
+        {"signature only", {Signature.begin(), Signature.end()}, "header"},
+    };
+    for (const Case& c : cases) {
+        const auto path = folder / "bad.tfs";
+        Testing::WriteBytes(path, c.bytes);
+        try {
+            TfsReader reader(path);
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const TfsFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+    EXPECT_THROW(TfsReader(folder / "missing.tfs"), TfsIoError);
+}
+
+TEST(TfsFileTest, ReplacingAStreamKeepsTheOldOneUntilTheNewOneIsClosed) {
+    TestFolder folder;
+    const auto path = folder / "same.tfs";
+    WriteStream(path, 2);
+    {
+        TfsWriter writer(path, SampleHeader());
+        for (int i = 0; i < 5; ++i) writer.WriteFrame(SampleFrame(i));
+        EXPECT_EQ(TfsReader(path).frameCount(), 2u);
+        writer.Close();
+    }
+    EXPECT_EQ(TfsReader(path).frameCount(), 5u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(TfsFileTest, AFrameChunkWithAWrongFieldIsRejectedWithItsName) {
+    const FrameRecord frame = SampleFrame(1);
+    const FrameChunkParts parts = EncodeFrame(frame);
+    std::vector<std::uint8_t> payload(parts.prefix.begin() + 8, parts.prefix.end());
+    payload.insert(payload.end(), frame.imageBytes->begin(), frame.imageBytes->end());
+    EXPECT_EQ(DecodeFrame(payload).cameraPose, frame.cameraPose);
+
+    auto badStatus = payload;
+    badStatus[13] = 7;  // tracking status
+    EXPECT_THROW(DecodeFrame(badStatus), TfsFormatError);
+    auto cut = payload;
+    cut.resize(cut.size() - 1);
+    try {
+        DecodeFrame(cut);
+        ADD_FAILURE() << "a cut image was accepted";
+    } catch (const TfsFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("image"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace Tessel::AR::Tfs
