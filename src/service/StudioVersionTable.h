@@ -33,7 +33,8 @@ public:
 
     // Downloads and decodes the table; callback(true) on success.
     void Get(std::function<void(bool)> callback) override;
-    // Applies the table text; throws std::runtime_error ("invalid data", or the reader's message).
+    // Applies the table text; throws std::exception ("invalid data", or the JSON reader's message) and
+    // then keeps the previous state.
     void Decode(const std::string& bytes);
 
     bool IsCLSBlocked(const std::string& version) const { return IsVersionBlocked(version, BlockedCLSVersions); }

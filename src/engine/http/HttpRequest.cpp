@@ -41,6 +41,16 @@ std::shared_ptr<HttpRequest> HttpRequest::Create(HttpMethod method, std::string 
     return std::shared_ptr<HttpRequest>(new HttpRequest(method, std::move(url)));
 }
 
+std::shared_ptr<HttpRequest> HttpRequest::CreateCompleted(HttpMethod method, std::string url, HttpResult outcome,
+                                                         long status, std::string body, std::string error) {
+    auto request = Create(method, std::move(url));
+    request->sent = true;
+    request->responseBody = std::move(body);
+    if (outcome == HttpResult::InProgress) outcome = HttpResult::ConnectionError;
+    request->Finish(outcome, outcome == HttpResult::ConnectionError ? 0 : status, std::move(error));
+    return request;
+}
+
 std::string HttpRequest::RedactedUrl() const { return RedactUrl(requestUrl); }
 
 void HttpRequest::SetRequestHeader(std::string name, std::string value) {

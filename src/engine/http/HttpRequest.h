@@ -37,6 +37,10 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 public:
     static std::shared_ptr<HttpRequest> Create(HttpMethod method, std::string url);
     static std::shared_ptr<HttpRequest> Get(std::string url) { return Create(HttpMethod::Get, std::move(url)); }
+    // An exchange that is already over, with the given outcome: for answers that did not come over
+    // the network (tests, replays). A ConnectionError carries status 0 whatever `status` says.
+    static std::shared_ptr<HttpRequest> CreateCompleted(HttpMethod method, std::string url, HttpResult outcome,
+                                                        long status, std::string body, std::string error = {});
 
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;

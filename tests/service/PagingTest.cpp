@@ -1,0 +1,164 @@
+// The paged fetch driver and the three-step preparation.
+#include "service/Network/PageRequestHelper.h"
+#include "service/RequestWrapper.h"
+
+#include <gtest/gtest.h>
+
+namespace Tessel::Vela::Service::Network {
+namespace {
+
+// A fake server with `pages` pages of `size` items; remembers each request.
+struct FakePages {
+    std::int32_t pages = 1;
+    std::int32_t failAt = 0;  // page number that fails, 0: none
+    std::vector<StartPageInfo> requests;
+
+    void Fetch(PageCallback<int> callback, StartPageInfo start) {
+        requests.push_back(start);
+        if (start.Start == failAt) {
+            callback(Optional<std::vector<int>>::CreateNone(), Optional<PageInfo>::CreateNone());
+            return;
+        }
+        std::vector<int> items(static_cast<std::size_t>(start.Size), start.Start);
+        callback(Optional<std::vector<int>>::CreateSome(items),
+                 Optional<PageInfo>::CreateSome(PageInfo{start.Start, start.Size, pages * start.Size, pages}));
+    }
+};
+
+struct FinishRecord {
+    int calls = 0;
+    bool success = false;
+    Optional<PageInfo> page;
+    PageFinish Callback() {
+        return [this](bool ok, Optional<PageInfo> last) {
+            ++calls;
+            success = ok;
+            page = last;
+        };
+    }
+};
+
+TEST(PageRequestHelperTest, OnePageAnswerFinishesAfterOneRequest) {
+    FakePages server;
+    FinishRecord finish;
+    PageRequestHelper::Request<int>(
+        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr, finish.Callback(),
+        Optional<StartPageInfo>::CreateNone());
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0], StartPageInfo(1, 10));
+    EXPECT_EQ(finish.calls, 1);
+    EXPECT_TRUE(finish.success);
+    EXPECT_EQ(finish.page.Value().Pages, 1);
+}
+
+TEST(PageRequestHelperTest, ProgressReturningFalseAfterPageTwoStopsTheFetch) {
+    FakePages server;
+    server.pages = 5;
+    FinishRecord finish;
+    std::vector<std::int32_t> seen;
+    PageRequestHelper::Request<int>(
+        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); },
+        [&](std::vector<int> items, PageInfo page) {
+            EXPECT_EQ(items.size(), 3u);
+            seen.push_back(page.No);
+            return page.No < 2;
+        },
+        finish.Callback(), Optional<StartPageInfo>::CreateSome(StartPageInfo(1, 3)));
+    EXPECT_EQ(server.requests.size(), 2u);
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_TRUE(finish.success);
+    EXPECT_EQ(finish.page.Value().No, 2);
+}
+
+TEST(PageRequestHelperTest, AllPagesAreFetchedInOrderFromTheStartPage) {
+    FakePages server;
+    server.pages = 4;
+    FinishRecord finish;
+    PageRequestHelper::Request<int>(
+        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr, finish.Callback(),
+        Optional<StartPageInfo>::CreateSome(StartPageInfo(2, 7)));
+    ASSERT_EQ(server.requests.size(), 3u);
+    EXPECT_EQ(server.requests[0], StartPageInfo(2, 7));
+    EXPECT_EQ(server.requests[2], StartPageInfo(4, 7));
+    EXPECT_EQ(finish.calls, 1);
+    EXPECT_TRUE(finish.success);
+}
+
+TEST(PageRequestHelperTest, AFailedPageFinishesWithFalse) {
+    FakePages server;
+    server.pages = 4;
+    server.failAt = 2;
+    FinishRecord finish;
+    PageRequestHelper::Request<int>(
+        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr, finish.Callback(),
+        Optional<StartPageInfo>::CreateNone());
+    EXPECT_EQ(server.requests.size(), 2u);
+    EXPECT_EQ(finish.calls, 1);
+    EXPECT_FALSE(finish.success);
+    EXPECT_TRUE(finish.page.OnNone());
+}
+
+TEST(PageRequestHelperTest, FailedPreparationFinishesWithoutAnyRequest) {
+    FakePages server;
+    FinishRecord finish;
+    PageRequestHelper::Request<int>(
+        [](std::function<void(bool)> done) { done(false); },
+        [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr, finish.Callback(),
+        Optional<StartPageInfo>::CreateNone());
+    EXPECT_TRUE(server.requests.empty());
+    EXPECT_EQ(finish.calls, 1);
+    EXPECT_FALSE(finish.success);
+}
+
+TEST(PageRequestHelperTest, ExtraArgumentsReachTheFetcher) {
+    FakePages server;
+    FinishRecord finish;
+    std::vector<std::string> received;
+    std::function<void(bool)> resume;
+    PageRequestHelper::Request<int, std::string, int>(
+        [&](std::function<void(bool)> done) { resume = done; },
+        [&](std::string a, int b, PageCallback<int> cb, StartPageInfo start) {
+            received.push_back(a + std::to_string(b));
+            server.Fetch(cb, start);
+        },
+        nullptr, finish.Callback(), Optional<StartPageInfo>::CreateNone(), std::string("x"), 4);
+    EXPECT_TRUE(received.empty()) << "nothing is fetched before the preparation reports";
+    resume(true);
+    EXPECT_EQ(received, std::vector<std::string>{"x4"});
+    EXPECT_TRUE(finish.success);
+}
+
+TEST(RequestWrapperTest, ReportsOnceAfterTheLastStepWithTheirConjunction) {
+    struct Case {
+        bool a, b, c, expected;
+    };
+    for (const Case& test : {Case{true, true, true, true}, Case{true, false, true, false}, Case{false, false, false, false}}) {
+        std::vector<std::function<void(bool)>> pending(3);
+        int reports = 0;
+        bool result = !test.expected;
+        Service::RequestWrapper::Run(
+            {[&](auto done) { pending[0] = done; }, [&](auto done) { pending[1] = done; }, [&](auto done) { pending[2] = done; }},
+            [&](bool ok) {
+                ++reports;
+                result = ok;
+            });
+        pending[2](test.c);
+        pending[0](test.a);
+        EXPECT_EQ(reports, 0);
+        pending[1](test.b);
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(result, test.expected);
+        pending[1](true);  // a second report of a step changes nothing
+        EXPECT_EQ(reports, 1);
+    }
+}
+
+TEST(RequestWrapperTest, StepsThatReportAtOnce) {
+    int reports = 0;
+    Service::RequestWrapper::Run({[](auto done) { done(true); }, [](auto done) { done(true); }, [](auto done) { done(true); }},
+                                 [&](bool ok) { reports += ok ? 1 : 100; });
+    EXPECT_EQ(reports, 1);
+}
+
+}  // namespace
+}  // namespace Tessel::Vela::Service::Network
