@@ -43,8 +43,8 @@ public:
     // Removes every member named `key`; returns whether there was one.
     bool Remove(std::string_view key);
 
-    std::size_t Size() const { return members.size(); }
-    bool Empty() const { return members.empty(); }
+    std::size_t Size() const;
+    bool Empty() const;
     const std::vector<Member>& Members() const { return members; }
 
     // Compact JSON text of the object, members in stored order (see JsonValue::AppendJson).
@@ -104,5 +104,9 @@ public:
 private:
     std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, Array, JsonObject> value;
 };
+
+// Defined here, where JsonValue is complete.
+inline std::size_t JsonObject::Size() const { return members.size(); }
+inline bool JsonObject::Empty() const { return members.empty(); }
 
 }  // namespace Tessel::Vela::Tva
