@@ -103,7 +103,7 @@ TEST(RecordJsonReaderTest, NonFiniteStringsReadBackIntoFloatingFields) {
 }
 
 TEST(RecordJsonReaderTest, WrittenNumbersReadBackExactly) {
-    for (const double value : {0.1, 1.5e-7, -1234.5678, 1e300, 5e-324, 0.0}) {
+    for (const double value : {0.1, 1.5e-7, -1234.5678, 1e300, 5e-324, 0.0, -0.0}) {
         Point point;
         point.t = value;
         point.x = static_cast<float>(value == 1e300 ? 3e38 : value);

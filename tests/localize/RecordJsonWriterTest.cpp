@@ -27,7 +27,7 @@ TEST_P(FloatFormTest, WritesNineSignificantDigits) {
 INSTANTIATE_TEST_SUITE_P(Floats, FloatFormTest,
                          ::testing::Values(FloatCase{0.85f, "0.850000024"}, FloatCase{0.1f, "0.100000001"},
                                            FloatCase{1.0f, "1"}, FloatCase{-2.5f, "-2.5"}, FloatCase{0.0f, "0"},
-                                           FloatCase{-0.0f, "-0"}, FloatCase{100.0f, "100"},
+                                           FloatCase{-0.0f, "0"}, FloatCase{100.0f, "100"},
                                            FloatCase{1.5e-7f, "1.50000005E-07"},
                                            FloatCase{1e-5f, "9.99999975E-06"},
                                            FloatCase{0.0001f, "9.99999975E-05"},
@@ -176,6 +176,12 @@ TEST(RecordJsonWriterTest, EnumerationWithoutMemberNameIsWrittenAsQuotedNumber) 
     Sample sample;
     sample.status = static_cast<AR::MotionTrackingStatus>(7);
     EXPECT_NE(ToRecordJson(sample).find(R"("status":"7")"), std::string::npos);
+}
+
+TEST(RecordJsonWriterTest, PlatformWithoutNameIsWrittenAsQuotedNumber) {
+    EXPECT_EQ(ToRecordJson(std::vector<Engine::RuntimePlatform>{Engine::RuntimePlatform::Android,
+                                                                 static_cast<Engine::RuntimePlatform>(40)}),
+              R"(["Android","40"])");
 }
 
 TEST(RecordJsonWriterTest, DictionaryKeysAreEscaped) {

@@ -11,7 +11,11 @@
 namespace Tessel::Vela::Validation::Data {
 
 template <> struct EnumNames<Tessel::Engine::RuntimePlatform> {
-    static std::string_view Name(Tessel::Engine::RuntimePlatform value) { return Tessel::Engine::ToString(value); }
+    // The engine names a value outside the enumeration "Unknown", which would not read back.
+    static std::string_view Name(Tessel::Engine::RuntimePlatform value) {
+        const std::string_view name = Tessel::Engine::ToString(value);
+        return Tessel::Engine::ParseRuntimePlatform(name) == value ? name : std::string_view();
+    }
     static std::optional<Tessel::Engine::RuntimePlatform> Parse(std::string_view name) {
         return Tessel::Engine::ParseRuntimePlatform(name);
     }

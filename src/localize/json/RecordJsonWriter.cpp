@@ -19,6 +19,12 @@ template <class F> void AppendGeneral(std::string& out, F value, int digits) {
         out += value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
         return;
     }
+    if (value == 0) {
+        // Both zeros are written "0": JSON readers take "-0" for the integer 0 anyway, so the sign
+        // would not survive a round trip, and no record field gives it a meaning.
+        out += '0';
+        return;
+    }
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
     const char* p = buffer;

@@ -13,7 +13,7 @@
 //   many digits, trailing fraction zeros and a trailing point dropped; scientific form ("1.5E-07",
 //   "1E+20": digits, "E", sign, at least two exponent digits) when the decimal exponent is -5 or lower
 //   or at least the digit count. So a float 0.85 is 0.850000024 and a double 0.1 is
-//   0.10000000000000001.
+//   0.10000000000000001. Negative zero is written 0, like positive zero.
 // - Non-finite numbers have no JSON number form; they are written as the strings "NaN", "Infinity"
 //   and "-Infinity", which keeps the text valid JSON for every reader, and the record reader accepts
 //   them back for float and double fields.
