@@ -1,8 +1,408 @@
-// Placeholder until this command group lands; it adds no sub-command.
+// cloud services|annotations|download|blocks: the service client from the command line.
+//   cloud services --user NAME                       sign in; groups and services (version 3.0 or more)
+//   cloud annotations --user NAME --app-id ID [--page N] [--size S]
+//                                                    one page of annotation sets, or all pages
+//   cloud download URL --out FILE                    a plain download, progress on standard error
+//   cloud blocks --user NAME --app-id ID [--filter TEXT]
+//                                                    the maps of a localization service
+// Every command takes --network FILE (hosts, CA file, redirections). The password is read from the
+// first line of standard input, never from an argument. Results are JSON on standard output; errors
+// go to standard error with exit status 1. Secrets (API secret, token, password) are never printed.
 #include "app/Commands.h"
 
-namespace Tessel::Vela::Toolbox::App {
+#include "engine/AtomicFile.h"
+#include "engine/JsonWriter.h"
+#include "engine/http/UrlText.h"
+#include "service/CLS.h"
+#include "service/DevCenter.h"
+#include "service/Network/Asset.h"
+#include "service/Network/Invoker.h"
+#include "service/Network/PageRequestHelper.h"
+#include "service/NetworkSettings.h"
 
-void AddCloudCommands(CLI::App& /*root*/) {}
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace Tessel::Vela::Toolbox::App {
+namespace {
+
+using namespace Tessel::Vela::Service;
+using Network::Invoker;
+using Network::PageInfo;
+
+struct CloudOptions {
+    std::string network;
+    std::string user;
+    std::string appId;
+    int page = 0;
+    int size = 0;
+    std::string filter;
+    bool hasFilter = false;
+    std::string url;
+    std::string out;
+};
+
+// A failed job: the message goes to standard error and the exit status is 1.
+class CommandFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Completes exchanges until `done` reads true. The HTTP client's connect and stall time-outs end
+// every exchange, so this always returns.
+template <class Predicate> void RunUntil(Predicate done) {
+    while (!done()) {
+        Invoker::Execute();
+        if (done()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void ApplyNetwork(const CloudOptions& options) {
+    if (options.network.empty()) return;
+    try {
+        NetworkSettings::ApplyFile(options.network);
+    } catch (const NetworkSettingsError& error) {
+        throw CommandFailure(error.what());
+    }
+}
+
+std::string ReadPassword() {
+    std::string password;
+    if (!std::getline(std::cin, password)) throw CommandFailure("no password on standard input");
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return password;
+}
+
+struct Session {
+    AccessInfo access;
+    std::string token;
+};
+
+Session SignIn(const std::string& user) {
+    AccountInfo account{user, ReadPassword()};
+    bool finished = false;
+    Optional<AccessInfo> access;
+    Optional<std::string> token;
+    DevCenter::Login(account, [&](Optional<AccessInfo> a, Optional<std::string> t) {
+        access = std::move(a);
+        token = std::move(t);
+        finished = true;
+    });
+    RunUntil([&] { return finished; });
+    if (access.OnNone() || token.OnNone()) throw CommandFailure("sign-in failed for user " + user);
+    return Session{access.Value(), token.Value()};
+}
+
+struct ServiceList {
+    std::vector<CLSGroupInfo> groups;
+    std::vector<CLSInfo> services;
+};
+
+ServiceList ListServices(const Session& session) {
+    bool finished = false;
+    Optional<std::vector<CLSGroupInfo>> groups;
+    Optional<std::vector<CLSInfo>> services;
+    DevCenter(session.access, session.token, false).GetVelaCLSList(VersionNumber(3, 0), [&](auto g, auto s) {
+        groups = std::move(g);
+        services = std::move(s);
+        finished = true;
+    });
+    RunUntil([&] { return finished; });
+    if (groups.OnNone() || services.OnNone()) throw CommandFailure("cannot list the services of the account");
+    return ServiceList{groups.Value(), services.Value()};
+}
+
+CLSInfo FindService(const Session& session, const std::string& appId) {
+    for (const auto& service : ListServices(session).services) {
+        if (service.AppID == appId) return service;
+    }
+    throw CommandFailure("no localization service " + appId + " (version 3.0 or more) in the account");
+}
+
+void WriteGroup(Engine::JsonWriter& json, const CLSGroupInfo& group) {
+    json.BeginObject();
+    json.Key("id").String(group.ID);
+    json.Key("name").String(group.Name);
+    json.Key("isTrail").Bool(group.IsTrail);
+    json.Key("qps").Int(group.QPS);
+    json.Key("status").Int(group.Status);
+    json.Key("statusText").String(group.StatusString());
+    json.Key("accessible").Bool(group.Accessible());
+    json.Key("created").Int(group.Created);
+    json.EndObject();
+}
+
+void WriteService(Engine::JsonWriter& json, const CLSInfo& service) {
+    json.BeginObject();
+    json.Key("appId").String(service.AppID);
+    json.Key("name").String(service.Name);
+    json.Key("version").String(service.VersionString);
+    json.Key("mappedVersion").String(service.MappedVersion);
+    json.Key("apiVersion").String(service.apiVersionString);
+    json.Key("domain").String(service.Domain());
+    json.Key("serverAddress").String(service.ServerAddress);
+    json.Key("feature").Int(service.Feature);
+    json.Key("featureText").String(service.FeatureString());
+    json.Key("status").Int(service.Status);
+    json.Key("statusText").String(service.StatusString());
+    json.Key("accessible").Bool(service.Accessible());
+    json.Key("group");
+    if (service.Group.OnSome()) {
+        json.String(service.Group.Value().ID);
+    } else {
+        json.Null();
+    }
+    json.EndObject();
+}
+
+void WritePage(Engine::JsonWriter& json, const PageInfo& page) {
+    json.BeginObject();
+    json.Key("no").Int(page.No);
+    json.Key("size").Int(page.Size);
+    json.Key("total").Int(page.Total);
+    json.Key("pages").Int(page.Pages);
+    json.EndObject();
+}
+
+void WriteAnnotation(Engine::JsonWriter& json, const AnnotationData& data) {
+    json.BeginObject();
+    json.Key("id").String(data.ID);
+    json.Key("name").String(data.Name);
+    json.Key("tvaUrl").String(data.TvaUrl);
+    json.Key("metaUrl").String(data.MetaUrl);
+    json.EndObject();
+}
+
+void WriteBlock(Engine::JsonWriter& json, const BlockData& block) {
+    json.BeginObject();
+    json.Key("id").String(block.ID);
+    json.Key("name").String(block.Name);
+    json.Key("timestamp").String(block.Timestamp);
+    json.EndObject();
+}
+
+void WriteCluster(Engine::JsonWriter& json, const BlockClusterData& cluster) {
+    json.BeginObject();
+    json.Key("shell").BeginObject();
+    json.Key("appId").String(cluster.Shell.AppID);
+    json.Key("id").String(cluster.Shell.ID);
+    json.Key("type").String(cluster.Shell.Type == ShellType::Block ? "block" : "merged-cluster");
+    json.Key("version").String(cluster.Shell.Version);
+    json.Key("trajectoryUrl").String(cluster.Shell.TrajectoryUrl);
+    json.Key("meta");
+    if (cluster.Shell.Meta.OnSome()) {
+        json.String(cluster.Shell.Meta.Value());
+    } else {
+        json.Null();
+    }
+    json.EndObject();
+    json.Key("block");
+    WriteBlock(json, cluster.Block);
+    json.Key("tiles").BeginArray();
+    for (const auto& tile : cluster.Tiles) {
+        json.BeginObject();
+        json.Key("block");
+        WriteBlock(json, tile.Block);
+        json.Key("id").String(tile.Tile.ID);
+        json.Key("uuid").String(tile.Tile.UUID);
+        json.Key("tvmUrl").String(tile.Tile.TvmUrl);
+        json.Key("trajectoryUrl").String(tile.Tile.TrajectoryUrl);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
+void RunServices(const CloudOptions& options) {
+    ApplyNetwork(options);
+    const ServiceList list = ListServices(SignIn(options.user));
+    Engine::JsonWriter json;
+    json.BeginObject();
+    json.Key("groups").BeginArray();
+    for (const auto& group : list.groups) WriteGroup(json, group);
+    json.EndArray();
+    json.Key("services").BeginArray();
+    for (const auto& service : list.services) WriteService(json, service);
+    json.EndArray();
+    json.EndObject();
+    std::cout << json.text() << "\n";
+}
+
+void RunAnnotations(const CloudOptions& options) {
+    ApplyNetwork(options);
+    const CLS cls(FindService(SignIn(options.user), options.appId), false);
+    const int size = options.size > 0 ? options.size : 10;
+    std::vector<AnnotationData> all;
+    Optional<PageInfo> lastPage;
+    bool finished = false;
+    bool ok = false;
+    if (options.page > 0) {
+        cls.GetAnnotationList(
+            [&](Optional<std::vector<AnnotationData>> items, Optional<PageInfo> page) {
+                ok = items.OnSome();
+                if (ok) all = items.Value();
+                lastPage = page;
+                finished = true;
+            },
+            Optional<PageInfo>::CreateSome(PageInfo{options.page, size, 0, 0}));
+    } else {
+        Network::PageRequestHelper::Request<AnnotationData>(
+            nullptr,
+            [cls](Network::PageCallback<AnnotationData> onPage, Network::StartPageInfo start) {
+                cls.GetAnnotationList(onPage, Optional<PageInfo>::CreateSome(PageInfo{start.Start, start.Size, 0, 0}));
+            },
+            [&](std::vector<AnnotationData> items, PageInfo) {
+                all.insert(all.end(), items.begin(), items.end());
+                return true;
+            },
+            [&](bool success, Optional<PageInfo> page) {
+                ok = success;
+                lastPage = page;
+                finished = true;
+            },
+            Optional<Network::StartPageInfo>::CreateSome(Network::StartPageInfo(1, size)));
+    }
+    RunUntil([&] { return finished; });
+    if (!ok) throw CommandFailure("cannot list the annotation sets of " + options.appId);
+    Engine::JsonWriter json;
+    json.BeginObject();
+    json.Key("appId").String(options.appId);
+    json.Key("annotations").BeginArray();
+    for (const auto& data : all) WriteAnnotation(json, data);
+    json.EndArray();
+    json.Key("page");
+    if (lastPage.OnSome()) {
+        WritePage(json, lastPage.Value());
+    } else {
+        json.Null();
+    }
+    json.EndObject();
+    std::cout << json.text() << "\n";
+}
+
+void RunBlocks(const CloudOptions& options) {
+    ApplyNetwork(options);
+    const CLS cls(FindService(SignIn(options.user), options.appId), false);
+    bool finished = false;
+    Optional<std::vector<BlockClusterData>> clusters;
+    Optional<PageInfo> page;
+    const auto filter = options.hasFilter ? Optional<std::string>::CreateSome(options.filter)
+                                          : Optional<std::string>::CreateNone();
+    cls.GetBlocks(
+        [&](Optional<std::vector<BlockClusterData>> list, Optional<PageInfo> answered) {
+            clusters = std::move(list);
+            page = answered;
+            finished = true;
+        },
+        filter, Optional<PageInfo>::CreateNone());
+    RunUntil([&] { return finished; });
+    if (clusters.OnNone()) throw CommandFailure("cannot list the maps of " + options.appId);
+    Engine::JsonWriter json;
+    json.BeginObject();
+    json.Key("appId").String(options.appId);
+    json.Key("blocks").BeginArray();
+    for (const auto& cluster : clusters.Value()) WriteCluster(json, cluster);
+    json.EndArray();
+    json.Key("page");
+    if (page.OnSome()) {
+        WritePage(json, page.Value());
+    } else {
+        json.Null();
+    }
+    json.EndObject();
+    std::cout << json.text() << "\n";
+}
+
+void RunDownload(const CloudOptions& options) {
+    ApplyNetwork(options);
+    bool finished = false;
+    Optional<std::string> bytes;
+    int shownPercent = -1;
+    auto handle = Network::Asset::Get(
+        options.url,
+        [&](const std::string* data) {
+            if (data != nullptr) bytes = Optional<std::string>::CreateSome(*data);
+            finished = true;
+        },
+        [&](float fraction) {
+            const int percent = static_cast<int>(std::floor(fraction * 100.0f));
+            if (percent == shownPercent) return;
+            shownPercent = percent;
+            std::cerr << "download: " << percent << "%\n";
+        });
+    RunUntil([&] { return finished; });
+    const std::string shownUrl = Engine::RedactUrl(options.url);
+    if (bytes.OnNone()) throw CommandFailure("download failed: " + shownUrl);
+    try {
+        Engine::WriteFileAtomically(options.out, std::string_view(bytes.Value()));
+    } catch (const Engine::FileError& error) {
+        throw CommandFailure(error.what());
+    }
+    Engine::JsonWriter json;
+    json.BeginObject();
+    json.Key("url").String(shownUrl);
+    json.Key("status").Int(handle->responseCode());
+    json.Key("file").String(options.out);
+    json.Key("bytes").Int(static_cast<std::int64_t>(bytes.Value().size()));
+    json.EndObject();
+    std::cout << json.text() << "\n";
+}
+
+// Runs a job and turns its outcome into the exit status.
+template <class Job> void Report(Job job) {
+    try {
+        job();
+        CommandResult() = 0;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        CommandResult() = 1;
+    }
+}
+
+}  // namespace
+
+void AddCloudCommands(CLI::App& root) {
+    auto options = std::make_shared<CloudOptions>();
+    CLI::App* cloud = root.add_subcommand("cloud", "Cloud services of the account (password on standard input)");
+    cloud->require_subcommand(1);
+
+    auto addNetwork = [options](CLI::App* command) {
+        command->add_option("--network", options->network, "Network settings file (JSON)")->check(CLI::ExistingFile);
+    };
+    auto positive = CLI::Range(1, 1 << 30);
+
+    CLI::App* services = cloud->add_subcommand("services", "Sign in and list the groups and services");
+    services->add_option("--user", options->user, "User name")->required();
+    addNetwork(services);
+    services->callback([options] { Report([&] { RunServices(*options); }); });
+
+    CLI::App* annotations = cloud->add_subcommand("annotations", "List the annotation sets of a service");
+    annotations->add_option("--user", options->user, "User name")->required();
+    annotations->add_option("--app-id", options->appId, "App id of the localization service")->required();
+    annotations->add_option("--page", options->page, "Page number (omit for all pages)")->check(positive);
+    annotations->add_option("--size", options->size, "Page size (default 10)")->check(positive);
+    addNetwork(annotations);
+    annotations->callback([options] { Report([&] { RunAnnotations(*options); }); });
+
+    CLI::App* download = cloud->add_subcommand("download", "Download a file (written atomically)");
+    download->add_option("url", options->url, "Address")->required();
+    download->add_option("--out", options->out, "File to write")->required();
+    addNetwork(download);
+    download->callback([options] { Report([&] { RunDownload(*options); }); });
+
+    CLI::App* blocks = cloud->add_subcommand("blocks", "List the maps of a localization service");
+    blocks->add_option("--user", options->user, "User name")->required();
+    blocks->add_option("--app-id", options->appId, "App id of the localization service")->required();
+    blocks->add_option("--filter", options->filter, "Search text")->each([options](const std::string&) {
+        options->hasFilter = true;
+    });
+    addNetwork(blocks);
+    blocks->callback([options] { Report([&] { RunBlocks(*options); }); });
+}
 
 }  // namespace Tessel::Vela::Toolbox::App

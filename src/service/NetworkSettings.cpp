@@ -167,6 +167,8 @@ void NetworkSettings::Apply(const NetworkSettings& settings) {
     Engine::HttpClient::Configure(settings.ToHttpClientSettings());
 }
 
+void NetworkSettings::ApplyFile(const std::filesystem::path& path) { Apply(LoadFile(path)); }
+
 Engine::HttpClientSettings NetworkSettings::ToHttpClientSettings() const {
     Engine::HttpClientSettings http = Engine::HttpClient::settings();
     http.caFile = caFile;

@@ -57,6 +57,9 @@ struct NetworkSettings {
     static NetworkSettings Current();
     // Replaces the process-wide settings and configures the HTTP client.
     static void Apply(const NetworkSettings& settings);
+    // LoadFile over the build's values, then Apply: what start-up does with --network FILE.
+    // Throws NetworkSettingsError and leaves the current settings unchanged.
+    static void ApplyFile(const std::filesystem::path& path);
 
     Engine::HttpClientSettings ToHttpClientSettings() const;
 };
