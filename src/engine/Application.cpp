@@ -22,20 +22,29 @@ struct ApplicationState {
     std::string identifier = "com.tessel.vela.toolbox";
 };
 
-std::mutex stateMutex;
-ApplicationState state;
+// Function-local so that code running during static initialisation of other files sees defaults.
+struct Shared {
+    std::mutex mutex;
+    ApplicationState values;
+};
+Shared& SharedState() {
+    static Shared shared;
+    return shared;
+}
 std::atomic<bool> quitFlag{false};
 
 template <typename T>
 T Read(T ApplicationState::*member) {
-    std::lock_guard lock(stateMutex);
-    return state.*member;
+    auto& shared = SharedState();
+    std::lock_guard lock(shared.mutex);
+    return shared.values.*member;
 }
 
 template <typename T>
 void Store(T ApplicationState::*member, T value) {
-    std::lock_guard lock(stateMutex);
-    state.*member = std::move(value);
+    auto& shared = SharedState();
+    std::lock_guard lock(shared.mutex);
+    shared.values.*member = std::move(value);
 }
 
 }  // namespace
@@ -48,9 +57,10 @@ bool Application::isMobilePlatform() {
 }
 
 std::filesystem::path Application::persistentDataPath() {
-    std::lock_guard lock(stateMutex);
-    if (state.persistentDataPath) return *state.persistentDataPath;
-    return DefaultPersistentDataPath(state.productName);
+    auto& shared = SharedState();
+    std::lock_guard lock(shared.mutex);
+    if (shared.values.persistentDataPath) return *shared.values.persistentDataPath;
+    return DefaultPersistentDataPath(shared.values.productName);
 }
 
 std::string Application::productName() { return Read(&ApplicationState::productName); }
@@ -61,11 +71,12 @@ std::string Application::identifier() { return Read(&ApplicationState::identifie
 
 void Application::SetPlatform(RuntimePlatform value) { Store(&ApplicationState::platform, value); }
 void Application::SetPersistentDataPath(const std::filesystem::path& path) {
-    std::lock_guard lock(stateMutex);
+    auto& shared = SharedState();
+    std::lock_guard lock(shared.mutex);
     if (path.empty())
-        state.persistentDataPath.reset();
+        shared.values.persistentDataPath.reset();
     else
-        state.persistentDataPath = path;
+        shared.values.persistentDataPath = path;
 }
 void Application::SetProductName(const std::string& name) { Store(&ApplicationState::productName, name); }
 void Application::SetCompanyName(const std::string& name) { Store(&ApplicationState::companyName, name); }
@@ -81,8 +92,9 @@ bool Application::quitRequested() { return quitFlag.load(); }
 
 void Application::Reset() {
     {
-        std::lock_guard lock(stateMutex);
-        state = ApplicationState{};
+        auto& shared = SharedState();
+    std::lock_guard lock(shared.mutex);
+        shared.values = ApplicationState{};
     }
     quitFlag.store(false);
 }

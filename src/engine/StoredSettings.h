@@ -4,7 +4,8 @@
 // it worked. A file that cannot be read as settings is moved aside to "StoredSettings.json.corrupt"
 // (logged as an error) and the settings start empty. When the persistent data folder changes (a test
 // with a fresh folder) the settings of the new folder are loaded on next use. Each key holds one
-// value of one type; reading it as another type gives the default. Thread-safe.
+// value of one type; reading it as another type gives the default. The file is clear text: never
+// keep a password, token or secret here. Thread-safe.
 #pragma once
 
 #include <cstdint>
