@@ -102,6 +102,7 @@ LocalCloudServer::~LocalCloudServer() { Stop(); }
 void LocalCloudServer::Start() {
     size_t maxThreads = options.MaxThreads;
     server->new_task_queue = [maxThreads] { return new ElasticTaskQueue(maxThreads); };
+    server->set_tcp_nodelay(true);
     server->set_keep_alive_max_count(1000000);
     server->set_keep_alive_timeout(options.KeepAliveTimeoutSeconds);
     server->set_payload_max_length(64u * 1024u * 1024u);
@@ -122,7 +123,18 @@ void LocalCloudServer::Start() {
         port = server->bind_to_port(options.BindAddress, options.Port) ? options.Port : -1;
     }
     if (port <= 0) throw std::runtime_error("cannot bind " + options.BindAddress + ":" + std::to_string(options.Port));
-    serving = std::thread([this] { server->listen_after_bind(); });
+    listenReturned = false;
+    serving = std::thread([this] {
+        server->listen_after_bind();
+        listenReturned = true;
+    });
+    // httplib's stop() does nothing before the accept loop runs; wait for it so that a Stop()
+    // right after Start() cannot leave the loop blocked in accept for ever.
+    while (!server->is_running() && !listenReturned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (listenReturned) {
+        serving.join();
+        throw std::runtime_error("the server stopped right after it started");
+    }
 }
 
 void LocalCloudServer::Stop() {

@@ -17,6 +17,7 @@
 #include "Routes.h"
 #include "World.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -82,6 +83,7 @@ private:
     Router adminRouter;
     std::unique_ptr<httplib::SSLServer> server;
     std::thread serving;
+    std::atomic<bool> listenReturned{false};
     int port = 0;
 };
 
