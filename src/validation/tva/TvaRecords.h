@@ -5,6 +5,7 @@
 // left-handed poses. Field names are the JSON keys. Plain values; no thread affinity.
 #pragma once
 
+#include "mapscene/Location.h"
 #include "validation/tva/Guid.h"
 
 #include <string>
@@ -37,13 +38,9 @@ struct Transform {
     friend bool operator==(const Transform&, const Transform&) = default;
 };
 
-// "latitude", "longitude" (degrees), "altitude" (metres).
-struct Location {
-    double latitude = 0;
-    double longitude = 0;
-    double altitude = 0;
-    friend bool operator==(const Location&, const Location&) = default;
-};
+// "latitude", "longitude" (degrees), "altitude" (metres): the scene library's geographic position,
+// which documents write as this object.
+using Location = Tessel::MapScene::Location;
 
 // Parent kind "block": the annotation's transform is relative to the block with this id.
 struct BlockParent {
