@@ -7,6 +7,39 @@
 
 namespace Tessel::Engine {
 
+namespace {
+
+// Appends the JSON string literal of `text`; runs of characters that need no escape are copied whole.
+void AppendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t plainStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* escape = nullptr;
+        switch (c) {
+        case '"': escape = "\\\""; break;
+        case '\\': escape = "\\\\"; break;
+        case '\b': escape = "\\b"; break;
+        case '\f': escape = "\\f"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\t': escape = "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20) continue;
+        }
+        out.append(text, plainStart, i - plainStart);
+        if (escape)
+            out += escape;
+        else
+            out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+        plainStart = i + 1;
+    }
+    out.append(text, plainStart, text.size() - plainStart);
+    out += '"';
+}
+
+}  // namespace
+
 void JsonWriter::BeforeValue() {
     if (afterKey) {
         afterKey = false;
@@ -46,7 +79,7 @@ JsonWriter& JsonWriter::EndArray() {
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
     BeforeValue();
-    out += Quote(name);
+    AppendQuoted(out, name);
     out += ':';
     afterKey = true;
     return *this;
@@ -54,7 +87,7 @@ JsonWriter& JsonWriter::Key(std::string_view name) {
 
 JsonWriter& JsonWriter::String(std::string_view text) {
     BeforeValue();
-    out += Quote(text);
+    AppendQuoted(out, text);
     return *this;
 }
 
@@ -88,27 +121,11 @@ JsonWriter& JsonWriter::Null() {
     return *this;
 }
 
+
 std::string JsonWriter::Quote(std::string_view text) {
     std::string quoted;
     quoted.reserve(text.size() + 2);
-    quoted += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"': quoted += "\\\""; break;
-        case '\\': quoted += "\\\\"; break;
-        case '\b': quoted += "\\b"; break;
-        case '\f': quoted += "\\f"; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        case '\t': quoted += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                quoted += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-            else
-                quoted += c;
-        }
-    }
-    quoted += '"';
+    AppendQuoted(quoted, text);
     return quoted;
 }
 
