@@ -1,7 +1,8 @@
 // Log: the platform log of the engine layer. Developer diagnostics go through Log::Info, Log::Warning
 // and Log::Error with fmt formatting; spdlog writes them to standard error so that standard output
 // stays clean for commands that print JSON. A LogCapture collects the lines logged while it lives,
-// for tests. All functions are thread-safe; worker threads log too.
+// for tests. Format strings are checked at compile time; log a text made at run time with
+// Log::Info("{}", text). All functions are thread-safe; worker threads log too.
 #pragma once
 
 #include <fmt/format.h>
