@@ -1,0 +1,158 @@
+#include "ar/tracker/VelaTracker.h"
+
+#include "engine/Log.h"
+#include "engine/http/HttpRequest.h"
+
+#include <chrono>
+
+namespace Tessel::AR {
+
+namespace {
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+struct VelaTracker::Exchange {
+    std::shared_ptr<Engine::HttpRequest> request;  // null for an answer made without sending
+    std::shared_ptr<const InputFrameData> frame;
+    VelaTrackerFrameContext context;
+    double sentAt = 0;
+};
+
+VelaTracker::VelaTracker(VelaTrackerOptions initial, Clock source)
+    : options(std::move(initial)), clock(source ? std::move(source) : Clock(SteadySeconds)) {}
+
+VelaTracker::~VelaTracker() {
+    if (inFlight && inFlight->request) inFlight->request->Abort();
+}
+
+void VelaTracker::Start() { running = true; }
+
+void VelaTracker::Stop() {
+    running = false;
+    Reset();
+}
+
+void VelaTracker::Reset() {
+    if (inFlight && inFlight->request) inFlight->request->Abort();
+    inFlight.reset();
+    immediateAnswer.reset();
+    lastSendTime = Tessel::Optional<double>::CreateNone();
+}
+
+bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame, const VelaTrackerFrameContext& context) {
+    if (!running || !frame || inFlight || immediateAnswer) return false;
+    if (!options.resultPoseType.EnableLocalization || !options.service.IsComplete()) return false;
+    const double now = clock();
+    if (lastSendTime.OnSome() && now - lastSendTime.Value() < options.minimumRequestInterval) return false;
+    if (!frame->image) return false;
+    lastSendTime = Tessel::Optional<double>::CreateSome(now);
+
+    auto exchange = std::make_unique<Exchange>();
+    exchange->frame = frame;
+    exchange->context = context;
+    exchange->sentAt = now;
+
+    const Tessel::Optional<std::string> endpoint = LocalizationExchange::EndpointOf(options.service.ServerAddress);
+    if (endpoint.OnNone()) {
+        // Nothing leaves the device without TLS; the caller sees the refusal as an answer.
+        LocalizationAnswer refusal;
+        refusal.errorMessage =
+            Tessel::Optional<std::string>::CreateSome("the server address must start with https://");
+        immediateAnswer = Finish(*exchange, refusal, Tessel::Optional<double>::CreateNone());
+        return true;
+    }
+
+    LocalizationRequestFields fields;
+    fields.apiKey = options.service.APIKey;
+    fields.appId = options.service.AppID;
+    fields.frameTimestamp = frame->timestamp;
+    fields.imageWidth = frame->image->width();
+    fields.imageHeight = frame->image->height();
+    fields.focalLength = frame->cameraParameters.focalLength;
+    fields.principalPoint = frame->cameraParameters.principalPoint;
+    fields.imageRotation = context.imageRotation;
+    if (frame->hasSpatialInformation) {
+        fields.trackingStatus = frame->trackingStatus;
+        fields.cameraPose = frame->cameraPose;
+    }
+    fields.message = options.requestMessage.ValueOrDefault(std::string());
+    fields.allowNonTfsRemote = options.fallbacks.AllowNonTfsRemote;
+    fields.accelerometer = context.acceleration;
+    fields.location = context.location;
+    try {
+        fields.image = frame->image->Jpeg(options.jpegQuality);
+    } catch (const std::exception& error) {
+        LocalizationAnswer failure;
+        failure.errorMessage = Tessel::Optional<std::string>::CreateSome(std::string("image: ") + error.what());
+        immediateAnswer = Finish(*exchange, failure, Tessel::Optional<double>::CreateNone());
+        return true;
+    }
+
+    const std::string timestamp = LocalizationExchange::CurrentTimestamp();
+    lastFields = LocalizationExchange::TextFields(fields, timestamp);
+    Engine::MultipartForm form = LocalizationExchange::BuildForm(fields, options.service.APISecret, timestamp);
+    auto request = Engine::HttpRequest::Create(Engine::HttpMethod::Post, endpoint.Value());
+    const std::string contentType = form.ContentType();
+    request->SetBody(form.Encode(), contentType);
+    request->Send();
+    exchange->request = std::move(request);
+    inFlight = std::move(exchange);
+    ++sentCount;
+    return true;
+}
+
+std::optional<VelaTrackerLocalizationResponse> VelaTracker::Poll() {
+    if (immediateAnswer) {
+        std::optional<VelaTrackerLocalizationResponse> answer = std::move(immediateAnswer);
+        immediateAnswer.reset();
+        return answer;
+    }
+    if (!inFlight) return std::nullopt;
+    Engine::HttpRequest& request = *inFlight->request;
+    const double now = clock();
+    if (!request.isDone()) {
+        if (now - inFlight->sentAt < options.requestTimeout) return std::nullopt;
+        request.Abort();
+        LocalizationAnswer timeout;
+        timeout.status = VelaTrackerLocalizationStatus::RequestTimeout;
+        timeout.errorMessage = Tessel::Optional<std::string>::CreateSome(
+            fmt::format("no answer within {} s", LocalizationExchange::DoubleText(options.requestTimeout)));
+        Engine::Log::Warning("localization request to {} timed out", request.RedactedUrl());
+        return Finish(*inFlight, timeout, Tessel::Optional<double>::CreateNone());
+    }
+    const double duration = now - inFlight->sentAt;
+    if (request.result() == Engine::HttpResult::ConnectionError) {
+        LocalizationAnswer failure;
+        failure.errorMessage = Tessel::Optional<std::string>::CreateSome(request.error());
+        Engine::Log::Warning("localization request to {} failed: {}", request.RedactedUrl(), request.error());
+        return Finish(*inFlight, failure, Tessel::Optional<double>::CreateNone());
+    }
+    const LocalizationAnswer answer = LocalizationExchange::ParseAnswer(request.responseCode(), request.text());
+    if (answer.status == VelaTrackerLocalizationStatus::UnknownError) {
+        Engine::Log::Warning("localization request to {}: {}", request.RedactedUrl(),
+                             answer.errorMessage.ValueOrDefault("unknown error"));
+    }
+    return Finish(*inFlight, answer, Tessel::Optional<double>::CreateSome(duration));
+}
+
+VelaTrackerLocalizationResponse VelaTracker::Finish(Exchange& exchange, const LocalizationAnswer& answer,
+                                                    Tessel::Optional<double> responseDuration) {
+    auto data = std::make_shared<VelaTrackerLocalizationResponseData>();
+    data->frame = exchange.frame;
+    data->acceleration = exchange.context.acceleration;
+    data->location = exchange.context.location;
+    data->status = answer.status;
+    data->instances = answer.instances;
+    data->serverResponseDuration = responseDuration;
+    data->serverCalculationDuration = answer.calculationDuration;
+    data->errorMessage = answer.errorMessage;
+    data->extraInfo = answer.extraInfo;
+    if (inFlight.get() == &exchange) inFlight.reset();
+    return VelaTrackerLocalizationResponse(std::move(data));
+}
+
+}  // namespace Tessel::AR

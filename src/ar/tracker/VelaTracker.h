@@ -1,0 +1,98 @@
+// VelaTracker: the tracker's engine part — it decides which frames go to the localization service,
+// sends them (docs/localization-exchange.md) over the engine's HTTP client and turns each answer into a
+// VelaTrackerLocalizationResponse. VelaTrackerFrameFilter creates one when its session assembles and
+// feeds it frames; everything about the scene (placing the map) stays in the filter.
+//
+// Pacing: one request in flight; a frame is sent only when none is and at least minimumRequestInterval
+// seconds have passed since the previous send. An exchange that takes longer than requestTimeout is
+// aborted and answered RequestTimeout. The response time is measured here, from sending to seeing the
+// finished exchange in Poll.
+//
+// Reset() forgets the localization state: a running exchange is abandoned (its answer is never
+// delivered) and the pacing starts afresh. Stop() does the same and sends nothing until Start().
+//
+// Ownership: owned by the filter. Thread affinity: main thread (the HTTP client works on its own thread
+// and is only polled from here). The secret never reaches a log line; addresses are logged redacted.
+#pragma once
+
+#include "ar/InputFrameData.h"
+#include "ar/tracker/LocalizationExchange.h"
+#include "ar/tracker/VelaTrackerLocalizationResponse.h"
+#include "ar/tracker/VelaTrackerSettings.h"
+#include "primitives/Optional.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Tessel::Engine {
+class HttpRequest;
+}
+
+namespace Tessel::AR {
+
+struct VelaTrackerOptions {
+    VelaLocalizationServiceConfig service;
+    FallbackOptions fallbacks;
+    ResultPoseTypeParameters resultPoseType;
+    Tessel::Optional<std::string> requestMessage;  // empty: the empty text is sent
+    double minimumRequestInterval = 1.0;           // seconds between two sends
+    double requestTimeout = 10.0;                  // seconds until RequestTimeout
+    int jpegQuality = 85;                          // for frames that have no JPEG form yet
+};
+
+// What one frame brings besides its data: the readings to send with it and the image orientation.
+struct VelaTrackerFrameContext {
+    Tessel::Optional<AccelerometerResult> acceleration;
+    Tessel::Optional<LocationResult> location;
+    int imageRotation = 0;
+};
+
+class VelaTracker {
+public:
+    using Clock = std::function<double()>;  // seconds, monotonic
+
+    explicit VelaTracker(VelaTrackerOptions options, Clock clock = {});
+    ~VelaTracker();
+    VelaTracker(const VelaTracker&) = delete;
+    VelaTracker& operator=(const VelaTracker&) = delete;
+
+    // Settings take effect for the next frame offered.
+    void SetOptions(const VelaTrackerOptions& value) { options = value; }
+    const VelaTrackerOptions& Options() const { return options; }
+
+    void Start();
+    void Stop();
+    bool started() const { return running; }
+    void Reset();
+
+    // Offers a frame; sends it when the tracker runs, localization is enabled, the service settings are
+    // complete and the pacing allows. Returns true when it was sent (or answered at once, for an
+    // address that is not https).
+    bool OfferFrame(const std::shared_ptr<const InputFrameData>& frame, const VelaTrackerFrameContext& context);
+
+    // The answer of the exchange that just finished (or timed out), if any; at most one per call.
+    std::optional<VelaTrackerLocalizationResponse> Poll();
+
+    bool requestInFlight() const { return inFlight != nullptr; }
+    // The text fields of the last request sent (without the signature), for diagnostics and tests.
+    const std::vector<std::pair<std::string, std::string>>& lastRequestFields() const { return lastFields; }
+    int requestsSent() const { return sentCount; }
+
+private:
+    struct Exchange;
+    VelaTrackerLocalizationResponse Finish(Exchange& exchange, const LocalizationAnswer& answer,
+                                           Tessel::Optional<double> responseDuration);
+
+    VelaTrackerOptions options;
+    Clock clock;
+    bool running = false;
+    Tessel::Optional<double> lastSendTime;
+    std::unique_ptr<Exchange> inFlight;
+    std::optional<VelaTrackerLocalizationResponse> immediateAnswer;
+    std::vector<std::pair<std::string, std::string>> lastFields;
+    int sentCount = 0;
+};
+
+}  // namespace Tessel::AR

@@ -1,0 +1,134 @@
+// VelaTrackerFrameFilter: the Vela tracker — cloud localization of the AR session's camera frames.
+//
+//   auto* tracker = trackerObject->AddComponent<VelaTrackerFrameFilter>();   // a child of the session
+//   tracker->SetServiceConfig({address, apiKey, apiSecret, appId});
+//   tracker->LocalizationUpdateRaw.Add([](const VelaTrackerLocalizationResponse& raw) { ... });
+//   tracker->LocalizationUpdate.Add([](const VelaTrackerLocalizationUpdate& update) { ... });
+//
+// While enabled and assembled with a session, it sends camera frames to the service (one request in
+// flight, at least MinimumRequestInterval seconds apart; docs/localization-exchange.md) and raises, on
+// the main thread, LocalizationUpdateRaw with every answer and then LocalizationUpdate with the located
+// blocks. A Found answer places the map: the block root of MapHolder() moves so that the located block
+// sits at the answered pose relative to the camera of the sent frame, and every block and annotation
+// under the root moves with it (smoothly when ResultPoseType.EnableStabilization is on).
+//
+// Settings (service, fallbacks, result pose type, request message, pacing) apply to the tracker's
+// engine part at once when it exists, and otherwise when it is created as the session assembles;
+// enabling the component starts localization with the settings of that moment. With
+// UseGlobalServiceConfig the process-wide GlobalServiceConfig() is used instead of ServiceConfig().
+//
+// Sensor readings sent with a frame: during playback those the player replays from the recording's
+// sidecar (so the tracker needs the sidecar, NeedsSensorSidecar), otherwise the device accelerometer
+// and the LocationManager on the tracker's object (the host asks for the location permission).
+//
+// Ownership: a component of a child of the session object; it owns its map holder object (a child
+// named "MapHolder"). Thread affinity: main thread.
+#pragma once
+
+#include "ar/Accelerometer.h"
+#include "ar/FrameFilter.h"
+#include "ar/tracker/MapPlacement.h"
+#include "ar/tracker/VelaTracker.h"
+#include "ar/tracker/VelaTrackerLocalizationResponse.h"
+#include "ar/tracker/VelaTrackerLocalizationUpdate.h"
+#include "ar/tracker/VelaTrackerSettings.h"
+#include "engine/Event.h"
+#include "engine/Ref.h"
+#include "primitives/Optional.h"
+
+#include <memory>
+#include <string>
+
+namespace Tessel::MapScene {
+class BlockHolder;
+class LocationManager;
+}  // namespace Tessel::MapScene
+
+namespace Tessel::AR {
+
+class VelaTrackerFrameFilter : public FrameFilter {
+public:
+    VelaTrackerFrameFilter();
+    ~VelaTrackerFrameFilter() override;
+
+    // --- settings ---
+    bool UseGlobalServiceConfig() const { return useGlobalServiceConfig; }
+    void SetUseGlobalServiceConfig(bool value);
+    const VelaLocalizationServiceConfig& ServiceConfig() const { return serviceConfig; }
+    void SetServiceConfig(const VelaLocalizationServiceConfig& value);
+    // The process-wide service settings (empty until set).
+    static VelaLocalizationServiceConfig GlobalServiceConfig();
+    static void SetGlobalServiceConfig(const VelaLocalizationServiceConfig& value);
+    // The service settings in use: the global ones or ServiceConfig().
+    VelaLocalizationServiceConfig EffectiveServiceConfig() const;
+
+    const FallbackOptions& Fallbacks() const { return fallbacks; }
+    void SetFallbacks(const FallbackOptions& value);
+    const ResultPoseTypeParameters& ResultPoseType() const { return resultPoseType; }
+    void SetResultPoseType(const ResultPoseTypeParameters& value);
+    // Text sent with every request; empty sends the empty text.
+    const Tessel::Optional<std::string>& RequestMessage() const { return requestMessage; }
+    void SetRequestMessage(const Tessel::Optional<std::string>& value);
+    double MinimumRequestInterval() const { return minimumRequestInterval; }
+    void SetMinimumRequestInterval(double seconds);
+    double RequestTimeout() const { return requestTimeout; }
+    void SetRequestTimeout(double seconds);
+
+    // Forgets the localization state: a pending answer is dropped, the next answer places the map at
+    // once. No effect before the session assembled the tracker.
+    void ResetTracker();
+
+    // --- results ---
+    Engine::Event<const VelaTrackerLocalizationUpdate&> LocalizationUpdate;
+    Engine::Event<const VelaTrackerLocalizationResponse&> LocalizationUpdateRaw;
+
+    // The block holder whose block root places the map.
+    MapScene::BlockHolder* MapHolder();
+    // The accelerometer whose readings go with the frames: during playback the player's readings.
+    Tessel::AR::Accelerometer* Accelerometer();
+    MapScene::LocationManager* LocationManager();
+
+    // The engine part; null before the session assembles the tracker and after it ends.
+    VelaTracker* NativeTracker() { return native.get(); }
+
+    // --- frame filter ---
+    bool NeedsSensorSidecar() const override { return true; }
+    void OnAssemble(ARSession& session) override;
+    void OnDisassemble() override;
+    void OnReplayedSensorReadings(const Tessel::Optional<SensorReadings>& readings) override;
+    void OnInputFrame(const InputFrame& frame) override;
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    VelaTrackerOptions BuildOptions() const;
+    void ApplyOptions();
+    void HandleResponse(const VelaTrackerLocalizationResponse& response);
+    void PlaceMap(const VelaTrackerLocalizationResponse& response, VelaTrackerLocalizationUpdate& update);
+
+    bool useGlobalServiceConfig = false;
+    VelaLocalizationServiceConfig serviceConfig;
+    FallbackOptions fallbacks;
+    ResultPoseTypeParameters resultPoseType;
+    Tessel::Optional<std::string> requestMessage;
+    double minimumRequestInterval = 1.0;
+    double requestTimeout = 10.0;
+
+    std::unique_ptr<VelaTracker> native;
+    Engine::Ref<ARSession> assembledSession;
+    Engine::Ref<MapScene::BlockHolder> mapHolder;
+    Engine::Ref<MapScene::LocationManager> locationManager;
+    std::unique_ptr<Tessel::AR::Accelerometer> deviceAccelerometer;
+    std::unique_ptr<Tessel::AR::Accelerometer> replayAccelerometer;
+    // The readings the player replayed for the frame being delivered; set only during playback.
+    Tessel::Optional<SensorReadings> replayed;
+    bool replaying = false;
+    MapPlacement placement;
+};
+
+}  // namespace Tessel::AR
