@@ -13,7 +13,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <iostream>
 #include <string>
 
@@ -89,7 +93,26 @@ int main(int argc, char** argv) {
                   << "}" << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);
-        server.Stop();
+        // Idle keep-alive connections hold their workers for up to the keep-alive timeout. Give the
+        // orderly stop a moment, then leave: every file the server writes is already complete (the
+        // request log is flushed per line, annotation files are renamed into place).
+        std::mutex lock;
+        std::condition_variable done;
+        bool stopped = false;
+        std::thread stopper([&] {
+            server.Stop();
+            std::lock_guard guard(lock);
+            stopped = true;
+            done.notify_all();
+        });
+        std::unique_lock guard(lock);
+        if (!done.wait_for(guard, std::chrono::milliseconds(500), [&] { return stopped; })) {
+            std::cout.flush();
+            std::cerr.flush();
+            _exit(0);
+        }
+        guard.unlock();
+        stopper.join();
     } catch (const std::exception& error) {
         std::cerr << "vela-localcloud: " << error.what() << std::endl;
         return 1;

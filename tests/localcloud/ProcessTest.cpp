@@ -1,0 +1,108 @@
+#include "CloudTestSupport.h"
+
+#include "AtomicFile.h"
+#include "support/LocalCloudProcess.h"
+
+#include <sys/wait.h>
+
+namespace Tessel::Vela::LocalCloud::Testing {
+namespace {
+
+using Vela::Testing::LocalCloudProcess;
+
+TEST(LocalCloudProcessTest, ServesOverVerifiedTlsAndStopsCleanlyOnSigterm) {
+    ScratchFolder state;
+    LocalCloudProcess::Options options;
+    options.StateDir = state.Path();
+    LocalCloudProcess cloud(options);
+    EXPECT_GT(cloud.Port(), 0);
+    EXPECT_EQ(cloud.CaPath(), state.Path() / "ca.pem");
+    EXPECT_EQ(cloud.ConnectTo(), "::127.0.0.1:" + std::to_string(cloud.Port()));
+    EXPECT_NE(ReadWholeFile(cloud.CaPath()).find("BEGIN CERTIFICATE"), std::string::npos);
+
+    {
+        HttpsClient client(cloud.Port(), cloud.CaPath());
+        // Hosts of every kind are covered by the server certificate.
+        for (const char* url : {"https://versions.vela.example/public/versions/cls-table",
+                                "https://download.vela.example/files/velastudio",
+                                "https://clsv3-api.vela.example/cls/arannotations", "https://cls.vela.example/"}) {
+            auto result = client.Get(url);
+            EXPECT_EQ(result.Code, CURLE_OK) << url << ": " << result.Error;
+            EXPECT_NE(result.Status, 0) << url;
+        }
+        auto login = client.PostUrlEncoded("https://account.vela.example/user/login/mobile", "username=demo&password=vela-demo");
+        EXPECT_EQ(login.Status, 200);
+
+        // Without the local CA the certificate does not verify.
+        ScratchFolder other;
+        client.SetCaFile(SampleWorldFolder() / "world.json");
+        EXPECT_NE(client.Get("https://versions.vela.example/public/versions/cls-table").Code, CURLE_OK);
+    }
+    int status = cloud.Stop();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(cloud.Running());
+    // The generated keys stay private to their owner.
+    auto permissions = std::filesystem::status(state.Path() / "ca-key.pem").permissions();
+    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+}
+
+TEST(LocalCloudProcessTest, KeepsItsCertificateAuthorityAcrossStarts) {
+    ScratchFolder state;
+    LocalCloudProcess::Options options;
+    options.StateDir = state.Path();
+    std::string first;
+    {
+        LocalCloudProcess cloud(options);
+        first = ReadWholeFile(cloud.CaPath());
+    }
+    LocalCloudProcess again(options);
+    EXPECT_EQ(ReadWholeFile(again.CaPath()), first);
+    HttpsClient client(again.Port(), again.CaPath());
+    EXPECT_EQ(client.Get("https://versions.vela.example/public/versions/cls-table").Status, 200);
+}
+
+TEST(LocalCloudProcessTest, FaultsFileAddsRules) {
+    ScratchFolder state;
+    auto rules = state.Path() / "faults.json";
+    WriteFileAtomically(rules, R"({"faults":[{"kind":"error","status":502,"pathPrefix":"/public/"}]})");
+    LocalCloudProcess::Options options;
+    options.ExtraArguments = {"--faults", rules.string()};
+    LocalCloudProcess cloud(options);
+    HttpsClient client(cloud.Port(), cloud.CaPath());
+    EXPECT_EQ(client.Get("https://versions.vela.example/public/versions/cls-table").Status, 502);
+    EXPECT_EQ(client.Get("https://download.vela.example/files/velastudio").Status, 200);
+}
+
+TEST(LocalCloudProcessTest, ABrokenWorldFailsTheStartWithTheReason) {
+    WorldCopy world;
+    WriteFileAtomically(world.Folder() / "groups.json", "[{\"id\": ");
+    LocalCloudProcess::Options options;
+    options.World = world.Folder();
+    try {
+        LocalCloudProcess cloud(options);
+        FAIL() << "the server started on a broken world";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("groups.json"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace Tessel::Vela::LocalCloud::Testing
+
+namespace Tessel::Vela::LocalCloud::Testing {
+namespace {
+
+TEST(LocalCloudProcessTest, StopsPromptlyWhileAClientKeepsItsConnectionOpen) {
+    Vela::Testing::LocalCloudProcess cloud;
+    HttpsClient client(cloud.Port(), cloud.CaPath());
+    ASSERT_EQ(client.Get("https://versions.vela.example/public/versions/cls-table").Status, 200);
+    // The client's keep-alive connection is still open here; the default grace would be 10 s.
+    int status = cloud.Stop(std::chrono::milliseconds(3000));
+    ASSERT_TRUE(WIFEXITED(status)) << "killed after the grace period";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace Tessel::Vela::LocalCloud::Testing

@@ -1,0 +1,86 @@
+#include "CloudTestSupport.h"
+
+#include "AtomicFile.h"
+
+namespace Tessel::Vela::LocalCloud::Testing {
+namespace {
+
+class RequestLogTest : public InProcessCloud {
+protected:
+    Json Requests(const std::string& query = "") {
+        auto result = client->Get(Admin("/__admin/requests" + query));
+        EXPECT_EQ(result.Status, 200);
+        return result.JsonBody()["requests"];
+    }
+};
+
+TEST_F(RequestLogTest, RecordsQueryOrderFormPartsAndStatus) {
+    Entries entries = {{"apiKey", DemoApiKey}, {"appId", LobbyApp}, {"pageSize", "5"}, {"pageNum", "2"}};
+    client->Get("https://clsv3-api.vela.example/cls/arannotations?" + Query(Sign(entries)));
+    std::vector<Part> form;
+    for (auto& [key, value] : Sign({{"apiKey", DemoApiKey}, {"appId", LobbyApp}, {"name", "n"}})) form.push_back({key, value});
+    form.push_back({"tvaFile", R"({"version":"0.5"})", true});
+    form.push_back({"---", "", true});
+    client->SendMultipart("POST", "https://clsv3-api.vela.example/cls/arannotation", form);
+
+    auto log = Requests();
+    ASSERT_EQ(log.size(), 2u);
+    const auto& list = log[0];
+    EXPECT_EQ(list["seq"], 1);
+    EXPECT_EQ(list["method"], "GET");
+    EXPECT_EQ(list["host"], "clsv3-api.vela.example");
+    EXPECT_EQ(list["path"], "/cls/arannotations");
+    EXPECT_EQ(list["queryKeys"], Json::array({"apiKey", "appId", "pageSize", "pageNum", "timestamp", "signature"}));
+    EXPECT_EQ(list["query"]["pageNum"], "2");
+    EXPECT_EQ(list["status"], 200);
+    const auto& create = log[1];
+    EXPECT_EQ(create["formParts"], Json::array({"apiKey", "appId", "name", "timestamp", "signature", "tvaFile", "---"}));
+    EXPECT_EQ(create["form"]["name"], "n");
+    EXPECT_EQ(create["files"]["tvaFile"]["size"], 17);
+    EXPECT_EQ(create["files"]["---"]["fileName"], "---.dat");
+    EXPECT_EQ(create["status"], 200);
+
+    auto later = Requests("?after=1");
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0]["seq"], 2);
+}
+
+TEST_F(RequestLogTest, NoSecretReachesTheLogOrItsFile) {
+    client->PostUrlEncoded("https://account.vela.example/user/login/mobile", "username=demo&password=vela-demo");
+    client->Get("https://account.vela.example/user/right/own/99", {{"Authorization", DemoToken}});
+    client->Get(std::string("https://devcenter.vela.example/cloud/vela-blocks/groups?token=") + DemoToken);
+    client->Get(std::string("https://devcenter.vela.example/cloud/spatialmaps?page=1&size=1&scale=2&token=") + DemoToken);
+    // A client that wrongly sends its secret in a query must not have it logged either.
+    client->Get(std::string("https://clsv3-api.vela.example/cls/arannotations?apiSecret=") + DemoSecret);
+
+    auto log = Requests();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0]["form"]["password"], "[redacted]");
+    EXPECT_EQ(log[0]["form"]["username"], "demo");
+    EXPECT_EQ(log[2]["query"]["token"], "[redacted]");
+    EXPECT_EQ(log[3]["query"]["page"], "1");
+    auto text = log.dump();
+    auto file = ReadWholeFile(server->StateDir() / "requests.jsonl");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 5);
+    for (const std::string& secret : {std::string(DemoPassword), std::string(DemoSecret), std::string(DemoToken)}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(RequestLogTest, FiredFaultsAreNamedAndAdminCallsAreLeftOut) {
+    client->PostJson(Admin("/__admin/faults"), R"([{"kind":"latency","latencyMs":1},{"kind":"error"}])");
+    client->Get("https://versions.vela.example/public/versions/cls-table");
+    auto log = Requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["faults"], Json::array({"latency", "error"}));
+    EXPECT_EQ(log[0]["status"], 500);
+
+    ASSERT_EQ(client->Delete(Admin("/__admin/requests")).Status, 200);
+    EXPECT_TRUE(Requests().empty());
+    client->Get("https://versions.vela.example/public/versions/cls-table");
+    EXPECT_EQ(Requests()[0]["seq"], 2);  // numbering goes on after a clear
+}
+
+}  // namespace
+}  // namespace Tessel::Vela::LocalCloud::Testing
