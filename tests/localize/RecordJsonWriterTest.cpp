@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <limits>
 
 namespace Tessel::Vela::Validation::Data {
@@ -59,6 +62,71 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{123.456, "123.456"}, DoubleCase{-1234.5678, "-1234.5678"},
                       DoubleCase{0.0, "0"}, DoubleCase{1e-300, "1E-300"},
                       DoubleCase{std::numeric_limits<double>::max(), "1.7976931348623157E+308"}));
+
+// General notation by way of the C library's correctly rounded "%.*e", laid out independently of the
+// writer: the reference for values of every magnitude and digit pattern.
+std::string ReferenceGeneral(double value, int precision) {
+    if (value == 0) return "0";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
+    std::string text = buffer;
+    const std::size_t e = text.find('e');
+    const int exponent = std::stoi(text.substr(e + 1));
+    std::string mantissa = text.substr(0, e);
+    std::string sign;
+    if (mantissa[0] == '-') {
+        sign = "-";
+        mantissa.erase(0, 1);
+    }
+    mantissa.erase(1, 1);  // the point
+    while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+    if (exponent < -4 || exponent >= precision) {
+        std::string result = sign + mantissa.substr(0, 1);
+        if (mantissa.size() > 1) result += "." + mantissa.substr(1);
+        const std::string digits = std::to_string(std::abs(exponent));
+        return result + "E" + (exponent < 0 ? "-" : "+") + (digits.size() < 2 ? "0" : "") + digits;
+    }
+    if (exponent < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+    const auto integerDigits = static_cast<std::size_t>(exponent + 1);
+    if (mantissa.size() <= integerDigits) return sign + mantissa + std::string(integerDigits - mantissa.size(), '0');
+    return sign + mantissa.substr(0, integerDigits) + "." + mantissa.substr(integerDigits);
+}
+
+TEST(RecordJsonWriterTest, RandomValuesMatchCorrectlyRoundedGeneralNotation) {
+    std::mt19937_64 random(20240501);
+    std::vector<double> values;
+    for (int power = -8; power <= 20; ++power) {  // around every power of ten, where rounding carries
+        const double exact = std::pow(10.0, power);
+        for (double v = std::nextafter(exact, 0.0), n = 0; n < 5; v = std::nextafter(v, 1e300), ++n) values.push_back(v);
+        values.push_back(static_cast<double>(std::nextafter(static_cast<float>(exact), 0.0f)));
+        values.push_back(static_cast<double>(std::nextafter(static_cast<float>(exact), 1e30f)));
+    }
+    std::uniform_real_distribution<double> logMagnitude(-7.0, 18.0);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t bits = random();
+        switch (i % 3) {
+            case 0: values.push_back(std::bit_cast<double>(bits)); break;  // any pattern
+            case 1:  // short decimals, as sensors give them
+                values.push_back(static_cast<double>(static_cast<std::int64_t>(bits % 20000001) - 10000000) /
+                                 std::pow(10.0, static_cast<double>(bits % 9)));
+                break;
+            default: values.push_back((bits & 1 ? -1 : 1) * std::pow(10.0, logMagnitude(random))); break;
+        }
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double value = values[i];
+        if (!std::isfinite(value)) continue;
+        std::string out;
+        RecordJsonWriter::AppendDouble(out, value);
+        ASSERT_EQ(out, ReferenceGeneral(value, 17)) << std::hexfloat << value;
+        const float single = i % 3 == 0 ? std::bit_cast<float>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)))
+                                        : static_cast<float>(value);
+        if (!std::isfinite(single)) continue;
+        out.clear();
+        RecordJsonWriter::AppendFloat(out, single);
+        ASSERT_EQ(out, ReferenceGeneral(static_cast<double>(single), 9)) << std::hexfloat << single;
+    }
+}
 
 TEST(RecordJsonWriterTest, NonFiniteNumbersAreWrittenAsStrings) {
     std::string out;

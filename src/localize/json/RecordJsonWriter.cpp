@@ -1,15 +1,155 @@
 #include "localize/json/RecordJsonWriter.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace Tessel::Vela::Validation::Data {
 
 namespace {
 
+// Splits to_chars output in scientific form ("-d.ddde-07") into sign, significant digits (trailing
+// zeros dropped) and decimal exponent.
+struct Decimal {
+    bool negative = false;
+    char digits[24];
+    int count = 0;
+    int exponent = 0;
+};
+
+Decimal SplitScientific(const char* p, const char* end) {
+    Decimal decimal;
+    decimal.negative = *p == '-';
+    if (decimal.negative) ++p;
+    while (p < end && *p != 'e') {
+        if (*p != '.') decimal.digits[decimal.count++] = *p;
+        ++p;
+    }
+    if (p < end) {
+        ++p;  // 'e'
+        const bool negativeExponent = *p == '-';
+        if (*p == '-' || *p == '+') ++p;
+        std::from_chars(p, end, decimal.exponent);
+        if (negativeExponent) decimal.exponent = -decimal.exponent;
+    }
+    while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0') --decimal.count;
+    return decimal;
+}
+
+// Lays out significant digits in general notation for a format of `precision` digits.
+void Layout(std::string& out, const Decimal& d, int precision) {
+    if (d.negative) out += '-';
+    const auto count = static_cast<std::size_t>(d.count);
+    if (d.exponent < -4 || d.exponent >= precision) {
+        out += d.digits[0];
+        if (count > 1) {
+            out += '.';
+            out.append(d.digits + 1, count - 1);
+        }
+        out += 'E';
+        out += d.exponent < 0 ? '-' : '+';
+        const int magnitude = std::abs(d.exponent);
+        if (magnitude < 10) out += '0';
+        char exponentDigits[8];
+        const auto written = std::to_chars(exponentDigits, exponentDigits + sizeof exponentDigits, magnitude);
+        out.append(exponentDigits, written.ptr);
+    } else if (d.exponent >= 0) {
+        const auto integerDigits = static_cast<std::size_t>(d.exponent + 1);
+        if (count <= integerDigits) {
+            out.append(d.digits, count);
+            out.append(integerDigits - count, '0');
+        } else {
+            out.append(d.digits, integerDigits);
+            out += '.';
+            out.append(d.digits + integerDigits, count - integerDigits);
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+        out.append(d.digits, count);
+    }
+}
+
+// Correct rounding of a double to `precision` significant digits (9 or 17) by exact integer
+// arithmetic, for the magnitudes records hold (about 1e-5 to 1e16): the value is m x 2^e, so
+// N = round(m x 10^k / 2^-e) with k = precision - 1 - E fits in 128 bits. Returns false for values
+// outside that range, which take the library's slower fixed-precision conversion.
+bool RoundExactly(double value, int precision, Decimal& decimal) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int exponentField = static_cast<int>((bits >> 52) & 0x7FF);
+    if (exponentField == 0) return false;  // subnormal: far outside the range
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int binaryExponent = exponentField - 1075;  // value = mantissa x 2^binaryExponent
+    if (binaryExponent >= 0) return false;
+    const int shift = -binaryExponent;
+
+    __extension__ typedef unsigned __int128 Wide;  // a GCC and Clang extension
+    static constexpr std::uint64_t powers[] = {1ULL,
+                                               10ULL,
+                                               100ULL,
+                                               1000ULL,
+                                               10000ULL,
+                                               100000ULL,
+                                               1000000ULL,
+                                               10000000ULL,
+                                               100000000ULL,
+                                               1000000000ULL,
+                                               10000000000ULL,
+                                               100000000000ULL,
+                                               1000000000000ULL,
+                                               10000000000000ULL,
+                                               100000000000000ULL,
+                                               1000000000000000ULL,
+                                               10000000000000000ULL,
+                                               100000000000000000ULL,
+                                               1000000000000000000ULL,
+                                               10000000000000000000ULL};
+    const std::uint64_t lowest = powers[precision - 1];
+    const std::uint64_t limit = powers[precision];
+    // Estimate of the decimal exponent from the binary one; corrected below when off by one.
+    int decimalExponent = static_cast<int>(std::floor((binaryExponent + 52) * 0.30102999566398120));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = precision - 1 - decimalExponent;
+        if (k < 0 || k > 22 || shift >= 127) return false;
+        // 10^k as a 128-bit number: up to 10^22 < 2^74, so mantissa x 10^k < 2^127.
+        const Wide scale = k <= 19 ? Wide{powers[k]} : Wide{powers[19]} * powers[k - 19];
+        const Wide product = Wide{mantissa} * scale;
+        Wide quotient = product >> shift;
+        if (quotient >= limit) {
+            ++decimalExponent;  // estimate too low: one digit too many
+            continue;
+        }
+        if (quotient < lowest) {
+            --decimalExponent;  // estimate too high: one digit short
+            continue;
+        }
+        const Wide remainder = product - (quotient << shift);
+        const Wide half = Wide{1} << (shift - 1);
+        if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
+        auto digits = static_cast<std::uint64_t>(quotient);
+        if (digits == limit) {  // rounding carried into a new digit: 99..95 -> 100..0
+            digits = lowest;
+            ++decimalExponent;
+        }
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, digits).ptr;
+        decimal.negative = value < 0;
+        decimal.count = static_cast<int>(end - text);
+        std::copy(text, end, decimal.digits);
+        decimal.exponent = decimalExponent;
+        while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0') --decimal.count;
+        return true;
+    }
+    return false;
+}
+
 // General notation with a fixed number of significant digits (9 for float, 17 for double); see the
-// header for the rules. to_chars in scientific form does the correct rounding; the rest is layout.
+// header for the rules. Exact integer rounding covers the usual magnitudes; the library's
+// fixed-precision conversion, which also rounds correctly, covers the rest.
 template <class F> void AppendGeneral(std::string& out, F value, int digits) {
     if (std::isnan(value)) {
         out += "\"NaN\"";
@@ -25,58 +165,14 @@ template <class F> void AppendGeneral(std::string& out, F value, int digits) {
         out += '0';
         return;
     }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
-    const char* p = buffer;
-    const char* end = result.ptr;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-
-    char mantissa[24];
-    int count = 0;
-    while (p < end && *p != 'e') {
-        if (*p != '.') mantissa[count++] = *p;
-        ++p;
+    Decimal decimal;
+    if (!RoundExactly(static_cast<double>(value), digits, decimal)) {
+        char buffer[64];
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
+        decimal = SplitScientific(buffer, result.ptr);
     }
-    int exponent = 0;
-    if (p < end) {
-        ++p;  // 'e'
-        const bool negativeExponent = *p == '-';
-        if (*p == '-' || *p == '+') ++p;
-        std::from_chars(p, end, exponent);
-        if (negativeExponent) exponent = -exponent;
-    }
-    while (count > 1 && mantissa[count - 1] == '0') --count;
-
-    if (negative) out += '-';
-    if (exponent < -4 || exponent >= digits) {
-        out += mantissa[0];
-        if (count > 1) {
-            out += '.';
-            out.append(mantissa + 1, static_cast<std::size_t>(count - 1));
-        }
-        out += 'E';
-        out += exponent < 0 ? '-' : '+';
-        const int magnitude = std::abs(exponent);
-        if (magnitude < 10) out += '0';
-        char exponentDigits[8];
-        const auto written = std::to_chars(exponentDigits, exponentDigits + sizeof exponentDigits, magnitude);
-        out.append(exponentDigits, written.ptr);
-    } else if (exponent >= 0) {
-        const int integerDigits = exponent + 1;
-        if (count <= integerDigits) {
-            out.append(mantissa, static_cast<std::size_t>(count));
-            out.append(static_cast<std::size_t>(integerDigits - count), '0');
-        } else {
-            out.append(mantissa, static_cast<std::size_t>(integerDigits));
-            out += '.';
-            out.append(mantissa + integerDigits, static_cast<std::size_t>(count - integerDigits));
-        }
-    } else {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out.append(mantissa, static_cast<std::size_t>(count));
-    }
+    Layout(out, decimal, digits);
 }
 
 void AppendUnit(std::string& out, unsigned unit) {
