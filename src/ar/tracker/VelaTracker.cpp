@@ -1,7 +1,6 @@
 #include "ar/tracker/VelaTracker.h"
 
 #include "engine/Log.h"
-#include "engine/http/HttpRequest.h"
 
 #include <chrono>
 
@@ -16,14 +15,16 @@ double SteadySeconds() {
 }  // namespace
 
 struct VelaTracker::Exchange {
-    std::shared_ptr<Engine::HttpRequest> request;  // null for an answer made without sending
+    std::unique_ptr<LocalizationCall> request;  // null for an answer made without sending
     std::shared_ptr<const InputFrameData> frame;
     VelaTrackerFrameContext context;
     double sentAt = 0;
 };
 
-VelaTracker::VelaTracker(VelaTrackerOptions initial, Clock source)
-    : options(std::move(initial)), clock(source ? std::move(source) : Clock(SteadySeconds)) {}
+VelaTracker::VelaTracker(VelaTrackerOptions initial, LocalizationSender send, Clock source)
+    : options(std::move(initial)),
+      sender(send ? std::move(send) : LocalizationSender(HttpLocalizationSender)),
+      clock(source ? std::move(source) : Clock(SteadySeconds)) {}
 
 VelaTracker::~VelaTracker() {
     if (inFlight && inFlight->request) inFlight->request->Abort();
@@ -95,11 +96,14 @@ bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame,
     const std::string timestamp = LocalizationExchange::CurrentTimestamp();
     lastFields = LocalizationExchange::TextFields(fields, timestamp);
     Engine::MultipartForm form = LocalizationExchange::BuildForm(fields, options.service.APISecret, timestamp);
-    auto request = Engine::HttpRequest::Create(Engine::HttpMethod::Post, endpoint.Value());
     const std::string contentType = form.ContentType();
-    request->SetBody(form.Encode(), contentType);
-    request->Send();
-    exchange->request = std::move(request);
+    exchange->request = sender(endpoint.Value(), form.Encode(), contentType);
+    if (!exchange->request) {
+        LocalizationAnswer failure;
+        failure.errorMessage = Tessel::Optional<std::string>::CreateSome("the request could not be started");
+        immediateAnswer = Finish(*exchange, failure, Tessel::Optional<double>::CreateNone());
+        return true;
+    }
     inFlight = std::move(exchange);
     ++sentCount;
     return true;
@@ -112,9 +116,9 @@ std::optional<VelaTrackerLocalizationResponse> VelaTracker::Poll() {
         return answer;
     }
     if (!inFlight) return std::nullopt;
-    Engine::HttpRequest& request = *inFlight->request;
+    LocalizationCall& request = *inFlight->request;
     const double now = clock();
-    if (!request.isDone()) {
+    if (!request.IsDone()) {
         if (now - inFlight->sentAt < options.requestTimeout) return std::nullopt;
         request.Abort();
         LocalizationAnswer timeout;
@@ -125,13 +129,13 @@ std::optional<VelaTrackerLocalizationResponse> VelaTracker::Poll() {
         return Finish(*inFlight, timeout, Tessel::Optional<double>::CreateNone());
     }
     const double duration = now - inFlight->sentAt;
-    if (request.result() == Engine::HttpResult::ConnectionError) {
+    if (request.ConnectionFailed()) {
         LocalizationAnswer failure;
-        failure.errorMessage = Tessel::Optional<std::string>::CreateSome(request.error());
-        Engine::Log::Warning("localization request to {} failed: {}", request.RedactedUrl(), request.error());
+        failure.errorMessage = Tessel::Optional<std::string>::CreateSome(request.Error());
+        Engine::Log::Warning("localization request to {} failed: {}", request.RedactedUrl(), request.Error());
         return Finish(*inFlight, failure, Tessel::Optional<double>::CreateNone());
     }
-    const LocalizationAnswer answer = LocalizationExchange::ParseAnswer(request.responseCode(), request.text());
+    const LocalizationAnswer answer = LocalizationExchange::ParseAnswer(request.Status(), request.Body());
     if (answer.status == VelaTrackerLocalizationStatus::UnknownError) {
         Engine::Log::Warning("localization request to {}: {}", request.RedactedUrl(),
                              answer.errorMessage.ValueOrDefault("unknown error"));

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "ar/InputFrameData.h"
+#include "ar/tracker/LocalizationCall.h"
 #include "ar/tracker/LocalizationExchange.h"
 #include "ar/tracker/VelaTrackerLocalizationResponse.h"
 #include "ar/tracker/VelaTrackerSettings.h"
@@ -25,10 +26,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace Tessel::Engine {
-class HttpRequest;
-}
 
 namespace Tessel::AR {
 
@@ -53,7 +50,8 @@ class VelaTracker {
 public:
     using Clock = std::function<double()>;  // seconds, monotonic
 
-    explicit VelaTracker(VelaTrackerOptions options, Clock clock = {});
+    // An empty sender sends with the engine's HTTP client; an empty clock is the steady clock.
+    explicit VelaTracker(VelaTrackerOptions options, LocalizationSender sender = {}, Clock clock = {});
     ~VelaTracker();
     VelaTracker(const VelaTracker&) = delete;
     VelaTracker& operator=(const VelaTracker&) = delete;
@@ -86,6 +84,7 @@ private:
                                            Tessel::Optional<double> responseDuration);
 
     VelaTrackerOptions options;
+    LocalizationSender sender;
     Clock clock;
     bool running = false;
     Tessel::Optional<double> lastSendTime;

@@ -151,7 +151,7 @@ void VelaTrackerFrameFilter::Awake() {
 
 void VelaTrackerFrameFilter::OnAssemble(ARSession& session) {
     assembledSession = &session;
-    native = std::make_unique<VelaTracker>(BuildOptions());
+    native = std::make_unique<VelaTracker>(BuildOptions(), sender);
     placement.Reset();
     if (isActiveAndEnabled()) native->Start();
 }

@@ -88,6 +88,10 @@ public:
     Tessel::AR::Accelerometer* Accelerometer();
     MapScene::LocationManager* LocationManager();
 
+    // How requests are sent; empty (the default) uses the engine's HTTP client. For tests and
+    // simulators; takes effect when the session assembles the tracker.
+    void SetLocalizationSender(LocalizationSender value) { sender = std::move(value); }
+
     // The engine part; null before the session assembles the tracker and after it ends.
     VelaTracker* NativeTracker() { return native.get(); }
 
@@ -119,6 +123,7 @@ private:
     double minimumRequestInterval = 1.0;
     double requestTimeout = 10.0;
 
+    LocalizationSender sender;
     std::unique_ptr<VelaTracker> native;
     Engine::Ref<ARSession> assembledSession;
     Engine::Ref<MapScene::BlockHolder> mapHolder;
