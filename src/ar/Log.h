@@ -1,0 +1,49 @@
+// Log: the AR engine's own log lines (recorder and player threads, device access). By default they go
+// straight to the platform log (engine/Log.h). setLogFuncWithScheduler routes them to a handler that
+// runs through a scheduler instead — with the AR layer's frame scheduler, on the main thread:
+//
+//   Tessel::AR::Log::setLogFuncWithScheduler(TesselController::Scheduler(),
+//       [](Tessel::AR::LogLevel level, const std::string& text) { statusLine->SetText(text); });
+//
+// Thread-safe: lines may be written from any thread.
+#pragma once
+
+#include "ar/DelayedCallbackScheduler.h"
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Tessel::AR {
+
+enum class LogLevel : std::int32_t { Error = 0, Warning = 1, Info = 2 };
+
+class Log {
+public:
+    using LogFunc = std::function<void(LogLevel level, const std::string& message)>;
+
+    // Every later engine line is handed to `func` through `scheduler`. A null scheduler calls the
+    // function at once on the writing thread.
+    static void setLogFuncWithScheduler(std::shared_ptr<DelayedCallbackScheduler> scheduler, LogFunc func);
+    // Lines go to the platform log again.
+    static void resetLogFunc();
+
+    static void Write(LogLevel level, std::string message);
+    template <typename... Args>
+    static void Info(fmt::format_string<Args...> format, Args&&... args) {
+        Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    static void Warning(fmt::format_string<Args...> format, Args&&... args) {
+        Write(LogLevel::Warning, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    static void Error(fmt::format_string<Args...> format, Args&&... args) {
+        Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+    }
+};
+
+}  // namespace Tessel::AR

@@ -1,0 +1,58 @@
+#include "ar/TesselController.h"
+
+#include "ar/Log.h"
+#include "engine/Engine.h"
+#include "engine/FrameLoop.h"
+
+#include <mutex>
+
+namespace Tessel::AR {
+
+namespace {
+
+struct ControllerState {
+    std::mutex mutex;
+    std::shared_ptr<DelayedCallbackScheduler> scheduler = std::make_shared<DelayedCallbackScheduler>();
+    bool hookInstalled = false;
+};
+
+ControllerState& state() {
+    static ControllerState instance;
+    return instance;
+}
+
+}  // namespace
+
+std::shared_ptr<DelayedCallbackScheduler> TesselController::Scheduler() {
+    std::lock_guard lock(state().mutex);
+    return state().scheduler;
+}
+
+void TesselController::Initialize() {
+    static std::once_flag resetHandler;
+    std::call_once(resetHandler, [] {
+        Engine::AddResetHandler([] {
+            {
+                std::lock_guard lock(state().mutex);
+                state().hookInstalled = false;
+                state().scheduler = std::make_shared<DelayedCallbackScheduler>();
+            }
+            Log::resetLogFunc();
+        });
+    });
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().hookInstalled) return;
+        state().hookInstalled = true;
+    }
+    Engine::FrameLoop::AddHook(Engine::FramePhase::NetworkCompletions, [] { Scheduler()->RunAll(); });
+}
+
+bool TesselController::initialized() {
+    std::lock_guard lock(state().mutex);
+    return state().hookInstalled;
+}
+
+void TesselController::Awake() { Initialize(); }
+
+}  // namespace Tessel::AR
