@@ -45,8 +45,11 @@ template <class F> void AppendGeneral(std::string& out, F value, int precision) 
         if (*p != '.') digits[digitCount++] = *p;
     }
     while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
+    // p is at 'e', followed by a sign and the exponent's digits.
+    const bool negativeExponent = p[1] == '-';
     int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    for (const char* digit = p + 2; digit < end; ++digit) exponent = exponent * 10 + (*digit - '0');
+    if (negativeExponent) exponent = -exponent;
 
     char text[64];
     int length = 0;
