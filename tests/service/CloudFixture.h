@@ -1,0 +1,119 @@
+// Shared set-up of the service client's integration tests: vela-localcloud serving a copy of the
+// sample world in which the demo account's password is one the tests know, the network settings
+// that point the client at it (its CA file, every host:443 connected to its port), the request log
+// it writes, and a pump that completes exchanges through the Invoker with a time limit.
+#pragma once
+
+#include "support/LocalCloudProcess.h"
+#include "engine/Log.h"
+#include "service/AccessInfo.h"
+#include "service/BlocksPanoramaHDTable.h"
+#include "service/Network/Invoker.h"
+#include "service/NetworkSettings.h"
+#include "service/StudioVersionTable.h"
+#include "service/VelaPortal.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Tessel::Vela::Service::Testing {
+
+inline constexpr const char* DemoUser = "demo";
+inline constexpr const char* DemoPassword = "integration-pass 密码";
+inline constexpr const char* DemoApiKey = "demo-key-7f3a9c0e";
+inline constexpr const char* DemoApiSecret = "demo-secret-2b8e41d6a0f3";
+inline constexpr const char* DemoToken = "demo-token-5c1f0e97a2d4";
+inline constexpr const char* LobbyAppId = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
+inline constexpr const char* LegacyAppId = "c41e9b03-7d2a-4e58-a9f6-0b3c5d7e9f14";
+inline constexpr const char* BlocksAppId = "b7d40c2e-5a61-4f83-9e12-6c0a8d3f4b21";
+
+// A world folder copied from the sample world, with the demo password replaced; removed at the end.
+class WorldCopy {
+public:
+    explicit WorldCopy(const std::string& password = DemoPassword);
+    ~WorldCopy();
+    WorldCopy(const WorldCopy&) = delete;
+    WorldCopy& operator=(const WorldCopy&) = delete;
+    const std::filesystem::path& path() const { return folder; }
+    // Reads, edits and writes back one JSON file of the world.
+    template <class Edit> void EditJson(const std::string& name, Edit edit) {
+        nlohmann::json json;
+        {
+            std::ifstream in(folder / name);
+            json = nlohmann::json::parse(in);
+        }
+        edit(json);
+        std::ofstream(folder / name) << json.dump(2);
+    }
+
+private:
+    std::filesystem::path folder;
+};
+
+// One running server and the settings that point the client at it.
+class CloudServer {
+public:
+    explicit CloudServer(std::vector<std::string> extraArguments = {});
+    ~CloudServer();
+    WorldCopy& world() { return *worldCopy; }
+    Vela::Testing::LocalCloudProcess& process() { return *cloud; }
+    NetworkSettings Settings() const;
+    // Every exchange the server has seen, in order (its request log).
+    std::vector<nlohmann::json> Requests() const;
+    std::size_t RequestCount() const { return Requests().size(); }
+
+private:
+    std::unique_ptr<WorldCopy> worldCopy;
+    std::unique_ptr<Vela::Testing::LocalCloudProcess> cloud;
+};
+
+// Completes exchanges until `done` reads true or `limit` passes; false on time-out.
+template <class Predicate> bool Pump(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Network::Invoker::Execute();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Resets the process-wide tables so that each test starts like a fresh process.
+inline void ResetProcessState() {
+    VelaPortal::Clear();
+    StudioVersionTable::Instance().Reset();
+    BlocksPanoramaHDTable::Instance().Reset();
+}
+
+// The suite's server is started once and shared by its tests; each test starts with fresh tables,
+// quiet logs and a log capture.
+class CloudTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static CloudServer& Server() { return *server; }
+    AccessInfo DemoAccess() const;
+    // Requests logged since the test started.
+    std::vector<nlohmann::json> NewRequests() const;
+
+    std::unique_ptr<Engine::LogCapture> log;
+
+private:
+    static std::unique_ptr<CloudServer> server;
+    std::size_t requestsBefore = 0;
+};
+
+}  // namespace Tessel::Vela::Service::Testing
