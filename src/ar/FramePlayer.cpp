@@ -82,7 +82,9 @@ Engine::Routine FramePlayer::PreLoad(Engine::Ref<FramePlayer> player, std::funct
         }
         loaded->finished.store(true, std::memory_order_release);
     });
-    co_await Engine::WaitUntil{[loaded] { return loaded->finished.load(std::memory_order_acquire); }};
+    // A named awaiter: GCC 12 mishandles temporaries with captures inside co_await expressions.
+    Engine::WaitUntil loadedYet{[loaded] { return loaded->finished.load(std::memory_order_acquire); }};
+    co_await loadedYet;
     if (!player) co_return;
 
     if (loaded->sidecarMissing) {

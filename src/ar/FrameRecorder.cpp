@@ -46,6 +46,7 @@ void FrameRecorder::StartRecording() {
     try {
         Tfs::AsyncTfsWriter::Options options;
         options.jpegQuality = JpegQuality;
+        options.queueCapacity = QueueCapacity;
         writer = std::make_unique<Tfs::AsyncTfsWriter>(recordingPath, header, options);
         Log::Info("FrameRecorder: recording to {}", recordingPath.string());
     } catch (const std::exception& e) {

@@ -31,6 +31,8 @@ public:
     std::string FilePath;
     PathType FilePathType = PathType::Absolute;
     int JpegQuality = 90;
+    // Frames waiting for the writer thread at most; more are dropped (counted in droppedFrames()).
+    std::size_t QueueCapacity = 16;
 
     bool IsRecording() const { return writer != nullptr; }
     // The file being written (or last written).
