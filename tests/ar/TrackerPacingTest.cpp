@@ -1,0 +1,111 @@
+// The tracker's engine part on a clock of the test's own: the minimum interval between sends, the
+// request time-out, and the answers it makes without sending.
+#include "TrackerFixture.h"
+
+#include "ar/tracker/VelaTracker.h"
+
+#include <gtest/gtest.h>
+
+namespace Tessel::AR {
+namespace {
+
+using Testing::MakeFrame;
+
+class TrackerPacingTest : public ::testing::Test {
+protected:
+    TrackerPacingTest() { Engine::Log::SetEchoToStandardError(false); }
+    ~TrackerPacingTest() override { Engine::Log::SetEchoToStandardError(true); }
+
+    std::unique_ptr<VelaTracker> MakeTracker(double interval, double timeout,
+                                             const std::string& address = Testing::TestService.ServerAddress) {
+        VelaTrackerOptions options;
+        options.service = Testing::TestService;
+        options.service.ServerAddress = address;
+        options.minimumRequestInterval = interval;
+        options.requestTimeout = timeout;
+        auto tracker = std::make_unique<VelaTracker>(options, service.Sender(), [this] { return now; });
+        tracker->Start();
+        return tracker;
+    }
+    void AnswerLast(const std::string& body = R"({"status":"NotFound","blocks":[],"extraInfo":""})") {
+        auto& call = *service.requests.back().call;
+        call.done = true;
+        call.status = 200;
+        call.body = body;
+    }
+
+    double now = 100.0;
+    Testing::FakeService service;
+};
+
+TEST_F(TrackerPacingTest, FramesAreSentNoCloserThanTheMinimumInterval) {
+    auto tracker = MakeTracker(/*interval=*/1.0, /*timeout=*/10.0);
+    EXPECT_TRUE(tracker->OfferFrame(MakeFrame(0), {}));
+    now += 0.2;
+    AnswerLast();
+    ASSERT_TRUE(tracker->Poll().has_value());
+    EXPECT_FALSE(tracker->OfferFrame(MakeFrame(1), {}));  // 0.2 s after the last send
+    now += 0.79;
+    EXPECT_FALSE(tracker->OfferFrame(MakeFrame(2), {}));  // 0.99 s
+    now += 0.01;
+    EXPECT_TRUE(tracker->OfferFrame(MakeFrame(3), {}));  // 1.0 s
+    EXPECT_EQ(service.requests.size(), 2u);
+}
+
+TEST_F(TrackerPacingTest, ResponseTimeIsMeasuredFromSendingToTheFinishedExchange) {
+    auto tracker = MakeTracker(0, 10.0);
+    ASSERT_TRUE(tracker->OfferFrame(MakeFrame(0), {}));
+    now += 0.375;
+    EXPECT_FALSE(tracker->Poll().has_value());
+    AnswerLast();
+    now += 0.125;
+    const auto response = tracker->Poll();
+    ASSERT_TRUE(response.has_value());
+    EXPECT_DOUBLE_EQ(response->serverResponseDuration().ValueOrDefault(-1), 0.5);
+}
+
+TEST_F(TrackerPacingTest, AnExchangeWithoutAnswerTimesOut) {
+    auto tracker = MakeTracker(0, /*timeout=*/2.0);
+    ASSERT_TRUE(tracker->OfferFrame(MakeFrame(0), {}));
+    now += 1.99;
+    EXPECT_FALSE(tracker->Poll().has_value());
+    now += 0.02;
+    const auto response = tracker->Poll();
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->status(), VelaTrackerLocalizationStatus::RequestTimeout);
+    EXPECT_TRUE(response->serverResponseDuration().OnNone());
+    EXPECT_EQ(response->errorMessage().ValueOrDefault(""), "no answer within 2 s");
+    EXPECT_TRUE(service.requests[0].call->aborted);
+    EXPECT_FALSE(tracker->requestInFlight());
+    EXPECT_TRUE(tracker->OfferFrame(MakeFrame(1), {}));  // the next frame may go at once
+}
+
+TEST_F(TrackerPacingTest, AnAddressWithoutTlsIsAnsweredWithoutSending) {
+    auto tracker = MakeTracker(0, 10.0, "http://cls.vela.example/v3");
+    EXPECT_TRUE(tracker->OfferFrame(MakeFrame(0), {}));
+    const auto response = tracker->Poll();
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->status(), VelaTrackerLocalizationStatus::UnknownError);
+    EXPECT_EQ(response->errorMessage().ValueOrDefault(""), "the server address must start with https://");
+    EXPECT_TRUE(service.requests.empty());
+}
+
+TEST_F(TrackerPacingTest, StoppedTrackerSendsNothingAndForgetsItsExchange) {
+    auto tracker = MakeTracker(0, 10.0);
+    ASSERT_TRUE(tracker->OfferFrame(MakeFrame(0), {}));
+    tracker->Stop();
+    EXPECT_TRUE(service.requests[0].call->aborted);
+    EXPECT_FALSE(tracker->Poll().has_value());
+    EXPECT_FALSE(tracker->OfferFrame(MakeFrame(1), {}));
+    tracker->Start();
+    EXPECT_TRUE(tracker->OfferFrame(MakeFrame(2), {}));
+}
+
+TEST_F(TrackerPacingTest, FramesWithoutImageAreNotSent) {
+    auto tracker = MakeTracker(0, 10.0);
+    EXPECT_FALSE(tracker->OfferFrame(MakeFrame(0, /*image=*/false), {}));
+    EXPECT_TRUE(service.requests.empty());
+}
+
+}  // namespace
+}  // namespace Tessel::AR
