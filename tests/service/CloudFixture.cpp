@@ -1,42 +1,11 @@
 #include "service/CloudFixture.h"
 
-#include "support/CommandRun.h"
-
-#include <random>
+#include "engine/http/HttpRequest.h"
 
 namespace Tessel::Vela::Service::Testing {
 
-namespace {
-
-nlohmann::json HashPassword(const std::string& password) {
-    const auto outcome = Tessel::Testing::RunCommand(VELA_LOCALCLOUD_EXE, {"--hash-password", "--iterations", "1000"},
-                                                     password + "\n");
-    if (outcome.exitStatus != 0) throw std::runtime_error("vela-localcloud --hash-password failed: " + outcome.err);
-    return nlohmann::json::parse(outcome.out);
-}
-
-}  // namespace
-
-WorldCopy::WorldCopy(const std::string& password) {
-    std::random_device random;
-    folder = std::filesystem::temp_directory_path() / ("vela-service-world-" + std::to_string(random()));
-    std::filesystem::copy(Vela::Testing::LocalCloudProcess::SampleWorld(), folder,
-                          std::filesystem::copy_options::recursive);
-    const nlohmann::json hash = HashPassword(password);
-    EditJson("accounts.json", [&](nlohmann::json& accounts) {
-        for (auto& account : accounts) {
-            if (account["username"] == DemoUser) account["password"] = hash;
-        }
-    });}
-
-WorldCopy::~WorldCopy() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
-CloudServer::CloudServer(std::vector<std::string> extraArguments) : worldCopy(std::make_unique<WorldCopy>()) {
+CloudServer::CloudServer(std::vector<std::string> extraArguments) {
     Vela::Testing::LocalCloudProcess::Options options;
-    options.World = worldCopy->path();
     options.ExtraArguments = std::move(extraArguments);
     cloud = std::make_unique<Vela::Testing::LocalCloudProcess>(options);
     NetworkSettings::Apply(Settings());
@@ -68,6 +37,18 @@ std::vector<nlohmann::json> CloudServer::Requests() const {
     return requests;
 }
 
+void CloudServer::SetFaults(const nlohmann::json& rules) {
+    auto request = Engine::HttpRequest::Create(Engine::HttpMethod::Post, "https://" VELA_DEVCENTER_HOST "/__admin/faults");
+    request->SetBody(rules.dump(), "application/json");
+    request->Send();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!request->isDone() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(request->isDone()) << "admin interface did not answer";
+    ASSERT_EQ(request->responseCode(), 200) << request->error() << " " << request->text();
+}
+
 std::unique_ptr<CloudServer> CloudTest::server;
 
 void CloudTest::SetUpTestSuite() {
@@ -88,8 +69,17 @@ void CloudTest::TearDown() {
     // Nothing may be left waiting: every exchange of a test ends within the test.
     EXPECT_TRUE(Pump([] { return Network::Invoker::PendingCount() == 0; }, std::chrono::seconds(20)))
         << "exchanges still pending after the test";
+    if (faultsSet) server->ClearFaults();
     log.reset();
     Engine::Log::SetEchoToStandardError(true);
+}
+
+std::vector<nlohmann::json> CloudTest::NewRequests(const std::string& prefix) const {
+    auto all = NewRequests();
+    std::erase_if(all, [&](const nlohmann::json& entry) {
+        return entry.value("path", std::string()).rfind(prefix, 0) != 0;
+    });
+    return all;
 }
 
 AccessInfo CloudTest::DemoAccess() const {

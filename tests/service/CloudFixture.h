@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +28,7 @@
 namespace Tessel::Vela::Service::Testing {
 
 inline constexpr const char* DemoUser = "demo";
-inline constexpr const char* DemoPassword = "integration-pass 密码";
+inline constexpr const char* DemoPassword = "vela-demo";
 inline constexpr const char* DemoApiKey = "demo-key-7f3a9c0e";
 inline constexpr const char* DemoApiSecret = "demo-secret-2b8e41d6a0f3";
 inline constexpr const char* DemoToken = "demo-token-5c1f0e97a2d4";
@@ -35,43 +36,22 @@ inline constexpr const char* LobbyAppId = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60"
 inline constexpr const char* LegacyAppId = "c41e9b03-7d2a-4e58-a9f6-0b3c5d7e9f14";
 inline constexpr const char* BlocksAppId = "b7d40c2e-5a61-4f83-9e12-6c0a8d3f4b21";
 
-// A world folder copied from the sample world, with the demo password replaced; removed at the end.
-class WorldCopy {
-public:
-    explicit WorldCopy(const std::string& password = DemoPassword);
-    ~WorldCopy();
-    WorldCopy(const WorldCopy&) = delete;
-    WorldCopy& operator=(const WorldCopy&) = delete;
-    const std::filesystem::path& path() const { return folder; }
-    // Reads, edits and writes back one JSON file of the world.
-    template <class Edit> void EditJson(const std::string& name, Edit edit) {
-        nlohmann::json json;
-        {
-            std::ifstream in(folder / name);
-            json = nlohmann::json::parse(in);
-        }
-        edit(json);
-        std::ofstream(folder / name) << json.dump(2);
-    }
-
-private:
-    std::filesystem::path folder;
-};
-
 // One running server and the settings that point the client at it.
 class CloudServer {
 public:
     explicit CloudServer(std::vector<std::string> extraArguments = {});
     ~CloudServer();
-    WorldCopy& world() { return *worldCopy; }
     Vela::Testing::LocalCloudProcess& process() { return *cloud; }
     NetworkSettings Settings() const;
     // Every exchange the server has seen, in order (its request log).
     std::vector<nlohmann::json> Requests() const;
     std::size_t RequestCount() const { return Requests().size(); }
+    // Replaces the server's fault rules (a rule, a list or {"faults": [...]}) through its admin
+    // interface; an empty list removes them all. Fails the test when the server refuses.
+    void SetFaults(const nlohmann::json& rules);
+    void ClearFaults() { SetFaults(nlohmann::json::array()); }
 
 private:
-    std::unique_ptr<WorldCopy> worldCopy;
     std::unique_ptr<Vela::Testing::LocalCloudProcess> cloud;
 };
 
@@ -108,12 +88,20 @@ protected:
     AccessInfo DemoAccess() const;
     // Requests logged since the test started.
     std::vector<nlohmann::json> NewRequests() const;
+    // Requests logged since the test started whose path begins with `prefix`.
+    std::vector<nlohmann::json> NewRequests(const std::string& prefix) const;
+    // The fixture removes the rules again after the test.
+    void SetFaults(const nlohmann::json& rules) {
+        faultsSet = true;
+        server->SetFaults(rules);
+    }
 
     std::unique_ptr<Engine::LogCapture> log;
 
 private:
     static std::unique_ptr<CloudServer> server;
     std::size_t requestsBefore = 0;
+    bool faultsSet = false;
 };
 
 }  // namespace Tessel::Vela::Service::Testing
