@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Ref.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/MapSceneError.h"
@@ -38,8 +39,21 @@ Optional<MapScene::GeometryType> GeometryOf(const Node& node) {
     return Optional<MapScene::GeometryType>::CreateNone();
 }
 
+// Blocks by id for one load: documents put many nodes on few blocks.
+using BlockCache = std::unordered_map<Tva::Guid, Engine::Ref<MapScene::BlockController>>;
+
+MapScene::BlockController* BlockOf(const Tva::Guid& id, MapScene::BlockHolder& holder, BlockCache& cache) {
+    const auto cached = cache.find(id);
+    if (cached != cache.end()) {
+        if (MapScene::BlockController* block = cached->second.Get()) return block;
+    }
+    MapScene::BlockController* block = holder.GetBlock(id.ToString());
+    cache[id] = block;
+    return block;
+}
+
 void PlaceNode(const Node& node, MapScene::GeometryType geometry, MapScene::BlockHolder& holder,
-               const NodeMaker& maker) {
+               const NodeMaker& maker, BlockCache& blocks) {
     const std::string name = node.Name().ValueOrDefault(std::string());
     MapScene::AnnotationNodeInfo info{.ID = node.id.ToString(), .Timestamp = node.timestamp, .Geometry = geometry,
                                       .FeatureType = node.featureType};
@@ -47,8 +61,8 @@ void PlaceNode(const Node& node, MapScene::GeometryType geometry, MapScene::Bloc
 
     // Parents are checked before the maker runs, so a node that cannot be placed leaves no stray object.
     if (const auto* block = std::get_if<Tva::BlockParent>(&node.parent)) {
-        MapScene::BlockController* target = holder.GetBlock(block->id.ToString());
-        Engine::GameObject* object = RequireMadeObject(maker(name, geometry, node.featureType), "node " + info.ID);
+        MapScene::BlockController* target = BlockOf(block->id, holder, blocks);
+        Engine::GameObject* object = RequireMadeObject(maker(name, geometry, node.featureType), "node", info.ID);
         MapScene::AnnotationNode::Setup(object, target, info, pose);
     } else if (const auto* world = std::get_if<Tva::WorldParent>(&node.parent)) {
         MapScene::BlockRootController* root = holder.BlockRoot();
@@ -56,10 +70,10 @@ void PlaceNode(const Node& node, MapScene::GeometryType geometry, MapScene::Bloc
             throw MapScene::MapSceneError("annotation " + info.ID +
                                           " has a world parent, but the block root has no location");
         }
-        Engine::GameObject* object = RequireMadeObject(maker(name, geometry, node.featureType), "node " + info.ID);
+        Engine::GameObject* object = RequireMadeObject(maker(name, geometry, node.featureType), "node", info.ID);
         MapScene::AnnotationNode::Setup(object, root, info, pose, DocumentPose::ToScene(world->location));
     } else {
-        RequireMadeObject(maker(name, geometry, node.featureType), "node " + info.ID);
+        RequireMadeObject(maker(name, geometry, node.featureType), "node", info.ID);
     }
 }
 
@@ -96,7 +110,7 @@ void PlaceRoutes(const Tva::v0_5::Tva& tva, MapScene::BlockHolder& holder, const
         const bool directed = route->IsDirected();
         const MapScene::NavPointGraphRouteInfo info{.ID = route->id.ToString(), .Node1 = first, .Node2 = second,
                                                     .IsDirected = directed};
-        Engine::GameObject* object = RequireMadeObject(routeMaker(directed), "route " + info.ID);
+        Engine::GameObject* object = RequireMadeObject(routeMaker(directed), "route", info.ID);
         MapScene::NavPointGraphRoute::Setup(object, info);
     }
 }
@@ -106,12 +120,13 @@ void PlaceRoutes(const Tva::v0_5::Tva& tva, MapScene::BlockHolder& holder, const
 void AnnotationLoaderV0_5::LoadTva(const Tva::v0_5::Tva& tva, MapScene::BlockHolder& holder, const NodeMaker& maker,
                                    const RouteMaker& routeMaker) {
     HoldBlocks(tva, holder);
+    BlockCache blocks;
     for (const auto& entry : tva.annotations) {
         const auto* node = std::get_if<Node>(&entry);
         if (node == nullptr) continue;
         const Optional<MapScene::GeometryType> geometry = GeometryOf(*node);
         if (geometry.OnNone()) continue;
-        PlaceNode(*node, geometry.Value(), holder, maker);
+        PlaceNode(*node, geometry.Value(), holder, maker, blocks);
     }
     if (routeMaker) PlaceRoutes(tva, holder, routeMaker);
 }

@@ -7,17 +7,17 @@
 
 namespace Tessel::Vela::Validation {
 
-Engine::GameObject* RequireMadeObject(Engine::GameObject* object, const std::string& what) {
-    if (object == nullptr) throw AnnotationLoadError("the object maker returned no object for " + what);
+Engine::GameObject* RequireMadeObject(Engine::GameObject* object, const char* kind, const std::string& id) {
+    if (object == nullptr) throw AnnotationLoadError(std::string("the object maker returned no object for ") + kind + " " + id);
     return object;
 }
 
 void PlaceBoxAnnotation(const BoxMaker& maker, const std::string& name, const Tva::Guid& id,
                         const std::optional<Tva::Transform>& transform, MapScene::BlockController& block) {
-    Engine::GameObject* object = RequireMadeObject(maker(name), "annotation " + id.ToString());
-    object->SetName(name);
     MapScene::AnnotationNodeInfo info;
     info.ID = id.ToString();
+    Engine::GameObject* object = RequireMadeObject(maker(name), "annotation", info.ID);
+    object->SetName(name);
     MapScene::AnnotationNode::Setup(object, &block, info, DocumentPose::ToScene(transform));
 }
 

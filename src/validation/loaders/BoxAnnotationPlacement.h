@@ -18,7 +18,7 @@ namespace Tessel::Vela::Validation {
 void PlaceBoxAnnotation(const BoxMaker& maker, const std::string& name, const Tva::Guid& id,
                         const std::optional<Tva::Transform>& transform, MapScene::BlockController& block);
 
-// The maker's object; AnnotationLoadError when the maker returned none.
-Engine::GameObject* RequireMadeObject(Engine::GameObject* object, const std::string& what);
+// The maker's object; AnnotationLoadError ("... for <kind> <id>") when the maker returned none.
+Engine::GameObject* RequireMadeObject(Engine::GameObject* object, const char* kind, const std::string& id);
 
 }  // namespace Tessel::Vela::Validation
