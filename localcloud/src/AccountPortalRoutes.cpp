@@ -35,12 +35,10 @@ Reply OwnRight(const ServiceContext& context, const Exchange& exchange) {
     if (token == nullptr || token->empty()) return DevCenterError(401, "unauthorized");
     const Account* account = context.TheWorld.FindAccountByToken(*token);
     if (account == nullptr) return DevCenterError(401, "unauthorized");
-    int right = 0;
-    try {
-        right = std::stoi(exchange.PathParameters.at(0));
-    } catch (const std::exception&) {
-        return DevCenterError(400, "invalid right");
-    }
+    const std::string& text = exchange.PathParameters.at(0);
+    if (text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return DevCenterError(404, "not found");
+    int right = std::stoi(text);
     if (std::find(account->Rights.begin(), account->Rights.end(), right) == account->Rights.end())
         return DevCenterError(403, "forbidden");
     return DevCenterSuccess(Json{{"value", true}});
@@ -51,7 +49,7 @@ Reply OwnRight(const ServiceContext& context, const Exchange& exchange) {
 void RegisterAccountPortalRoutes(Router& router, ServiceContext& context) {
     router.Add(HostKind::AccountPortal, "POST", "/user/login/mobile",
                [&context](const Exchange& exchange) { return Login(context, exchange); });
-    router.Add(HostKind::AccountPortal, "GET", "/user/right/own/([0-9]{1,9})",
+    router.Add(HostKind::AccountPortal, "GET", "/user/right/own/{}",
                [&context](const Exchange& exchange) { return OwnRight(context, exchange); });
 }
 

@@ -133,9 +133,9 @@ void RegisterAnnotationRoutes(Router& router, ServiceContext& context) {
     };
     router.Add(HostKind::ServiceApi, "GET", "/cls/arannotations", bind(List));
     router.Add(HostKind::ServiceApi, "POST", "/cls/arannotation", bind(Create));
-    router.Add(HostKind::ServiceApi, "GET", "/cls/arannotation/([^/]+)", bind(Get));
-    router.Add(HostKind::ServiceApi, "PUT", "/cls/arannotation/([^/]+)", bind(Update));
-    router.Add(HostKind::ServiceApi, "DELETE", "/cls/arannotation/([^/]+)", bind(Delete));
+    router.Add(HostKind::ServiceApi, "GET", "/cls/arannotation/{}", bind(Get));
+    router.Add(HostKind::ServiceApi, "PUT", "/cls/arannotation/{}", bind(Update));
+    router.Add(HostKind::ServiceApi, "DELETE", "/cls/arannotation/{}", bind(Delete));
 }
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -210,7 +210,7 @@ void RegisterMapRoutes(Router& router, ServiceContext& context) {
                [&context](const Exchange& exchange) { return BlockList(context, exchange); });
     router.Add(HostKind::ServiceApi, "GET", "/block/v3/pano",
                [&context](const Exchange& exchange) { return Panorama(context, exchange); });
-    router.Add(HostKind::ServiceApi, "GET", "/block/v3/([^/]+)",
+    router.Add(HostKind::ServiceApi, "GET", "/block/v3/{}",
                [&context](const Exchange& exchange) { return BlockInformation(context, exchange); });
 }
 

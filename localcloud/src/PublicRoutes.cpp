@@ -43,9 +43,8 @@ Reply StudioVersionTable(const ServiceContext& context, const Exchange&) {
     return JsonReply(200, context.TheWorld.StudioVersionTable);
 }
 
-Reply AnnotationFile(const ServiceContext& context, const Exchange& exchange) {
+Reply AnnotationFile(const ServiceContext& context, const Exchange& exchange, bool wantsMeta) {
     auto set = context.Annotations.Find(exchange.PathParameters.at(0));
-    bool wantsMeta = exchange.PathParameters.at(1) == "meta";
     if (!set || (wantsMeta && !set->Meta)) return PlainError(404, "not found");
     Reply reply;
     reply.Body = wantsMeta ? *set->Meta : set->Document;
@@ -59,11 +58,14 @@ void RegisterPublicRoutes(Router& router, ServiceContext& context) {
     auto bind = [&context](Reply (*handler)(const ServiceContext&, const Exchange&)) {
         return [&context, handler](const Exchange& exchange) { return handler(context, exchange); };
     };
-    router.Add(HostKind::AnonymousInfo, "GET", "/anonymous/cls/([^/]+)", bind(LocalizationInfo));
-    router.Add(HostKind::AnonymousInfo, "GET", "/anonymous/spatialmaps/([^/]+)", bind(BlockStorageInfo));
-    router.Add(HostKind::VersionTable, "GET", "/public/versions/(cls|armap|product)-table", bind(VersionNameTable));
+    router.Add(HostKind::AnonymousInfo, "GET", "/anonymous/cls/{}", bind(LocalizationInfo));
+    router.Add(HostKind::AnonymousInfo, "GET", "/anonymous/spatialmaps/{}", bind(BlockStorageInfo));
+    router.Add(HostKind::VersionTable, "GET", "/public/versions/{}-table", bind(VersionNameTable));
     router.Add(HostKind::Download, "GET", "/files/velastudio", bind(StudioVersionTable));
-    router.Add(HostKind::Download, "GET", "/arannotations/([^/]+)/(tva|meta)", bind(AnnotationFile));
+    router.Add(HostKind::Download, "GET", "/arannotations/{}/tva",
+               [&context](const Exchange& exchange) { return AnnotationFile(context, exchange, false); });
+    router.Add(HostKind::Download, "GET", "/arannotations/{}/meta",
+               [&context](const Exchange& exchange) { return AnnotationFile(context, exchange, true); });
 }
 
 }  // namespace Tessel::Vela::LocalCloud

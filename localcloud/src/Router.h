@@ -7,7 +7,6 @@
 #include "HostTable.h"
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,9 @@ using Handler = std::function<Reply(const Exchange&)>;
 
 class Router {
 public:
-    // `pathPattern` is an ECMAScript regular expression matched against the whole path; its capture
-    // groups become Exchange::PathParameters.
+    // `pathPattern` is matched segment by segment against the whole path; a "{}" in a segment
+    // matches one or more characters other than '/' (e.g. "/cls/arannotation/{}",
+    // "/public/versions/{}-table"), and what it matched becomes one of Exchange::PathParameters.
     void Add(HostKind kind, std::string method, const std::string& pathPattern, Handler handler);
 
     // Runs the matching handler. No route for the path gives 404, a route for the path with another
@@ -29,9 +29,11 @@ private:
     struct Route {
         HostKind Kind;
         std::string Method;
-        std::regex Pattern;
+        std::vector<std::string> Segments;
         Handler Run;
     };
+    static bool Match(const std::vector<std::string>& segments, const std::string& path,
+                      std::vector<std::string>& parameters);
     std::vector<Route> routes;
 };
 

@@ -1,0 +1,58 @@
+#include "Router.h"
+
+#include <gtest/gtest.h>
+
+namespace Tessel::Vela::LocalCloud {
+namespace {
+
+Router MakeRouter(std::vector<std::string>& seen) {
+    Router router;
+    auto record = [&seen](const char* name) {
+        return [&seen, name](const Exchange& exchange) {
+            std::string entry = name;
+            for (const auto& parameter : exchange.PathParameters) entry += " " + parameter;
+            seen.push_back(entry);
+            return Reply{200, entry, "text/plain"};
+        };
+    };
+    router.Add(HostKind::ServiceApi, "GET", "/block/v3/list", record("list"));
+    router.Add(HostKind::ServiceApi, "GET", "/block/v3/{}", record("block"));
+    router.Add(HostKind::VersionTable, "GET", "/public/versions/{}-table", record("table"));
+    router.Add(HostKind::Any, "DELETE", "/__admin/requests", record("admin"));
+    return router;
+}
+
+TEST(RouterTest, MatchesSegmentsInOrderAndCapturesHoles) {
+    struct Case {
+        HostKind Kind;
+        std::string Method, Path;
+        int Status;
+        std::string Body;
+    };
+    const Case cases[] = {
+        {HostKind::ServiceApi, "GET", "/block/v3/list", 200, "list"},  // the fixed route added first wins
+        {HostKind::ServiceApi, "GET", "/block/v3/abc-1", 200, "block abc-1"},
+        {HostKind::ServiceApi, "GET", "/block/v3/", 404, ""},          // a hole needs at least one character
+        {HostKind::ServiceApi, "GET", "/block/v3/a/b", 404, ""},
+        {HostKind::ServiceApi, "DELETE", "/block/v3/x", 405, ""},
+        {HostKind::DevCenter, "GET", "/block/v3/list", 404, ""},       // another host kind
+        {HostKind::VersionTable, "GET", "/public/versions/cls-table", 200, "table cls"},
+        {HostKind::VersionTable, "GET", "/public/versions/-table", 404, ""},
+        {HostKind::VersionTable, "GET", "/public/versions/cls-tables", 404, ""},
+        {HostKind::Download, "DELETE", "/__admin/requests", 200, "admin"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> seen;
+        Router router = MakeRouter(seen);
+        Exchange exchange;
+        exchange.Method = c.Method;
+        exchange.Path = c.Path;
+        auto reply = router.Dispatch(c.Kind, exchange);
+        EXPECT_EQ(reply.Status, c.Status) << c.Method << " " << c.Path;
+        if (c.Status == 200) EXPECT_EQ(reply.Body, c.Body) << c.Path;
+        EXPECT_EQ(seen.size(), c.Status == 200 ? 1u : 0u) << c.Path;
+    }
+}
+
+}  // namespace
+}  // namespace Tessel::Vela::LocalCloud
