@@ -49,7 +49,9 @@ TEST(RouterTest, MatchesSegmentsInOrderAndCapturesHoles) {
         exchange.Path = c.Path;
         auto reply = router.Dispatch(c.Kind, exchange);
         EXPECT_EQ(reply.Status, c.Status) << c.Method << " " << c.Path;
-        if (c.Status == 200) EXPECT_EQ(reply.Body, c.Body) << c.Path;
+        if (c.Status == 200) {
+            EXPECT_EQ(reply.Body, c.Body) << c.Path;
+        }
         EXPECT_EQ(seen.size(), c.Status == 200 ? 1u : 0u) << c.Path;
     }
 }
