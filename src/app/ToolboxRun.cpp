@@ -1,5 +1,6 @@
 #include "app/ToolboxRun.h"
 
+#include "desktop/DesktopBackend.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/FrameLoop.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 namespace Tessel::Vela::Toolbox::App {
 
@@ -34,9 +36,18 @@ int RunToolbox(const ToolboxOptions& options) {
     Engine::Reset();
     if (!ApplyPlatform(options)) return 1;
     if (options.dataDir) Application::SetPersistentDataPath(*options.dataDir);
-    if (!options.headless) {
-        std::cerr << "this build has no window backend; run with --headless\n";
+    if (options.headless && options.screenshot) {
+        std::cerr << "--screenshot needs the window; run without --headless (under Xvfb when there is no display)\n";
         return 1;
+    }
+    Desktop::DesktopBackend window;
+    if (!options.headless && !window.Open()) {
+        std::cerr << window.error() << "\n";
+        return 1;
+    }
+    if (options.screenshot) {
+        window.RequestScreenshot(*options.screenshot,
+                                 options.frames.value_or(std::numeric_limits<std::int64_t>::max()));
     }
 
     Scenes::RegisterToolboxScenes();
@@ -49,9 +60,23 @@ int RunToolbox(const ToolboxOptions& options) {
     } else {
         FrameLoop::Run();
     }
+    int status = 0;
+    if (options.screenshot) {
+        // Without --frames (or when the loop ended early) the picture is the state at exit.
+        std::string reason;
+        if (window.screenshotPending() && !window.SaveScreenshot(*options.screenshot, &reason)) {
+            std::cerr << "cannot write the screenshot " << *options.screenshot << ": " << reason << "\n";
+            status = 1;
+        } else if (window.screenshotFailure()) {
+            std::cerr << "cannot write the screenshot " << *options.screenshot << ": " << *window.screenshotFailure()
+                      << "\n";
+            status = 1;
+        }
+    }
     if (options.dumpUi) std::cout << UiDump::ToJson() << "\n";
+    window.Close();
     Engine::Reset();
-    return 0;
+    return status;
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

@@ -14,6 +14,7 @@ struct ToolboxOptions {
     std::optional<std::string> platform; // run as if on this platform ("Android", "LinuxPlayer", ...)
     std::optional<std::string> network;  // network settings file
     bool dumpUi = false;                 // print the open scene's active objects as JSON at exit
+    std::optional<std::string> screenshot;  // window only: write the window's picture as PNG after the last frame
 };
 
 // Runs the toolbox and returns the process exit status (0, or 1 with a message on standard error).

@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     cli.add_option("--platform", options.platform, "Run as if on this platform (Android, LinuxPlayer, ...)");
     cli.add_option("--network", options.network, "Network settings file (JSON)")->check(CLI::ExistingFile);
     cli.add_flag("--dump-ui", options.dumpUi, "At exit, print the open scene's active objects as JSON");
+    cli.add_option("--screenshot", options.screenshot,
+                   "Write the window's picture as PNG after the last frame (with --frames N: after frame N)");
 
     CLI::App* tva = cli.add_subcommand("tva", "Annotation documents");
     tva->require_subcommand(1);

@@ -1,0 +1,142 @@
+// DesktopBackend: the windowed backend of the toolbox — one SDL2 window with an OpenGL 3 context,
+// drawn with Dear ImGui draw lists, plugged into the engine's frame loop. The headless engine stays
+// the same; this backend only adds the window around it:
+//
+//   DesktopBackend window;                          // 540 x 960, portrait like a phone
+//   if (!window.Open()) { report(window.error()); }
+//   SceneManager::LoadScene("VelaToolBoxMenu");
+//   FrameLoop::Run();                               // until the window closes or Application::Quit()
+//
+// Open() sets the engine's Screen size and orientation from the window, switches the frame loop to
+// the real clock at the target frame rate (DesktopConfig), installs two frame hooks and the camera
+// renderer, and bakes the fonts. Per frame:
+//   Input phase          SDL events: window close ends the loop (FrameLoop::Quit); resizes update
+//                        Screen; keys and mouse buttons go to Input (pointer position with y up);
+//                        pointer, wheel and typed text operate the UI controls (UiInput); whether the
+//                        pointer is over the UI goes to the EventSystem's override.
+//   CameraRendering      each enabled camera records its view (SceneView, the Camera renderer); after
+//                        the cameras, the frame is drawn: 3D views, then every active root canvas
+//                        (UiPainter), then the window is presented. A requested screenshot is taken
+//                        from the finished frame before it is presented.
+// A scene that requests a portrait or landscape orientation the window does not have turns the
+// window (its width and height swap), as a phone would. An engine Reset() drops frame hooks; an open
+// backend installs its own again after every reset.
+//
+// Implements: screen-overlay, screen-camera and world-space canvases; Canvas/CanvasScaler scaling;
+// RectTransform anchors and pivots; Text (rich-text size, colour and bold), Image, RawImage, Button,
+// Toggle, Slider, Dropdown, InputField, ScrollRect (clipping, wheel, drag), GridLayoutGroup (as laid
+// out by the engine); hover/press/disabled tints; a CJK font; keyboard and mouse input; camera
+// clears, CameraBackground pictures and annotation markers; PNG screenshots of the window.
+// Not yet: touch and multi-touch, text selection, a caret that moves inside the text, clipboard,
+// IME composition (text arrives when the input method commits it), key repeat into Input, nine-sliced
+// sprites, masks other than scroll viewports, meshes and lighting, multiple windows or displays,
+// glasses (XR) rendering. See UiPainter.h and SceneView.h for the drawing details.
+//
+// Ownership: one backend at a time per process (SDL video and the ImGui context are process-wide);
+// it owns its window, GL context and GPU copies of textures. Thread affinity: main thread only —
+// the thread that runs the frame loop.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Tessel::Engine {
+class Texture2D;
+}
+
+namespace Tessel::Engine::Desktop {
+
+class FontAtlas;
+class SceneView;
+class TextureCache;
+class UiInput;
+class UiPainter;
+
+struct DesktopConfig {
+    int width = 540;   // window size in screen points
+    int height = 960;
+    std::string title = "Vela Toolbox";
+    bool resizable = true;
+    // A TrueType or TrueType-collection file with CJK glyphs (the first face is used).
+    std::filesystem::path fontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    bool realClock = true;      // off: keep the engine's simulated clock (tests)
+    int targetFrameRate = 60;   // with the real clock; 0: as fast as possible
+};
+
+class DesktopBackend {
+public:
+    explicit DesktopBackend(DesktopConfig config = {});
+    ~DesktopBackend();
+    DesktopBackend(const DesktopBackend&) = delete;
+    DesktopBackend& operator=(const DesktopBackend&) = delete;
+
+    // Opens the window and plugs the backend into the engine. False (and error()) when there is no
+    // display, no OpenGL 3 context, or another backend is open.
+    bool Open();
+    // Unplugs from the engine and closes the window; nothing when not open.
+    void Close();
+    bool isOpen() const { return window != nullptr; }
+    const std::string& error() const { return lastError; }
+
+    // Size of the window's drawable in pixels (what Screen reports).
+    glm::ivec2 drawableSize() const;
+    // SDL's id of the window, for events pushed into SDL's queue (tests).
+    std::uint32_t windowId() const;
+
+    // Writes the window's picture as PNG to `file` when the frame with this number (Time::frameCount)
+    // is drawn, or the first one after it.
+    void RequestScreenshot(std::filesystem::path file, std::int64_t frame);
+    bool screenshotPending() const { return screenshotFile.has_value(); }
+    // The outcome of the last screenshot written: empty after a success, the reason after a failure.
+    const std::optional<std::string>& screenshotFailure() const { return screenshotError; }
+
+    // Draws the current state now, outside the frame loop (no step, no engine callbacks), and
+    // returns the window's pixels (RGB, bottom row first); nullptr when not open.
+    std::shared_ptr<Texture2D> Capture();
+    // Capture() written as PNG; false with the reason in `reason`.
+    bool SaveScreenshot(const std::filesystem::path& file, std::string* reason = nullptr);
+
+    // The parts, for tests and tools.
+    UiInput& ui() { return *input; }
+    const UiPainter& painter() const { return *uiPainter; }
+    const SceneView& sceneView() const { return *scene; }
+    const FontAtlas& fonts() const { return *fontAtlas; }
+
+    // The backend that is open, or nullptr.
+    static DesktopBackend* current();
+
+private:
+    void InstallIntoEngine();
+    void PumpEvents();
+    void HandleEvent(const void* sdlEvent);
+    void UpdateSize();
+    void SyncOrientation();
+    void DrawFrame(bool present);
+    std::shared_ptr<Texture2D> ReadPixels() const;
+    glm::vec2 ToDrawable(int x, int y) const;
+
+    DesktopConfig config;
+    std::string lastError;
+    void* window = nullptr;     // SDL_Window*
+    void* glContext = nullptr;  // SDL_GLContext
+    bool imguiReady = false;
+    glm::ivec2 size{0, 0};
+    glm::ivec2 windowPoints{0, 0};
+    int appliedOrientation = -1;
+    std::optional<std::filesystem::path> screenshotFile;
+    std::int64_t screenshotFrame = 0;
+    std::optional<std::string> screenshotError;
+    double lastDrawTime = -1;
+    std::unique_ptr<TextureCache> textures;
+    std::unique_ptr<FontAtlas> fontAtlas;
+    std::unique_ptr<UiInput> input;
+    std::unique_ptr<UiPainter> uiPainter;
+    std::unique_ptr<SceneView> scene;
+};
+
+}  // namespace Tessel::Engine::Desktop
