@@ -7,7 +7,7 @@ namespace Tessel::AR::Synth {
 Pose SyntheticCameraPath::At(double seconds) const {
     const auto t = static_cast<float>(seconds);
     const float angle = angularSpeed * t;
-    const glm::vec3 position(radius * std::cos(angle), eyeHeight + 0.03f * std::sin(2.0f * 3.1415926f * 1.6f * t),
+    const glm::vec3 position(radius * std::cos(angle), eyeHeight + 0.015f * std::sin(2.0f * 3.1415926f * 1.6f * t),
                              radius * std::sin(angle));
     // Walking counter-clockwise seen from above; the tangent is the walking direction.
     const glm::vec3 tangent(-std::sin(angle), 0.0f, std::cos(angle));

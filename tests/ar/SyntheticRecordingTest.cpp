@@ -1,0 +1,123 @@
+// Synthetic recordings: a readable stream with consistent ground truth, its sidecar, and a renderer
+// that follows the pinhole convention it documents.
+#include "ArTestSupport.h"
+
+#include "ar/ImageBuffer.h"
+#include "ar/synth/SyntheticRecording.h"
+#include "ar/tfs/TfsReader.h"
+
+#include <gtest/gtest.h>
+
+namespace Tessel::AR::Synth {
+namespace {
+
+void ExpectNear(const Pose& a, const Pose& b, float tolerance) {
+    EXPECT_NEAR(glm::length(a.position - b.position), 0.0f, tolerance);
+    EXPECT_NEAR(std::abs(glm::dot(a.rotation, b.rotation)), 1.0f, tolerance);
+}
+
+TEST(SyntheticRecordingTest, WritesEveryFrameWithGroundTruthThatAgreesWithTheTrackingPoses) {
+    Testing::TestFolder folder;
+    SyntheticOptions options;
+    options.width = 64;
+    options.height = 48;
+    options.framesPerSecond = 10;
+    options.seconds = 1.0;
+    const auto path = folder / "synth.tfs";
+    const SyntheticResult result = SyntheticRecording::Write(path, options);
+    EXPECT_EQ(result.frames, 10u);
+    EXPECT_NEAR(result.duration, 0.9, 1e-9);
+
+    const Tfs::TfsReader reader(path);
+    EXPECT_FALSE(reader.recovered());
+    ASSERT_EQ(reader.frameCount(), 10u);
+    ASSERT_TRUE(reader.groundTruthHeader().has_value());
+    const Pose mapFromTracking = reader.groundTruthHeader()->mapFromTracking;
+    EXPECT_EQ(reader.groundTruthHeader()->originLatitude, options.originLatitude);
+    for (std::size_t i = 0; i < reader.frameCount(); ++i) {
+        SCOPED_TRACE(i);
+        const Tfs::FrameRecord frame = reader.ReadFrame(i);
+        const auto truth = reader.ReadGroundTruth(i);
+        ASSERT_TRUE(truth.has_value());
+        EXPECT_EQ(truth->frameIndex, i);
+        EXPECT_EQ(truth->trackingPose, frame.cameraPose);
+        ExpectNear(mapFromTracking * truth->trackingPose, truth->mapPose, 1e-4f);
+        ExpectNear(truth->mapPose, SyntheticCameraPath{}.At(static_cast<double>(i) / 10.0), 1e-5f);
+        EXPECT_EQ(frame.timestamp, options.startTimestamp + static_cast<double>(i) / 10.0);
+        EXPECT_EQ(frame.trackingStatus, i < 2 ? MotionTrackingStatus::Limited : MotionTrackingStatus::Tracking);
+        EXPECT_EQ(frame.intrinsics.width, 64);
+        const auto image = ImageBuffer::FromJpeg(frame.imageWidth, frame.imageHeight, frame.imageBytes);
+        EXPECT_EQ(image->Rgb().size(), 64u * 48u * 3u);
+    }
+    // Tracking starts at the first pose, upright: its heading is the camera's first heading.
+    const Pose first = reader.ReadFrame(0).cameraPose;
+    EXPECT_NEAR(glm::length(first.position), 0.0f, 1e-5f);
+    const glm::vec3 forward = first.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(forward.x, 0.0f, 1e-5f);
+    EXPECT_GT(forward.z, 0.9f);
+}
+
+TEST(SyntheticRecordingTest, TheSidecarHasAReadingPerFrameAtTheFrameTimestamps) {
+    Testing::TestFolder folder;
+    SyntheticOptions options;
+    options.width = 32;
+    options.height = 24;
+    options.seconds = 0.5;
+    const auto path = folder / "walk.tfs";
+    const SyntheticResult result = SyntheticRecording::Write(path, options);
+    ASSERT_TRUE(result.sidecarPath.has_value());
+    const auto sidecar = FrameStreamSidecar::Load(*result.sidecarPath);
+    const Tfs::TfsReader reader(path);
+    ASSERT_EQ(sidecar.entries.size(), reader.frameCount());
+    EXPECT_EQ(sidecar.vioDevice.Value(), "MotionTracker");
+    for (std::size_t i = 0; i < reader.frameCount(); ++i) {
+        const SensorReadings& entry = sidecar.entries[i];
+        EXPECT_EQ(entry.frameTimestamp, reader.index()[i].timestamp);
+        ASSERT_TRUE(entry.accelerometer.OnSome());
+        ASSERT_TRUE(entry.location.OnSome());
+        // Mostly gravity (1 g) with the sway of walking, pointing down in the world.
+        const AccelerometerResult& a = entry.accelerometer.Value();
+        EXPECT_NEAR(std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), 1.0, 0.25);
+        const Pose pose = SyntheticCameraPath{}.At(entry.frameTimestamp - options.startTimestamp);
+        EXPECT_LT((pose.rotation * glm::vec3(a.x, a.y, a.z)).y, -0.7f);
+        EXPECT_NEAR(entry.location.Value().latitude, options.originLatitude, 1e-3);
+    }
+}
+
+TEST(SyntheticRecordingTest, APointProjectsToThePixelThatSeesIt) {
+    // Camera at the room centre looking at the +z wall: the principal point sees straight ahead, and a
+    // point one metre right and 0.5 m up on the wall appears at cx + fx * X / Z, cy - fy * Y / Z.
+    const SyntheticRoom room;
+    SyntheticOptions options;
+    options.width = 200;
+    options.height = 100;
+    const CameraParametersData camera = SyntheticRecording::Camera(options);
+    const Pose pose{{0.0f, 1.5f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+    const auto rgb = room.Render(pose, camera, 2);
+    const float depth = room.halfDepth;
+    const glm::vec3 point(1.0f, 0.5f, depth);
+    const int column = static_cast<int>(std::lround(camera.principalPoint.x + camera.focalLength.x * point.x / point.z));
+    const int row = static_cast<int>(std::lround(camera.principalPoint.y - camera.focalLength.y * point.y / point.z));
+    const std::size_t at = (static_cast<std::size_t>(row) * 200 + static_cast<std::size_t>(column)) * 3;
+    const glm::vec3 ray = glm::vec3((static_cast<float>(column) - camera.principalPoint.x) / camera.focalLength.x,
+                                    -(static_cast<float>(row) - camera.principalPoint.y) / camera.focalLength.y, 1.0f);
+    const glm::u8vec3 expected = room.Shade(pose.position, ray);
+    EXPECT_EQ(rgb[at], expected.r);
+    EXPECT_EQ(rgb[at + 1], expected.g);
+    EXPECT_EQ(rgb[at + 2], expected.b);
+    // The same pose renders the same pixels with any number of threads.
+    EXPECT_EQ(room.Render(pose, camera, 1), rgb);
+}
+
+TEST(SyntheticRecordingTest, ImpossibleOptionsAreRefused) {
+    Testing::TestFolder folder;
+    SyntheticOptions options;
+    options.framesPerSecond = 0;
+    EXPECT_THROW(SyntheticRecording::Write(folder / "x.tfs", options), std::invalid_argument);
+    options = {};
+    options.width = 0;
+    EXPECT_THROW(SyntheticRecording::Write(folder / "x.tfs", options), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace Tessel::AR::Synth
