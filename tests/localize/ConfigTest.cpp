@@ -45,6 +45,14 @@ TEST_F(ConfigTest, PathIsInThePersistentDataFolder) {
     EXPECT_EQ(Config::path(), SettingsFile());
 }
 
+TEST_F(ConfigTest, PathIsFixedAtFirstUse) {
+    const std::filesystem::path first = Config::path();
+    Engine::Application::SetPersistentDataPath(folder / "elsewhere");
+    EXPECT_EQ(Config::path(), first);
+    Config::ResetInstance();
+    EXPECT_EQ(Config::path(), folder / "elsewhere" / "VelaStudio" / "toolbox");
+}
+
 TEST_F(ConfigTest, MissingFileGivesInitialValuesAndIsNotCreatedUntilSave) {
     Config& config = Config::Instance();
     EXPECT_EQ(config, Config());

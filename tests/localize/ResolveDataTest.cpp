@@ -156,6 +156,19 @@ TEST_F(ResolveDataTest, TextFormOfATypicalRecord) {
                                      "\t\tID: b-002\n");
 }
 
+TEST_F(ResolveDataTest, RequestKeepsNoSecretOfTheServiceConfiguration) {
+    struct ServiceConfig {
+        std::string ServerAddress = "https://cls-api." VELA_LOCALIZATION_DOMAIN;
+        std::string APIKey = "key-4711";
+        std::string APISecret = "secret-0815";
+        std::string AppID = "app-9";
+    };
+    const RequestInfo request = RequestInfo::FromServiceConfig(ServiceConfig{});
+    const std::string json = ToRecordJson(request);
+    EXPECT_EQ(json, R"({"cls":{"ServerAddress":"https://cls-api.)" VELA_LOCALIZATION_DOMAIN R"(","AppID":"app-9"}})");
+    EXPECT_EQ(request.ToString(), "CLS: <cls-api>");
+}
+
 TEST_F(ResolveDataTest, ResponseTextWithoutTimings) {
     LocalizationResponse response;
     response.status = AR::VelaTrackerLocalizationStatus::RequestTimeout;
