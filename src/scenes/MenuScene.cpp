@@ -1,6 +1,8 @@
 #include "scenes/MenuScene.h"
 
 #include "engine/Ref.h"
+#include "engine/ui/GridLayoutGroup.h"
+#include "engine/ui/RectTransform.h"
 #include "scenes/UiBuilder.h"
 #include "shell/PackageInfo.h"
 #include "shell/SceneLoader.h"
@@ -14,12 +16,26 @@ using namespace Engine;
 
 void BuildMenuScene() {
     GameObject* canvas = CreateScreenCanvas();
-    CreateLabel(canvas, "Title", PackageInfo::DisplayName, 56);
-    CreateLabel(canvas, "Version", PackageInfo::Version, 28);
+    // Title and version near the top, the tool buttons in one centred column below them.
+    auto placeAtTop = [](Text* label, float fromTop) {
+        auto* rect = label->gameObject()->GetComponent<RectTransform>();
+        rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
+        rect->anchoredPosition = {0.0f, -fromTop};
+    };
+    placeAtTop(CreateLabel(canvas, "Title", PackageInfo::DisplayName, 72), 420);
+    placeAtTop(CreateLabel(canvas, "Version", PackageInfo::Version, 32), 520);
 
     auto* loader = canvas->AddComponent<SceneLoader>();
     Ref<SceneLoader> loaderRef = loader;
     GameObject* buttons = GameObject::Create("Buttons", canvas);
+    auto* column = buttons->AddComponent<RectTransform>();
+    column->sizeDelta = {720, 4 * 150 + 3 * 40};
+    column->anchoredPosition = {0, -160};
+    auto* grid = buttons->AddComponent<GridLayoutGroup>();
+    grid->constraint = GridConstraint::FixedColumnCount;
+    grid->constraintCount = 1;
+    grid->cellSize = {720, 150};
+    grid->spacing = {0, 40};
     auto button = [&](const std::string& name, const std::string& caption, void (SceneLoader::*action)()) {
         return CreateButton(buttons, name, caption, [loaderRef, action] {
                    if (loaderRef) (loaderRef.Get()->*action)();

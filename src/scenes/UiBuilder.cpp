@@ -14,7 +14,9 @@ using namespace Engine;
 GameObject* CreateScreenCanvas(const std::string& name) {
     GameObject* camera = GameObject::Create("Main Camera");
     camera->SetTag("MainCamera");
-    camera->AddComponent<Camera>();
+    auto* view = camera->AddComponent<Camera>();
+    view->clearFlags = CameraClearFlags::SolidColor;
+    view->backgroundColor = {0.10f, 0.12f, 0.16f, 1.0f};
     GameObject::Create("EventSystem")->AddComponent<EventSystem>();
 
     GameObject* canvasObject = GameObject::Create(name);
@@ -28,7 +30,8 @@ GameObject* CreateScreenCanvas(const std::string& name) {
 
 Text* CreateLabel(GameObject* parent, const std::string& name, const std::string& text, int fontSize) {
     GameObject* object = GameObject::Create(name, parent);
-    object->AddComponent<RectTransform>();
+    // One line of the text's size across most of the 1080-unit wide canvas.
+    object->AddComponent<RectTransform>()->sizeDelta = {1000.0f, static_cast<float>(fontSize) * 1.6f};
     auto* label = object->AddComponent<Text>(text);
     label->fontSize = fontSize;
     label->alignment = TextAnchor::MiddleCenter;
@@ -39,10 +42,11 @@ Button* CreateButton(GameObject* parent, const std::string& name, const std::str
                      std::function<void()> onClick) {
     GameObject* object = GameObject::Create(name, parent);
     object->AddComponent<RectTransform>()->sizeDelta = {600, 140};
-    object->AddComponent<Image>();
+    object->AddComponent<Image>()->color = {0.18f, 0.45f, 0.90f, 1.0f};
     auto* button = object->AddComponent<Button>();
     button->onClick.Add(std::move(onClick));
-    CreateLabel(object, "Text", caption);
+    Text* label = CreateLabel(object, "Text", caption, 44);
+    label->gameObject()->GetComponent<RectTransform>()->StretchToParent();
     return button;
 }
 
