@@ -1,0 +1,162 @@
+// vela-toolbox cloud services|annotations|download|blocks against vela-localcloud.
+#include "service/CloudFixture.h"
+
+#include "support/CommandRun.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace Tessel::Vela::Service::Testing {
+namespace {
+
+using Tessel::Testing::CommandOutcome;
+using Tessel::Testing::RunToolboxCommand;
+
+class CloudCommandsTest : public CloudTest {
+protected:
+    void SetUp() override {
+        CloudTest::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("vela-cloud-cli-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const auto settings = Server().Settings();
+        nlohmann::json file = {{"caFile", settings.caFile}, {"connectTo", settings.connectTo}};
+        std::ofstream(folder / "network.json") << file.dump();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        CloudTest::TearDown();
+    }
+
+    CommandOutcome Run(std::vector<std::string> arguments, const std::string& input = std::string(DemoPassword) + "\n") {
+        arguments.push_back("--network");
+        arguments.push_back((folder / "network.json").string());
+        auto outcome = RunToolboxCommand(arguments, input);
+        for (const std::string& secret : {std::string(DemoApiSecret), std::string(DemoToken), std::string(DemoPassword)}) {
+            EXPECT_EQ(outcome.out.find(secret), std::string::npos) << "secret on standard output";
+            EXPECT_EQ(outcome.err.find(secret), std::string::npos) << "secret on standard error";
+        }
+        return outcome;
+    }
+
+    static nlohmann::json Json(const CommandOutcome& outcome) {
+        auto json = nlohmann::json::parse(outcome.out, nullptr, false);
+        EXPECT_FALSE(json.is_discarded()) << outcome.out << outcome.err;
+        return json;
+    }
+
+    static std::string Read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(CloudCommandsTest, ServicesListsGroupsAndServices) {
+    const auto outcome = Run({"cloud", "services", "--user", DemoUser});
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
+    const auto json = Json(outcome);
+    ASSERT_EQ(json["groups"].size(), 2u);
+    EXPECT_EQ(json["groups"][0]["name"], "Campus");
+    bool lobby = false;
+    for (const auto& service : json["services"]) {
+        EXPECT_NE(service["name"], "Old site") << "below the minimum version 3.0";
+        if (service["appId"] == LobbyAppId) {
+            lobby = true;
+            EXPECT_EQ(service["mappedVersion"], "Vela 5");
+            EXPECT_EQ(service["statusText"], "使用中");
+            EXPECT_EQ(service["group"], "grp-campus-01");
+        }
+    }
+    EXPECT_TRUE(lobby);
+}
+
+TEST_F(CloudCommandsTest, WrongPasswordFailsOnStandardError) {
+    const auto outcome = Run({"cloud", "services", "--user", DemoUser}, "not-it\n");
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_TRUE(outcome.out.empty());
+    EXPECT_NE(outcome.err.find("sign-in failed"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("not-it"), std::string::npos);
+}
+
+TEST_F(CloudCommandsTest, MissingPasswordFails) {
+    const auto outcome = Run({"cloud", "services", "--user", DemoUser}, "");
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_NE(outcome.err.find("no password"), std::string::npos) << outcome.err;
+}
+
+TEST_F(CloudCommandsTest, AnnotationsAllPagesOrOnePage) {
+    const auto all = Run({"cloud", "annotations", "--user", DemoUser, "--app-id", LobbyAppId, "--size", "5"});
+    ASSERT_EQ(all.exitStatus, 0) << all.err;
+    const auto allJson = Json(all);
+    EXPECT_EQ(allJson["annotations"].size(), 12u);
+    EXPECT_EQ(allJson["page"]["pages"], 3);
+    EXPECT_EQ(NewRequests("/cls/arannotations").size(), 3u);
+
+    const auto one = Run({"cloud", "annotations", "--user", DemoUser, "--app-id", LobbyAppId, "--page", "2", "--size", "5"});
+    ASSERT_EQ(one.exitStatus, 0) << one.err;
+    const auto oneJson = Json(one);
+    ASSERT_EQ(oneJson["annotations"].size(), 5u);
+    EXPECT_EQ(oneJson["page"]["no"], 2);
+    EXPECT_EQ(oneJson["annotations"][0]["id"], allJson["annotations"][5]["id"]);
+}
+
+TEST_F(CloudCommandsTest, AnnotationsOfAnUnknownServiceFail) {
+    const auto outcome = Run({"cloud", "annotations", "--user", DemoUser, "--app-id", "nope"});
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_NE(outcome.err.find("no localization service nope"), std::string::npos) << outcome.err;
+}
+
+TEST_F(CloudCommandsTest, BlocksWithAFilter) {
+    const auto outcome = Run({"cloud", "blocks", "--user", DemoUser, "--app-id", LobbyAppId, "--filter", "Roof \"north\""});
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
+    const auto json = Json(outcome);
+    ASSERT_EQ(json["blocks"].size(), 1u);
+    EXPECT_EQ(json["blocks"][0]["block"]["name"], "Roof \"north\"");
+
+    const auto unfiltered = Run({"cloud", "blocks", "--user", DemoUser, "--app-id", LobbyAppId});
+    ASSERT_EQ(unfiltered.exitStatus, 0) << unfiltered.err;
+    const auto all = Json(unfiltered);
+    ASSERT_EQ(all["blocks"].size(), 4u);
+    for (const auto& block : all["blocks"]) {
+        if (block["shell"]["type"] != "merged-cluster") continue;
+        EXPECT_EQ(block["tiles"][0]["block"]["name"], "East 2");
+    }
+}
+
+TEST_F(CloudCommandsTest, DownloadWritesTheFileAndReportsProgress) {
+    const auto out = folder / "sub" / "velastudio.json";
+    const auto outcome = Run({"cloud", "download", "https://" VELA_DOWNLOAD_HOST "/files/velastudio", "--out", out.string()});
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
+    const std::string bytes = Read(out);
+    EXPECT_NE(bytes.find("\"latest\""), std::string::npos);
+    EXPECT_EQ(Json(outcome)["bytes"], bytes.size());
+    EXPECT_NE(outcome.err.find("download: 100%"), std::string::npos) << outcome.err;
+}
+
+TEST_F(CloudCommandsTest, FailedDownloadKeepsTheOldFile) {
+    const auto out = folder / "kept.json";
+    std::ofstream(out) << "old content";
+    const auto outcome = Run({"cloud", "download", "https://" VELA_DOWNLOAD_HOST "/files/none?token=abc", "--out", out.string()});
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(Read(out), "old content");
+    EXPECT_NE(outcome.err.find("token=***"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("token=abc"), std::string::npos) << outcome.err;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 2u) << "no temporary file is left behind";
+}
+
+TEST_F(CloudCommandsTest, BadNetworkFileIsRejected) {
+    std::ofstream(folder / "bad.json") << R"({"devCenter": "https://x"})";
+    const auto outcome = RunToolboxCommand({"cloud", "services", "--user", DemoUser, "--network", (folder / "bad.json").string()},
+                                           std::string(DemoPassword) + "\n");
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_NE(outcome.err.find("devCenter"), std::string::npos) << outcome.err;
+}
+
+}  // namespace
+}  // namespace Tessel::Vela::Service::Testing
