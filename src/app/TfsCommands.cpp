@@ -1,8 +1,192 @@
-// Placeholder until this command group lands; it adds no sub-command.
+// tfs info FILE: what a frame-stream file holds — frames, duration, resolution, whether its index was
+//   intact or the file was recovered, ground truth, and its sidecar (present, entries) — as JSON.
+// tfs frame FILE --at SECONDS --out FILE.png: the frame shown at that time (seconds from the first
+//   frame) as a PNG picture.
+// tfs synth --out FILE --seconds S --fps F --size WxH: a synthetic recording of a walk through a
+//   textured room, with its ground truth and its sidecar.
+// Results go to standard output as JSON; a failure gives the reason on standard error and status 1.
 #include "app/Commands.h"
 
-namespace Tessel::Vela::Toolbox::App {
+#include "ar/FrameStreamSidecar.h"
+#include "ar/synth/SyntheticRecording.h"
+#include "ar/tfs/TfsReader.h"
+#include "engine/AtomicFile.h"
+#include "engine/Texture2D.h"
+#include "framestream/FrameData.h"
 
-void AddTfsCommands(CLI::App& /*root*/) {}
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <string>
+
+namespace Tessel::Vela::Toolbox::App {
+namespace {
+
+namespace Tfs = Tessel::AR::Tfs;
+namespace Data = Tessel::Vela::Validation::Data;
+using nlohmann::json;
+
+json SidecarSummary(const std::filesystem::path& stream) {
+    const std::filesystem::path path = AR::FrameStreamSidecar::PathFor(stream);
+    json summary{{"path", path.string()}, {"present", std::filesystem::exists(path)}};
+    if (!summary["present"].get<bool>()) return summary;
+    try {
+        const AR::FrameStreamSidecar sidecar = AR::FrameStreamSidecar::Load(path);
+        summary["valid"] = true;
+        summary["entries"] = sidecar.entries.size();
+        if (sidecar.platform.OnSome()) summary["platform"] = sidecar.platform.Value();
+        if (sidecar.vioDevice.OnSome()) summary["vioDevice"] = sidecar.vioDevice.Value();
+    } catch (const std::exception& error) {
+        summary["valid"] = false;
+        summary["error"] = error.what();
+    }
+    return summary;
+}
+
+int RunInfo(const std::string& file) {
+    try {
+        const Tfs::TfsReader reader(file);
+        json info{{"file", file},
+                  {"frames", reader.frameCount()},
+                  {"duration", reader.duration()},
+                  {"frameSource", reader.header().frameSourceName},
+                  {"producer", reader.header().producer},
+                  {"createdUnixMilliseconds", reader.header().createdUnixMilliseconds},
+                  {"index", reader.recovered() ? "recovered" : "intact"},
+                  {"recovered", reader.recovered()},
+                  {"groundTruth", reader.hasGroundTruth()}};
+        if (reader.recovered()) info["recoveryReason"] = reader.recoveryReason();
+        if (reader.frameCount() > 0) {
+            info["startTimestamp"] = reader.startTimestamp();
+            const Tfs::FrameRecord first = reader.ReadFrame(0);
+            info["width"] = first.imageWidth;
+            info["height"] = first.imageHeight;
+            info["resolution"] = std::to_string(first.imageWidth) + "x" + std::to_string(first.imageHeight);
+        }
+        info["sidecar"] = SidecarSummary(file);
+        std::cout << info.dump(2) << "\n";
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << file << ": " << error.what() << "\n";
+        return 1;
+    }
+}
+
+int RunFrame(const std::string& file, double at, const std::string& out) {
+    try {
+        const Tfs::TfsReader reader(file);
+        if (reader.frameCount() == 0) {
+            std::cerr << file << ": the stream has no frames\n";
+            return 1;
+        }
+        const std::size_t index = reader.FrameAtTime(at);
+        const Tfs::FrameRecord frame = reader.ReadFrame(index);
+        Engine::Texture2D picture(1, 1);
+        std::string error;
+        if (!picture.LoadImage(*frame.imageBytes, &error)) {
+            std::cerr << file << ": frame " << index << " has no readable image: " << error << "\n";
+            return 1;
+        }
+        Engine::WriteFileAtomically(out, picture.EncodeToPNG());
+        const json result{{"file", file},         {"frame", index},           {"timestamp", frame.timestamp},
+                          {"seconds", frame.timestamp - reader.startTimestamp()}, {"width", picture.width()},
+                          {"height", picture.height()}, {"out", out}};
+        std::cout << result.dump(2) << "\n";
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << file << ": " << error.what() << "\n";
+        return 1;
+    }
+}
+
+// The sidecar as the record toolbar writes it: FrameData in the record JSON form.
+void WriteRecordSidecar(const std::filesystem::path& sidecarPath, const std::vector<AR::SensorReadings>& readings) {
+    Data::FrameData sidecar(true);
+    sidecar.device = Data::Device("MotionTracker");
+    std::string name = sidecarPath.filename().string();
+    name.resize(name.size() - std::string(".json").size());
+    sidecar.SetName(name);
+    for (const AR::SensorReadings& entry : readings) {
+        sidecar.Add(Data::DeviceInput(entry.frameTimestamp, entry.accelerometer, entry.location));
+    }
+    sidecar.Save(sidecarPath.parent_path().empty() ? std::filesystem::path(".") : sidecarPath.parent_path());
+}
+
+struct SynthArguments {
+    std::string out;
+    double seconds = 5.0;
+    double fps = 30.0;
+    std::string size = "640x480";
+    int quality = 90;
+    int cameraOrientation = 0;
+};
+
+int RunSynth(const SynthArguments& arguments) {
+    static const std::regex sizeForm("([0-9]{1,5})x([0-9]{1,5})");
+    std::smatch match;
+    if (!std::regex_match(arguments.size, match, sizeForm)) {
+        std::cerr << "--size must be WIDTHxHEIGHT, such as 1280x720, not " << arguments.size << "\n";
+        return 2;
+    }
+    AR::Synth::SyntheticOptions options;
+    options.width = std::stoi(match[1]);
+    options.height = std::stoi(match[2]);
+    options.seconds = arguments.seconds;
+    options.framesPerSecond = arguments.fps;
+    options.jpegQuality = arguments.quality;
+    options.cameraOrientation = arguments.cameraOrientation;
+    try {
+        const auto result = AR::Synth::SyntheticRecording::Write(arguments.out, options, WriteRecordSidecar);
+        json summary{{"out", result.streamPath.string()},
+                     {"frames", result.frames},
+                     {"duration", result.duration},
+                     {"resolution", arguments.size},
+                     {"fps", arguments.fps}};
+        if (result.sidecarPath) summary["sidecar"] = result.sidecarPath->string();
+        std::cout << summary.dump(2) << "\n";
+        return 0;
+    } catch (const std::invalid_argument& error) {
+        std::cerr << error.what() << "\n";
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << arguments.out << ": " << error.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
+void AddTfsCommands(CLI::App& root) {
+    CLI::App* tfs = root.add_subcommand("tfs", "Frame-stream files (.tfs)");
+    tfs->require_subcommand(1);
+
+    auto infoFile = std::make_shared<std::string>();
+    CLI::App* info = tfs->add_subcommand("info", "Frames, duration, resolution, index state and sidecar of a stream");
+    info->add_option("FILE", *infoFile, "Frame-stream file")->required();
+    info->callback([infoFile] { CommandResult() = RunInfo(*infoFile); });
+
+    auto frameFile = std::make_shared<std::string>();
+    auto at = std::make_shared<double>(0.0);
+    auto out = std::make_shared<std::string>();
+    CLI::App* frame = tfs->add_subcommand("frame", "Write the frame shown at a time as a PNG picture");
+    frame->add_option("FILE", *frameFile, "Frame-stream file")->required();
+    frame->add_option("--at", *at, "Seconds from the first frame")->required();
+    frame->add_option("--out", *out, "PNG file to write")->required();
+    frame->callback([frameFile, at, out] { CommandResult() = RunFrame(*frameFile, *at, *out); });
+
+    auto synth = std::make_shared<SynthArguments>();
+    CLI::App* make = tfs->add_subcommand("synth", "Write a synthetic recording of a walk through a textured room");
+    make->add_option("--out", synth->out, "Frame-stream file to write (its sidecar goes beside it)")->required();
+    make->add_option("--seconds", synth->seconds, "Length in seconds")->capture_default_str()->check(CLI::PositiveNumber);
+    make->add_option("--fps", synth->fps, "Frames per second")->capture_default_str()->check(CLI::PositiveNumber);
+    make->add_option("--size", synth->size, "Picture size WIDTHxHEIGHT")->capture_default_str();
+    make->add_option("--quality", synth->quality, "JPEG quality")->capture_default_str()->check(CLI::Range(1, 100));
+    make->add_option("--camera-orientation", synth->cameraOrientation, "Recorded sensor angle (0, 90, 180, 270)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({0, 90, 180, 270}));
+    make->callback([synth] { CommandResult() = RunSynth(*synth); });
+}
 
 }  // namespace Tessel::Vela::Toolbox::App
