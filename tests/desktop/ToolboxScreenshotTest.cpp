@@ -1,0 +1,93 @@
+// vela-toolbox with its window on a private Xvfb display: --screenshot writes what the window shows.
+#include "XvfbDisplay.h"
+
+#include "engine/Texture2D.h"
+#include "support/CommandRun.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Tessel::Engine::Color32;
+using Tessel::Engine::Texture2D;
+using Tessel::Testing::RunToolboxCommand;
+
+class ToolboxScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("vela-toolbox-window-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    static Texture2D Load(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        Texture2D picture(1, 1);
+        std::string error;
+        EXPECT_TRUE(picture.LoadImage(bytes, &error)) << error;
+        return picture;
+    }
+    static std::size_t Colours(const Texture2D& picture) {
+        std::set<std::uint32_t> seen;
+        for (const Color32 c : picture.GetPixels32()) seen.insert((c.r << 16) | (c.g << 8) | c.b);
+        return seen.size();
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(ToolboxScreenshotTest, TheMenuScreenshotHasTheWindowsSizeAndShowsSomething) {
+    VELA_REQUIRE_DISPLAY();
+    const auto file = folder / "menu.png";
+    const auto run = RunToolboxCommand(
+        {"--frames", "10", "--screenshot", file.string(), "--data-dir", (folder / "data").string(), "--dump-ui"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_TRUE(std::filesystem::exists(file)) << run.err;
+    const Texture2D picture = Load(file);
+    EXPECT_EQ(picture.width(), 540);
+    EXPECT_EQ(picture.height(), 960);
+    // Background, buttons and anti-aliased captions: far more than one colour.
+    EXPECT_GT(Colours(picture), 20u);
+    EXPECT_NE(run.out.find("\"VelaToolBoxMenu\""), std::string::npos);  // the dump still works beside the window
+}
+
+TEST_F(ToolboxScreenshotTest, EveryToolSceneCanBePictured) {
+    VELA_REQUIRE_DISPLAY();
+    for (const char* scene : {"ValidationTool", "FrameStreamRecordTool"}) {
+        const auto file = folder / (std::string(scene) + ".png");
+        const auto run = RunToolboxCommand({"--frames", "3", "--scene", scene, "--screenshot", file.string(),
+                                            "--data-dir", (folder / "data").string()});
+        ASSERT_EQ(run.exitStatus, 0) << scene << ": " << run.err;
+        EXPECT_GT(Colours(Load(file)), 20u) << scene;
+    }
+}
+
+TEST_F(ToolboxScreenshotTest, AScreenshotNeedsTheWindow) {
+    const auto file = folder / "headless.png";
+    const auto run = RunToolboxCommand({"--headless", "--frames", "2", "--screenshot", file.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("--screenshot needs the window"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ToolboxScreenshotTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    VELA_REQUIRE_DISPLAY();
+    std::ofstream(folder / "file") << "not a folder";
+    const auto run = RunToolboxCommand({"--frames", "2", "--screenshot", (folder / "file" / "out.png").string(),
+                                        "--data-dir", (folder / "data").string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("cannot write the screenshot"), std::string::npos) << run.err;
+}
+
+}  // namespace
