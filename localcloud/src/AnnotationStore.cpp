@@ -110,7 +110,8 @@ void AnnotationStore::WriteBack() const {
         }
         index.push_back(entry);
     }
-    WriteFileAtomically(writeBackFolder / "annotations.json", index.dump(2) + "\n");
+    WriteFileAtomically(writeBackFolder / "annotations.json",
+                        index.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -12,7 +12,9 @@ int64_t NowMilliseconds() {
 Reply JsonReply(int status, const Json& body) {
     Reply reply;
     reply.Status = status;
-    reply.Body = body.dump();
+    // Client text (names, query values) may hold bytes that are not UTF-8; they are replaced
+    // rather than failing the whole answer.
+    reply.Body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
     return reply;
 }
 

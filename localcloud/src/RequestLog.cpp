@@ -58,7 +58,7 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     numbered["seq"] = sequence;
     for (auto& [key, value] : entry.items()) numbered[key] = value;
     if (file.is_open()) {
-        file << numbered.dump() << '\n';
+        file << numbered.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
         file.flush();
     }
     entries.push_back(std::move(numbered));

@@ -118,6 +118,16 @@ TEST_F(AnnotationTest, CreateAddsASetWhoseDocumentDownloads) {
     EXPECT_EQ(page["arannotations"][12]["arannotationId"], result["arannotationId"]);
 }
 
+TEST_F(AnnotationTest, ANameThatIsNotUtf8DoesNotBreakListsOrTheLog) {
+    auto created = client->SendMultipart("POST", LobbyHost() + "/cls/arannotation", CreateForm("bad \xff name", SmallDocument));
+    ASSERT_EQ(created.Status, 200) << created.Body;
+    auto page = ListPage(1, 100);
+    EXPECT_EQ(page["result"]["page"]["total"], 13);
+    auto log = client->Get(Admin("/__admin/requests"));
+    EXPECT_EQ(log.Status, 200);
+    EXPECT_TRUE(Json::parse(log.Body, nullptr, false).is_object());
+}
+
 TEST_F(AnnotationTest, RefusedCreatesStoreNothing) {
     struct Case {
         std::string Name;

@@ -1,0 +1,92 @@
+// Fuzzes what vela-localcloud decodes from its clients: the query string and URL-encoded form
+// parser, the signature check over the parsed entries, the router's path matching, the fault rules
+// that the admin interface accepts and the multipart-free request log entry. The first byte picks
+// the decoder; the rest is the input.
+#include "Exchange.h"
+#include "FaultInjector.h"
+#include "Replies.h"
+#include "RequestLog.h"
+#include "Router.h"
+#include "Signature.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace Tessel::Vela::LocalCloud;
+
+namespace {
+
+Router& SampleRouter() {
+    static Router router = [] {
+        Router made;
+        auto answer = [](const Exchange& exchange) {
+            std::string body;
+            for (const auto& parameter : exchange.PathParameters) body += parameter + "/";
+            return Reply{200, body, "text/plain"};
+        };
+        made.Add(HostKind::ServiceApi, "GET", "/block/v3/list", answer);
+        made.Add(HostKind::ServiceApi, "GET", "/block/v3/{}", answer);
+        made.Add(HostKind::VersionTable, "GET", "/public/versions/{}-table", answer);
+        made.Add(HostKind::Download, "GET", "/arannotations/{}/tva", answer);
+        return made;
+    }();
+    return router;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 4) {
+        case 0: {
+            for (bool plusIsSpace : {false, true}) {
+                auto entries = ParseUrlEncoded(text, plusIsSpace);
+                size_t decoded = 0;
+                for (const auto& [key, value] : entries) decoded += key.size() + value.size();
+                if (decoded > text.size()) std::abort();  // decoding never grows the text
+                (void)VerifySignedEntries(entries, "secret", 1700000000000, 300000);
+            }
+            break;
+        }
+        case 1: {
+            Exchange exchange;
+            exchange.Method = "GET";
+            exchange.Path = text;
+            auto reply = SampleRouter().Dispatch(HostKind::ServiceApi, exchange);
+            if (reply.Status != 200 && reply.Status != 404 && reply.Status != 405) std::abort();
+            (void)SampleRouter().Dispatch(HostKind::VersionTable, exchange);
+            break;
+        }
+        case 2: {
+            auto json = nlohmann::ordered_json::parse(text, nullptr, false);
+            if (json.is_discarded()) break;
+            try {
+                FaultInjector faults;
+                faults.Replace(FaultInjector::Parse(json));
+                (void)faults.Plan("GET", "h.vela.example", "/cls/x");
+                (void)faults.Describe().dump();
+            } catch (const std::invalid_argument&) {
+                // A refused rule is the expected answer to a bad one.
+            }
+            break;
+        }
+        default: {
+            Exchange exchange;
+            exchange.Method = "POST";
+            exchange.Path = "/p";
+            exchange.Query = ParseUrlEncoded(text, false);
+            exchange.Form.push_back({"password", {}, {}, "fuzz-secret-value"});
+            RequestLog log;
+            log.Record(exchange, 200, {});
+            // The admin interface serves the entries as a JSON answer.
+            auto reply = JsonReply(200, nlohmann::ordered_json{{"requests", log.Entries()}});
+            if (text.find("fuzz-secret") == std::string::npos && reply.Body.find("fuzz-secret") != std::string::npos)
+                std::abort();  // a password reached the log
+            break;
+        }
+    }
+    return 0;
+}
