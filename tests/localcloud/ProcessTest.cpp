@@ -75,6 +75,21 @@ TEST(LocalCloudProcessTest, FaultsFileAddsRules) {
     EXPECT_EQ(client.Get("https://download.vela.example/files/velastudio").Status, 200);
 }
 
+TEST(LocalCloudProcessTest, AdminHelperSetsFaultsAndReadsTheLog) {
+    LocalCloudProcess cloud;
+    ASSERT_EQ(cloud.SetFaults(R"({"kind":"error","status":503,"pathPrefix":"/public/"})").Status, 200);
+    {
+        HttpsClient client(cloud.Port(), cloud.CaPath());
+        EXPECT_EQ(client.Get("https://versions.vela.example/public/versions/cls-table").Status, 503);
+        ASSERT_EQ(cloud.ClearFaults().Status, 200);
+        EXPECT_EQ(client.Get("https://versions.vela.example/public/versions/cls-table").Status, 200);
+    }
+    auto log = Json::parse(cloud.Requests());
+    ASSERT_EQ(log["requests"].size(), 2u);
+    EXPECT_EQ(log["requests"][0]["status"], 503);
+    EXPECT_EQ(log["requests"][1]["path"], "/public/versions/cls-table");
+}
+
 TEST(LocalCloudProcessTest, ABrokenWorldFailsTheStartWithTheReason) {
     WorldCopy world;
     WriteFileAtomically(world.Folder() / "groups.json", "[{\"id\": ");

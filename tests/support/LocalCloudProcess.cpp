@@ -1,5 +1,6 @@
 #include "support/LocalCloudProcess.h"
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -172,6 +173,44 @@ void LocalCloudProcess::Start(const Options& options) {
     port = std::atoi(line.c_str() + FindMember(line, "port"));
     caPath = ReadJsonString(line, FindMember(line, "ca"));
     if (port <= 0 || port > 65535) throw std::runtime_error("ready line with a bad port: " + line);
+}
+
+namespace {
+
+size_t AppendBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+LocalCloudProcess::AdminAnswer LocalCloudProcess::Admin(const std::string& method, const std::string& path,
+                                                        const std::string& body) const {
+    AdminAnswer answer;
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) return answer;
+    std::string url = "https://account.vela.example" + path;
+    std::string connectTo = ConnectTo();
+    curl_slist* route = curl_slist_append(nullptr, connectTo.c_str());
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, route);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caPath.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (!body.empty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(route);
+    return answer;
 }
 
 int LocalCloudProcess::Stop(std::chrono::milliseconds grace) {

@@ -53,6 +53,19 @@ public:
     pid_t Pid() const { return pid; }
     bool Running() const { return pid > 0; }
 
+    // Calls the server's admin interface (see localcloud/README.md) over verified TLS, e.g.
+    // Admin("POST", "/__admin/faults", R"({"kind":"error","pathPrefix":"/cls/"})") or
+    // Admin("GET", "/__admin/requests"). Status 0 means no answer; the body is the answer's text.
+    struct AdminAnswer {
+        long Status = 0;
+        std::string Body;
+    };
+    AdminAnswer Admin(const std::string& method, const std::string& path, const std::string& body = {}) const;
+    // Shorthands: replace the fault rules, remove them, read the request log ({"requests": [...]}).
+    AdminAnswer SetFaults(const std::string& rulesJson) const { return Admin("POST", "/__admin/faults", rulesJson); }
+    AdminAnswer ClearFaults() const { return Admin("DELETE", "/__admin/faults"); }
+    std::string Requests() const { return Admin("GET", "/__admin/requests").Body; }
+
     // Sends SIGTERM and waits for the exit (SIGKILL after `grace`). Returns the exit status as
     // waitpid reports it (0 for a clean exit), or -1 when the process was not running.
     int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(10000));
