@@ -56,7 +56,8 @@ bool ReadBlocks(simdjson::dom::array blocks, std::vector<VelaTrackerBlockInstanc
         std::size_t index = 0;
         for (simdjson::dom::element value : pose) {
             double number = 0;
-            if (index >= 16 || value.get(number) || !std::isfinite(number)) {
+            // A number beyond float range would become infinite in the pose: refused like a non-number.
+            if (index >= 16 || value.get(number) || !std::isfinite(static_cast<float>(number))) {
                 problem = "a block pose that is not 16 finite numbers";
                 return false;
             }
