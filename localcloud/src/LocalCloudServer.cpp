@@ -88,12 +88,13 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
                                                     options.WriteBack ? options.WorldFolder : std::filesystem::path());
     log = std::make_unique<RequestLog>(stateDir / "requests.jsonl");
 
-    context = std::make_unique<ServiceContext>(ServiceContext{world, hosts, *annotations});
+    context = std::make_unique<ServiceContext>(ServiceContext{world, hosts, *annotations, gate});
     RegisterAccountPortalRoutes(router, *context);
     RegisterDevCenterRoutes(router, *context);
     RegisterPublicRoutes(router, *context);
     RegisterAnnotationRoutes(router, *context);
     RegisterMapRoutes(router, *context);
+    RegisterLocalizationRoutes(router, *context);
     RegisterAdminRoutes(adminRouter, faults, *log);
 }
 

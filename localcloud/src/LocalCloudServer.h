@@ -78,6 +78,7 @@ private:
     std::unique_ptr<AnnotationStore> annotations;
     std::unique_ptr<RequestLog> log;
     FaultInjector faults;
+    LocalizationGate gate;
     std::unique_ptr<ServiceContext> context;
     Router router;
     Router adminRouter;

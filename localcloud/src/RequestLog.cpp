@@ -11,7 +11,7 @@ RequestLog::RequestLog(std::filesystem::path path) {
 }
 
 bool RequestLog::IsSecretName(const std::string& name) {
-    static const char* const secrets[] = {"password", "token", "apisecret", "secret", "authorization", "cookie"};
+    static const char* const secrets[] = {"password", "token", "apisecret", "secret", "signature", "authorization", "cookie"};
     for (const char* secret : secrets)
         if (strcasecmp(name.c_str(), secret) == 0) return true;
     return false;

@@ -1,7 +1,7 @@
 // The request log of vela-localcloud, which tests read to check what a client put on the wire: per
 // request the method, host, path, query entries in order, header names, form part names in order
 // with the text fields' values, file part sizes, the answer's status and the faults that fired.
-// Values of secret entries (password, token, apiSecret, the Authorization header) are replaced by
+// Values of secret entries (password, token, apiSecret, signature, the Authorization header) are replaced by
 // "[redacted]" before anything is stored, so no secret reaches memory dumps or the log file.
 //
 // Kept in memory (GET /__admin/requests) and, when a file is given, appended to it as JSON lines.

@@ -1,11 +1,12 @@
 // The endpoint groups of vela-localcloud. Each Register function adds the routes of one service to
 // the router; LocalCloudServer calls them all at start. A new endpoint group (the localization
-// endpoint, for one) is one more function here and one more call in LocalCloudServer.cpp.
+// endpoint was the last one added) is one more function here and one more call in LocalCloudServer.cpp.
 #pragma once
 
 #include "AnnotationStore.h"
 #include "FaultInjector.h"
 #include "HostTable.h"
+#include "LocalizationGate.h"
 #include "RequestLog.h"
 #include "Router.h"
 #include "World.h"
@@ -17,6 +18,7 @@ struct ServiceContext {
     const World& TheWorld;
     const HostTable& Hosts;
     AnnotationStore& Annotations;
+    LocalizationGate& Gate;
 };
 
 void RegisterAccountPortalRoutes(Router& router, ServiceContext& context);  // sign-in, rights
@@ -24,6 +26,7 @@ void RegisterDevCenterRoutes(Router& router, ServiceContext& context);      // g
 void RegisterPublicRoutes(Router& router, ServiceContext& context);         // anonymous info, tables, downloads
 void RegisterAnnotationRoutes(Router& router, ServiceContext& context);     // annotation sets
 void RegisterMapRoutes(Router& router, ServiceContext& context);            // map lists, blocks, panorama
+void RegisterLocalizationRoutes(Router& router, ServiceContext& context);   // frame localization
 void RegisterAdminRoutes(Router& router, FaultInjector& faults, RequestLog& log);  // /__admin/...
 
 }  // namespace Tessel::Vela::LocalCloud

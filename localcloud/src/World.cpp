@@ -2,6 +2,8 @@
 
 #include "AtomicFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace Tessel::Vela::LocalCloud {
@@ -47,6 +49,49 @@ T Number(const Json& object, const char* key, T fallback = 0) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) return fallback;
     return it->get<T>();
+}
+
+void ReadLimits(const Json& json, LocalizationLimits& limits) {
+    limits.MinRequestIntervalMs = Number<int64_t>(json, "minRequestIntervalMs", limits.MinRequestIntervalMs);
+    limits.WakeUpRequests = Number<int64_t>(json, "wakeUpRequests", limits.WakeUpRequests);
+    limits.IdleSeconds = Number<int64_t>(json, "idleSeconds", limits.IdleSeconds);
+    if (limits.MinRequestIntervalMs < 0 || limits.WakeUpRequests < 0 || limits.IdleSeconds < 0)
+        throw WorldError("localization limits must not be negative");
+}
+
+std::vector<double> ReadMatrix(const Json& json, const std::string& what) {
+    auto numbers = json.get<std::vector<double>>();
+    if (numbers.size() != 16) throw WorldError(what + ": a pose has 16 numbers");
+    for (double number : numbers)
+        if (!std::isfinite(number)) throw WorldError(what + ": a pose holds a number that is not finite");
+    return numbers;
+}
+
+Alignment ReadAlignment(const std::filesystem::path& path) {
+    Json json;
+    try {
+        json = Json::parse(ReadWholeFile(path));
+    } catch (const std::exception& error) {
+        throw WorldError(path.string() + ": " + error.what());
+    }
+    try {
+        Alignment alignment;
+        alignment.File = path.filename().string();
+        alignment.AppId = json.at("appId").get<std::string>();
+        alignment.Recording = Text(json, "recording");
+        alignment.Pose = ReadMatrix(json.at("alignment"), path.string());
+        for (const auto& block : json.at("blocks"))
+            alignment.Blocks.push_back({block.at("blockId").get<std::string>(), Text(block, "name"),
+                                        ReadMatrix(block.at("pose"), path.string())});
+        if (alignment.Blocks.empty()) throw WorldError(path.string() + ": an alignment needs at least one block");
+        alignment.FrameTimestamps = json.at("frameTimestamps").get<std::vector<double>>();
+        for (size_t i = 1; i < alignment.FrameTimestamps.size(); ++i)
+            if (!(alignment.FrameTimestamps[i - 1] <= alignment.FrameTimestamps[i]))
+                throw WorldError(path.string() + ": frameTimestamps must ascend");
+        return alignment;
+    } catch (const nlohmann::json::exception& error) {
+        throw WorldError(path.string() + ": " + error.what());
+    }
 }
 
 Account ReadAccount(const Json& json) {
@@ -159,6 +204,21 @@ World World::Load(const std::filesystem::path& folder) {
     } catch (const nlohmann::json::exception& error) {
         throw WorldError((folder / "world.json").string() + ": " + error.what());
     }
+    auto localization = ReadJsonFile(folder, "localization.json", Json::object());
+    try {
+        ReadLimits(localization, world.Localization);
+        world.CalculationDurationMs = Number<int64_t>(localization, "calculationDurationMs", world.CalculationDurationMs);
+    } catch (const std::exception& error) {
+        throw WorldError((folder / "localization.json").string() + ": " + error.what());
+    }
+    if (std::filesystem::is_directory(folder / "localization")) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "localization"))
+            if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+        std::sort(files.begin(), files.end(),
+                  [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+        for (const auto& file : files) world.Alignments.push_back(ReadAlignment(file));
+    }
     HostTable hosts(world.Hosts);
 
     world.Accounts = ReadList(folder, "accounts.json", ReadAccount);
@@ -186,6 +246,8 @@ World World::Load(const std::filesystem::path& folder) {
         service.Status = Number<int>(json, "status");
         service.Feature = Number<int>(json, "feature");
         service.Domain = Text(json, "domain", hosts.DefaultApiHost("cls", ApiMajor(service.ApiVer)));
+        service.Limits = world.Localization;
+        ReadLimits(json, service.Limits);
         if (json.contains("maps"))
             for (const auto& map : json.at("maps"))
                 service.Maps.push_back({map.at("appId").get<std::string>(), map.at("uuid").get<std::string>()});
@@ -268,6 +330,9 @@ World World::Load(const std::filesystem::path& folder) {
             if (storage == nullptr || storage->FindBlock(map.Uuid) == nullptr)
                 throw WorldError("service " + service.Uuid + ": unknown map " + map.AppId + "/" + map.Uuid);
         }
+    for (const auto& alignment : world.Alignments)
+        if (world.FindService(alignment.AppId) == nullptr)
+            throw WorldError("alignment " + alignment.File + ": unknown service " + alignment.AppId);
     for (const auto& seed : world.Annotations)
         if (world.FindService(seed.AppId) == nullptr)
             throw WorldError("annotation set " + seed.Id + ": unknown service " + seed.AppId);
@@ -296,6 +361,12 @@ const Account* World::FindAccountByUsername(const std::string& username) const {
 const LocalizationService* World::FindService(const std::string& uuid) const {
     for (const auto& service : Services)
         if (service.Uuid == uuid) return &service;
+    return nullptr;
+}
+
+const ServiceGroup* World::FindGroup(const std::string& id) const {
+    for (const auto& group : Groups)
+        if (group.Id == id) return &group;
     return nullptr;
 }
 

@@ -53,6 +53,29 @@ struct MapReference {
     std::string Uuid;   // block
 };
 
+// Rate and wake-up settings of the localization endpoint ("localization.json", and per service).
+struct LocalizationLimits {
+    int64_t MinRequestIntervalMs = 200;
+    int64_t WakeUpRequests = 1;
+    int64_t IdleSeconds = 600;
+};
+
+// One recording's ground truth: the pose of its motion-tracking frame in the map frame, the map's
+// blocks in the map frame and the timestamps of the recording's frames.
+struct Alignment {
+    struct AlignedBlock {
+        std::string BlockId;
+        std::string Name;
+        std::vector<double> Pose;  // 16 numbers, column-major
+    };
+    std::string File;
+    std::string AppId;
+    std::string Recording;
+    std::vector<double> Pose;  // 16 numbers, column-major: map = Pose * motion tracking
+    std::vector<AlignedBlock> Blocks;
+    std::vector<double> FrameTimestamps;
+};
+
 struct LocalizationService {
     std::string Uuid;
     std::string Name;
@@ -66,6 +89,7 @@ struct LocalizationService {
     int Status = 0;
     int Feature = 0;
     std::vector<MapReference> Maps;
+    LocalizationLimits Limits;  // the world's, with this service's overrides
 };
 
 struct ClusterMap {
@@ -112,6 +136,9 @@ struct World {
     nlohmann::ordered_json StudioVersionTable = nlohmann::ordered_json::object();
     std::vector<std::string> PanoramaHD;
     nlohmann::ordered_json Faults = nlohmann::ordered_json::array();
+    LocalizationLimits Localization;
+    int64_t CalculationDurationMs = 20;
+    std::vector<Alignment> Alignments;  // "localization/*.json", in file-name order
 
     // Reads the folder; throws WorldError naming the file and the fault.
     static World Load(const std::filesystem::path& folder);
@@ -121,6 +148,7 @@ struct World {
     const Account* FindAccountByUsername(const std::string& username) const;
     const LocalizationService* FindService(const std::string& uuid) const;
     const BlockStorageService* FindBlockService(const std::string& uuid) const;
+    const ServiceGroup* FindGroup(const std::string& id) const;
 };
 
 // Major number of a dotted version text ("3.0" → 3); -1 when it does not start with a number.
