@@ -130,6 +130,8 @@ bool DesktopBackend::Open() {
     input = std::make_unique<UiInput>();
     uiPainter = std::make_unique<UiPainter>(*fontAtlas, *textures);
     scene = std::make_unique<SceneView>(*textures);
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(created), &dpi, nullptr, nullptr) == 0 && dpi > 0) displayDpi = dpi;
     openBackend = this;
     lastError.clear();
     UpdateSize();
@@ -203,6 +205,7 @@ void DesktopBackend::UpdateSize() {
     SDL_GetWindowSize(AsWindow(window), &windowPoints.x, &windowPoints.y);
     size = {std::max(1, w), std::max(1, h)};
     Screen::SetSize(size.x, size.y);
+    if (displayDpi) Screen::SetDpi(*displayDpi);
     input->SetWindowSize(glm::vec2(size));
     SyncOrientation();
 }
@@ -266,7 +269,7 @@ void DesktopBackend::HandleEvent(const void* raw) {
             UpdateSize();
         break;
     case SDL_MOUSEMOTION: {
-        if (event.motion.windowID != id || event.motion.which == SDL_TOUCH_MOUSEID) break;
+        if (event.motion.windowID != id) break;
         const glm::vec2 p = ToDrawable(event.motion.x, event.motion.y);
         Input::SetMousePosition(toEngine(p));
         input->PointerMove(p);

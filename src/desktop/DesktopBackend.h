@@ -7,7 +7,7 @@
 //   SceneManager::LoadScene("VelaToolBoxMenu");
 //   FrameLoop::Run();                               // until the window closes or Application::Quit()
 //
-// Open() sets the engine's Screen size and orientation from the window, switches the frame loop to
+// Open() sets the engine's Screen size, orientation and dpi from the window, switches the frame loop to
 // the real clock at the target frame rate (DesktopConfig), installs two frame hooks and the camera
 // renderer, and bakes the fonts. Per frame:
 //   Input phase          SDL events: window close ends the loop (FrameLoop::Quit); resizes update
@@ -128,6 +128,7 @@ private:
     glm::ivec2 size{0, 0};
     glm::ivec2 windowPoints{0, 0};
     int appliedOrientation = -1;
+    std::optional<float> displayDpi;
     std::optional<std::filesystem::path> screenshotFile;
     std::int64_t screenshotFrame = 0;
     std::optional<std::string> screenshotError;

@@ -38,6 +38,9 @@ std::optional<Rect> Narrow(const std::optional<Rect>& clip, const Rect& by) {
 void Walk(GameObject& object, const Rect& parentRect, const std::optional<Rect>& clip,
           const std::function<bool(const UiVisit&)>& visit) {
     if (!object.activeInHierarchy()) return;
+    // A nested canvas that is switched off hides (and stops) its part of the tree.
+    if (const auto* canvas = object.GetComponent<Canvas>(); canvas && !canvas->isRootCanvas() && !canvas->enabled())
+        return;
     const auto* rectTransform = object.GetComponent<RectTransform>();
     const Rect rect = rectTransform ? rectTransform->CanvasRect() : parentRect;
     if (!visit(UiVisit{&object, rect, clip})) return;

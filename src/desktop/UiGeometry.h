@@ -84,7 +84,8 @@ struct UiVisit {
 };
 
 // Calls `visit` for every active object under `rootCanvas` (the canvas object included), parents
-// before children, siblings in order. Returning false skips the object's children.
+// before children, siblings in order; a disabled nested canvas and its subtree are left out.
+// Returning false skips the object's children.
 void WalkCanvas(Canvas& rootCanvas, const std::function<bool(const UiVisit&)>& visit);
 
 struct UiHit {

@@ -375,12 +375,6 @@ void PaintObject(Painting& p, const UiVisit& visit) {
     }
 }
 
-// A nested canvas that is switched off hides its part of the tree.
-bool HiddenNestedCanvas(const GameObject& object, const Canvas& root) {
-    const auto* canvas = object.GetComponent<Canvas>();
-    return canvas && canvas != &root && !canvas->enabled();
-}
-
 }  // namespace
 
 void UiPainter::CollectGlyphs(const UiInput& input) const {
@@ -402,7 +396,6 @@ void UiPainter::Paint(ImDrawList& list, glm::vec2 windowSize, const UiInput& inp
         Painting p{list, *mapping, fonts, textures, input, time, drawn, {}, {}, {}};
         PrepareControls(p, *canvas);
         WalkCanvas(*canvas, [&](const UiVisit& visit) {
-            if (HiddenNestedCanvas(*visit.object, *canvas)) return false;
             if (visit.clip) {
                 const auto [low, high] = Bounds(mapping->ToWindowQuad(*visit.clip));
                 list.PushClipRect(V(low), V(high), true);

@@ -249,6 +249,21 @@ TEST_F(ScrollListTest, TheWheelAndADragScrollTheListAndTheDragPressesNothing) {
     EXPECT_EQ(clicked, (std::vector<int>{4}));
 }
 
+TEST_F(UiInputTest, AButtonUnderADisabledNestedCanvasIsNeitherShownNorPressed) {
+    GameObject* popup = GameObject::Create("Popup", canvas);
+    popup->AddComponent<RectTransform>()->StretchToParent();
+    auto* nested = popup->AddComponent<Canvas>();
+    int clicks = 0;
+    auto* button = MakeBox(popup, "Ok", {0, 0}, {400, 120})->AddComponent<Button>();
+    button->onClick.Add([&clicks] { ++clicks; });
+    Click(WindowPointIn(button->gameObject()));
+    EXPECT_EQ(clicks, 1);
+    nested->SetEnabled(false);
+    Click(WindowPointIn(button->gameObject()));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(HitTest(WindowPointIn(button->gameObject()), WindowSize).has_value());
+}
+
 TEST_F(UiInputTest, PointerOverUiFollowsRaycastTargets) {
     GameObject* panel = MakeBox(canvas, "Panel", {0, 0}, {200, 200});
     input.PointerMove(WindowPointIn(panel));
