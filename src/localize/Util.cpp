@@ -1,34 +1,23 @@
 #include "localize/Util.h"
 
-#include <mutex>
-
-#ifndef VELA_LOCALIZATION_DOMAIN
-#error "VELA_LOCALIZATION_DOMAIN comes from the vela_build_settings target"
-#endif
+#include "service/NetworkSettings.h"
 
 namespace Tessel::Vela::Validation::Util {
 
 namespace {
 
-std::mutex domainMutex;
-
-std::string& Domain() {
-    static std::string domain = VELA_LOCALIZATION_DOMAIN;
-    return domain;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string LocalizationDomain() {
-    std::lock_guard lock(domainMutex);
-    return Domain();
-}
+// The domain is the network settings' one, so a --network file moves both the requests and the
+// shortening of their addresses.
+std::string LocalizationDomain() { return Service::NetworkSettings::Current().localizationDomain; }
 
 void SetLocalizationDomain(std::string_view domain) {
-    std::lock_guard lock(domainMutex);
-    Domain() = std::string(domain);
+    auto settings = Service::NetworkSettings::Current();
+    settings.localizationDomain = std::string(domain);
+    Service::NetworkSettings::Apply(settings);
 }
 
 std::string ServerSuffix(std::string_view address) {

@@ -15,8 +15,8 @@ namespace Tessel::Vela::Validation::Util {
 // "<clsv2-api>/loc"). Any other address is returned unchanged. Case-sensitive.
 std::string ServerSuffix(std::string_view address);
 
-// The maker's localization service domain that ServerSuffix recognises. Defaults to the build setting
-// VELA_LOCALIZATION_DOMAIN; set at start-up to follow a network settings file.
+// The maker's localization service domain that ServerSuffix recognises: the one of the current
+// network settings (the build setting VELA_LOCALIZATION_DOMAIN unless a settings file changed it).
 std::string LocalizationDomain();
 void SetLocalizationDomain(std::string_view domain);
 
