@@ -226,7 +226,8 @@ private:
 void RegisterLocalizationRoutes(Router& router, ServiceContext& context) {
     auto endpoint = std::make_shared<LocalizationEndpoint>(context);
     auto handle = [endpoint](const Exchange& exchange) { return endpoint->Localize(exchange); };
-    // The server address may carry a path ("https://cls.vela.example/v3"); "/localize" ends it.
+    // The server address may carry a path ("https://cls.vela.example/v3", or the sample world's
+    // "https://cls.vela.example/localize/<uuid>"); "/localize" is appended to it.
     router.Add(HostKind::Localization, "POST", "/localize", handle);
     router.Add(HostKind::Localization, "POST", "/{}/localize", handle);
     router.Add(HostKind::Localization, "POST", "/{}/{}/localize", handle);

@@ -77,7 +77,7 @@ TEST_F(CatalogueTest, AnonymousInfoOfBothServiceKinds) {
     EXPECT_EQ(cls["version"], "5.0");
     EXPECT_EQ(cls["apiVersion"], "3.0");
     EXPECT_EQ(cls["feature"], 1);
-    EXPECT_EQ(cls["appUrl"], "https://cls.vela.example/v3");
+    EXPECT_EQ(cls["appUrl"], std::string("https://cls.vela.example/localize/") + LobbyApp);
     auto blocks = client->Get(std::string("https://info.vela.example/anonymous/spatialmaps/") + CampusBlocksApp).JsonBody();
     EXPECT_EQ(blocks["code"], 0);
     EXPECT_EQ(blocks["version"], "4.0");

@@ -236,9 +236,11 @@ TEST_F(LocalizationTest, MinimumIntervalAndGroupQpsLimitRequests) {
 TEST_F(LocalizationTest, AddressPathsEndInLocalizeAndTheSignatureIsNotLogged) {
     auto fields = FrameFields(1000.0, Pose(0, 0, 0, 0));
     EXPECT_EQ(Status(Send(fields, DemoSecret, Image, "/localize")), "Found");
+    // The sample services' addresses carry their uuid: "/localize/<uuid>" + "/localize".
+    EXPECT_EQ(Status(Send(fields, DemoSecret, Image, std::string("/localize/") + LobbyApp + "/localize")), "Found");
     EXPECT_EQ(Send(fields, DemoSecret, Image, "/v3/other").Status, 404);
     auto log = client->Get(Admin("/__admin/requests")).JsonBody()["requests"];
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0]["form"]["signature"], "[redacted]");
     EXPECT_EQ(log[0]["files"]["image"]["size"], Image.size());
     EXPECT_EQ(log.dump().find(Image.substr(4)), std::string::npos);
