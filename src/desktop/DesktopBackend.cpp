@@ -135,8 +135,11 @@ bool DesktopBackend::Open() {
     openBackend = this;
     lastError.clear();
     UpdateSize();
-    Log::Info("Window open: {} x {} ({})", config.width, config.height,
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    Log::Info("Window open: {} x {} (video driver {}, OpenGL renderer {})", config.width, config.height,
+              SDL_GetCurrentVideoDriver(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy")
+        Log::Warning("No display: the window is drawn off screen, so only screenshots show it");
     InstallIntoEngine();
     return true;
 }

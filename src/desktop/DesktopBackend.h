@@ -32,6 +32,10 @@
 // sprites, masks other than scroll viewports, meshes and lighting, multiple windows or displays,
 // glasses (XR) rendering. See UiPainter.h and SceneView.h for the drawing details.
 //
+// Display: whatever SDL finds (X11 or Wayland; set DISPLAY to an Xvfb server for a headless
+// machine). Without any display SDL may fall back to its off-screen driver: the window is then
+// invisible, but frames are still drawn and screenshots work (a warning says so).
+//
 // Ownership: one backend at a time per process (SDL video and the ImGui context are process-wide);
 // it owns its window, GL context and GPU copies of textures. Thread affinity: main thread only —
 // the thread that runs the frame loop.
