@@ -268,6 +268,7 @@ void DesktopBackend::HandleEvent(const void* raw) {
     case SDL_WINDOWEVENT:
         if (event.window.windowID != id) break;
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) FrameLoop::Quit();
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) input->PointerMove({-1.0f, -1.0f});  // nothing hovered
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED)
             UpdateSize();
         break;

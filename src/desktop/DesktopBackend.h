@@ -27,9 +27,10 @@
 // Toggle, Slider, Dropdown, InputField, ScrollRect (clipping, wheel, drag), GridLayoutGroup (as laid
 // out by the engine); hover/press/disabled tints; a CJK font; keyboard and mouse input; camera
 // clears, CameraBackground pictures and annotation markers; PNG screenshots of the window.
-// Not yet: touch and multi-touch, text selection, a caret that moves inside the text, clipboard,
-// IME composition (text arrives when the input method commits it), key repeat into Input, nine-sliced
-// sprites, masks other than scroll viewports, meshes and lighting, multiple windows or displays,
+// Not yet: multi-touch (a touch acts as the mouse), text selection, a caret that moves inside the
+// text, clipboard, IME composition (text arrives when the input method commits it), key repeat into
+// Input, nine-sliced sprites, option images and scrolling of long dropdown lists, masks other than
+// scroll viewports, meshes and lighting, multiple windows or displays,
 // glasses (XR) rendering. See UiPainter.h and SceneView.h for the drawing details.
 //
 // Display: whatever SDL finds (X11 or Wayland; set DISPLAY to an Xvfb server for a headless
