@@ -1,6 +1,48 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the toolbox headless at its menu, printing what it shows.
+# The main job: installs what is missing, builds, starts vela-localcloud on a free loopback port with
+# the sample world, and runs the toolbox against it: the menu as the app shows it, then the account's
+# services, annotation sets and maps as a map builder lists them.
+# The sample account's password is a setting of the sample world (VELA_DEMO_PASSWORD; see
+# localcloud/README.md); it is handed to the toolbox on standard input, never as an argument.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" default vela-toolbox vela-localcloud
-exec "$root/build/default/src/app/vela-toolbox" --headless --frames 3 --dump-ui "$@"
+"$root/scripts/build.sh" default vela-toolbox vela-localcloud >&2
+bin="$root/build/default"
+toolbox="$bin/src/app/vela-toolbox"
+user=${VELA_DEMO_USER:-demo}
+password=${VELA_DEMO_PASSWORD:-vela-demo}
+
+work=$(mktemp -d)
+cloud_pid=
+cleanup() {
+  [ -n "$cloud_pid" ] && kill -TERM "$cloud_pid" 2>/dev/null && wait "$cloud_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/ready"
+"$bin/localcloud/vela-localcloud" --world "$root/data/world" --port 0 --state-dir "$work/cloud" \
+  >"$work/ready" 2>"$work/cloud.log" &
+cloud_pid=$!
+read -r ready <"$work/ready"
+port=$(printf '%s' "$ready" | sed -E 's/.*"port": *([0-9]+).*/\1/')
+ca=$(printf '%s' "$ready" | sed -E 's/.*"ca": *"([^"]+)".*/\1/')
+printf '{"caFile": "%s", "connectTo": ["::127.0.0.1:%s"]}\n' "$ca" "$port" >"$work/network.json"
+echo "vela-localcloud is serving the sample world on 127.0.0.1:$port" >&2
+
+section() { printf '\n== %s ==\n' "$1"; }
+
+section "menu (vela-toolbox --headless --frames 3 --dump-ui)"
+"$toolbox" --headless --frames 3 --dump-ui --data-dir "$work/data" --network "$work/network.json" "$@"
+
+section "services of account $user (vela-toolbox cloud services)"
+services=$(printf '%s\n' "$password" | "$toolbox" cloud services --user "$user" --network "$work/network.json")
+printf '%s\n' "$services"
+
+app_id=$(printf '%s' "$services" | grep -oE '"(appId|AppID|uuid)": *"[0-9a-f-]{36}"' | head -n 1 | grep -oE '[0-9a-f-]{36}' || true)
+if [ -n "$app_id" ]; then
+  section "annotation sets of $app_id (vela-toolbox cloud annotations)"
+  printf '%s\n' "$password" | "$toolbox" cloud annotations --user "$user" --app-id "$app_id" --network "$work/network.json"
+  section "maps of $app_id (vela-toolbox cloud blocks)"
+  printf '%s\n' "$password" | "$toolbox" cloud blocks --user "$user" --app-id "$app_id" --network "$work/network.json"
+fi
