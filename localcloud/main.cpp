@@ -88,7 +88,6 @@ int main(int argc, char** argv) {
     try {
         LocalCloudServer server(options);
         server.Start();
-        nlohmann::json ready;
         std::cout << "{\"port\": " << server.Port() << ", \"ca\": " << nlohmann::json(server.CaFile().string()).dump()
                   << "}" << std::endl;
         int received = 0;

@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,10 @@ std::filesystem::path LocalCloudServer::DefaultStateDir(const std::filesystem::p
     auto canonical = std::filesystem::weakly_canonical(worldFolder, ignored);
     auto base = std::filesystem::temp_directory_path() / ("vela-localcloud-" + std::to_string(getuid()));
     std::filesystem::create_directories(base);
+    // The folder will hold private keys: it must be ours and closed to others.
+    struct stat info {};
+    if (::lstat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        throw std::runtime_error("state folder " + base.string() + " is not a folder of this user; give --state-dir");
     std::filesystem::permissions(base, std::filesystem::perms::owner_all, ignored);
     return base / Sha256Hex(canonical.string()).substr(0, 16);
 }

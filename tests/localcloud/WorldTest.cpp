@@ -93,3 +93,30 @@ TEST(WorldTest, HostOverridesMoveEveryServiceAndTheCertificateFollows) {
 
 }  // namespace
 }  // namespace Tessel::Vela::LocalCloud::Testing
+
+namespace Tessel::Vela::LocalCloud::Testing {
+namespace {
+
+TEST(StateFolderTest, DefaultIsAPrivateFolderPerWorld) {
+    WorldCopy first, second;
+    auto a = LocalCloudServer::DefaultStateDir(first.Folder());
+    auto b = LocalCloudServer::DefaultStateDir(second.Folder());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, LocalCloudServer::DefaultStateDir(first.Folder()));
+    EXPECT_EQ(a.parent_path().parent_path(), std::filesystem::temp_directory_path());
+    auto permissions = std::filesystem::status(a.parent_path()).permissions();
+    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    ServerOptions options;
+    options.WorldFolder = first.Folder();
+    {
+        LocalCloudServer server(options);
+        EXPECT_EQ(server.StateDir(), a);
+        EXPECT_TRUE(std::filesystem::exists(a / "ca.pem"));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(a, ignored);
+}
+
+}  // namespace
+}  // namespace Tessel::Vela::LocalCloud::Testing
