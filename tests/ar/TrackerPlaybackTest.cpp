@@ -98,6 +98,9 @@ TEST_F(TrackerPlaybackTest, PlaybackPlacesTheRootOnTheGroundTruthWithTheRecorded
     const float angle = glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(root->rotation(), truth.rotation)))));
     EXPECT_LT(angle, 0.1f);
 
+    // The tracker's accelerometer replays the player's readings: the last frame's.
+    EXPECT_EQ(tracker->Accelerometer()->getCurrentResult(), recording.readings.back().accelerometer);
+
     // Each request carried the readings the sidecar holds for its frame.
     ASSERT_FALSE(sent.empty());
     for (const auto& text : sent) {

@@ -121,7 +121,7 @@ MapScene::BlockHolder* VelaTrackerFrameFilter::MapHolder() {
 }
 
 Tessel::AR::Accelerometer* VelaTrackerFrameFilter::Accelerometer() {
-    if (replaying) {
+    if (inPlayback) {
         if (!replayAccelerometer) {
             replayAccelerometer = std::make_unique<Tessel::AR::Accelerometer>([this] {
                 return replayed.OnSome() ? replayed.Value().accelerometer
@@ -179,13 +179,15 @@ void VelaTrackerFrameFilter::OnDestroy() {
 }
 
 void VelaTrackerFrameFilter::OnReplayedSensorReadings(const Tessel::Optional<SensorReadings>& readings) {
-    replaying = true;
+    replayedThisFrame = true;
+    inPlayback = true;
     replayed = readings;
 }
 
 void VelaTrackerFrameFilter::OnInputFrame(const InputFrame& frame) {
     VelaTrackerFrameContext context;
-    if (replaying) {
+    inPlayback = replayedThisFrame;
+    if (inPlayback) {
         if (replayed.OnSome()) {
             context.acceleration = replayed.Value().accelerometer;
             context.location = replayed.Value().location;
@@ -208,8 +210,8 @@ void VelaTrackerFrameFilter::OnInputFrame(const InputFrame& frame) {
         context.imageRotation = data->cameraParameters.ImageOrientation(screenRotation);
         native->OfferFrame(data, context);
     }
-    // The player replays readings for every frame of a playback; a live frame comes without them.
-    replaying = false;
+    // The player replays readings before every frame of a playback; a live frame comes without them.
+    replayedThisFrame = false;
 }
 
 void VelaTrackerFrameFilter::Update() {

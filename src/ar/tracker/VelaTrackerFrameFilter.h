@@ -84,7 +84,8 @@ public:
 
     // The block holder whose block root places the map.
     MapScene::BlockHolder* MapHolder();
-    // The accelerometer whose readings go with the frames: during playback the player's readings.
+    // The accelerometer whose readings go with the frames: during playback one replaying the player's
+    // readings, otherwise the device's. Ask again after playback starts or stops.
     Tessel::AR::Accelerometer* Accelerometer();
     MapScene::LocationManager* LocationManager();
 
@@ -130,9 +131,11 @@ private:
     Engine::Ref<MapScene::LocationManager> locationManager;
     std::unique_ptr<Tessel::AR::Accelerometer> deviceAccelerometer;
     std::unique_ptr<Tessel::AR::Accelerometer> replayAccelerometer;
-    // The readings the player replayed for the frame being delivered; set only during playback.
+    // The readings the player replayed for the latest frame. replayedThisFrame is set by the player's
+    // call before each played frame; inPlayback stays set while frames keep coming that way.
     Tessel::Optional<SensorReadings> replayed;
-    bool replaying = false;
+    bool replayedThisFrame = false;
+    bool inPlayback = false;
     MapPlacement placement;
 };
 
