@@ -6,7 +6,8 @@
 //
 // The main thread only queues each frame; JPEG encoding and file writes run on the recorder's own
 // thread (see ar/tfs/AsyncTfsWriter.h), and a disk or encoder that falls behind costs dropped frames,
-// never a stalled frame loop. Failures (folder not writable, disk full) are logged as errors and end
+// never a stalled frame loop; only disabling waits for the frames still queued to be written (tens of
+// milliseconds). Failures (folder not writable, disk full) are logged as errors and end
 // the recording; the frames already written stay readable.
 //
 // Ownership: a component of a child of the session object; owns its writer. Thread affinity: main thread.

@@ -29,12 +29,15 @@ std::shared_ptr<const ImageBuffer> ImageBuffer::FromJpeg(int width, int height, 
 std::span<const std::uint8_t> ImageBuffer::Rgb() const {
     std::lock_guard lock(mutex);
     if (!hasRgb) {
-        JpegSize size;
-        std::vector<std::uint8_t> decoded = JpegCodec::DecodeRgb(*jpeg, size);
-        if (size.width != imageWidth || size.height != imageHeight) {
-            throw JpegError(fmt::format("JPEG image is {}x{}, the frame says {}x{}", size.width, size.height,
+        // Check the picture's own size before allocating for it: a damaged or hostile file may claim
+        // a huge picture in a few bytes.
+        const JpegSize claimed = JpegCodec::ReadSize(*jpeg);
+        if (claimed.width != imageWidth || claimed.height != imageHeight) {
+            throw JpegError(fmt::format("JPEG image is {}x{}, the frame says {}x{}", claimed.width, claimed.height,
                                         imageWidth, imageHeight));
         }
+        JpegSize size;
+        std::vector<std::uint8_t> decoded = JpegCodec::DecodeRgb(*jpeg, size, MaxPixels);
         rgb = std::move(decoded);
         hasRgb = true;
     }

@@ -18,6 +18,9 @@ enum class PixelFormat { Unknown = 0, RGB888 = 3 };
 
 class ImageBuffer {
 public:
+    // Largest picture decoded (pixels): 8192 x 6144, well above any camera frame.
+    static constexpr std::int64_t MaxPixels = std::int64_t{8192} * 6144;
+
     using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
     // width x height pixels, 3 bytes each (R, G, B), rows top to bottom, packed.
@@ -29,8 +32,8 @@ public:
     int height() const { return imageHeight; }
     PixelFormat format() const { return PixelFormat::RGB888; }
 
-    // The RGB pixels; decodes a JPEG on first use. Throws JpegError when the JPEG is damaged or its
-    // size is not the one recorded.
+    // The RGB pixels; decodes a JPEG on first use. Throws JpegError when the JPEG is damaged, larger
+    // than MaxPixels, or its size is not the one recorded.
     std::span<const std::uint8_t> Rgb() const;
     // The JPEG form; encodes the pixels on first use at the given quality.
     Bytes Jpeg(int quality = 90) const;
