@@ -1,10 +1,12 @@
 // Fuzzes what vela-localcloud decodes from its clients: the query string and URL-encoded form
 // parser, the signature check over the parsed entries, the router's path matching, the fault rules
 // that the admin interface accepts and the multipart-free request log entry. The first byte picks
-// the decoder; the rest is the input.
+// the decoder; the rest is the input. The localization form is given as lines "name=value" (a name
+// starting with '@' makes a file part).
 #include "Exchange.h"
 #include "FaultInjector.h"
 #include "Replies.h"
+#include "Routes.h"
 #include "RequestLog.h"
 #include "Router.h"
 #include "Signature.h"
@@ -35,12 +37,27 @@ Router& SampleRouter() {
     return router;
 }
 
+// An empty world: no account, so a well-formed frame ends at the signature check.
+Router& LocalizationRouter() {
+    static World world;
+    static HostTable hosts(world.Hosts);
+    static AnnotationStore annotations({}, {});
+    static LocalizationGate gate;
+    static ServiceContext context{world, hosts, annotations, gate};
+    static Router router = [] {
+        Router made;
+        RegisterLocalizationRoutes(made, context);
+        return made;
+    }();
+    return router;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0: {
             for (bool plusIsSpace : {false, true}) {
                 auto entries = ParseUrlEncoded(text, plusIsSpace);
@@ -71,6 +88,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             } catch (const std::invalid_argument&) {
                 // A refused rule is the expected answer to a bad one.
             }
+            break;
+        }
+        case 4: {
+            Exchange exchange;
+            exchange.Method = "POST";
+            exchange.Path = "/v3/localize";
+            exchange.IsMultipart = true;
+            size_t start = 0;
+            while (start < text.size()) {
+                size_t end = text.find('\n', start);
+                if (end == std::string::npos) end = text.size();
+                std::string line = text.substr(start, end - start);
+                auto equals = line.find('=');
+                std::string name = line.substr(0, equals);
+                std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
+                bool file = !name.empty() && name[0] == '@';
+                exchange.Form.push_back({file ? name.substr(1) : name, file ? name.substr(1) + ".dat" : "", "", value});
+                start = end + 1;
+            }
+            auto reply = LocalizationRouter().Dispatch(HostKind::Localization, exchange);
+            if (reply.Status != 400 && reply.Status != 401) std::abort();  // no account can sign
             break;
         }
         default: {
