@@ -11,7 +11,7 @@
 #include "engine/GameObject.h"
 #include "mapscene/BlockHolder.h"
 #include "validation/loaders/AnnotationLoaderV0_5.h"
-#include "validation/loaders/DocumentPose.h"
+#include "validation/tva/TransformExt.h"
 #include "validation/tva/TvaV0_5.h"
 
 #include <benchmark/benchmark.h>
@@ -92,13 +92,13 @@ void BM_PlainSceneObjects(benchmark::State& state) {
         blocks.reserve(BlockCount);
         for (const v0_5::Block& block : tva.blocks) {
             GameObject* object = GameObject::Create(block.id.ToString(), root);
-            Vela::Validation::DocumentPose::ToScene(block.transform).ApplyTo(*object->transform());
+            Vela::Tva::TransformExt::ToScene(block.transform).value_or(MapScene::LocalTransform{}).ApplyTo(*object->transform());
             blocks.push_back(object);
         }
         for (std::size_t n = 0; n < tva.annotations.size(); ++n) {
             const auto& node = std::get<v0_5::Node>(tva.annotations[n]);
             GameObject* object = GameObject::Create(node.Name().Value(), blocks[n % BlockCount]);
-            Vela::Validation::DocumentPose::ToScene(node.transform).ApplyTo(*object->transform());
+            Vela::Tva::TransformExt::ToLocal(node.transform, *object->transform());
         }
         benchmark::DoNotOptimize(root);
     }

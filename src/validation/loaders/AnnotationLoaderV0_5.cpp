@@ -9,7 +9,7 @@
 #include "mapscene/NavPointGraphRoute.h"
 #include "validation/loaders/AnnotationLoadError.h"
 #include "validation/loaders/BoxAnnotationPlacement.h"
-#include "validation/loaders/DocumentPose.h"
+#include "validation/tva/TransformExt.h"
 
 #include <unordered_map>
 #include <variant>
@@ -26,9 +26,10 @@ void HoldBlocks(const Tva::v0_5::Tva& tva, MapScene::BlockHolder& holder) {
     for (const Tva::v0_5::Block& block : tva.blocks) {
         const MapScene::BlockInfo info{.ID = block.id.ToString(), .Timestamp = block.timestamp};
         if (block.keepTransform || block.location.OnNone()) {
-            holder.Hold(info, DocumentPose::ToScene(block.transform));
+            // A block without a transform stays at the root's origin.
+            holder.Hold(info, Tva::TransformExt::ToScene(block.transform).value_or(MapScene::LocalTransform{}));
         } else {
-            holder.Hold(info, DocumentPose::ToScene(block.location.Value()));
+            holder.Hold(info, block.location.Value());
         }
     }
 }
@@ -57,7 +58,7 @@ void PlaceNode(const Node& node, MapScene::GeometryType geometry, MapScene::Bloc
     const std::string name = node.Name().ValueOrDefault(std::string());
     MapScene::AnnotationNodeInfo info{.ID = node.id.ToString(), .Timestamp = node.timestamp, .Geometry = geometry,
                                       .FeatureType = node.featureType};
-    const MapScene::LocalTransform pose = DocumentPose::ToScene(node.transform);
+    const MapScene::LocalTransform pose = Tva::TransformExt::ToScene(node.transform);
 
     // Parents are checked before the maker runs, so a node that cannot be placed leaves no stray object.
     if (const auto* block = std::get_if<Tva::BlockParent>(&node.parent)) {
@@ -71,7 +72,7 @@ void PlaceNode(const Node& node, MapScene::GeometryType geometry, MapScene::Bloc
                                           " has a world parent, but the block root has no location");
         }
         Engine::GameObject* object = RequireMadeObject(maker(name, geometry, node.featureType), "node", info.ID);
-        MapScene::AnnotationNode::Setup(object, root, info, pose, DocumentPose::ToScene(world->location));
+        MapScene::AnnotationNode::Setup(object, root, info, pose, world->location);
     } else {
         RequireMadeObject(maker(name, geometry, node.featureType), "node", info.ID);
     }

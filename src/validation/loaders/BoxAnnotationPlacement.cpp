@@ -3,7 +3,7 @@
 #include "engine/GameObject.h"
 #include "mapscene/AnnotationNode.h"
 #include "validation/loaders/AnnotationLoadError.h"
-#include "validation/loaders/DocumentPose.h"
+#include "validation/tva/TransformExt.h"
 
 namespace Tessel::Vela::Validation {
 
@@ -18,7 +18,7 @@ void PlaceBoxAnnotation(const BoxMaker& maker, const std::string& name, const Tv
     info.ID = id.ToString();
     Engine::GameObject* object = RequireMadeObject(maker(name), "annotation", info.ID);
     object->SetName(name);
-    MapScene::AnnotationNode::Setup(object, &block, info, DocumentPose::ToScene(transform));
+    MapScene::AnnotationNode::Setup(object, &block, info, Tva::TransformExt::ToScene(transform).value_or(MapScene::LocalTransform{}));
 }
 
 }  // namespace Tessel::Vela::Validation
