@@ -28,6 +28,8 @@ public:
     void Require(std::string_view utf8);
     void Require(char32_t code);
     bool stale() const { return needsBuild; }
+    // True when the character is baked (or will be at the next Rebuild).
+    bool Has(char32_t code) const { return glyphs.contains(code); }
 
     // Bakes the atlas with every required character and uploads it to the GPU. Call between frames
     // (before ImGui::NewFrame).

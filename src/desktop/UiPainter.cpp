@@ -383,6 +383,10 @@ void UiPainter::CollectGlyphs(const UiInput& input) const {
             if (text->isActiveAndEnabled()) fonts.Require(text->text());
         for (const Dropdown* dropdown : canvas->gameObject()->GetComponentsInChildren<Dropdown>(false))
             if (!dropdown->captionText) fonts.Require(dropdown->ShownText());
+        for (const InputField* field : canvas->gameObject()->GetComponentsInChildren<InputField>(false)) {
+            const Text* label = field->textComponent.Get();
+            if (!label || !label->isActiveAndEnabled()) fonts.Require(field->displayText());
+        }
     }
     if (const Dropdown* open = input.openDropdown())
         for (const auto& option : open->options()) fonts.Require(option.text);

@@ -166,6 +166,9 @@ TEST_F(DesktopWindowTest, TypedCharactersReachTheClickedInputFieldWithinItsLimit
     FrameLoop::Step();
     EXPECT_TRUE(field->isFocused());
     EXPECT_EQ(field->text(), "地图a");
+    // The field draws its own text (it has no label), so the font learnt the typed characters.
+    EXPECT_TRUE(backend->fonts().Has(U'图'));
+    EXPECT_FALSE(backend->fonts().stale());
     PushKey(SDLK_BACKSPACE);
     FrameLoop::Step();
     EXPECT_EQ(field->text(), "地图");
