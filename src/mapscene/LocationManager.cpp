@@ -50,8 +50,8 @@ void LocationManager::OnApplicationPause(bool pause) {
     }
 }
 
-void LocationManager::SetLocationPermission(bool granted) {
-    IsPermissionGranted = Optional<bool>::CreateSome(granted);
+void LocationManager::SetLocationPermission(const Optional<bool>& granted) {
+    IsPermissionGranted = granted;
     if (IsIos()) {
         if (LocationService::isEnabledByUser()) {
             started = true;
@@ -61,7 +61,7 @@ void LocationManager::SetLocationPermission(bool granted) {
         }
         return;
     }
-    if (granted && LocationService::isEnabledByUser()) {
+    if (granted.ValueOrDefault(false) && LocationService::isEnabledByUser()) {
         started = true;
         if (isActiveAndEnabled()) EnableService();
     } else {

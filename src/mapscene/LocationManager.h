@@ -29,8 +29,10 @@ public:
     // The platform's last fix when the user has location enabled and the service runs; else empty.
     Optional<LocationFix> CurrentResult() const;
 
-    // The answer to the permission question.
-    void SetLocationPermission(bool granted);
+    // The answer to the permission question: granted, not granted, or no value (not known yet; on
+    // Android the check then reports not granted after 5 seconds without location).
+    void SetLocationPermission(const Optional<bool>& granted);
+    void SetLocationPermission(bool granted) { SetLocationPermission(Optional<bool>::CreateSome(granted)); }
 
     // The app's pause and resume.
     void OnApplicationPause(bool paused);

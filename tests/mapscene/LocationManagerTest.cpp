@@ -74,6 +74,19 @@ TEST_F(LocationManagerTest, RefusedPermissionKeepsTheServiceStopped) {
     EXPECT_TRUE(manager->CurrentResult().OnNone());
 }
 
+TEST_F(LocationManagerTest, AnUnknownPermissionIsRefusedAfterFiveSecondsWithoutLocation) {
+    manager->SetLocationPermission(Optional<bool>::CreateNone());
+    Engine::FrameLoop::Run(60 * 4);  // 4 s
+    EXPECT_TRUE(manager->IsPermissionGranted.OnNone());
+    Engine::FrameLoop::Run(60 * 2);  // past 5 s
+    EXPECT_EQ(manager->IsPermissionGranted, Optional<bool>::CreateSome(false));
+    // The check goes on: switching location on later still starts the provider.
+    LocationService::SetEnabledByUser(true);
+    Engine::FrameLoop::Run(2);
+    EXPECT_EQ(manager->IsPermissionGranted, Optional<bool>::CreateSome(true));
+    EXPECT_TRUE(manager->isStarted());
+}
+
 TEST_F(LocationManagerTest, DisableAndPauseStopTheServiceEnableAndResumeStartIt) {
     LocationService::SetEnabledByUser(true);
     manager->SetLocationPermission(true);
