@@ -103,7 +103,7 @@ struct CloudWorld {
         settings.connectTo = {cloud->ConnectTo()};
         Engine::HttpClient::Configure(settings);
 
-        // A server without the localization exchange answers its path with 404.
+        // A server that does not serve the exchange answers its path with 404: say so once, plainly.
         auto probe = Engine::HttpRequest::Create(Engine::HttpMethod::Post,
                                                  LocalizationExchange::EndpointOf(serverAddress[Lobby]).Value());
         probe->SetBody("{}", "application/json");
@@ -125,7 +125,7 @@ protected:
         Engine::HttpClient::Configure({});
     }
     void SetUp() override {
-        if (!world->servesLocalization) GTEST_SKIP() << "this vela-localcloud does not serve the localization exchange";
+        ASSERT_TRUE(world->servesLocalization) << "vela-localcloud does not answer the localization exchange";
     }
 
     static VelaLocalizationServiceConfig ServiceOf(const std::string& uuid, const std::string& secret = ApiSecret) {
