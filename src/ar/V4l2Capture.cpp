@@ -49,6 +49,8 @@ void YuyvToRgb(std::span<const std::uint8_t> yuyv, int width, int height, std::v
             out[2] = Clamp((c + 516 * u + 128) >> 8);
         }
     }
+    // A short buffer (a frame cut off by the driver) leaves the rest black, not stale.
+    std::fill(rgb.begin() + static_cast<std::ptrdiff_t>(pairs * 6), rgb.end(), std::uint8_t{0});
 }
 
 bool V4l2Capture::Probe(const std::string& devicePath, std::string* reason) {

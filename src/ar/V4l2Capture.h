@@ -20,7 +20,8 @@
 
 namespace Tessel::AR {
 
-// Converts packed YUYV 4:2:2 (BT.601, limited range) to packed RGB; `rgb` receives width*height*3 bytes.
+// Converts packed YUYV 4:2:2 (BT.601, limited range) to packed RGB; `rgb` receives width*height*3 bytes
+// (pixels the input does not cover are black).
 void YuyvToRgb(std::span<const std::uint8_t> yuyv, int width, int height, std::vector<std::uint8_t>& rgb);
 
 class V4l2Capture {

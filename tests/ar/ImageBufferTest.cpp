@@ -37,3 +37,27 @@ TEST(ImageBufferTest, AJpegThatIsNotTheRecordedSizeOrNotAJpegIsRefusedWhenRead) 
 
 }  // namespace
 }  // namespace Tessel::AR
+
+#include "ar/V4l2Capture.h"
+
+namespace Tessel::AR {
+namespace {
+
+TEST(YuyvToRgbTest, ConvertsLimitedRangeBt601PairsToRgb) {
+    // Two pixel pairs: white and black sharing neutral chroma, then a saturated red pair.
+    const std::vector<std::uint8_t> yuyv{235, 128, 16, 128, 81, 90, 81, 240};
+    std::vector<std::uint8_t> rgb;
+    YuyvToRgb(yuyv, 4, 1, rgb);
+    ASSERT_EQ(rgb.size(), 12u);
+    EXPECT_EQ((std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + 6)), (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 0}));
+    EXPECT_GE(rgb[6], 250);  // red
+    EXPECT_LE(rgb[7], 5);
+    EXPECT_LE(rgb[8], 5);
+    // A buffer shorter than the picture fills what it has and leaves the rest black.
+    YuyvToRgb(std::vector<std::uint8_t>{235, 128, 235, 128}, 4, 1, rgb);
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[9], 0);
+}
+
+}  // namespace
+}  // namespace Tessel::AR
