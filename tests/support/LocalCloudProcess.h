@@ -7,7 +7,8 @@
 //   curl_easy_setopt(h, CURLOPT_CAINFO, cloud.CaPath().c_str());
 //
 // The constructor throws std::runtime_error when the process cannot start or prints no ready line in
-// time; the message carries what the server wrote to standard error. One object owns one process;
+// time; the message carries what the server wrote to standard error (kept in the state folder as
+// "localcloud-stderr.log"). One object owns one process;
 // it is not copyable and not thread-safe (use it from the test's thread).
 #pragma once
 
