@@ -17,7 +17,9 @@
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "engine/SceneManager.h"
 #include "mapscene/AnnotationNode.h"
+#include "scenes/ToolboxScenes.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -319,6 +321,23 @@ TEST_F(DesktopWindowTest, ClosingTheWindowEndsTheLoopAndAResetKeepsTheWindowPlug
     PushClick(WindowPointIn(button->gameObject()));
     FrameLoop::Step();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DesktopWindowTest, TheMenusValidationButtonOpensItsSceneAndItsBackButtonReturns) {
+    Tessel::Vela::Toolbox::Scenes::RegisterToolboxScenes();
+    ASSERT_TRUE(SceneManager::LoadScene("VelaToolBoxMenu"));
+    FrameLoop::Run(3);
+    GameObject* button = GameObject::Find("ValidationButton");
+    ASSERT_NE(button, nullptr);
+    PushClick(WindowPointIn(button));
+    FrameLoop::Step();
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "ValidationTool");
+    FrameLoop::Step();
+    GameObject* back = GameObject::Find("MenuButton");
+    ASSERT_NE(back, nullptr);
+    PushClick(WindowPointIn(back));
+    FrameLoop::Step();
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "VelaToolBoxMenu");
 }
 
 }  // namespace
