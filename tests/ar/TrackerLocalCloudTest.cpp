@@ -9,6 +9,7 @@
 #include "TrackerFixture.h"
 
 #include "ar/FramePlayer.h"
+#include "ar/tracker/LocalizationAlignmentFile.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
@@ -38,14 +39,6 @@ constexpr const char* ApiSecret = "demo-secret-2b8e41d6a0f3";
 
 json ReadJson(const std::filesystem::path& path) { return json::parse(std::ifstream(path)); }
 void WriteJson(const std::filesystem::path& path, const json& value) { std::ofstream(path) << value.dump(2); }
-
-json MatrixJson(const glm::mat4& matrix) {
-    json numbers = json::array();
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) numbers.push_back(matrix[column][row]);
-    }
-    return numbers;
-}
 
 // The recording, the world with its alignment, and the running server, shared by the suite.
 struct CloudWorld {
@@ -82,15 +75,14 @@ struct CloudWorld {
             }
         }
         WriteJson(world / "services.json", services);
-        json frameTimestamps = json::array();
-        for (const SensorReadings& readings : recording.readings) frameTimestamps.push_back(readings.frameTimestamp);
-        std::filesystem::create_directories(world / "localization");
-        WriteJson(world / "localization" / "walk.json",
-                  {{"appId", Lobby},
-                   {"recording", "walk.tfs"},
-                   {"alignment", MatrixJson(mapFromTracking.Matrix())},
-                   {"blocks", json::array({{{"blockId", BlockId}, {"name", "Lobby"}, {"pose", MatrixJson(glm::mat4(1.0f))}}})},
-                   {"frameTimestamps", frameTimestamps}});
+        // What the recording's maker contributes to the world: the alignment file.
+        LocalizationAlignment alignment;
+        alignment.appId = Lobby;
+        alignment.recording = "walk.tfs";
+        alignment.mapFromTracking = mapFromTracking;
+        alignment.blocks = {{BlockId, "Lobby", Pose{}}};
+        for (const SensorReadings& readings : recording.readings) alignment.frameTimestamps.push_back(readings.frameTimestamp);
+        LocalizationAlignmentFile::Write(world, "walk.json", alignment);
         WriteJson(folder / "faults.json",
                   json::array({{{"kind", "latency"}, {"pathPrefix", std::string("/localize/") + Garage}, {"latencyMs", 4000}}}));
 
