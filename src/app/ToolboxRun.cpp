@@ -1,6 +1,7 @@
 #include "app/ToolboxRun.h"
 
 #include "desktop/DesktopBackend.h"
+#include "ar/DiagnosticsController.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/FrameLoop.h"
@@ -82,7 +83,11 @@ int RunToolbox(const ToolboxOptions& options) {
             status = 1;
         }
     }
-    if (options.dumpUi) std::cout << UiDump::ToJson() << "\n";
+    if (options.dumpUi) {
+        UiDumpOptions dump;
+        for (const auto& message : AR::DiagnosticsController::AllVisibleMessages()) dump.overlayTexts.push_back(message.text);
+        std::cout << UiDump::ToJson(dump) << "\n";
+    }
     window.Close();
     Engine::Reset();
     return status;

@@ -87,6 +87,15 @@ TEST_F(UiDumpTest, OptionsSelectInactiveObjectsAndControlHolders) {
     EXPECT_NE(Find(controlsOnly, "Canvas/Toolbar/SaveToggle"), nullptr);
 }
 
+TEST_F(UiDumpTest, OverlayTextsFollowTheObjectsInOrder) {
+    EXPECT_EQ(nlohmann::json::parse(UiDump::ToJson())["overlay"], nlohmann::json::array());
+    UiDumpOptions options;
+    options.overlayTexts = {"\u5b9a\u4f4d\u6210\u529f", "second"};
+    const auto dump = nlohmann::json::parse(UiDump::ToJson(options));
+    EXPECT_EQ(dump["overlay"], (nlohmann::json{"\u5b9a\u4f4d\u6210\u529f", "second"}));
+    EXPECT_NE(Find(dump, "Canvas/Toolbar/SaveToggle"), nullptr);
+}
+
 TEST_F(UiDumpTest, PathJoinsNamesFromTheRoot) {
     GameObject* label = GameObject::Find("Label");
     ASSERT_NE(label, nullptr);

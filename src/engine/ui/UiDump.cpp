@@ -105,6 +105,8 @@ std::string UiDump::ToJson(const UiDumpOptions& options) {
     JsonWriter out;
     out.BeginObject().Key("scene").String(SceneManager::ActiveSceneName()).Key("objects").BeginArray();
     for (GameObject* root : GameObject::RootObjects()) WriteObject(out, root, {}, options);
+    out.EndArray().Key("overlay").BeginArray();
+    for (const auto& text : options.overlayTexts) out.String(text);
     out.EndArray().EndObject();
     return out.Take();
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Tessel::Engine {
 
@@ -21,6 +22,9 @@ class GameObject;
 struct UiDumpOptions {
     bool includeInactive = false;   // also list inactive objects (with "active":false)
     bool onlyWithControls = false;  // leave out objects that carry no UI control
+    // Texts shown on screen outside the object tree (the AR session's diagnostics overlay), listed
+    // as "overlay":[...] after the objects.
+    std::vector<std::string> overlayTexts;
 };
 
 class UiDump {
