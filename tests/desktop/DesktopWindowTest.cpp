@@ -323,6 +323,30 @@ TEST_F(DesktopWindowTest, ClosingTheWindowEndsTheLoopAndAResetKeepsTheWindowPlug
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(DesktopWindowTest, ASpriteIsDrawnAndDrawnAgainWhenItsPixelsChange) {
+    GameObject* canvas = Scene();
+    auto sprite = std::make_shared<Texture2D>(8, 8, TextureFormat::RGBA32);
+    auto paint = [&](Color32 colour) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) sprite->SetPixel(x, y, colour);
+        sprite->Apply();
+    };
+    paint({255, 0, 255, 255});
+    GameObject* box = MakeBox(canvas, "Picture", {0, 0}, {400, 400});
+    box->GetComponent<Image>()->sprite = sprite;
+    FrameLoop::Step();
+    EXPECT_LE(Distance(PixelAt(*backend->Capture(), WindowPointIn(box)), {255, 0, 255, 255}), 6);
+    paint({255, 255, 0, 255});
+    FrameLoop::Step();
+    EXPECT_LE(Distance(PixelAt(*backend->Capture(), WindowPointIn(box)), {255, 255, 0, 255}), 6);
+    // Half filled: the right half shows the background.
+    box->GetComponent<Image>()->fillAmount = 0.5f;
+    FrameLoop::Step();
+    const auto half = backend->Capture();
+    EXPECT_LE(Distance(PixelAt(*half, WindowPointIn(box, {0.25f, 0.5f})), {255, 255, 0, 255}), 6);
+    EXPECT_LE(Distance(PixelAt(*half, WindowPointIn(box, {0.75f, 0.5f})), {0, 128, 0, 255}), 6);
+}
+
 TEST_F(DesktopWindowTest, TheMenusValidationButtonOpensItsSceneAndItsBackButtonReturns) {
     Tessel::Vela::Toolbox::Scenes::RegisterToolboxScenes();
     ASSERT_TRUE(SceneManager::LoadScene("VelaToolBoxMenu"));
