@@ -255,7 +255,8 @@ World World::Load(const std::filesystem::path& folder) {
     });
     world.BlockServices = ReadList(folder, "blockservices.json", [](const Json& json) {
         BlockStorageService service;
-        service.Id = Number<int64_t>(json, "id");
+        const Json& id = json.at("id");
+        service.Id = id.is_number_integer() ? std::to_string(id.get<int64_t>()) : id.get<std::string>();
         service.Uuid = json.at("uuid").get<std::string>();
         service.Name = Text(json, "name");
         service.Ver = Text(json, "ver");

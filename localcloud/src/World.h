@@ -107,7 +107,7 @@ struct Block {
 };
 
 struct BlockStorageService {
-    int64_t Id = 0;
+    std::string Id;  // a text on the wire; a world file may give it as a number
     std::string Uuid, Name, Ver, ApiVer, Owner;
     int Status = 0;
     int Scale = 0;

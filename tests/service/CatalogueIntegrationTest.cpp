@@ -380,18 +380,11 @@ TEST_F(CatalogueTest, BlockStorageServicesEveryPageEndsInFinish) {
         EXPECT_EQ(request["queryKeys"], nlohmann::json::array({"page", "size", "scale", "token"}));
     }
     ASSERT_GE(pages, 1u);
-    if (success) {
-        ASSERT_FALSE(all.empty());
-        EXPECT_EQ(all[0].AppID, BlocksAppId);
-        EXPECT_EQ(all[0].MappedVersion, "Maps 4");
-        EXPECT_EQ(pages, all.size());
-    } else {
-        // The sample server writes the service "id" as a number where the record has a text: the
-        // answer is rejected with the member named, and the paged fetch still finishes.
-        EXPECT_TRUE(log->Contains("member $.items[0].id: expected a string"));
-        EXPECT_TRUE(log->Contains("data error"));
-        EXPECT_EQ(pages, 1u);
-    }
+    ASSERT_TRUE(success);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all[0].AppID, BlocksAppId);
+    EXPECT_EQ(all[0].MappedVersion, "Maps 4");
+    EXPECT_EQ(pages, all.size());
 }
 
 }  // namespace
