@@ -1,5 +1,6 @@
 #include "ar/Log.h"
 
+#include "engine/Engine.h"
 #include "engine/Log.h"
 
 #include <mutex>
@@ -31,6 +32,9 @@ Engine::LogLevel PlatformLevel(LogLevel level) {
     }
     return Engine::LogLevel::Info;
 }
+
+// A reset puts engine lines back on the platform log, whether or not a controller was ever set up.
+const bool resetRegistered = (Engine::AddResetHandler([] { Log::resetLogFunc(); }), true);
 
 }  // namespace
 
