@@ -16,5 +16,6 @@ void AddTvaDocumentCommands(CLI::App& tva);         // tva check|format
 void AddTvaPlaceCommand(CLI::App& tva);             // tva place
 void AddRecordCommands(CLI::App& root);             // record format|text, results summary
 void AddTfsCommands(CLI::App& root);                // tfs info|frame|synth
+void AddLocalizeCommands(CLI::App& root);           // localize RECORDING
 
 }  // namespace Tessel::Vela::Toolbox::App

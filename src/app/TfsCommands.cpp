@@ -3,9 +3,12 @@
 // tfs frame FILE --at SECONDS --out FILE.png: the frame shown at that time (seconds from the first
 //   frame) as a PNG picture.
 // tfs synth --out FILE --seconds S --fps F --size WxH: a synthetic recording of a walk through a
-//   textured room, with its ground truth and its sidecar.
+//   textured room, with its ground truth and its sidecar. With --world DIR --app-id ID it also writes
+//   the recording's alignment file into that vela-localcloud world, so that a server started on it
+//   localizes the recording's frames for service ID (app/SynthWorld.h).
 // Results go to standard output as JSON; a failure gives the reason on standard error and status 1.
 #include "app/Commands.h"
+#include "app/SynthWorld.h"
 
 #include "ar/FrameStreamSidecar.h"
 #include "ar/synth/SyntheticRecording.h"
@@ -121,6 +124,8 @@ struct SynthArguments {
     std::string size = "640x480";
     int quality = 90;
     int cameraOrientation = 0;
+    std::string world;
+    std::string appId;
 };
 
 int RunSynth(const SynthArguments& arguments) {
@@ -145,6 +150,14 @@ int RunSynth(const SynthArguments& arguments) {
                      {"resolution", arguments.size},
                      {"fps", arguments.fps}};
         if (result.sidecarPath) summary["sidecar"] = result.sidecarPath->string();
+        if (!arguments.world.empty()) {
+            const SyntheticAlignmentWritten alignment =
+                WriteSyntheticAlignment(arguments.world, arguments.appId, result.streamPath, result.readings);
+            summary["alignment"] = {{"file", alignment.file.string()},
+                                    {"appId", arguments.appId},
+                                    {"blockId", alignment.blockId},
+                                    {"blockName", alignment.blockName}};
+        }
         std::cout << summary.dump(2) << "\n";
         return 0;
     } catch (const std::invalid_argument& error) {
@@ -186,6 +199,12 @@ void AddTfsCommands(CLI::App& root) {
     make->add_option("--camera-orientation", synth->cameraOrientation, "Recorded sensor angle (0, 90, 180, 270)")
         ->capture_default_str()
         ->check(CLI::IsMember({0, 90, 180, 270}));
+    CLI::Option* world = make->add_option("--world", synth->world,
+                                          "vela-localcloud world folder to write the recording's alignment file into")
+                             ->check(CLI::ExistingDirectory);
+    CLI::Option* appId = make->add_option("--app-id", synth->appId, "Service of the world the recording localizes in");
+    world->needs(appId);
+    appId->needs(world);
     make->callback([synth] { CommandResult() = RunSynth(*synth); });
 }
 

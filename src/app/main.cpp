@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     App::AddCloudCommands(cli);
     App::AddRecordCommands(cli);
     App::AddTfsCommands(cli);
+    App::AddLocalizeCommands(cli);
     cli.require_subcommand(0, 1);
 
     try {

@@ -1,0 +1,79 @@
+#include "app/CloudSession.h"
+
+#include "service/DevCenter.h"
+#include "service/Network/Invoker.h"
+#include "service/NetworkSettings.h"
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+namespace Tessel::Vela::Toolbox::App {
+namespace {
+
+using namespace Tessel::Vela::Service;
+
+// Completes exchanges until `done` reads true. The HTTP client's connect and stall time-outs end
+// every exchange, so this always returns.
+template <class Predicate> void RunUntil(Predicate done) {
+    while (!done()) {
+        Network::Invoker::Execute();
+        if (done()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace
+
+void ApplyNetworkFile(const std::string& path) {
+    if (path.empty()) return;
+    try {
+        NetworkSettings::ApplyFile(path);
+    } catch (const NetworkSettingsError& error) {
+        throw CommandFailure("network settings " + path + ": " + error.what());
+    }
+}
+
+std::string ReadPasswordLine() {
+    std::string password;
+    if (!std::getline(std::cin, password)) throw CommandFailure("no password on standard input");
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return password;
+}
+
+CloudSession SignInFromStandardInput(const std::string& user) {
+    AccountInfo account{user, ReadPasswordLine()};
+    bool finished = false;
+    Optional<AccessInfo> access;
+    Optional<std::string> token;
+    DevCenter::Login(account, [&](Optional<AccessInfo> a, Optional<std::string> t) {
+        access = std::move(a);
+        token = std::move(t);
+        finished = true;
+    });
+    RunUntil([&] { return finished; });
+    if (access.OnNone() || token.OnNone()) {
+        throw CommandFailure("sign-in failed for user " + user +
+                             " (wrong user name or password, or the account service cannot be reached)");
+    }
+    return CloudSession{access.Value(), token.Value()};
+}
+
+CLSInfo FindLocalizationService(const CloudSession& session, const std::string& appId) {
+    bool finished = false;
+    Optional<std::vector<CLSGroupInfo>> groups;
+    Optional<std::vector<CLSInfo>> services;
+    DevCenter(session.access, session.token, false).GetVelaCLSList(VersionNumber(3, 0), [&](auto g, auto s) {
+        groups = std::move(g);
+        services = std::move(s);
+        finished = true;
+    });
+    RunUntil([&] { return finished; });
+    if (services.OnNone()) throw CommandFailure("cannot list the services of the account");
+    for (const CLSInfo& service : services.Value()) {
+        if (service.AppID == appId) return service;
+    }
+    throw CommandFailure("no localization service " + appId + " (version 3.0 or more) in the account");
+}
+
+}  // namespace Tessel::Vela::Toolbox::App

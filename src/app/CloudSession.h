@@ -1,0 +1,35 @@
+// The sign-in steps the command-line jobs share: network settings from --network, the password from
+// the first line of standard input, sign-in, and looking up one localization service of the account.
+// Every step throws CommandFailure with a message meant for standard error. The access record of a
+// session holds the API secret: never print or log it. Main thread.
+#pragma once
+
+#include "service/AccessInfo.h"
+#include "service/CLSInfo.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace Tessel::Vela::Toolbox::App {
+
+// A failed job: the message goes to standard error and the exit status is 1.
+class CommandFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CloudSession {
+    Service::AccessInfo access;
+    std::string token;
+};
+
+// Applies the network settings file; nothing for an empty path.
+void ApplyNetworkFile(const std::string& path);
+// The first line of standard input (a trailing CR dropped).
+std::string ReadPasswordLine();
+// Signs in with the password from standard input.
+CloudSession SignInFromStandardInput(const std::string& user);
+// The account's localization service with that app id (version 3.0 or more).
+Service::CLSInfo FindLocalizationService(const CloudSession& session, const std::string& appId);
+
+}  // namespace Tessel::Vela::Toolbox::App
