@@ -42,9 +42,7 @@ std::string BlockName(const std::filesystem::path& world, const std::string& blo
 
 }  // namespace
 
-SyntheticAlignmentWritten WriteSyntheticAlignment(const std::filesystem::path& world, const std::string& appId,
-                                                  const std::filesystem::path& stream,
-                                                  const std::vector<AR::SensorReadings>& readings) {
+SyntheticAlignmentTarget FindSyntheticAlignmentTarget(const std::filesystem::path& world, const std::string& appId) {
     const std::filesystem::path servicesPath = world / "services.json";
     const json services = ReadWorldFile(servicesPath);
     if (!services.is_array()) throw std::runtime_error(servicesPath.string() + ": not a list of services");
@@ -58,19 +56,24 @@ SyntheticAlignmentWritten WriteSyntheticAlignment(const std::filesystem::path& w
         throw std::runtime_error("service " + appId + " of the world " + world.string() + " has no map");
     }
 
-    SyntheticAlignmentWritten written;
-    written.blockId = maps->front()["uuid"].get<std::string>();
-    written.blockName = BlockName(world, written.blockId);
+    SyntheticAlignmentTarget target;
+    target.appId = appId;
+    target.blockId = maps->front()["uuid"].get<std::string>();
+    target.blockName = BlockName(world, target.blockId);
+    return target;
+}
 
+std::filesystem::path WriteSyntheticAlignment(const std::filesystem::path& world, const SyntheticAlignmentTarget& target,
+                                              const std::filesystem::path& stream,
+                                              const std::vector<AR::SensorReadings>& readings) {
     AR::LocalizationAlignment alignment;
-    alignment.appId = appId;
+    alignment.appId = target.appId;
     alignment.recording = stream.filename().string();
     alignment.mapFromTracking = AR::Synth::SyntheticRecording::MapFromTracking(AR::Synth::SyntheticCameraPath{});
-    alignment.blocks = {{written.blockId, written.blockName, AR::Pose{}}};
+    alignment.blocks = {{target.blockId, target.blockName, AR::Pose{}}};
     alignment.frameTimestamps.reserve(readings.size());
     for (const AR::SensorReadings& entry : readings) alignment.frameTimestamps.push_back(entry.frameTimestamp);
-    written.file = AR::LocalizationAlignmentFile::Write(world, stream.stem().string() + ".json", alignment);
-    return written;
+    return AR::LocalizationAlignmentFile::Write(world, stream.stem().string() + ".json", alignment);
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

@@ -14,14 +14,18 @@
 
 namespace Tessel::Vela::Toolbox::App {
 
-struct SyntheticAlignmentWritten {
-    std::filesystem::path file;
+struct SyntheticAlignmentTarget {
+    std::string appId;
     std::string blockId;
     std::string blockName;
 };
 
-SyntheticAlignmentWritten WriteSyntheticAlignment(const std::filesystem::path& world, const std::string& appId,
-                                                  const std::filesystem::path& stream,
-                                                  const std::vector<AR::SensorReadings>& readings);
+// The service and block of the world the alignment will name; run it before making the recording.
+SyntheticAlignmentTarget FindSyntheticAlignmentTarget(const std::filesystem::path& world, const std::string& appId);
+
+// Writes the alignment file of the recording; returns its path.
+std::filesystem::path WriteSyntheticAlignment(const std::filesystem::path& world, const SyntheticAlignmentTarget& target,
+                                              const std::filesystem::path& stream,
+                                              const std::vector<AR::SensorReadings>& readings);
 
 }  // namespace Tessel::Vela::Toolbox::App

@@ -142,6 +142,15 @@ int RunSynth(const SynthArguments& arguments) {
     options.framesPerSecond = arguments.fps;
     options.jpegQuality = arguments.quality;
     options.cameraOrientation = arguments.cameraOrientation;
+    std::optional<SyntheticAlignmentTarget> target;
+    if (!arguments.world.empty()) {
+        try {
+            target = FindSyntheticAlignmentTarget(arguments.world, arguments.appId);
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << "\n";
+            return 1;
+        }
+    }
     try {
         const auto result = AR::Synth::SyntheticRecording::Write(arguments.out, options, WriteRecordSidecar);
         json summary{{"out", result.streamPath.string()},
@@ -150,13 +159,13 @@ int RunSynth(const SynthArguments& arguments) {
                      {"resolution", arguments.size},
                      {"fps", arguments.fps}};
         if (result.sidecarPath) summary["sidecar"] = result.sidecarPath->string();
-        if (!arguments.world.empty()) {
-            const SyntheticAlignmentWritten alignment =
-                WriteSyntheticAlignment(arguments.world, arguments.appId, result.streamPath, result.readings);
-            summary["alignment"] = {{"file", alignment.file.string()},
-                                    {"appId", arguments.appId},
-                                    {"blockId", alignment.blockId},
-                                    {"blockName", alignment.blockName}};
+        if (target) {
+            const std::filesystem::path file =
+                WriteSyntheticAlignment(arguments.world, *target, result.streamPath, result.readings);
+            summary["alignment"] = {{"file", file.string()},
+                                    {"appId", target->appId},
+                                    {"blockId", target->blockId},
+                                    {"blockName", target->blockName}};
         }
         std::cout << summary.dump(2) << "\n";
         return 0;

@@ -1,0 +1,216 @@
+// vela-toolbox tfs synth --world and vela-toolbox localize, end to end against vela-localcloud serving a
+// temporary copy of the sample world that the synthetic recording was written into.
+#include "ar/synth/SyntheticRecording.h"
+#include "support/CommandRun.h"
+#include "support/LocalCloudProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+using Tessel::Testing::RunToolboxCommand;
+
+constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
+constexpr const char* LobbyFirstBlock = "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01";
+constexpr const char* LobbyFirstBlockName = "Atrium";
+constexpr const char* Password = "vela-demo";
+
+std::vector<json> JsonLines(const std::string& text) {
+    std::vector<json> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty()) lines.push_back(json::parse(line));
+    }
+    return lines;
+}
+
+// The recording, the world it was written into and the server on that world, shared by the suite.
+struct LocalizeWorld {
+    std::filesystem::path folder;
+    std::filesystem::path world;
+    std::filesystem::path stream;
+    std::filesystem::path network;
+    json synthSummary;
+    std::unique_ptr<Tessel::Vela::Testing::LocalCloudProcess> cloud;
+
+    LocalizeWorld() {
+        std::random_device random;
+        folder = std::filesystem::temp_directory_path() / ("vela-localize-cli-" + std::to_string(random()));
+        world = folder / "world";
+        stream = folder / "walk.tfs";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
+                              std::filesystem::copy_options::recursive);
+        const auto synth = RunToolboxCommand({"tfs", "synth", "--out", stream.string(), "--seconds", "2", "--fps", "10",
+                                              "--size", "320x240", "--world", world.string(), "--app-id", Lobby});
+        if (synth.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + synth.err);
+        synthSummary = json::parse(synth.out);
+
+        Tessel::Vela::Testing::LocalCloudProcess::Options options;
+        options.World = world;
+        cloud = std::make_unique<Tessel::Vela::Testing::LocalCloudProcess>(options);
+        network = folder / "network.json";
+        std::ofstream(network) << json{{"caFile", cloud->CaPath().string()}, {"connectTo", {cloud->ConnectTo()}}}.dump();
+    }
+    ~LocalizeWorld() {
+        cloud.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+class LocalizeCommandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shared = new LocalizeWorld(); }
+    static void TearDownTestSuite() {
+        delete shared;
+        shared = nullptr;
+    }
+    static std::vector<std::string> Localize(const std::string& appId, std::vector<std::string> extra = {}) {
+        std::vector<std::string> arguments{"localize", shared->stream.string(), "--user", "demo", "--app-id", appId,
+                                           "--network", shared->network.string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return arguments;
+    }
+    static LocalizeWorld* shared;
+};
+
+LocalizeWorld* LocalizeCommandTest::shared = nullptr;
+
+TEST_F(LocalizeCommandTest, SynthWritesTheAlignmentFileOfTheRecordingIntoTheWorld) {
+    const json& alignment = shared->synthSummary["alignment"];
+    EXPECT_EQ(alignment["blockId"], LobbyFirstBlock);
+    EXPECT_EQ(alignment["blockName"], LobbyFirstBlockName);
+    const std::filesystem::path file = alignment["file"].get<std::string>();
+    EXPECT_EQ(file.parent_path(), shared->world / "localization");
+    const json written = json::parse(std::ifstream(file));
+    EXPECT_EQ(written["appId"], Lobby);
+    EXPECT_EQ(written["recording"], "walk.tfs");
+    ASSERT_EQ(written["frameTimestamps"].size(), 20u);
+    EXPECT_NEAR(written["frameTimestamps"][1].get<double>() - written["frameTimestamps"][0].get<double>(), 0.1, 1e-9);
+    // The sample world itself is left alone.
+    EXPECT_FALSE(std::filesystem::exists(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld() / "localization"));
+}
+
+TEST_F(LocalizeCommandTest, SynthRefusesAServiceTheWorldDoesNotHave) {
+    const auto run = RunToolboxCommand({"tfs", "synth", "--out", (shared->folder / "other.tfs").string(), "--seconds",
+                                        "0.5", "--fps", "4", "--size", "64x48", "--world", shared->world.string(),
+                                        "--app-id", "00000000-0000-4000-8000-000000000000"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("has no service 00000000-0000-4000-8000-000000000000"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(shared->world / "localization" / "other.json"));
+    EXPECT_FALSE(std::filesystem::exists(shared->folder / "other.tfs"));  // refused before anything is written
+}
+
+TEST_F(LocalizeCommandTest, TheRecordingLocalizesMostlyFoundOnTheRightBlockWithTheRootOnTheGroundTruth) {
+    const std::filesystem::path results = shared->folder / "results";
+    const auto run = RunToolboxCommand(Localize(Lobby, {"--results", results.string()}), std::string(Password) + "\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out.find(Password), std::string::npos);
+    EXPECT_EQ(run.err.find("demo-secret"), std::string::npos);
+    const std::vector<json> lines = JsonLines(run.out);
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    const json& summary = lines.back();
+    ASSERT_EQ(summary["kind"], "summary");
+    const std::vector<json> answers(lines.begin(), lines.end() - 1);
+    ASSERT_GE(answers.size(), 4u) << run.out;
+
+    // Ground truth: after a Found answer the block root lies where the map frame's origin is in the
+    // tracking world.
+    const Tessel::AR::Pose truth =
+        Tessel::AR::Synth::SyntheticRecording::MapFromTracking(Tessel::AR::Synth::SyntheticCameraPath{}).Inverse();
+    std::map<std::string, int> statuses;
+    int found = 0;
+    double lastTimestamp = 0;
+    for (const json& answer : answers) {
+        ASSERT_EQ(answer["kind"], "answer");
+        ++statuses[answer["status"].get<std::string>()];
+        const double timestamp = answer["frameTimestamp"].get<double>();
+        EXPECT_GE(timestamp, 100.0);
+        EXPECT_LE(timestamp, 101.9 + 1e-9);
+        EXPECT_GT(timestamp, lastTimestamp);
+        lastTimestamp = timestamp;
+        EXPECT_GT(answer["serverResponseDuration"].get<double>(), 0.0);
+        EXPECT_TRUE(std::filesystem::exists(answer["record"].get<std::string>())) << answer.dump();
+        EXPECT_TRUE(std::filesystem::exists(answer["picture"].get<std::string>())) << answer.dump();
+        if (answer["status"] != "Found") continue;
+        ++found;
+        ASSERT_EQ(answer["blocks"].size(), 1u);
+        EXPECT_EQ(answer["blocks"][0]["id"], LobbyFirstBlock);
+        EXPECT_EQ(answer["blocks"][0]["name"], LobbyFirstBlockName);
+        EXPECT_GT(answer["serverCalculationDuration"].get<double>(), 0.0);
+        const json& position = answer["blockRoot"]["position"];
+        EXPECT_NEAR(position[0].get<double>(), truth.position.x, 0.01);
+        EXPECT_NEAR(position[1].get<double>(), truth.position.y, 0.01);
+        EXPECT_NEAR(position[2].get<double>(), truth.position.z, 0.01);
+        const json& rotation = answer["blockRoot"]["rotation"];
+        const double dot = rotation[0].get<double>() * truth.rotation.x + rotation[1].get<double>() * truth.rotation.y +
+                           rotation[2].get<double>() * truth.rotation.z + rotation[3].get<double>() * truth.rotation.w;
+        EXPECT_GT(std::abs(dot), 0.9999);
+    }
+    EXPECT_GE(found * 10, static_cast<int>(answers.size()) * 7) << run.out;
+
+    EXPECT_EQ(summary["answers"], answers.size());
+    using Counts = std::map<std::string, int>;
+    EXPECT_EQ(summary["statuses"].get<Counts>(), statuses);
+    EXPECT_DOUBLE_EQ(summary["foundRatio"].get<double>(), static_cast<double>(found) / answers.size());
+    EXPECT_GT(summary["medianResponseSeconds"].get<double>(), 0.0);
+    EXPECT_NEAR(summary["recordingSeconds"].get<double>(), 1.9, 1e-3);
+    EXPECT_EQ(summary["frames"], 20);
+
+    std::size_t records = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(results)) {
+        if (entry.path().string().ends_with(".png.json")) ++records;
+    }
+    EXPECT_EQ(records, answers.size());
+    const json record = json::parse(std::ifstream(answers.back()["record"].get<std::string>()));
+    EXPECT_EQ(record["request"]["cls"]["AppID"], Lobby);
+    EXPECT_EQ(record.dump().find("demo-secret"), std::string::npos);
+}
+
+TEST_F(LocalizeCommandTest, MaxSecondsStopsThePlaybackEarly) {
+    const auto run = RunToolboxCommand(Localize(Lobby, {"--max-seconds", "0.6"}), std::string(Password) + "\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json summary = JsonLines(run.out).back();
+    EXPECT_LT(summary["playedSeconds"].get<double>(), 1.2);
+    EXPECT_LE(summary["answers"].get<int>(), 4);
+}
+
+TEST_F(LocalizeCommandTest, AnUnknownAppIdExitsWithOneAndSaysSo) {
+    const auto run = RunToolboxCommand(Localize("00000000-0000-4000-8000-000000000000"), std::string(Password) + "\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("no localization service 00000000-0000-4000-8000-000000000000"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(LocalizeCommandTest, AWrongPasswordExitsWithOneAndSaysSo) {
+    const auto run = RunToolboxCommand(Localize(Lobby), "not-the-password\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("sign-in failed for user demo"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("not-the-password"), std::string::npos);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(LocalizeCommandTest, AFileThatIsNoRecordingExitsWithOneBeforeSigningIn) {
+    const std::filesystem::path bad = shared->folder / "bad.tfs";
+    std::ofstream(bad) << "not a recording";
+    auto arguments = Localize(Lobby);
+    arguments[1] = bad.string();
+    const auto run = RunToolboxCommand(arguments, std::string(Password) + "\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("not a readable frame-stream recording"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("signed in"), std::string::npos) << run.err;
+}
+
+}  // namespace
