@@ -19,10 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <iostream>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace Tessel::Vela::Toolbox::App {
 namespace {
@@ -128,16 +131,36 @@ struct SynthArguments {
     std::string appId;
 };
 
+// One to five decimal digits, nothing else.
+std::optional<int> ParseSizeSide(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// WIDTHxHEIGHT, each side one to five decimal digits.
+std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
+    const std::size_t cross = text.find('x');
+    if (cross == std::string_view::npos) return std::nullopt;
+    const std::optional<int> width = ParseSizeSide(text.substr(0, cross));
+    const std::optional<int> height = ParseSizeSide(text.substr(cross + 1));
+    if (!width || !height) return std::nullopt;
+    return std::pair{*width, *height};
+}
+
 int RunSynth(const SynthArguments& arguments) {
-    static const std::regex sizeForm("([0-9]{1,5})x([0-9]{1,5})");
-    std::smatch match;
-    if (!std::regex_match(arguments.size, match, sizeForm)) {
+    const std::optional<std::pair<int, int>> size = ParseSize(arguments.size);
+    if (!size) {
         std::cerr << "--size must be WIDTHxHEIGHT, such as 1280x720, not " << arguments.size << "\n";
         return 2;
     }
     AR::Synth::SyntheticOptions options;
-    options.width = std::stoi(match[1]);
-    options.height = std::stoi(match[2]);
+    options.width = size->first;
+    options.height = size->second;
     options.seconds = arguments.seconds;
     options.framesPerSecond = arguments.fps;
     options.jpegQuality = arguments.quality;

@@ -16,8 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
+#include <string_view>
 
 namespace Tessel::Vela::Validation {
 namespace {
@@ -35,6 +35,21 @@ protected:
     Engine::EngineScope engine;
 };
 
+// "Tessel.Optic.ARSession_" and a lowercase GUID: 8-4-4-4-12 hexadecimal digits.
+bool IsSessionName(std::string_view name) {
+    constexpr std::string_view prefix = "Tessel.Optic.ARSession_";
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    name.remove_prefix(prefix.size());
+    constexpr std::string_view guidForm = "hhhhhhhh-hhhh-hhhh-hhhh-hhhhhhhhhhhh";
+    if (name.size() != guidForm.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (guidForm[i] == '-' ? c != '-' : !hex) return false;
+    }
+    return true;
+}
+
 std::vector<std::string> ChildNames(const Engine::GameObject& object) {
     std::vector<std::string> names;
     for (const Engine::GameObject* child : object.children()) names.push_back(child->name());
@@ -49,9 +64,8 @@ TEST_F(UtilSessionTest, TwoCallsGiveTwoSessionsWithDifferentGuidNamesAndTheNameO
     EXPECT_NE(first->gameObject()->name(), second->gameObject()->name());
     EXPECT_EQ(first->gameObject()->name(), firstName);
     EXPECT_EQ(Util::SessionName().Value(), second->gameObject()->name());
-    const std::regex form("Tessel\\.Optic\\.ARSession_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
-    EXPECT_TRUE(std::regex_match(firstName, form)) << firstName;
-    EXPECT_TRUE(std::regex_match(Util::SessionName().Value(), form)) << Util::SessionName().Value();
+    EXPECT_TRUE(IsSessionName(firstName)) << firstName;
+    EXPECT_TRUE(IsSessionName(Util::SessionName().Value())) << Util::SessionName().Value();
 }
 
 TEST_F(UtilSessionTest, TheSessionHasATrackerPlayerAndRecorderAllOffAndPicksThePlayerAsItsSource) {
