@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, starts vela-localcloud on a free loopback port with
 # the sample world, and runs the toolbox against it: the menu as the app shows it, then the account's
-# services, annotation sets and maps as a map builder lists them.
+# services, annotation sets and maps as a map builder lists them. Last, a map builder's replay: a short
+# synthetic recording is written into a temporary copy of the world (its alignment file, so that the
+# stand-in service localizes its frames), vela-localcloud is restarted on that copy, and
+# `vela-toolbox localize` replays the recording against the service, one answer per line and a summary.
 # The sample account's password is a setting of the sample world (VELA_DEMO_PASSWORD; see
 # localcloud/README.md); it is handed to the toolbox on standard input, never as an argument.
 set -euo pipefail
@@ -20,15 +23,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkfifo "$work/ready"
-"$bin/localcloud/vela-localcloud" --world "$root/data/world" --port 0 --state-dir "$work/cloud" \
-  >"$work/ready" 2>"$work/cloud.log" &
-cloud_pid=$!
-read -r ready <"$work/ready"
-port=$(printf '%s' "$ready" | sed -E 's/.*"port": *([0-9]+).*/\1/')
-ca=$(printf '%s' "$ready" | sed -E 's/.*"ca": *"([^"]+)".*/\1/')
-printf '{"caFile": "%s", "connectTo": ["::127.0.0.1:%s"]}\n' "$ca" "$port" >"$work/network.json"
-echo "vela-localcloud is serving the sample world on 127.0.0.1:$port" >&2
+# Starts vela-localcloud on the world folder $1 and writes the network settings that lead to it.
+start_cloud() {
+  rm -f "$work/ready"
+  mkfifo "$work/ready"
+  "$bin/localcloud/vela-localcloud" --world "$1" --port 0 --state-dir "$work/cloud" \
+    >"$work/ready" 2>>"$work/cloud.log" &
+  cloud_pid=$!
+  read -r ready <"$work/ready"
+  port=$(printf '%s' "$ready" | sed -E 's/.*"port": *([0-9]+).*/\1/')
+  ca=$(printf '%s' "$ready" | sed -E 's/.*"ca": *"([^"]+)".*/\1/')
+  printf '{"caFile": "%s", "connectTo": ["::127.0.0.1:%s"]}\n' "$ca" "$port" >"$work/network.json"
+  echo "vela-localcloud is serving $1 on 127.0.0.1:$port" >&2
+}
+stop_cloud() {
+  [ -n "$cloud_pid" ] && kill -TERM "$cloud_pid" 2>/dev/null && wait "$cloud_pid" 2>/dev/null
+  cloud_pid=
+}
+
+start_cloud "$root/data/world"
 
 section() { printf '\n== %s ==\n' "$1"; }
 
@@ -46,3 +59,18 @@ if [ -n "$app_id" ]; then
   section "maps of $app_id (vela-toolbox cloud blocks)"
   printf '%s\n' "$password" | "$toolbox" cloud blocks --user "$user" --app-id "$app_id" --network "$work/network.json"
 fi
+
+# The localization service the replay goes to: "Lobby" of the sample world, which has maps
+# (VELA_DEMO_LOCALIZE_APP_ID names another).
+localize_id=${VELA_DEMO_LOCALIZE_APP_ID:-3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60}
+section "replay of a synthetic recording against $localize_id (vela-toolbox tfs synth --world, localize)"
+cp -R "$root/data/world" "$work/world"
+"$toolbox" tfs synth --out "$work/walk.tfs" --seconds 2 --fps 10 --size 320x240 \
+  --world "$work/world" --app-id "$localize_id" >"$work/synth.json"
+echo "recording $work/walk.tfs written, alignment file in the world copy $work/world/localization" >&2
+stop_cloud
+start_cloud "$work/world"
+printf '%s\n' "$password" | "$toolbox" localize "$work/walk.tfs" --user "$user" --app-id "$localize_id" \
+  --network "$work/network.json" --results "$work/results" 2>"$work/localize.log" ||
+  { cat "$work/localize.log" >&2; exit 1; }
+echo "result records: $(ls "$work/results" | grep -c '\.png\.json$') in $work/results (removed at exit)" >&2
