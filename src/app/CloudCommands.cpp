@@ -8,6 +8,7 @@
 // Every command takes --network FILE (hosts, CA file, redirections). The password is read from the
 // first line of standard input, never from an argument. Results are JSON on standard output; errors
 // go to standard error with exit status 1. Secrets (API secret, token, password) are never printed.
+#include "app/CloudSession.h"
 #include "app/Commands.h"
 
 #include "engine/AtomicFile.h"
@@ -46,12 +47,6 @@ struct CloudOptions {
     std::string out;
 };
 
-// A failed job: the message goes to standard error and the exit status is 1.
-class CommandFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Completes exchanges until `done` reads true. The HTTP client's connect and stall time-outs end
 // every exchange, so this always returns.
 template <class Predicate> void RunUntil(Predicate done) {
@@ -62,41 +57,11 @@ template <class Predicate> void RunUntil(Predicate done) {
     }
 }
 
-void ApplyNetwork(const CloudOptions& options) {
-    if (options.network.empty()) return;
-    try {
-        NetworkSettings::ApplyFile(options.network);
-    } catch (const NetworkSettingsError& error) {
-        throw CommandFailure(error.what());
-    }
-}
+void ApplyNetwork(const CloudOptions& options) { ApplyNetworkFile(options.network); }
 
-std::string ReadPassword() {
-    std::string password;
-    if (!std::getline(std::cin, password)) throw CommandFailure("no password on standard input");
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    return password;
-}
+using Session = CloudSession;
 
-struct Session {
-    AccessInfo access;
-    std::string token;
-};
-
-Session SignIn(const std::string& user) {
-    AccountInfo account{user, ReadPassword()};
-    bool finished = false;
-    Optional<AccessInfo> access;
-    Optional<std::string> token;
-    DevCenter::Login(account, [&](Optional<AccessInfo> a, Optional<std::string> t) {
-        access = std::move(a);
-        token = std::move(t);
-        finished = true;
-    });
-    RunUntil([&] { return finished; });
-    if (access.OnNone() || token.OnNone()) throw CommandFailure("sign-in failed for user " + user);
-    return Session{access.Value(), token.Value()};
-}
+Session SignIn(const std::string& user) { return SignInFromStandardInput(user); }
 
 struct ServiceList {
     std::vector<CLSGroupInfo> groups;
@@ -117,12 +82,7 @@ ServiceList ListServices(const Session& session) {
     return ServiceList{groups.Value(), services.Value()};
 }
 
-CLSInfo FindService(const Session& session, const std::string& appId) {
-    for (const auto& service : ListServices(session).services) {
-        if (service.AppID == appId) return service;
-    }
-    throw CommandFailure("no localization service " + appId + " (version 3.0 or more) in the account");
-}
+CLSInfo FindService(const Session& session, const std::string& appId) { return FindLocalizationService(session, appId); }
 
 void WriteGroup(Engine::JsonWriter& json, const CLSGroupInfo& group) {
     json.BeginObject();
