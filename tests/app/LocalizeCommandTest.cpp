@@ -202,6 +202,31 @@ TEST_F(LocalizeCommandTest, AWrongPasswordExitsWithOneAndSaysSo) {
     EXPECT_EQ(run.out, "");
 }
 
+TEST_F(LocalizeCommandTest, NoAccountServiceToReachExitsWithOneAndSaysSo) {
+    const std::filesystem::path dead = shared->folder / "dead-network.json";
+    std::ofstream(dead) << json{{"caFile", shared->cloud->CaPath().string()}, {"connectTo", {"::127.0.0.1:1"}}}.dump();
+    auto arguments = Localize(Lobby);
+    arguments[7] = dead.string();
+    const auto run = RunToolboxCommand(arguments, std::string(Password) + "\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("sign-in failed for user demo"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(LocalizeCommandTest, ALocalizationServiceThatNeverAnswersExitsWithOneAfterTheSummary) {
+    const std::string rule = json{{"kind", "close"}, {"pathPrefix", std::string("/localize/") + Lobby}}.dump();
+    ASSERT_EQ(shared->cloud->SetFaults(rule).Status, 200);
+    const auto run = RunToolboxCommand(Localize(Lobby, {"--max-seconds", "0.6"}), std::string(Password) + "\n");
+    shared->cloud->ClearFaults();
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("localization service " + std::string(Lobby)), std::string::npos) << run.err;
+    const std::vector<json> lines = JsonLines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["kind"], "summary");
+    EXPECT_EQ(lines.back()["foundRatio"], 0.0);
+    EXPECT_EQ(lines.front()["status"], "UnknownError");
+}
+
 TEST_F(LocalizeCommandTest, AFileThatIsNoRecordingExitsWithOneBeforeSigningIn) {
     const std::filesystem::path bad = shared->folder / "bad.tfs";
     std::ofstream(bad) << "not a recording";
