@@ -1,4 +1,5 @@
 // localize RECORDING --user NAME --app-id ID [--network FILE] [--results DIR] [--max-seconds S]
+//          [--interval S] [--request-timeout S]
 //   Replays a frame-stream recording through the Vela tracker against one localization service of
 //   the account, as the validation toolbars do on a device: sign in (password from the first line of
 //   standard input), look up the service's address and keys, build the validation session with the
@@ -8,11 +9,13 @@
 //   Standard output, one JSON object per line:
 //     {"kind":"answer", "index", "status", "frameTimestamp", "seconds" (frame time from the first
 //      frame), "serverResponseDuration", "serverCalculationDuration", "errorMessage", "blocks":
-//      [{"id","name"}], "blockRoot": {"position":[x,y,z], "rotation":[x,y,z,w]}, "record", "picture"}
+//      [{"id","name"}], "blockRoot": {"position":[x,y,z], "rotation":[x,y,z,w]} (world pose of the
+//      map holder's block root after the answer), and with --results "record" and "picture"}
 //     {"kind":"summary", "answers", "statuses": {name: count}, "foundRatio", "medianResponseSeconds",
 //      "recordingSeconds", "playedSeconds", "frames"}
 //   Progress goes to standard error. With --results DIR every answer is also saved as a result record
-//   ("<stamp>.png.json") with the PNG of the sent camera frame beside it.
+//   ("<stamp>.png.json") with the PNG of the sent camera frame beside it. --interval is the tracker's
+//   least time between two requests (default 0.25 s, just above the usual service minimum of 0.2 s).
 //
 //   Exit status 1 with a message on standard error: unreadable recording or sidecar, sign-in refused,
 //   unknown app id, or a service that never answered (every answer a connection failure or time-out).
