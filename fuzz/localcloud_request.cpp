@@ -52,6 +52,19 @@ Router& LocalizationRouter() {
     return router;
 }
 
+// Whether any name or text in the value holds the password given below.
+bool MentionsSecret(const nlohmann::ordered_json& value) {
+    if (value.is_string()) return value.get_ref<const std::string&>().find("fuzz-secret") != std::string::npos;
+    if (value.is_object()) {
+        for (const auto& [key, item] : value.items())
+            if (key.find("fuzz-secret") != std::string::npos || MentionsSecret(item)) return true;
+    } else if (value.is_array()) {
+        for (const auto& item : value)
+            if (MentionsSecret(item)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -121,8 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             log.Record(exchange, 200, {});
             // The admin interface serves the entries as a JSON answer.
             auto reply = JsonReply(200, nlohmann::ordered_json{{"requests", log.Entries()}});
-            if (text.find("fuzz-secret") == std::string::npos && reply.Body.find("fuzz-secret") != std::string::npos)
-                std::abort();  // a password reached the log
+            // Read the answer back: its escapes (a form feed is "\f") may spell the secret in the raw body.
+            auto served = nlohmann::ordered_json::parse(reply.Body);
+            if (served["requests"][0]["form"]["password"] != RequestLog::Redacted) std::abort();
+            bool sent = false;  // the client itself put the text into its query
+            for (const auto& [key, value] : exchange.Query)
+                if (key.find("fuzz-secret") != std::string::npos || value.find("fuzz-secret") != std::string::npos)
+                    sent = true;
+            if (!sent && MentionsSecret(served)) std::abort();  // a password reached the log
             break;
         }
     }
