@@ -14,6 +14,8 @@
 #include "validation/tva/TransformExt.h"
 #include "validation/tva/TvaV0_5.h"
 
+#include "support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -107,39 +109,14 @@ void BM_PlainSceneObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSceneObjects)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-// Keeps the time per iteration of each benchmark, to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                perIteration[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto loader = perIteration.find("BM_LoadTvaV0_5");
-        const auto plain = perIteration.find("BM_PlainSceneObjects");
-        if (loader != perIteration.end() && plain != perIteration.end() && plain->second > 0) {
-            std::printf("ratio_vs_plain_objects: %.2f (loader %.0f ns per node, plain objects %.0f ns per node)\n",
-                        loader->second / plain->second, loader->second * 1e9 / NodeCount,
-                        plain->second * 1e9 / NodeCount);
-        }
-    }
-
-private:
-    std::map<std::string, double> perIteration;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return Tessel::Bench::RunWithRatios(argc, argv, [](const Tessel::Bench::RatioReporter& measured) {
+        const auto loader = measured.Seconds("BM_LoadTvaV0_5");
+        const auto plain = measured.Seconds("BM_PlainSceneObjects");
+        if (!loader || !plain || *plain <= 0) return;
+        std::printf("ratio_vs_plain_objects: %.2f (loader %.0f ns per node, plain objects %.0f ns per node)\n",
+                    *loader / *plain, *loader * 1e9 / NodeCount, *plain * 1e9 / NodeCount);
+    });
 }

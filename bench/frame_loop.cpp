@@ -12,6 +12,8 @@
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
 
+#include "support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -77,42 +79,14 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVirtualLoop);
 
-// Keeps the time per iteration of each benchmark, to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                perIteration[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto loop = perIteration.find("BM_FrameLoopUpdate");
-        const auto plain = perIteration.find("BM_PlainVirtualLoop");
-        if (loop != perIteration.end() && plain != perIteration.end() && plain->second > 0) {
-            std::printf("ratio_vs_plain_loop: %.2f (frame loop %.1f ns per update, plain loop %.1f ns per update)\n",
-                        loop->second / plain->second, loop->second * 1e9 / ComponentCount,
-                        plain->second * 1e9 / ComponentCount);
-        }
-    }
-
-private:
-    std::map<std::string, double> perIteration;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return Tessel::Bench::RunWithRatios(argc, argv, [](const Tessel::Bench::RatioReporter& measured) {
+        const auto loop = measured.Seconds("BM_FrameLoopUpdate");
+        const auto plain = measured.Seconds("BM_PlainVirtualLoop");
+        if (!loop || !plain || *plain <= 0) return;
+        std::printf("ratio_vs_plain_loop: %.2f (frame loop %.1f ns per update, plain loop %.1f ns per update)\n",
+                    *loop / *plain, *loop * 1e9 / ComponentCount, *plain * 1e9 / ComponentCount);
+    });
 }

@@ -16,6 +16,8 @@
 #include "localize/json/RecordJsonReader.h"
 #include "localize/json/RecordJsonWriter.h"
 
+#include "support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -158,40 +160,16 @@ void BM_SidecarWrite_Nlohmann(benchmark::State& state) {
 }
 BENCHMARK(BM_SidecarWrite_Nlohmann)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each benchmark, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                perIteration[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* pair : {"ResultWrite", "ResultRead", "SidecarWrite"}) {
-            const auto toolbox = perIteration.find(std::string("BM_") + pair + "_Toolbox");
-            const auto peer = perIteration.find(std::string("BM_") + pair + "_Nlohmann");
-            if (toolbox == perIteration.end() || peer == perIteration.end() || peer->second <= 0) continue;
-            std::printf("ratio_%s: %.2f (toolbox %.1f us, nlohmann %.1f us per record)\n", pair,
-                        toolbox->second / peer->second, toolbox->second * 1e6 / RecordCount,
-                        peer->second * 1e6 / RecordCount);
-        }
-    }
-
-private:
-    std::map<std::string, double> perIteration;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return Tessel::Bench::RunWithRatios(argc, argv, [](const Tessel::Bench::RatioReporter& measured) {
+        for (const char* pair : {"ResultWrite", "ResultRead", "SidecarWrite"}) {
+            const auto toolbox = measured.Seconds(std::string("BM_") + pair + "_Toolbox");
+            const auto peer = measured.Seconds(std::string("BM_") + pair + "_Nlohmann");
+            if (!toolbox || !peer || *peer <= 0) continue;
+            std::printf("ratio_%s: %.2f (toolbox %.1f us, nlohmann %.1f us per record)\n", pair, *toolbox / *peer,
+                        *toolbox * 1e6 / RecordCount, *peer * 1e6 / RecordCount);
+        }
+    });
 }

@@ -5,6 +5,8 @@
 #include "validation/tva/TvaEncoder.h"
 #include "validation/tva/TvaV0_5.h"
 
+#include "support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -120,41 +122,17 @@ BENCHMARK(Nlohmann_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tva_DecodeEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(Nlohmann_DecodeEncode)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, and the real time per iteration of every run kept for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        std::printf("document: %d annotations, %zu bytes\n", annotationCount, DocumentText().size());
-        for (const char* job : {"Decode", "Encode", "DecodeEncode"}) {
-            const auto ours = seconds.find(std::string("Tva_") + job);
-            const auto peer = seconds.find(std::string("Nlohmann_") + job);
-            if (ours == seconds.end() || peer == seconds.end()) continue;
-            std::printf("%-13s toolbox %8.2f ms  nlohmann/json %8.2f ms  nlohmann/toolbox %.2fx\n", job,
-                        ours->second * 1e3, peer->second * 1e3, peer->second / ours->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return Tessel::Bench::RunWithRatios(argc, argv, [](const Tessel::Bench::RatioReporter& measured) {
+        std::printf("document: %d annotations, %zu bytes\n", annotationCount, DocumentText().size());
+        for (const char* job : {"Decode", "Encode", "DecodeEncode"}) {
+            const auto ours = measured.Seconds(std::string("Tva_") + job);
+            const auto peer = measured.Seconds(std::string("Nlohmann_") + job);
+            if (!ours || !peer) continue;
+            std::printf("%-13s toolbox %8.2f ms  nlohmann/json %8.2f ms  nlohmann/toolbox %.2fx\n", job, *ours * 1e3,
+                        *peer * 1e3, *peer / *ours);
+        }
+    });
 }
