@@ -1,7 +1,6 @@
 #include "service/BlocksInfo.h"
 
 #include "service/CLSInfo.h"
-#include "service/NetworkSettings.h"
 
 namespace Tessel::Vela::Service {
 
@@ -11,11 +10,7 @@ void BlocksInfo::Reset(std::string_view newDomain, std::string_view apiVer) {
     if (domain.empty()) domain = DefaultDomain(APIMajorVersion());
 }
 
-std::string BlocksInfo::DefaultDomain(std::int32_t apiVer) {
-    std::string host = "armap";
-    if (apiVer >= 3) host += "v" + std::to_string(apiVer);
-    return host + NetworkSettings::Current().apiDomainSuffix;
-}
+std::string BlocksInfo::DefaultDomain(std::int32_t apiVer) { return CLSInfo::ApiHost("armap", apiVer); }
 
 std::int32_t BlocksInfo::APIMajorVersion() const { return ApiMajorVersion(apiVersionString).ValueOrDefault(0); }
 

@@ -11,11 +11,13 @@ void CLSInfo::Reset(std::string_view newDomain, std::string_view apiVer) {
     if (domain.empty()) domain = DefaultDomain(APIMajorVersion());
 }
 
-std::string CLSInfo::DefaultDomain(std::int32_t apiVer) {
-    std::string host = "cls";
+std::string CLSInfo::ApiHost(std::string_view label, std::int32_t apiVer) {
+    std::string host(label);
     if (apiVer >= 3) host += "v" + std::to_string(apiVer);
     return host + NetworkSettings::Current().apiDomainSuffix;
 }
+
+std::string CLSInfo::DefaultDomain(std::int32_t apiVer) { return ApiHost("cls", apiVer); }
 
 std::int32_t CLSInfo::APIMajorVersion() const { return ApiMajorVersion(apiVersionString).ValueOrDefault(0); }
 

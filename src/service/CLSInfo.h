@@ -58,6 +58,9 @@ public:
     static std::string StatusToString(std::int32_t status);
     // Version rule shared with BlocksInfo.
     static VersionNumber ParseServiceVersion(const std::string& text, VersionNumber latest);
+    // The API host of a service kind: `label` ("cls", "armap"), then "v" + apiVer when apiVer >= 3, then
+    // the API domain suffix of the network settings.
+    static std::string ApiHost(std::string_view label, std::int32_t apiVer);
 };
 
 }  // namespace Tessel::Vela::Service
