@@ -1,4 +1,5 @@
 // The per-frame poller: registration order, removal, throwing work, threads and the frame hook.
+#include "engine/Engine.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "service/Network/Invoker.h"
@@ -116,6 +117,21 @@ TEST_F(InvokerTest, FrameLoopStepRunsThePendingWork) {
     ASSERT_TRUE(Invoker::IsConnectedToFrameUpdate());
     Engine::FrameLoop::Step();
     EXPECT_EQ(calls, 1);
+    Engine::FrameLoop::Step();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(Invoker::PendingCount(), base);
+}
+
+TEST_F(InvokerTest, AnEngineResetDropsTheHookAndTheNextInvokeHooksUpAgain) {
+    int calls = 0;
+    Invoker::Invoke([&] { return ++calls == 1; });
+    Engine::FrameLoop::Step();
+    ASSERT_EQ(calls, 1);
+
+    Engine::Reset();
+    EXPECT_FALSE(Invoker::IsConnectedToFrameUpdate());
+    Invoker::Invoke([&] { return ++calls == 2; });
+    EXPECT_TRUE(Invoker::IsConnectedToFrameUpdate());
     Engine::FrameLoop::Step();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(Invoker::PendingCount(), base);

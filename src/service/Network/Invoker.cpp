@@ -1,6 +1,7 @@
 #include "service/Network/Invoker.h"
 
 #include "engine/Application.h"
+#include "engine/Engine.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 
@@ -23,9 +24,17 @@ struct Registry {
 };
 
 // Never destroyed: work still pending at process exit may hold requests whose teardown must not
-// race the registry's own destruction.
+// race the registry's own destruction. An engine reset drops every frame hook, so the registry then
+// forgets that it was connected and the next Invoke hooks it up again.
 Registry& TheRegistry() {
-    static auto* registry = new Registry();
+    static auto* registry = [] {
+        auto* created = new Registry();
+        Engine::AddResetHandler([created] {
+            std::lock_guard lock(created->connectLock);
+            created->connected = false;
+        });
+        return created;
+    }();
     return *registry;
 }
 
