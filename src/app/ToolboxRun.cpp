@@ -9,7 +9,6 @@
 #include "engine/SceneManager.h"
 #include "engine/ui/UiDump.h"
 #include "scenes/ToolboxScenes.h"
-#include "service/NetworkSettings.h"
 
 #include <cstdio>
 #include <iostream>
@@ -38,14 +37,6 @@ int RunToolbox(const ToolboxOptions& options) {
     Engine::Reset();
     if (!ApplyPlatform(options)) return 1;
     if (options.dataDir) Application::SetPersistentDataPath(*options.dataDir);
-    if (options.network) {
-        try {
-            Service::NetworkSettings::ApplyFile(*options.network);
-        } catch (const Service::NetworkSettingsError& error) {
-            std::cerr << "network settings " << *options.network << ": " << error.what() << "\n";
-            return 1;
-        }
-    }
     if (options.headless && options.screenshot) {
         std::cerr << "--screenshot needs the window; run without --headless (under Xvfb when there is no display)\n";
         return 1;

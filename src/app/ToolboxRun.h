@@ -12,7 +12,7 @@ struct ToolboxOptions {
     std::string scene = "VelaToolBoxMenu";
     std::optional<std::string> dataDir;  // persistent data folder; none: the user's data directory
     std::optional<std::string> platform; // run as if on this platform ("Android", "LinuxPlayer", ...)
-    std::optional<std::string> network;  // network settings file
+    std::optional<std::string> network;  // network settings file (applied while the arguments are read)
     bool dumpUi = false;                 // print the open scene's active objects as JSON at exit
     std::optional<std::string> screenshot;  // window only: write the window's picture as PNG after the last frame
 };

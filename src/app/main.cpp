@@ -1,6 +1,7 @@
 // vela-toolbox: the field tool itself (no sub-command) and the command-line jobs for map builders.
 #include "app/Commands.h"
 #include "app/ToolboxRun.h"
+#include "service/NetworkSettings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -26,7 +27,17 @@ int main(int argc, char** argv) {
     cli.add_option("--scene", options.scene, "Scene to open")->capture_default_str();
     cli.add_option("--data-dir", options.dataDir, "Persistent data folder");
     cli.add_option("--platform", options.platform, "Run as if on this platform (Android, LinuxPlayer, ...)");
-    cli.add_option("--network", options.network, "Network settings file (JSON)")->check(CLI::ExistingFile);
+    // Applied as soon as it is read, so that it also holds for a sub-command that follows it
+    // (`vela-toolbox --network FILE cloud services ...`); a sub-command's own --network wins.
+    cli.add_option("--network", options.network, "Network settings file (JSON)")
+        ->check(CLI::ExistingFile)
+        ->each([](const std::string& path) {
+            try {
+                Tessel::Vela::Service::NetworkSettings::ApplyFile(path);
+            } catch (const Tessel::Vela::Service::NetworkSettingsError& error) {
+                throw CLI::ValidationError("--network", path + ": " + error.what());
+            }
+        });
     cli.add_flag("--dump-ui", options.dumpUi, "At exit, print the open scene's active objects as JSON");
     cli.add_option("--screenshot", options.screenshot,
                    "Write the window's picture as PNG after the last frame (with --frames N: after frame N)");

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -64,5 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"--no-such-option"}, 2, "--no-such-option"},
                       BadArguments{{"--headless", "--frames", "1", "--scene", "Nowhere"}, 1, "Nowhere"},
                       BadArguments{{"--headless", "--frames", "1", "--platform", "Amiga"}, 1, "Amiga"}));
+
+TEST(ToolboxCommand, UnusableNetworkSettingsAreRefusedWhileTheArgumentsAreRead) {
+    const auto file = std::filesystem::temp_directory_path() / ("vela-network-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << R"({"caFile": 7})";
+    auto run = RunToolboxCommand({"--network", file.string(), "--headless", "--frames", "1"});
+    std::filesystem::remove(file);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find("--network"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("caFile"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
 
 }  // namespace

@@ -74,6 +74,14 @@ TEST_F(CloudCommandsTest, ServicesListsGroupsAndServices) {
     EXPECT_TRUE(lobby);
 }
 
+TEST_F(CloudCommandsTest, NetworkSettingsGivenBeforeTheCommandHoldForIt) {
+    const auto outcome = RunToolboxCommand(
+        {"--network", (folder / "network.json").string(), "cloud", "services", "--user", DemoUser},
+        std::string(DemoPassword) + "\n");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
+    EXPECT_EQ(Json(outcome)["groups"].size(), 2u);
+}
+
 TEST_F(CloudCommandsTest, WrongPasswordFailsOnStandardError) {
     const auto outcome = Run({"cloud", "services", "--user", DemoUser}, "not-it\n");
     EXPECT_EQ(outcome.exitStatus, 1);
