@@ -313,17 +313,6 @@ void RunDownload(const CloudOptions& options) {
     std::cout << json.text() << "\n";
 }
 
-// Runs a job and turns its outcome into the exit status.
-template <class Job> void Report(Job job) {
-    try {
-        job();
-        CommandResult() = 0;
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << "\n";
-        CommandResult() = 1;
-    }
-}
-
 }  // namespace
 
 void AddCloudCommands(CLI::App& root) {
@@ -339,7 +328,7 @@ void AddCloudCommands(CLI::App& root) {
     CLI::App* services = cloud->add_subcommand("services", "Sign in and list the groups and services");
     services->add_option("--user", options->user, "User name")->required();
     addNetwork(services);
-    services->callback([options] { Report([&] { RunServices(*options); }); });
+    services->callback([options] { RunServices(*options); });
 
     CLI::App* annotations = cloud->add_subcommand("annotations", "List the annotation sets of a service");
     annotations->add_option("--user", options->user, "User name")->required();
@@ -347,13 +336,13 @@ void AddCloudCommands(CLI::App& root) {
     annotations->add_option("--page", options->page, "Page number (omit for all pages)")->check(positive);
     annotations->add_option("--size", options->size, "Page size (default 10)")->check(positive);
     addNetwork(annotations);
-    annotations->callback([options] { Report([&] { RunAnnotations(*options); }); });
+    annotations->callback([options] { RunAnnotations(*options); });
 
     CLI::App* download = cloud->add_subcommand("download", "Download a file (written atomically)");
     download->add_option("url", options->url, "Address")->required();
     download->add_option("--out", options->out, "File to write")->required();
     addNetwork(download);
-    download->callback([options] { Report([&] { RunDownload(*options); }); });
+    download->callback([options] { RunDownload(*options); });
 
     CLI::App* blocks = cloud->add_subcommand("blocks", "List the maps of a localization service");
     blocks->add_option("--user", options->user, "User name")->required();
@@ -362,7 +351,7 @@ void AddCloudCommands(CLI::App& root) {
         options->hasFilter = true;
     });
     addNetwork(blocks);
-    blocks->callback([options] { Report([&] { RunBlocks(*options); }); });
+    blocks->callback([options] { RunBlocks(*options); });
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

@@ -4,19 +4,13 @@
 // session holds the API secret: never print or log it. Main thread.
 #pragma once
 
+#include "app/CommandFailure.h"
 #include "service/AccessInfo.h"
 #include "service/CLSInfo.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace Tessel::Vela::Toolbox::App {
-
-// A failed job: the message goes to standard error and the exit status is 1.
-class CommandFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct CloudSession {
     Service::AccessInfo access;

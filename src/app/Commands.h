@@ -1,15 +1,15 @@
 // Sub-commands of vela-toolbox. Each group lives in its own file and adds itself to the parser; the
-// callback it sets runs the job and returns the process exit status through CommandResult.
+// callback it sets runs the job, which returns on success and throws CommandFailure otherwise
+// (app/CommandFailure.h). Exit status:
 //   0: success (JSON on standard output)   1: the job failed (message on standard error)
-//   2: bad arguments (usage error from the parser)
+//   2: bad arguments (usage error from the parser, or CommandUsageError)
 #pragma once
+
+#include "app/CommandFailure.h"
 
 #include <CLI/CLI.hpp>
 
 namespace Tessel::Vela::Toolbox::App {
-
-// Exit status of the sub-command that ran; set by the sub-command's callback.
-int& CommandResult();
 
 void AddCloudCommands(CLI::App& root);              // cloud services|annotations|download|blocks
 void AddTvaDocumentCommands(CLI::App& tva);         // tva check|format

@@ -31,17 +31,17 @@
 #include "engine/Engine.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
+#include "engine/JsonWriter.h"
 #include "engine/Texture2D.h"
 #include "engine/Transform.h"
 #include "localize/ResolveDataFromResponse.h"
 #include "localize/UtilSession.h"
 #include "mapscene/BlockHolder.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -54,7 +54,6 @@
 namespace Tessel::Vela::Toolbox::App {
 namespace {
 
-using nlohmann::json;
 namespace Data = Tessel::Vela::Validation::Data;
 using AR::VelaTrackerLocalizationStatus;
 using Clock = std::chrono::steady_clock;
@@ -71,7 +70,13 @@ struct LocalizeOptions {
 };
 
 // Seconds as JSON; null when unknown.
-json Seconds(const Tessel::Optional<double>& value) { return value.OnSome() ? json(value.Value()) : json(nullptr); }
+void WriteSeconds(Engine::JsonWriter& json, const Tessel::Optional<double>& value) {
+    if (value.OnSome()) {
+        json.Double(value.Value());
+    } else {
+        json.Null();
+    }
+}
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -171,7 +176,7 @@ public:
         std::cerr << "localize: played " << played << " s, " << answers.size() << " answers\n";
     }
 
-    json Summary() const {
+    std::string Summary() const {
         std::map<std::string, int> statuses;
         std::vector<double> responses;
         int found = 0;
@@ -180,15 +185,25 @@ public:
             if (answer.status == VelaTrackerLocalizationStatus::Found) ++found;
             if (answer.responseSeconds) responses.push_back(*answer.responseSeconds);
         }
-        json summary{{"kind", "summary"},
-                     {"answers", answers.size()},
-                     {"statuses", statuses},
-                     {"foundRatio", answers.empty() ? 0.0 : static_cast<double>(found) / answers.size()},
-                     {"medianResponseSeconds", responses.empty() ? json(nullptr) : json(Median(responses))},
-                     {"recordingSeconds", length},
-                     {"playedSeconds", played},
-                     {"frames", player->FrameCount()}};
-        return summary;
+        Engine::JsonWriter json;
+        json.BeginObject();
+        json.Key("kind").String("summary");
+        json.Key("answers").Int(static_cast<std::int64_t>(answers.size()));
+        json.Key("statuses").BeginObject();
+        for (const auto& [status, count] : statuses) json.Key(status).Int(count);
+        json.EndObject();
+        json.Key("foundRatio").Double(answers.empty() ? 0.0 : static_cast<double>(found) / answers.size());
+        json.Key("medianResponseSeconds");
+        if (responses.empty()) {
+            json.Null();
+        } else {
+            json.Double(Median(responses));
+        }
+        json.Key("recordingSeconds").Double(length);
+        json.Key("playedSeconds").Double(played);
+        json.Key("frames").Int(static_cast<std::int64_t>(player->FrameCount()));
+        json.EndObject();
+        return json.Take();
     }
 
     // The service never answered: every answer is a client-side failure. Its first message, or empty.
@@ -221,35 +236,49 @@ private:
         if (data.serverResponseDuration.OnSome()) answer.responseSeconds = data.serverResponseDuration.Value();
         answers.push_back(answer);
 
-        pending = json{{"kind", "answer"}, {"index", answers.size() - 1}, {"status", AR::ToString(data.status)}};
+        // The line is finished once the map is placed (OnPlaced): the block root's pose comes last.
+        pending.emplace();
+        Engine::JsonWriter& json = *pending;
+        json.BeginObject();
+        json.Key("kind").String("answer");
+        json.Key("index").Int(static_cast<std::int64_t>(answers.size() - 1));
+        json.Key("status").String(AR::ToString(data.status));
         if (data.frame) {
-            pending["frameTimestamp"] = data.frame->timestamp;
-            pending["seconds"] = data.frame->timestamp - startTimestamp;
+            json.Key("frameTimestamp").Double(data.frame->timestamp);
+            json.Key("seconds").Double(data.frame->timestamp - startTimestamp);
         } else {
-            pending["frameTimestamp"] = nullptr;
-            pending["seconds"] = nullptr;
+            json.Key("frameTimestamp").Null();
+            json.Key("seconds").Null();
         }
-        pending["serverResponseDuration"] = Seconds(data.serverResponseDuration);
-        pending["serverCalculationDuration"] = Seconds(data.serverCalculationDuration);
-        if (!answer.errorMessage.empty()) pending["errorMessage"] = answer.errorMessage;
-        json blocks = json::array();
+        json.Key("serverResponseDuration");
+        WriteSeconds(json, data.serverResponseDuration);
+        json.Key("serverCalculationDuration");
+        WriteSeconds(json, data.serverCalculationDuration);
+        if (!answer.errorMessage.empty()) json.Key("errorMessage").String(answer.errorMessage);
+        json.Key("blocks").BeginArray();
         for (const AR::VelaTrackerBlockInstance& instance : data.instances) {
-            blocks.push_back({{"id", instance.blockId()}, {"name", instance.name()}});
+            json.BeginObject().Key("id").String(instance.blockId()).Key("name").String(instance.name()).EndObject();
         }
-        pending["blocks"] = blocks;
+        json.EndArray();
         if (!options.results.empty()) SaveRecord(raw);
     }
 
     // Raised after the tracker placed the map for the answer OnRaw saw.
     void OnPlaced() {
-        if (pending.is_null()) return;
+        if (!pending) return;
         const Engine::Transform* root = tracker->MapHolder()->BlockRoot()->transform();
         const glm::vec3 position = root->position();
         const glm::quat rotation = root->rotation();
-        pending["blockRoot"] = {{"position", {position.x, position.y, position.z}},
-                                {"rotation", {rotation.x, rotation.y, rotation.z, rotation.w}}};
-        std::cout << pending.dump() << std::endl;
-        pending = nullptr;
+        Engine::JsonWriter& json = *pending;
+        json.Key("blockRoot").BeginObject();
+        json.Key("position").BeginArray().Double(position.x).Double(position.y).Double(position.z).EndArray();
+        json.Key("rotation").BeginArray();
+        json.Double(rotation.x).Double(rotation.y).Double(rotation.z).Double(rotation.w);
+        json.EndArray();
+        json.EndObject();
+        json.EndObject();
+        std::cout << json.text() << std::endl;
+        pending.reset();
     }
 
     void SaveRecord(const AR::VelaTrackerLocalizationResponse& raw) {
@@ -259,7 +288,7 @@ private:
             record.device = Data::Device(vio.OnSome() ? vio.Value() : std::string());
             record.request = Data::RequestInfo::FromServiceConfig(tracker->ServiceConfig());
             const std::filesystem::path saved = record.Save(options.results);
-            pending["record"] = saved.string();
+            pending->Key("record").String(saved.string());
             const auto& frame = raw.data().frame;
             if (frame && frame->image && record.Name()) {
                 const AR::ImageBuffer::Bytes jpeg = frame->image->Jpeg();
@@ -268,7 +297,7 @@ private:
                 if (jpeg && picture.LoadImage(*jpeg, &error)) {
                     const std::filesystem::path png = std::filesystem::path(options.results) / *record.Name();
                     Engine::WriteFileAtomically(png, picture.EncodeToPNG());
-                    pending["picture"] = png.string();
+                    pending->Key("picture").String(png.string());
                 } else {
                     std::cerr << "localize: the frame of answer " << answers.size() - 1
                               << " has no readable picture: " << error << "\n";
@@ -285,7 +314,7 @@ private:
     AR::VelaTrackerFrameFilter* tracker = nullptr;
     AR::FramePlayer* player = nullptr;
     std::vector<Answer> answers;
-    json pending;
+    std::optional<Engine::JsonWriter> pending;  // the answer line OnRaw began
     double startTimestamp = 0;
     double length = 0;
     double played = 0;
@@ -316,7 +345,7 @@ void RunLocalize(const LocalizeOptions& options) {
     {
         Replay replay(options, config, startTimestamp);
         replay.Run();
-        std::cout << replay.Summary().dump() << std::endl;
+        std::cout << replay.Summary() << std::endl;
         silence = replay.ServiceSilence();
     }
     Engine::Reset();
@@ -345,15 +374,7 @@ void AddLocalizeCommands(CLI::App& root) {
     localize->add_option("--request-timeout", options->requestTimeout, "Seconds to wait for an answer")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    localize->callback([options] {
-        try {
-            RunLocalize(*options);
-            CommandResult() = 0;
-        } catch (const std::exception& error) {
-            std::cerr << error.what() << "\n";
-            CommandResult() = 1;
-        }
-    });
+    localize->callback([options] { RunLocalize(*options); });
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

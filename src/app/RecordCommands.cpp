@@ -18,7 +18,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <stdexcept>
+#include <utility>
 #include <string>
 
 namespace Tessel::Vela::Toolbox::App {
@@ -26,28 +26,25 @@ namespace {
 
 namespace Data = Tessel::Vela::Validation::Data;
 
-std::optional<std::string> ReadInput(const std::string& path) {
+std::string ReadInput(const std::string& path) {
     std::string reason;
-    auto text = Engine::ReadFile(path, &reason);
-    if (!text) std::cerr << "Cannot read " << path << ": " << reason << "\n";
-    return text;
+    std::optional<std::string> text = Engine::ReadFile(path, &reason);
+    if (!text) throw CommandFailure("Cannot read " + path + ": " + reason);
+    return std::move(*text);
 }
 
-// Runs `job` on the file's text; a decoding error is reported with the file name.
-template <class Job> int WithRecordText(const std::string& path, Job job) {
-    const auto text = ReadInput(path);
-    if (!text) return 1;
+// Prints what `job` makes of the file's text; a decoding error is reported with the file name.
+template <class Job> void WithRecordText(const std::string& path, Job job) {
+    const std::string text = ReadInput(path);
     try {
-        std::cout << job(*text);
-        return 0;
+        std::cout << job(text);
     } catch (const Data::RecordJsonError& error) {
-        std::cerr << path << ": " << error.what() << "\n";
-        return 1;
+        throw CommandFailure(path + ": " + error.what());
     }
 }
 
-int RunFormat(const std::string& kind, const std::string& path) {
-    return WithRecordText(path, [&](const std::string& text) {
+void RunFormat(const std::string& kind, const std::string& path) {
+    WithRecordText(path, [&](const std::string& text) {
         std::string json;
         if (kind == "resolve") {
             json = Data::ToRecordJson(Data::FromRecordJson<Data::ResolveData>(text));
@@ -60,20 +57,14 @@ int RunFormat(const std::string& kind, const std::string& path) {
     });
 }
 
-int RunText(const std::string& path) {
-    return WithRecordText(path, [](const std::string& text) {
+void RunText(const std::string& path) {
+    WithRecordText(path, [](const std::string& text) {
         return Data::FromRecordJson<Data::ResolveData>(text).ToString();
     });
 }
 
-int RunSummary(const std::string& folder) {
-    try {
-        std::cout << Data::ToRecordJson(Validation::ResultsSummary::ForFolder(folder)) << "\n";
-        return 0;
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << "\n";
-        return 1;
-    }
+void RunSummary(const std::string& folder) {
+    std::cout << Data::ToRecordJson(Validation::ResultsSummary::ForFolder(folder)) << "\n";
 }
 
 }  // namespace
@@ -89,19 +80,19 @@ void AddRecordCommands(CLI::App& root) {
         ->required()
         ->check(CLI::IsMember({"resolve", "sidecar", "settings"}));
     format->add_option("FILE", *formatFile, "Record file (JSON)")->required();
-    format->callback([kind, formatFile] { CommandResult() = RunFormat(*kind, *formatFile); });
+    format->callback([kind, formatFile] { RunFormat(*kind, *formatFile); });
 
     auto textFile = std::make_shared<std::string>();
     CLI::App* text = record->add_subcommand("text", "Print the text form of a saved result record");
     text->add_option("FILE", *textFile, "Result record (*.png.json)")->required();
-    text->callback([textFile] { CommandResult() = RunText(*textFile); });
+    text->callback([textFile] { RunText(*textFile); });
 
     CLI::App* results = root.add_subcommand("results", "Folders of saved localization results");
     results->require_subcommand(1);
     auto folder = std::make_shared<std::string>();
     CLI::App* summary = results->add_subcommand("summary", "Count statuses, server timings and blocks of a folder");
     summary->add_option("FOLDER", *folder, "Folder of saved results")->required();
-    summary->callback([folder] { CommandResult() = RunSummary(*folder); });
+    summary->callback([folder] { RunSummary(*folder); });
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

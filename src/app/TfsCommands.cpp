@@ -14,12 +14,13 @@
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/tfs/TfsReader.h"
 #include "engine/AtomicFile.h"
+#include "engine/JsonWriter.h"
 #include "engine/Texture2D.h"
 #include "framestream/FrameData.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -32,78 +33,86 @@ namespace {
 
 namespace Tfs = Tessel::AR::Tfs;
 namespace Data = Tessel::Vela::Validation::Data;
-using nlohmann::json;
 
-json SidecarSummary(const std::filesystem::path& stream) {
+void WriteSidecarSummary(Engine::JsonWriter& json, const std::filesystem::path& stream) {
     const std::filesystem::path path = AR::FrameStreamSidecar::PathFor(stream);
-    json summary{{"path", path.string()}, {"present", std::filesystem::exists(path)}};
-    if (!summary["present"].get<bool>()) return summary;
-    try {
-        const AR::FrameStreamSidecar sidecar = AR::FrameStreamSidecar::Load(path);
-        summary["valid"] = true;
-        summary["entries"] = sidecar.entries.size();
-        if (sidecar.platform.OnSome()) summary["platform"] = sidecar.platform.Value();
-        if (sidecar.vioDevice.OnSome()) summary["vioDevice"] = sidecar.vioDevice.Value();
-    } catch (const std::exception& error) {
-        summary["valid"] = false;
-        summary["error"] = error.what();
+    const bool present = std::filesystem::exists(path);
+    json.BeginObject();
+    json.Key("path").String(path.string());
+    json.Key("present").Bool(present);
+    if (present) {
+        try {
+            const AR::FrameStreamSidecar sidecar = AR::FrameStreamSidecar::Load(path);
+            json.Key("valid").Bool(true);
+            json.Key("entries").Int(static_cast<std::int64_t>(sidecar.entries.size()));
+            if (sidecar.platform.OnSome()) json.Key("platform").String(sidecar.platform.Value());
+            if (sidecar.vioDevice.OnSome()) json.Key("vioDevice").String(sidecar.vioDevice.Value());
+        } catch (const std::exception& error) {
+            json.Key("valid").Bool(false);
+            json.Key("error").String(error.what());
+        }
     }
-    return summary;
+    json.EndObject();
 }
 
-int RunInfo(const std::string& file) {
+void RunInfo(const std::string& file) {
     try {
         const Tfs::TfsReader reader(file);
-        json info{{"file", file},
-                  {"frames", reader.frameCount()},
-                  {"duration", reader.duration()},
-                  {"frameSource", reader.header().frameSourceName},
-                  {"producer", reader.header().producer},
-                  {"createdUnixMilliseconds", reader.header().createdUnixMilliseconds},
-                  {"index", reader.recovered() ? "recovered" : "intact"},
-                  {"recovered", reader.recovered()},
-                  {"groundTruth", reader.hasGroundTruth()}};
-        if (reader.recovered()) info["recoveryReason"] = reader.recoveryReason();
+        Engine::JsonWriter json(Engine::JsonWriter::Layout::Indented);
+        json.BeginObject();
+        json.Key("file").String(file);
+        json.Key("frames").Int(static_cast<std::int64_t>(reader.frameCount()));
+        json.Key("duration").Double(reader.duration());
+        json.Key("frameSource").String(reader.header().frameSourceName);
+        json.Key("producer").String(reader.header().producer);
+        json.Key("createdUnixMilliseconds").Int(reader.header().createdUnixMilliseconds);
+        json.Key("index").String(reader.recovered() ? "recovered" : "intact");
+        json.Key("recovered").Bool(reader.recovered());
+        if (reader.recovered()) json.Key("recoveryReason").String(reader.recoveryReason());
+        json.Key("groundTruth").Bool(reader.hasGroundTruth());
         if (reader.frameCount() > 0) {
-            info["startTimestamp"] = reader.startTimestamp();
+            json.Key("startTimestamp").Double(reader.startTimestamp());
             const Tfs::FrameRecord first = reader.ReadFrame(0);
-            info["width"] = first.imageWidth;
-            info["height"] = first.imageHeight;
-            info["resolution"] = std::to_string(first.imageWidth) + "x" + std::to_string(first.imageHeight);
+            json.Key("width").Int(first.imageWidth);
+            json.Key("height").Int(first.imageHeight);
+            json.Key("resolution").String(std::to_string(first.imageWidth) + "x" + std::to_string(first.imageHeight));
         }
-        info["sidecar"] = SidecarSummary(file);
-        std::cout << info.dump(2) << "\n";
-        return 0;
+        json.Key("sidecar");
+        WriteSidecarSummary(json, file);
+        json.EndObject();
+        std::cout << json.text() << "\n";
     } catch (const std::exception& error) {
-        std::cerr << file << ": " << error.what() << "\n";
-        return 1;
+        throw CommandFailure(file + ": " + error.what());
     }
 }
 
-int RunFrame(const std::string& file, double at, const std::string& out) {
+void RunFrame(const std::string& file, double at, const std::string& out) {
     try {
         const Tfs::TfsReader reader(file);
-        if (reader.frameCount() == 0) {
-            std::cerr << file << ": the stream has no frames\n";
-            return 1;
-        }
+        if (reader.frameCount() == 0) throw CommandFailure(file + ": the stream has no frames");
         const std::size_t index = reader.FrameAtTime(at);
         const Tfs::FrameRecord frame = reader.ReadFrame(index);
         Engine::Texture2D picture(1, 1);
         std::string error;
         if (!picture.LoadImage(*frame.imageBytes, &error)) {
-            std::cerr << file << ": frame " << index << " has no readable image: " << error << "\n";
-            return 1;
+            throw CommandFailure(file + ": frame " + std::to_string(index) + " has no readable image: " + error);
         }
         Engine::WriteFileAtomically(out, picture.EncodeToPNG());
-        const json result{{"file", file},         {"frame", index},           {"timestamp", frame.timestamp},
-                          {"seconds", frame.timestamp - reader.startTimestamp()}, {"width", picture.width()},
-                          {"height", picture.height()}, {"out", out}};
-        std::cout << result.dump(2) << "\n";
-        return 0;
+        Engine::JsonWriter json(Engine::JsonWriter::Layout::Indented);
+        json.BeginObject();
+        json.Key("file").String(file);
+        json.Key("frame").Int(static_cast<std::int64_t>(index));
+        json.Key("timestamp").Double(frame.timestamp);
+        json.Key("seconds").Double(frame.timestamp - reader.startTimestamp());
+        json.Key("width").Int(picture.width());
+        json.Key("height").Int(picture.height());
+        json.Key("out").String(out);
+        json.EndObject();
+        std::cout << json.text() << "\n";
+    } catch (const CommandFailure&) {
+        throw;
     } catch (const std::exception& error) {
-        std::cerr << file << ": " << error.what() << "\n";
-        return 1;
+        throw CommandFailure(file + ": " + error.what());
     }
 }
 
@@ -152,12 +161,9 @@ std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
     return std::pair{*width, *height};
 }
 
-int RunSynth(const SynthArguments& arguments) {
+void RunSynth(const SynthArguments& arguments) {
     const std::optional<std::pair<int, int>> size = ParseSize(arguments.size);
-    if (!size) {
-        std::cerr << "--size must be WIDTHxHEIGHT, such as 1280x720, not " << arguments.size << "\n";
-        return 2;
-    }
+    if (!size) throw CommandUsageError("--size must be WIDTHxHEIGHT, such as 1280x720, not " + arguments.size);
     AR::Synth::SyntheticOptions options;
     options.width = size->first;
     options.height = size->second;
@@ -166,38 +172,33 @@ int RunSynth(const SynthArguments& arguments) {
     options.jpegQuality = arguments.quality;
     options.cameraOrientation = arguments.cameraOrientation;
     std::optional<SyntheticAlignmentTarget> target;
-    if (!arguments.world.empty()) {
-        try {
-            target = FindSyntheticAlignmentTarget(arguments.world, arguments.appId);
-        } catch (const std::exception& error) {
-            std::cerr << error.what() << "\n";
-            return 1;
-        }
-    }
+    if (!arguments.world.empty()) target = FindSyntheticAlignmentTarget(arguments.world, arguments.appId);
     try {
         const auto result = AR::Synth::SyntheticRecording::Write(arguments.out, options, WriteRecordSidecar);
-        json summary{{"out", result.streamPath.string()},
-                     {"frames", result.frames},
-                     {"duration", result.duration},
-                     {"resolution", arguments.size},
-                     {"fps", arguments.fps}};
-        if (result.sidecarPath) summary["sidecar"] = result.sidecarPath->string();
+        Engine::JsonWriter json(Engine::JsonWriter::Layout::Indented);
+        json.BeginObject();
+        json.Key("out").String(result.streamPath.string());
+        json.Key("frames").Int(static_cast<std::int64_t>(result.frames));
+        json.Key("duration").Double(result.duration);
+        json.Key("resolution").String(arguments.size);
+        json.Key("fps").Double(arguments.fps);
+        if (result.sidecarPath) json.Key("sidecar").String(result.sidecarPath->string());
         if (target) {
             const std::filesystem::path file =
                 WriteSyntheticAlignment(arguments.world, *target, result.streamPath, result.readings);
-            summary["alignment"] = {{"file", file.string()},
-                                    {"appId", target->appId},
-                                    {"blockId", target->blockId},
-                                    {"blockName", target->blockName}};
+            json.Key("alignment").BeginObject();
+            json.Key("file").String(file.string());
+            json.Key("appId").String(target->appId);
+            json.Key("blockId").String(target->blockId);
+            json.Key("blockName").String(target->blockName);
+            json.EndObject();
         }
-        std::cout << summary.dump(2) << "\n";
-        return 0;
+        json.EndObject();
+        std::cout << json.text() << "\n";
     } catch (const std::invalid_argument& error) {
-        std::cerr << error.what() << "\n";
-        return 2;
+        throw CommandUsageError(error.what());
     } catch (const std::exception& error) {
-        std::cerr << arguments.out << ": " << error.what() << "\n";
-        return 1;
+        throw CommandFailure(arguments.out + ": " + error.what());
     }
 }
 
@@ -210,7 +211,7 @@ void AddTfsCommands(CLI::App& root) {
     auto infoFile = std::make_shared<std::string>();
     CLI::App* info = tfs->add_subcommand("info", "Frames, duration, resolution, index state and sidecar of a stream");
     info->add_option("FILE", *infoFile, "Frame-stream file")->required();
-    info->callback([infoFile] { CommandResult() = RunInfo(*infoFile); });
+    info->callback([infoFile] { RunInfo(*infoFile); });
 
     auto frameFile = std::make_shared<std::string>();
     auto at = std::make_shared<double>(0.0);
@@ -219,7 +220,7 @@ void AddTfsCommands(CLI::App& root) {
     frame->add_option("FILE", *frameFile, "Frame-stream file")->required();
     frame->add_option("--at", *at, "Seconds from the first frame")->required();
     frame->add_option("--out", *out, "PNG file to write")->required();
-    frame->callback([frameFile, at, out] { CommandResult() = RunFrame(*frameFile, *at, *out); });
+    frame->callback([frameFile, at, out] { RunFrame(*frameFile, *at, *out); });
 
     auto synth = std::make_shared<SynthArguments>();
     CLI::App* make = tfs->add_subcommand("synth", "Write a synthetic recording of a walk through a textured room");
@@ -237,7 +238,7 @@ void AddTfsCommands(CLI::App& root) {
     CLI::Option* appId = make->add_option("--app-id", synth->appId, "Service of the world the recording localizes in");
     world->needs(appId);
     appId->needs(world);
-    make->callback([synth] { CommandResult() = RunSynth(*synth); });
+    make->callback([synth] { RunSynth(*synth); });
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

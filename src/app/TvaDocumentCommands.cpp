@@ -4,17 +4,16 @@
 // standard error and exit status 1.
 #include "app/Commands.h"
 
+#include "engine/JsonWriter.h"
 #include "validation/tva/TvaDecoder.h"
 #include "validation/tva/TvaEncoder.h"
 #include "validation/tva/TvaError.h"
-#include "validation/tva/TvaStringWriter.h"
 #include "validation/tva/TvaV0_3.h"
 #include "validation/tva/TvaV0_4.h"
 #include "validation/tva/TvaV0_5.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -73,42 +72,40 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return !file.bad();
 }
 
-// Reads and decodes FILE; prints the reason and returns null when that fails.
+// Reads and decodes FILE.
 std::unique_ptr<Tva::ITva> Load(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadFile(path, bytes)) {
-        std::cerr << "Cannot read " << path << ": " << std::strerror(errno) << "\n";
-        return nullptr;
-    }
+    if (!ReadFile(path, bytes)) throw CommandFailure("Cannot read " + path + ": " + std::strerror(errno));
     try {
         return Tva::TvaDecoder::Decode(std::span<const std::uint8_t>(bytes));
     } catch (const Tva::TvaError& error) {
-        std::cerr << error.what() << "\n";
-        return nullptr;
+        throw CommandFailure(error.what());
     }
 }
 
-int RunCheck(const std::string& path) {
+void RunCheck(const std::string& path) {
     const auto tva = Load(path);
-    if (!tva) return 1;
     const DocumentCounts counts = Count(*tva);
-    std::cout << "{\"version\":" << Tva::QuotedString(tva->GetVersion().ToString()) << ",\"blocks\":" << counts.blocks
-              << ",\"annotations\":" << counts.annotations << ",\"nodes\":" << counts.nodes
-              << ",\"relationships\":" << counts.relationships << ",\"routes\":" << counts.routes << "}\n";
-    return 0;
+    Engine::JsonWriter json;
+    json.BeginObject();
+    json.Key("version").String(tva->GetVersion().ToString());
+    json.Key("blocks").Int(static_cast<std::int64_t>(counts.blocks));
+    json.Key("annotations").Int(static_cast<std::int64_t>(counts.annotations));
+    json.Key("nodes").Int(static_cast<std::int64_t>(counts.nodes));
+    json.Key("relationships").Int(static_cast<std::int64_t>(counts.relationships));
+    json.Key("routes").Int(static_cast<std::int64_t>(counts.routes));
+    json.EndObject();
+    std::cout << json.text() << "\n";
 }
 
-int RunFormat(const std::string& path) {
+void RunFormat(const std::string& path) {
     const auto tva = Load(path);
-    if (!tva) return 1;
     try {
         const std::string text = Tva::TvaEncoder::Encode(*tva);
         std::cout << text << "\n";
     } catch (const Tva::TvaError& error) {
-        std::cerr << error.what() << "\n";
-        return 1;
+        throw CommandFailure(error.what());
     }
-    return 0;
 }
 
 }  // namespace
@@ -117,12 +114,12 @@ void AddTvaDocumentCommands(CLI::App& tva) {
     auto checkFile = std::make_shared<std::string>();
     CLI::App* check = tva.add_subcommand("check", "Decode an annotation document; print its version and counts");
     check->add_option("FILE", *checkFile, "Annotation document (JSON)")->required();
-    check->callback([checkFile] { CommandResult() = RunCheck(*checkFile); });
+    check->callback([checkFile] { RunCheck(*checkFile); });
 
     auto formatFile = std::make_shared<std::string>();
     CLI::App* format = tva.add_subcommand("format", "Decode an annotation document and print it as written anew");
     format->add_option("FILE", *formatFile, "Annotation document (JSON)")->required();
-    format->callback([formatFile] { CommandResult() = RunFormat(*formatFile); });
+    format->callback([formatFile] { RunFormat(*formatFile); });
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

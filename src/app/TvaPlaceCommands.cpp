@@ -9,6 +9,7 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/JsonWriter.h"
 #include "engine/Log.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
@@ -18,8 +19,6 @@
 #include "validation/loaders/AnnotationLoaderV0_5.h"
 #include "validation/tva/TvaDecoder.h"
 #include "validation/tva/TvaError.h"
-
-#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -31,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +40,6 @@ namespace {
 
 namespace Tva = Tessel::Vela::Tva;
 using Engine::GameObject;
-using nlohmann::ordered_json;
 
 // The double whose shortest text is the float's shortest text, so 0.1f prints as 0.1.
 double Printable(float value) {
@@ -49,10 +48,13 @@ double Printable(float value) {
     return std::strtod(std::string(text, result.ptr).c_str(), nullptr);
 }
 
-ordered_json Vector(const glm::vec3& v) { return ordered_json::array({Printable(v.x), Printable(v.y), Printable(v.z)}); }
+void WriteVector(Engine::JsonWriter& json, const glm::vec3& v) {
+    json.BeginArray().Double(Printable(v.x)).Double(Printable(v.y)).Double(Printable(v.z)).EndArray();
+}
 
-ordered_json Quaternion(const glm::quat& q) {
-    return ordered_json::array({Printable(q.x), Printable(q.y), Printable(q.z), Printable(q.w)});
+void WriteQuaternion(Engine::JsonWriter& json, const glm::quat& q) {
+    json.BeginArray().Double(Printable(q.x)).Double(Printable(q.y)).Double(Printable(q.z)).Double(Printable(q.w));
+    json.EndArray();
 }
 
 // "LAT,LON,ALT" → a location; empty when the text is not three numbers.
@@ -74,16 +76,12 @@ std::optional<MapScene::Location> ParseLocation(const std::string& text) {
 
 std::unique_ptr<Tva::ITva> LoadDocument(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::cerr << "Cannot read " << path << "\n";
-        return nullptr;
-    }
+    if (!file) throw CommandFailure("Cannot read " + path);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     try {
         return Tva::TvaDecoder::Decode(std::span<const std::uint8_t>(bytes));
     } catch (const Tva::TvaError& error) {
-        std::cerr << error.what() << "\n";
-        return nullptr;
+        throw CommandFailure(error.what());
     }
 }
 
@@ -106,50 +104,71 @@ void Place(const Tva::ITva& tva, MapScene::BlockHolder& holder) {
     }
 }
 
-// Adds the held blocks, the placed nodes and the routes to `output`.
-void Describe(MapScene::BlockHolder& holder, ordered_json& output) {
-    ordered_json blocks = ordered_json::array();
+// Writes the members "blocks", "nodes" and "routes": the held blocks, the placed nodes and the routes.
+void Describe(MapScene::BlockHolder& holder, Engine::JsonWriter& json) {
+    json.Key("blocks").BeginArray();
     for (MapScene::BlockController* block : holder.Blocks()) {
-        blocks.push_back({{"id", block->Info.ID},
-                          {"timestamp", block->Info.Timestamp},
-                          {"position", Vector(block->transform()->position())},
-                          {"rotation", Quaternion(block->transform()->rotation())}});
+        json.BeginObject();
+        json.Key("id").String(block->Info.ID);
+        json.Key("timestamp").String(block->Info.Timestamp);
+        json.Key("position");
+        WriteVector(json, block->transform()->position());
+        json.Key("rotation");
+        WriteQuaternion(json, block->transform()->rotation());
+        json.EndObject();
     }
-    ordered_json nodes = ordered_json::array();
+    json.EndArray();
+    json.Key("nodes").BeginArray();
     for (MapScene::AnnotationNode* node : holder.BlockRoot()->AnnotationNodes()) {
         const MapScene::AnnotationNodeInfo& info = node->Info;
-        nodes.push_back({{"id", info.ID},
-                         {"name", node->gameObject()->name()},
-                         {"geometry", std::string(MapScene::NameOf(info.Geometry))},
-                         {"featureType", info.FeatureType.OnSome() ? ordered_json(info.FeatureType.Value()) : nullptr},
-                         {"position", Vector(node->transform()->position())},
-                         {"rotation", Quaternion(node->transform()->rotation())},
-                         {"scale", Vector(node->transform()->lossyScale())}});
+        json.BeginObject();
+        json.Key("id").String(info.ID);
+        json.Key("name").String(node->gameObject()->name());
+        json.Key("geometry").String(MapScene::NameOf(info.Geometry));
+        json.Key("featureType");
+        if (info.FeatureType.OnSome()) {
+            json.String(info.FeatureType.Value());
+        } else {
+            json.Null();
+        }
+        json.Key("position");
+        WriteVector(json, node->transform()->position());
+        json.Key("rotation");
+        WriteQuaternion(json, node->transform()->rotation());
+        json.Key("scale");
+        WriteVector(json, node->transform()->lossyScale());
+        json.EndObject();
     }
-    ordered_json routes = ordered_json::array();
+    json.EndArray();
+    json.Key("routes").BeginArray();
     for (auto* route : holder.gameObject()->GetComponentsInChildren<MapScene::NavPointGraphRoute>(true)) {
         const MapScene::NavPointGraphRouteInfo& info = route->Info;
-        routes.push_back({{"id", info.ID},
-                          {"node1", info.Node1 ? ordered_json(info.Node1->Info.ID) : nullptr},
-                          {"node2", info.Node2 ? ordered_json(info.Node2->Info.ID) : nullptr},
-                          {"directed", info.IsDirected}});
+        json.BeginObject();
+        json.Key("id").String(info.ID);
+        for (const auto& [key, end] : {std::pair{"node1", info.Node1}, std::pair{"node2", info.Node2}}) {
+            json.Key(key);
+            if (end) {
+                json.String(end->Info.ID);
+            } else {
+                json.Null();
+            }
+        }
+        json.Key("directed").Bool(info.IsDirected);
+        json.EndObject();
     }
-    output["blocks"] = std::move(blocks);
-    output["nodes"] = std::move(nodes);
-    output["routes"] = std::move(routes);
+    json.EndArray();
 }
 
-int RunPlace(const std::string& path, const std::string& rootLocationText) {
+void RunPlace(const std::string& path, const std::string& rootLocationText) {
     std::optional<MapScene::Location> rootLocation;
     if (!rootLocationText.empty()) {
         rootLocation = ParseLocation(rootLocationText);
         if (!rootLocation) {
-            std::cerr << "--root-location must be LAT,LON,ALT (degrees, degrees, metres): " << rootLocationText << "\n";
-            return 2;
+            throw CommandUsageError("--root-location must be LAT,LON,ALT (degrees, degrees, metres): " +
+                                    rootLocationText);
         }
     }
     const auto tva = LoadDocument(path);
-    if (!tva) return 1;
 
     Engine::EngineScope engine;
     auto* holder = GameObject::Create("MapHolder")->AddComponent<MapScene::BlockHolder>();
@@ -170,24 +189,25 @@ int RunPlace(const std::string& path, const std::string& rootLocationText) {
         lines = capture.lines();
     }
 
-    ordered_json output;
-    output["version"] = tva->GetVersion().ToString();
+    Engine::JsonWriter json;
+    json.BeginObject();
+    json.Key("version").String(tva->GetVersion().ToString());
     if (rootLocation) {
-        output["rootLocation"] = {rootLocation->latitude, rootLocation->longitude, rootLocation->altitude};
+        json.Key("rootLocation").BeginArray();
+        json.Double(rootLocation->latitude).Double(rootLocation->longitude).Double(rootLocation->altitude);
+        json.EndArray();
     }
-    Describe(*holder, output);
-    ordered_json log = ordered_json::array();
+    Describe(*holder, json);
+    json.Key("log").BeginArray();
     for (const Engine::LogLine& line : lines) {
-        log.push_back({{"level", std::string(Engine::ToString(line.level))}, {"text", line.text}});
+        json.BeginObject().Key("level").String(Engine::ToString(line.level)).Key("text").String(line.text).EndObject();
     }
-    output["log"] = std::move(log);
-    if (error) output["error"] = *error;
-    std::cout << output.dump() << "\n";
-    if (error) {
-        std::cerr << *error << "\n";
-        return 1;
-    }
-    return 0;
+    json.EndArray();
+    if (error) json.Key("error").String(*error);
+    json.EndObject();
+    std::cout << json.text() << "\n";
+    // A stopped load still printed what it placed.
+    if (error) throw CommandFailure(*error);
 }
 
 }  // namespace
@@ -199,7 +219,7 @@ void AddTvaPlaceCommand(CLI::App& tva) {
         tva.add_subcommand("place", "Place an annotation document with its loader; print nodes, routes and log as JSON");
     place->add_option("FILE", *file, "Annotation document (JSON)")->required();
     place->add_option("--root-location", *rootLocation, "Geographic location of the block root: LAT,LON,ALT");
-    place->callback([file, rootLocation] { CommandResult() = RunPlace(*file, *rootLocation); });
+    place->callback([file, rootLocation] { RunPlace(*file, *rootLocation); });
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

@@ -5,7 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
+#include <exception>
+#include <iostream>
 
 namespace App = Tessel::Vela::Toolbox::App;
 
@@ -52,12 +53,19 @@ int main(int argc, char** argv) {
     App::AddLocalizeCommands(cli);
     cli.require_subcommand(0, 1);
 
+    // A sub-command's job runs inside parse (its callback) and reports a failure by throwing.
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int status = cli.exit(error);
         return status == 0 ? 0 : 2;
+    } catch (const App::CommandFailure& failure) {
+        std::cerr << failure.what() << "\n";
+        return failure.ExitStatus();
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
     }
-    if (!cli.get_subcommands().empty()) return App::CommandResult();
+    if (!cli.get_subcommands().empty()) return 0;
     return App::RunToolbox(options);
 }

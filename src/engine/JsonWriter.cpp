@@ -40,6 +40,11 @@ void AppendQuoted(std::string& out, std::string_view text) {
 
 }  // namespace
 
+void JsonWriter::NewLine() {
+    out += '\n';
+    out.append(2 * firstInContainer.size(), ' ');
+}
+
 void JsonWriter::BeforeValue() {
     if (afterKey) {
         afterKey = false;
@@ -48,7 +53,16 @@ void JsonWriter::BeforeValue() {
     if (!firstInContainer.empty()) {
         if (!firstInContainer.back()) out += ',';
         firstInContainer.back() = false;
+        if (indented) NewLine();
     }
+}
+
+// An empty container stays on one line ("[]", "{}").
+void JsonWriter::EndContainer(char close) {
+    const bool empty = firstInContainer.back();
+    firstInContainer.pop_back();
+    if (indented && !empty) NewLine();
+    out += close;
 }
 
 JsonWriter& JsonWriter::BeginObject() {
@@ -59,8 +73,7 @@ JsonWriter& JsonWriter::BeginObject() {
 }
 
 JsonWriter& JsonWriter::EndObject() {
-    out += '}';
-    firstInContainer.pop_back();
+    EndContainer('}');
     return *this;
 }
 
@@ -72,15 +85,14 @@ JsonWriter& JsonWriter::BeginArray() {
 }
 
 JsonWriter& JsonWriter::EndArray() {
-    out += ']';
-    firstInContainer.pop_back();
+    EndContainer(']');
     return *this;
 }
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
     BeforeValue();
     AppendQuoted(out, name);
-    out += ':';
+    out += indented ? ": " : ":";
     afterKey = true;
     return *this;
 }

@@ -1,5 +1,5 @@
-// JsonWriter: builds compact JSON text value by value (objects, arrays, strings, numbers), putting the
-// commas and colons in place. Strings are written as UTF-8 with the mandatory escapes only; doubles
+// JsonWriter: builds JSON text value by value (objects, arrays, strings, numbers), putting the commas
+// and colons in place; compact, or indented by two spaces per level for people to read. Strings are written as UTF-8 with the mandatory escapes only; doubles
 // in the shortest form that reads back to the same value. Used by the engine's own files (stored
 // settings, UI dumps); the records of the toolbox have their own exact writer. Not thread-safe: one
 // writer per thread.
@@ -14,6 +14,11 @@ namespace Tessel::Engine {
 
 class JsonWriter {
 public:
+    enum class Layout { Compact, Indented };
+
+    JsonWriter() = default;
+    explicit JsonWriter(Layout layout) : indented(layout == Layout::Indented) {}
+
     JsonWriter& BeginObject();
     JsonWriter& EndObject();
     JsonWriter& BeginArray();
@@ -35,11 +40,14 @@ public:
 
 private:
     void BeforeValue();
+    void EndContainer(char close);
+    void NewLine();
 
     std::string out;
     // One entry per open container: true while no value was written into it yet.
     std::vector<bool> firstInContainer;
     bool afterKey = false;
+    bool indented = false;
 };
 
 }  // namespace Tessel::Engine

@@ -18,6 +18,27 @@ TEST(JsonWriterTest, NestedContainersGetCommasInPlace) {
     EXPECT_EQ(writer.text(), R"({"name":"Canvas","children":[1,{},[],null],"active":false,"value":0.5})");
 }
 
+TEST(JsonWriterTest, IndentedLayoutPutsEachValueOnItsOwnLine) {
+    JsonWriter writer(JsonWriter::Layout::Indented);
+    writer.BeginObject()
+        .Key("frames").Int(3)
+        .Key("sidecar").BeginObject().Key("present").Bool(true).EndObject()
+        .Key("empty").BeginArray().EndArray()
+        .Key("list").BeginArray().Int(1).BeginObject().EndObject().EndArray()
+        .EndObject();
+    EXPECT_EQ(writer.text(), "{\n"
+                             "  \"frames\": 3,\n"
+                             "  \"sidecar\": {\n"
+                             "    \"present\": true\n"
+                             "  },\n"
+                             "  \"empty\": [],\n"
+                             "  \"list\": [\n"
+                             "    1,\n"
+                             "    {}\n"
+                             "  ]\n"
+                             "}");
+}
+
 TEST(JsonWriterTest, StringEscapes) {
     const struct {
         std::string input;
