@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/RuntimePlatform.h"
+#include "primitives/OpticPackage.h"
 #include "primitives/Optional.h"
 
 #include <string>
@@ -12,7 +13,7 @@
 namespace Tessel::Vela::Validation::Data {
 
 struct Application {
-    static constexpr const char* PluginVersion = "4.7.0+3479.29312eeb";
+    static constexpr const char* PluginVersion = Tessel::Vela::OpticPackage::Version;
     static constexpr const char* ToolVersion = "2.7.0+3479.29312eeb";
 
     std::string product;

@@ -1,0 +1,13 @@
+// AndroidDeviceModel: the device description the maker's libraries append to device texts. On
+// Android: " (Device = <DEVICE>, Model = <MODEL>)" (starting with a space) from the system build, or
+// the failure's message when the build texts cannot be read; empty on other platforms.
+// Thread-safe.
+#pragma once
+
+#include <string>
+
+namespace Tessel::Vela {
+
+std::string AndroidDeviceModel();
+
+}  // namespace Tessel::Vela
