@@ -8,11 +8,15 @@
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/UiDump.h"
+#include "engine/ui/UiScriptRunner.h"
 #include "scenes/ToolboxScenes.h"
 
 #include <cstdio>
 #include <iostream>
+#include <filesystem>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace Tessel::Vela::Toolbox::App {
 
@@ -31,6 +35,13 @@ bool ApplyPlatform(const ToolboxOptions& options) {
     return true;
 }
 
+// The UI dump with the texts of the AR session's diagnostics overlay.
+std::string DumpText() {
+    UiDumpOptions dump;
+    for (const auto& message : AR::DiagnosticsController::AllVisibleMessages()) dump.overlayTexts.push_back(message.text);
+    return UiDump::ToJson(dump);
+}
+
 }  // namespace
 
 int RunToolbox(const ToolboxOptions& options) {
@@ -40,6 +51,15 @@ int RunToolbox(const ToolboxOptions& options) {
     if (options.headless && options.screenshot) {
         std::cerr << "--screenshot needs the window; run without --headless (under Xvfb when there is no display)\n";
         return 1;
+    }
+    std::vector<UiStep> script;
+    if (options.uiScript) {
+        try {
+            script = UiScript::Load(*options.uiScript);
+        } catch (const UiScriptError& error) {
+            std::cerr << error.what() << "\n";
+            return 1;
+        }
     }
     Desktop::DesktopBackend window;
     if (!options.headless && !window.Open()) {
@@ -56,12 +76,34 @@ int RunToolbox(const ToolboxOptions& options) {
         std::cerr << "no scene named \"" << options.scene << "\"\n";
         return 1;
     }
+    std::optional<UiScriptRunner> runner;
+    if (options.uiScript) {
+        UiScriptRunnerOptions run{.name = *options.uiScript, .progress = &std::cerr, .dump = DumpText};
+        if (window.isOpen()) {
+            run.screenshot = [&window](const std::filesystem::path& file, std::string* reason) {
+                return window.SaveScreenshot(file, reason);
+            };
+        }
+        runner.emplace(std::move(script), std::move(run));
+        runner->Start();
+    }
     if (options.frames) {
         FrameLoop::Run(*options.frames);
     } else {
         FrameLoop::Run();
     }
     int status = 0;
+    if (runner) {
+        runner->Stop();
+        if (runner->failure()) {
+            std::cerr << *runner->failure() << "\n";
+            status = 1;
+        } else if (const auto step = runner->currentStep()) {
+            std::cerr << *options.uiScript << ":" << step->line << ": " << step->Describe()
+                      << ": the run ended before the step was done\n";
+            status = 1;
+        }
+    }
     if (options.screenshot) {
         // Without --frames (or when the loop ended early) the picture is the state at exit.
         std::string reason;
@@ -75,9 +117,7 @@ int RunToolbox(const ToolboxOptions& options) {
         }
     }
     if (options.dumpUi) {
-        UiDumpOptions dump;
-        for (const auto& message : AR::DiagnosticsController::AllVisibleMessages()) dump.overlayTexts.push_back(message.text);
-        std::cout << UiDump::ToJson(dump) << "\n";
+        std::cout << DumpText() << "\n";
     }
     window.Close();
     Engine::Reset();

@@ -15,6 +15,7 @@ struct ToolboxOptions {
     std::optional<std::string> network;  // network settings file (applied while the arguments are read)
     bool dumpUi = false;                 // print the open scene's active objects as JSON at exit
     std::optional<std::string> screenshot;  // window only: write the window's picture as PNG after the last frame
+    std::optional<std::string> uiScript;    // steps to run (docs/ui-script.md); the run ends with the script
 };
 
 // Runs the toolbox and returns the process exit status (0, or 1 with a message on standard error).

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
                 throw CLI::ValidationError("--network", path + ": " + error.what());
             }
         });
+    cli.add_option("--ui-script", options.uiScript,
+                   "Run the steps of this JSON-lines file (docs/ui-script.md); the run ends with the script")
+        ->check(CLI::ExistingFile);
     cli.add_flag("--dump-ui", options.dumpUi, "At exit, print the open scene's active objects as JSON");
     cli.add_option("--screenshot", options.screenshot,
                    "Write the window's picture as PNG after the last frame (with --frames N: after frame N)");

@@ -4,6 +4,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 namespace Tessel::Engine {
 namespace {
@@ -94,6 +97,27 @@ TEST_F(UiDumpTest, OverlayTextsFollowTheObjectsInOrder) {
     const auto dump = nlohmann::json::parse(UiDump::ToJson(options));
     EXPECT_EQ(dump["overlay"], (nlohmann::json{"\u5b9a\u4f4d\u6210\u529f", "second"}));
     EXPECT_NE(Find(dump, "Canvas/Toolbar/SaveToggle"), nullptr);
+}
+
+TEST_F(UiDumpTest, ObjectsInTheWorldCarryTheirWorldPoseAndLayoutRectanglesDoNot) {
+    GameObject* root = GameObject::Create("BlockRoot");
+    root->transform()->SetPosition({1, 2, 3});
+    root->transform()->SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    GameObject* cube = GameObject::Create("Cube", root);
+    cube->transform()->SetLocalPosition({0, 0, 2});
+    GameObject::Find("Toolbar")->AddComponent<RectTransform>();
+
+    const auto dump = nlohmann::json::parse(UiDump::ToJson());
+    const auto& placed = *Find(dump, "BlockRoot/Cube");
+    ASSERT_TRUE(placed.contains("position"));
+    // Two units along the root's local z, which the root's quarter turn about y points along world x.
+    EXPECT_NEAR(placed["position"][0].get<double>(), 3.0, 1e-5);
+    EXPECT_NEAR(placed["position"][1].get<double>(), 2.0, 1e-5);
+    EXPECT_NEAR(placed["position"][2].get<double>(), 3.0, 1e-5);
+    const double half = std::sqrt(0.5);
+    EXPECT_NEAR(placed["rotation"][1].get<double>(), half, 1e-5);
+    EXPECT_NEAR(placed["rotation"][3].get<double>(), half, 1e-5);
+    EXPECT_FALSE(Find(dump, "Canvas/Toolbar")->contains("position"));
 }
 
 TEST_F(UiDumpTest, PathJoinsNamesFromTheRoot) {

@@ -8,6 +8,7 @@
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -75,12 +76,23 @@ bool HasControl(const GameObject& object) {
     return false;
 }
 
+// An object without a layout rectangle lives in the 3D world (cameras, map roots, annotations):
+// its world pose is what a check of placement needs.
+void WritePose(JsonWriter& out, const Transform& transform) {
+    const glm::vec3 position = transform.position();
+    const glm::quat rotation = transform.rotation();
+    out.Key("position").BeginArray().Double(position.x).Double(position.y).Double(position.z).EndArray();
+    out.Key("rotation").BeginArray().Double(rotation.x).Double(rotation.y).Double(rotation.z).Double(rotation.w);
+    out.EndArray();
+}
+
 void WriteObject(JsonWriter& out, GameObject* object, const std::string& parentPath, const UiDumpOptions& options) {
     if (!options.includeInactive && !object->activeInHierarchy()) return;
     const std::string path = parentPath.empty() ? object->name() : parentPath + "/" + object->name();
     if (!options.onlyWithControls || HasControl(*object)) {
         out.BeginObject();
         out.Key("name").String(object->name()).Key("path").String(path).Key("active").Bool(object->activeInHierarchy());
+        if (!object->GetComponent<RectTransform>()) WritePose(out, *object->transform());
         out.Key("controls").BeginArray();
         for (Component* component : object->components()) WriteControl(out, component);
         out.EndArray().EndObject();
