@@ -1,0 +1,228 @@
+#include "framestream/TFSRecordToolbar.h"
+
+#include "ar/ARSession.h"
+#include "ar/Accelerometer.h"
+#include "ar/DiagnosticsController.h"
+#include "ar/FrameRecorder.h"
+#include "ar/FrameSource.h"
+#include "ar/OutputFrame.h"
+#include "ar/ThreadWorker.h"
+#include "ar/tracker/VelaTrackerFrameFilter.h"
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "framestream/RecordClock.h"
+#include "localize/UtilSession.h"
+#include "mapscene/LocationManager.h"
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+
+namespace Tessel::Vela::Validation {
+namespace {
+
+constexpr double CustomSessionWarningSeconds = 3.0;
+constexpr int AccelerometerPeriodMs = 100;
+
+template <class T> T* FindNamed(Engine::GameObject* root, std::string_view name) {
+    Engine::GameObject* object = root->FindChild(name, true);
+    return object ? object->GetComponent<T>() : nullptr;
+}
+
+void CreateFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) Engine::Log::Error("Cannot create the recording folder {}: {}", path, error.message());
+}
+
+}  // namespace
+
+TFSRecordToolbar::TFSRecordToolbar() = default;
+TFSRecordToolbar::~TFSRecordToolbar() = default;
+
+void TFSRecordToolbar::Setup(AR::ARSession* arSession) {
+    isReady = false;
+    session = arSession;
+    diagnostics = arSession ? arSession->Diagnostics() : nullptr;
+    frameRecorder = arSession ? arSession->gameObject()->GetComponentInChildren<AR::FrameRecorder>(true) : nullptr;
+    if (session && frameRecorder) {
+        isReady = true;
+        return;
+    }
+    gameObject()->SetActive(false);
+    throw std::logic_error(SetupFailure);
+}
+
+void TFSRecordToolbar::Start() {
+    if (Engine::Application::isEditor()) {
+        Util::StartStandalone(TypeName, CustomSessionWarningSeconds, [this](AR::ARSession* s) { Setup(s); });
+    }
+    if (!isReady) {
+        Util::LogNotSetUp(TypeName);
+        for (const char* name : {"StartRecord", "StopRecord"}) {
+            if (auto* button = FindNamed<Engine::Button>(gameObject(), name)) {
+                button->onClick.Add([this] { Util::RepeatNotSetUpWarning(diagnostics.Get(), TypeName); });
+            }
+        }
+        return;
+    }
+    BindControls();
+    if (!Engine::EventSystem::current() && !Engine::GameObject::FindObjectOfType<Engine::EventSystem>(true)) {
+        Engine::GameObject* events = Engine::GameObject::Create("EventSystem");
+        events->AddComponent<Engine::EventSystem>();
+        events->AddComponent<Engine::StandaloneInputModule>();
+    }
+    if (SavePath.empty()) {
+        SavePath = RecordClock::DayFolder(Engine::Application::persistentDataPath(), Data::LocalNow()).string();
+    }
+    frameChangeHandle = session->FrameChange.Add(
+        [this](const AR::OutputFrame& frame, const glm::quat& compensation) { OnFrameChange(frame, compensation); });
+    worker = std::make_unique<AR::ThreadWorker>();
+    if (session->gameObject()->GetComponentInChildren<AR::VelaTrackerFrameFilter>(true) != nullptr) {
+        isExternalAccelerometer = true;
+    } else {
+        auto* locations = gameObject()->AddComponent<MapScene::LocationManager>();
+        locationManager = locations;
+        RequestPermission.Raise(locations);
+        ownAccelerometer = std::make_unique<AR::Accelerometer>();
+        if (!ownAccelerometer->isAvailable()) {
+            ownAccelerometer->Release();
+            ownAccelerometer.reset();
+        } else if (!Engine::Application::isEditor()) {
+            ownAccelerometer->openWithSamplingPeriod(AccelerometerPeriodMs);
+        }
+        accelerometer = ownAccelerometer.get();
+    }
+}
+
+void TFSRecordToolbar::BindControls() {
+    if (auto* start = FindNamed<Engine::Button>(gameObject(), "StartRecord")) start->onClick.Add([this] { Record(true); });
+    if (auto* stop = FindNamed<Engine::Button>(gameObject(), "StopRecord")) stop->onClick.Add([this] { Record(false); });
+    TimeText = FindNamed<Engine::Text>(gameObject(), "Time");
+}
+
+void TFSRecordToolbar::Record(bool on) {
+    if (!isReady) return;
+    CreateFolder(SavePath);
+    if (on) {
+        Data::FrameData data(true);
+        const AR::ARAssembly* assembly = session ? session->Assembly() : nullptr;
+        data.device = Data::Device(assembly ? assembly->FrameSourceName() : "-");
+        if (!FileName.empty()) data.SetName(FileName);
+        frameRecorder->FilePath = SavePath + "/" + data.Name();
+        frameData = std::move(data);
+        if (clock) StopCoroutine(clock);
+        clock = StartCoroutine(ShowTime());
+        frameRecorder->SetEnabled(true);
+        RecordStatusChage.Raise(true);
+        return;
+    }
+    if (clock) StopCoroutine(clock);
+    clock = {};
+    recordTime = 0;
+    frameRecorder->SetEnabled(false);
+    RecordStatusChage.Raise(false);
+    if (frameData) {
+        auto handed = std::make_shared<Data::FrameData>(std::move(*frameData));
+        frameData.reset();
+        StartCoroutine(SaveFrameData(QueueSidecarWrite(std::move(handed))));
+    } else {
+        RecordFinish.Raise(false);
+    }
+}
+
+Engine::Routine TFSRecordToolbar::ShowTime() {
+    const double startedAt = Engine::Time::time();
+    for (;;) {
+        recordTime = static_cast<float>(Engine::Time::time() - startedAt);
+        if (TimeText) {
+            TimeText->SetText(RecordClock::Text(recordTime));
+            TimeText->color = RecordClock::Colour(recordTime);
+        }
+        co_await Engine::NextFrame{};
+    }
+}
+
+std::shared_ptr<TFSRecordToolbar::SaveOutcome> TFSRecordToolbar::QueueSidecarWrite(std::shared_ptr<Data::FrameData> data) {
+    auto outcome = std::make_shared<SaveOutcome>();
+    const bool queued = worker && worker->Run([data, folder = SavePath, outcome] {
+        try {
+            data->Save(folder);
+            outcome->success = true;
+        } catch (const std::exception& error) {
+            Engine::Log::Error("Cannot write the sidecar of {}: {}", data->Name(), error.what());
+        }
+        outcome->finished = true;
+    });
+    if (!queued) outcome->finished = true;
+    return outcome;
+}
+
+Engine::Routine TFSRecordToolbar::SaveFrameData(std::shared_ptr<SaveOutcome> outcome) {
+    // A named awaiter: GCC 12 destroys a temporary one in a co_await twice.
+    Engine::WaitUntil written{[outcome] { return outcome->finished.load(); }};
+    co_await written;
+    RecordFinish.Raise(outcome->success.load());
+}
+
+bool TFSRecordToolbar::IsHeadMounted() const {
+    const AR::ARAssembly* assembly = session ? session->Assembly() : nullptr;
+    return assembly && assembly->FrameSource && assembly->FrameSource->IsHMD();
+}
+
+void TFSRecordToolbar::TakeSensorsFromTracker() {
+    auto* tracker = session ? session->gameObject()->GetComponentInChildren<AR::VelaTrackerFrameFilter>(true) : nullptr;
+    if (tracker == nullptr) return;
+    if (accelerometer == nullptr) accelerometer = tracker->Accelerometer();
+    if (!locationManager) locationManager = tracker->LocationManager();
+}
+
+void TFSRecordToolbar::OnFrameChange(const AR::OutputFrame& outputFrame, const glm::quat&) {
+    if (!frameData || !outputFrame) return;
+    AR::InputFrame input = outputFrame.inputFrame();
+    if (!input) return;
+    struct Release {
+        AR::InputFrame& frame;
+        ~Release() { frame.Release(); }
+    } release{input};  // also when a step below throws
+
+    if (isExternalAccelerometer) TakeSensorsFromTracker();
+    Tessel::Optional<AR::AccelerometerResult> accel;
+    if (accelerometer != nullptr && !IsHeadMounted()) {
+        if (auto reading = accelerometer->getCurrentResult(); reading.OnSome()) accel = reading;
+    }
+    Tessel::Optional<AR::LocationResult> loc;
+    if (locationManager) {
+        if (auto fix = locationManager->CurrentResult(); fix.OnSome()) {
+            const MapScene::LocationFix& f = fix.Value();
+            loc = AR::LocationResult{f.latitude, f.longitude, f.altitude, f.horizontalAccuracy, f.verticalAccuracy,
+                                     true, true, true};
+        }
+    }
+    frameData->Add(Data::DeviceInput(input.timestamp(), accel, loc));
+}
+
+void TFSRecordToolbar::OnDestroy() {
+    if (worker) worker->Dispose();
+    if (session && frameChangeHandle) session->FrameChange.Remove(frameChangeHandle);
+    if (isReady && frameData) {
+        try {
+            frameData->Save(SavePath);
+        } catch (const std::exception& error) {
+            Engine::Log::Error("Cannot write the sidecar of {}: {}", frameData->Name(), error.what());
+        }
+        frameData.reset();
+    }
+    if (ownAccelerometer) {
+        ownAccelerometer->Release();
+        ownAccelerometer.reset();
+        accelerometer = nullptr;
+    }
+}
+
+}  // namespace Tessel::Vela::Validation

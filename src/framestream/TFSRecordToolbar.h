@@ -1,0 +1,123 @@
+// TFSRecordToolbar: records what an AR session sees into a frame-stream file (".tfs", written by the
+// session's FrameRecorder) and writes the FrameData sidecar beside it, sampling the accelerometer and
+// the device location once per session frame. Buttons "StartRecord" and "StopRecord" and a clock
+// "Time" (white, yellow after 8 minutes, red after 10) are children of the toolbar's object.
+//
+//   auto* toolbar = canvas->AddComponent<TFSRecordToolbar>();
+//   toolbar->Setup(session);                 // before the toolbar starts; throws when unusable
+//   toolbar->SavePath = folder;              // optional: else <data>/VelaStudio/FrameStream/<date>
+//   toolbar->FileName = "walk1.tfs";         // optional: else the local start time
+//   toolbar->RecordFinish.Add([](bool saved) { ... });
+//   toolbar->Record(true); ... toolbar->Record(false);
+//
+// States: not set up → ready → idle ⇄ recording. Record(false) switches the recorder off, hands the
+// sidecar to the toolbar's own ThreadWorker (after the last frame was sampled) and raises RecordFinish
+// once the worker has written it. Destroying the toolbar while recording waits for queued sidecar
+// writes and then writes the running recording's sidecar at once. A start during a running recording
+// is not guarded against: it replaces that recording's sidecar unwritten.
+//
+// With a Vela tracker under the session the sensors are the tracker's; otherwise the toolbar adds its
+// own LocationManager (raising RequestPermission so the host can ask the user) and opens the device
+// accelerometer. On a head-mounted display no accelerometer readings are recorded.
+//
+// Ownership: a component of the toolbar's canvas object. Thread affinity: main thread; only the sidecar
+// write runs on the worker.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+#include "framestream/FrameData.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Tessel::AR {
+class Accelerometer;
+class ARSession;
+class DiagnosticsController;
+class FrameRecorder;
+class OutputFrame;
+class ThreadWorker;
+}  // namespace Tessel::AR
+
+namespace Tessel::Engine {
+class Text;
+}
+
+namespace Tessel::MapScene {
+class LocationManager;
+}
+
+namespace Tessel::Vela::Validation {
+
+class TFSRecordToolbar : public Engine::Component {
+public:
+    static constexpr const char* TypeName = "Tessel.Vela.Validation.TFSRecordToolbar";
+    static constexpr const char* SetupFailure = "TFSRecordToolbar disabled: ARSession or FrameRecorder not found";
+
+    TFSRecordToolbar();
+    ~TFSRecordToolbar() override;
+
+    std::string SavePath;             // folder of the recordings
+    std::string FileName;             // when not empty: the next recording's file name (with ".tfs")
+    Engine::Ref<Engine::Text> TimeText;
+
+    // Seconds since the current recording started; 0 when not recording.
+    float RecordTime() const { return recordTime; }
+
+    Engine::Event<bool> RecordStatusChage;  // true on start, false on stop
+    Engine::Event<bool> RecordFinish;       // after a stop: whether the sidecar was written
+    Engine::Event<MapScene::LocationManager*> RequestPermission;
+
+    // Wires the toolbar to a session; throws std::logic_error (SetupFailure) and deactivates the
+    // toolbar's object when the session or its recorder is missing.
+    void Setup(AR::ARSession* session);
+    void Record(bool on);
+
+    // The per-frame sampler (subscribed to the session's FrameChange at the start).
+    void OnFrameChange(const AR::OutputFrame& outputFrame, const glm::quat& displayCompensation);
+
+    bool ready() const { return isReady; }
+    bool IsRecording() const { return frameData.has_value(); }
+    // The sidecar of the recording in progress (empty when not recording).
+    const std::optional<Data::FrameData>& currentFrameData() const { return frameData; }
+
+protected:
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    Engine::Routine ShowTime();
+    // The two marks a sidecar write and the routine waiting for it share.
+    struct SaveOutcome {
+        std::atomic<bool> finished{false};
+        std::atomic<bool> success{false};
+    };
+    std::shared_ptr<SaveOutcome> QueueSidecarWrite(std::shared_ptr<Data::FrameData> data);
+    Engine::Routine SaveFrameData(std::shared_ptr<SaveOutcome> outcome);
+    void BindControls();
+    void TakeSensorsFromTracker();
+    bool IsHeadMounted() const;
+
+    Engine::Ref<AR::ARSession> session;
+    Engine::Ref<AR::DiagnosticsController> diagnostics;
+    Engine::Ref<AR::FrameRecorder> frameRecorder;
+    AR::Accelerometer* accelerometer = nullptr;  // own (ownAccelerometer) or the tracker's
+    std::unique_ptr<AR::Accelerometer> ownAccelerometer;
+    Engine::Ref<MapScene::LocationManager> locationManager;
+    bool isExternalAccelerometer = false;
+    std::optional<Data::FrameData> frameData;
+    Engine::RoutineHandle clock;
+    float recordTime = 0;
+    bool isReady = false;
+    std::unique_ptr<AR::ThreadWorker> worker;
+    Engine::EventHandle frameChangeHandle;
+};
+
+}  // namespace Tessel::Vela::Validation
