@@ -43,7 +43,6 @@ const std::filesystem::path& Stream() {
         options.height = 720;
         options.framesPerSecond = StreamFps;
         options.seconds = StreamSeconds;
-        options.writeSidecar = false;
         AR::Synth::SyntheticRecording::Write(file, options);
         std::atexit([] { std::filesystem::remove(Stream()); });
         return file;

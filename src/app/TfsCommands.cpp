@@ -11,12 +11,11 @@
 #include "app/SynthWorld.h"
 
 #include "ar/FrameStreamSidecar.h"
-#include "ar/synth/SyntheticRecording.h"
 #include "ar/tfs/TfsReader.h"
 #include "engine/AtomicFile.h"
 #include "engine/JsonWriter.h"
 #include "engine/Texture2D.h"
-#include "framestream/FrameData.h"
+#include "framestream/SyntheticFrameStream.h"
 
 #include <charconv>
 #include <cstdint>
@@ -116,19 +115,6 @@ void RunFrame(const std::string& file, double at, const std::string& out) {
     }
 }
 
-// The sidecar as the record toolbar writes it: FrameData in the record JSON form.
-void WriteRecordSidecar(const std::filesystem::path& sidecarPath, const std::vector<AR::SensorReadings>& readings) {
-    Data::FrameData sidecar(true);
-    sidecar.device = Data::Device("MotionTracker");
-    std::string name = sidecarPath.filename().string();
-    name.resize(name.size() - std::string(".json").size());
-    sidecar.SetName(name);
-    for (const AR::SensorReadings& entry : readings) {
-        sidecar.Add(Data::DeviceInput(entry.frameTimestamp, entry.accelerometer, entry.location));
-    }
-    sidecar.Save(sidecarPath.parent_path().empty() ? std::filesystem::path(".") : sidecarPath.parent_path());
-}
-
 struct SynthArguments {
     std::string out;
     double seconds = 5.0;
@@ -174,7 +160,7 @@ void RunSynth(const SynthArguments& arguments) {
     std::optional<SyntheticAlignmentTarget> target;
     if (!arguments.world.empty()) target = FindSyntheticAlignmentTarget(arguments.world, arguments.appId);
     try {
-        const auto result = AR::Synth::SyntheticRecording::Write(arguments.out, options, WriteRecordSidecar);
+        const auto result = Data::SyntheticFrameStream::Write(arguments.out, options);
         Engine::JsonWriter json(Engine::JsonWriter::Layout::Indented);
         json.BeginObject();
         json.Key("out").String(result.streamPath.string());

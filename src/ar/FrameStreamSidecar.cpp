@@ -1,7 +1,6 @@
 #include "ar/FrameStreamSidecar.h"
 
 #include "engine/AtomicFile.h"
-#include "engine/JsonWriter.h"
 
 #include <fmt/format.h>
 #include <simdjson.h>
@@ -132,51 +131,6 @@ FrameStreamSidecar FrameStreamSidecar::Parse(std::string_view json) {
     std::stable_sort(sidecar.entries.begin(), sidecar.entries.end(),
                      [](const SensorReadings& a, const SensorReadings& b) { return a.frameTimestamp < b.frameTimestamp; });
     return sidecar;
-}
-
-std::string FrameStreamSidecar::Format(const SidecarDescription& description, const std::vector<SensorReadings>& entries) {
-    Engine::JsonWriter json;
-    json.BeginObject();
-    json.Key("application").BeginObject();
-    json.Key("product").String(description.product);
-    json.Key("engineVersion").String(description.engineVersion);
-    json.Key("platform").String(description.platform);
-    json.Key("tesselOpticVersion").String(description.tesselOpticVersion);
-    json.EndObject();
-    json.Key("device").BeginObject();
-    json.Key("vioDevice").String(description.vioDevice);
-    json.Key("operatingSystem").String(description.operatingSystem);
-    json.Key("deviceModel").String(description.deviceModel);
-    json.Key("deviceName").String(description.deviceName);
-    json.EndObject();
-    json.Key("deviceInput").BeginArray();
-    for (const SensorReadings& entry : entries) {
-        json.BeginObject();
-        json.Key("frameTimestamp").Double(entry.frameTimestamp);
-        if (entry.location.OnSome()) {
-            const LocationResult& location = entry.location.Value();
-            json.Key("location").BeginObject();
-            json.Key("latitude").Double(location.latitude);
-            json.Key("longitude").Double(location.longitude);
-            json.Key("altitude").Double(location.altitude);
-            json.Key("horizontalAccuracy").Double(location.horizontalAccuracy);
-            json.Key("verticalAccuracy").Double(location.verticalAccuracy);
-            json.EndObject();
-        }
-        if (entry.accelerometer.OnSome()) {
-            const AccelerometerResult& reading = entry.accelerometer.Value();
-            json.Key("accelerometer").BeginObject();
-            json.Key("x").Double(reading.x);
-            json.Key("y").Double(reading.y);
-            json.Key("z").Double(reading.z);
-            json.Key("timestamp").Double(reading.timestamp);
-            json.EndObject();
-        }
-        json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-    return json.Take();
 }
 
 const SensorReadings* FrameStreamSidecar::ReadingsFor(double frameTimestamp) const {

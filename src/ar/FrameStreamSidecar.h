@@ -4,7 +4,7 @@
 // `accelerometer` x/y/z/timestamp, `location` latitude/longitude/altitude/horizontalAccuracy/
 // verticalAccuracy). Members it does not use are ignored; an absent or null optional member is empty.
 //
-// Format() writes a sidecar of the same shape (used by the synthetic stream generator).
+// Only reads: the sidecar record (framestream/FrameData.h) is the one writer of sidecars.
 // Pure values and functions; thread-safe.
 #pragma once
 
@@ -25,18 +25,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What a sidecar says about the app and the device beside the entries.
-struct SidecarDescription {
-    std::string product;
-    std::string engineVersion;
-    std::string platform;
-    std::string tesselOpticVersion;
-    std::string vioDevice;
-    std::string operatingSystem;
-    std::string deviceModel;
-    std::string deviceName;
-};
-
 class FrameStreamSidecar {
 public:
     // The sidecar of a stream: its full path followed by ".json".
@@ -46,8 +34,6 @@ public:
     // std::errc::no_such_file_or_directory; bad content throws SidecarError.
     static FrameStreamSidecar Load(const std::filesystem::path& path);
     static FrameStreamSidecar Parse(std::string_view json);
-    // One line of JSON: {"application":{...},"device":{...},"deviceInput":[...]}.
-    static std::string Format(const SidecarDescription& description, const std::vector<SensorReadings>& entries);
 
     Tessel::Optional<std::string> platform;
     Tessel::Optional<std::string> vioDevice;

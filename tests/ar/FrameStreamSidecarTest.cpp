@@ -78,21 +78,6 @@ TEST(FrameStreamSidecarTest, ReadingsForAFrameAreItsOwnOrElseTheLatestBefore) {
     EXPECT_EQ(sidecar.ReadingsFor(99.0)->frameTimestamp, 3.0);
 }
 
-TEST(FrameStreamSidecarTest, FormatThenParseGivesTheSameReadings) {
-    std::vector<SensorReadings> entries(3);
-    entries[0].frameTimestamp = 100.0 + 1.0 / 3.0;
-    entries[1].frameTimestamp = 100.5;
-    entries[1].accelerometer = AccelerometerResult{0.1f, -1.0f / 3.0f, 2.5f, 100.5};
-    entries[2].frameTimestamp = 101.0;
-    entries[2].location = LocationResult{31.123456789012345, 121.5, -3.25, 4.0, 6.0, true, true, true};
-    SidecarDescription description;
-    description.platform = "LinuxEditor";
-    description.vioDevice = "MotionTracker";
-    const auto back = FrameStreamSidecar::Parse(FrameStreamSidecar::Format(description, entries));
-    EXPECT_EQ(back.entries, entries);
-    EXPECT_EQ(back.vioDevice.Value(), "MotionTracker");
-}
-
 TEST(FrameStreamSidecarTest, AMissingFileIsAFileNotFoundErrorAndThePathIsTheStreamsPlusJson) {
     Testing::TestFolder folder;
     const auto stream = folder / "walk1.tfs";

@@ -11,6 +11,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/Application.h"
 #include "engine/Time.h"
+#include "framestream/FrameData.h"
 
 #include <gmock/gmock.h>
 
@@ -20,6 +21,7 @@
 namespace Tessel::AR {
 namespace {
 
+namespace Data = Vela::Validation::Data;
 using Testing::MakeFrame;
 using Testing::RecordingFilter;
 using Testing::TestFolder;
@@ -237,17 +239,19 @@ TEST_F(RecordPlaybackTest, WithItsSidecarPlaybackReplaysTheRecordedReadingsPerFr
     const auto path = folder / "sensors.tfs";
     Record(path, 4);
     std::vector<SensorReadings> entries;
+    Data::FrameData sidecar(true);
+    sidecar.SetName(path.filename().string());
+    sidecar.application->platform = Engine::RuntimePlatform::Android;
+    sidecar.device = Data::Device("ARCore");
     for (int i = 0; i < 4; ++i) {
         SensorReadings entry;
         entry.frameTimestamp = MakeFrame(i)->timestamp;
         if (i != 2) entry.accelerometer = AccelerometerResult{0.1f * static_cast<float>(i), -1.0f, 0.0f, entry.frameTimestamp};
         if (i == 1) entry.location = LocationResult{31.0, 121.0, 5.0, 3.0, 4.0, true, true, true};
         entries.push_back(entry);
+        sidecar.Add(Data::DeviceInput(entry.frameTimestamp, entry.accelerometer, entry.location));
     }
-    SidecarDescription description;
-    description.platform = "Android";
-    description.vioDevice = "ARCore";
-    Engine::WriteFileAtomically(FrameStreamSidecar::PathFor(path), FrameStreamSidecar::Format(description, entries));
+    sidecar.Save(folder.path());
 
     MakePlayback(path, /*needsSidecar=*/true);
     auto* host = sessionObject->AddComponent<RoutineHost>();

@@ -1,4 +1,4 @@
-// Synthetic recordings: a readable stream with consistent ground truth, its sidecar, and a renderer
+// Synthetic recordings: a readable stream with consistent ground truth, and a renderer
 // that follows the pinhole convention it documents.
 #include "ArTestSupport.h"
 
@@ -57,7 +57,7 @@ TEST(SyntheticRecordingTest, WritesEveryFrameWithGroundTruthThatAgreesWithTheTra
     EXPECT_GT(forward.z, 0.9f);
 }
 
-TEST(SyntheticRecordingTest, TheSidecarHasAReadingPerFrameAtTheFrameTimestamps) {
+TEST(SyntheticRecordingTest, EveryFrameHasReadingsAtItsTimestamp) {
     Testing::TestFolder folder;
     SyntheticOptions options;
     options.width = 32;
@@ -65,13 +65,12 @@ TEST(SyntheticRecordingTest, TheSidecarHasAReadingPerFrameAtTheFrameTimestamps) 
     options.seconds = 0.5;
     const auto path = folder / "walk.tfs";
     const SyntheticResult result = SyntheticRecording::Write(path, options);
-    ASSERT_TRUE(result.sidecarPath.has_value());
-    const auto sidecar = FrameStreamSidecar::Load(*result.sidecarPath);
+    EXPECT_FALSE(result.sidecarPath.has_value());  // the sidecar record writes sidecars, not this layer
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".json"));
     const Tfs::TfsReader reader(path);
-    ASSERT_EQ(sidecar.entries.size(), reader.frameCount());
-    EXPECT_EQ(sidecar.vioDevice.Value(), "MotionTracker");
+    ASSERT_EQ(result.readings.size(), reader.frameCount());
     for (std::size_t i = 0; i < reader.frameCount(); ++i) {
-        const SensorReadings& entry = sidecar.entries[i];
+        const SensorReadings& entry = result.readings[i];
         EXPECT_EQ(entry.frameTimestamp, reader.index()[i].timestamp);
         ASSERT_TRUE(entry.accelerometer.OnSome());
         ASSERT_TRUE(entry.location.OnSome());

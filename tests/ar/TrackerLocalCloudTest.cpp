@@ -11,6 +11,7 @@
 #include "ar/FramePlayer.h"
 #include "ar/tracker/LocalizationAlignmentFile.h"
 #include "ar/synth/SyntheticRecording.h"
+#include "framestream/SyntheticFrameStream.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
 #include "mapscene/AnnotationNode.h"
@@ -56,7 +57,7 @@ struct CloudWorld {
         options.seconds = 3.0;
         options.renderThreads = 2;
         stream = folder / "walk.tfs";
-        const Synth::SyntheticResult recording = Synth::SyntheticRecording::Write(stream, options);
+        const Synth::SyntheticResult recording = Vela::Validation::Data::SyntheticFrameStream::Write(stream, options);
         mapFromTracking = Synth::SyntheticRecording::MapFromTracking(Synth::SyntheticCameraPath{});
 
         const std::filesystem::path world = folder / "world";

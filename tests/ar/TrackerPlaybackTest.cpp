@@ -6,6 +6,7 @@
 
 #include "ar/FramePlayer.h"
 #include "ar/synth/SyntheticRecording.h"
+#include "framestream/SyntheticFrameStream.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
         options.seconds = 1.0;
         options.renderThreads = 2;
         stream = folder / "walk.tfs";
-        recording = Synth::SyntheticRecording::Write(stream, options);
+        recording = Vela::Validation::Data::SyntheticFrameStream::Write(stream, options);
         alignment = Synth::SyntheticRecording::MapFromTracking(Synth::SyntheticCameraPath{}).Matrix();
     }
 

@@ -2,6 +2,8 @@
 // captured at the first entry, names and atomic writing.
 #include "framestream/FrameData.h"
 
+#include "ar/FrameStreamSidecar.h"
+
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 #include "localize/json/RecordJsonWriter.h"
@@ -85,6 +87,23 @@ TEST_F(FrameDataTest, SidecarTextEqualsTheWholeRecordWhenNothingChangedAfterTheF
     EXPECT_EQ(back.application->platform, Engine::RuntimePlatform::Android);
     EXPECT_EQ(back.device->vioDevice, "Nreal");
     EXPECT_EQ(back.deviceInput, data.deviceInput);
+}
+
+TEST_F(FrameDataTest, TheFramePlayersReaderGetsBackExactlyTheReadingsWritten) {
+    std::vector<AR::SensorReadings> entries(3);
+    entries[0].frameTimestamp = 100.0 + 1.0 / 3.0;
+    entries[1].frameTimestamp = 100.5;
+    entries[1].accelerometer = AR::AccelerometerResult{0.1f, -1.0f / 3.0f, 2.5f, 100.5};
+    entries[2].frameTimestamp = 101.0;
+    entries[2].location = AR::LocationResult{31.123456789012345, 121.5, -3.25, 4.0, 6.0, true, true, true};
+    FrameData data(true);
+    data.SetName("exact.tfs");
+    data.device = Device("MotionTracker");
+    for (const auto& entry : entries) data.Add(DeviceInput(entry.frameTimestamp, entry.accelerometer, entry.location));
+    const AR::FrameStreamSidecar back = AR::FrameStreamSidecar::Load(data.Save(folder.path()));
+    EXPECT_EQ(back.entries, entries);
+    EXPECT_EQ(back.vioDevice.Value(), "MotionTracker");
+    EXPECT_EQ(back.platform.Value(), "Android");
 }
 
 TEST_F(FrameDataTest, FailedSaveKeepsTheTextForAnotherTry) {

@@ -3,9 +3,6 @@
 #include "ar/Engine.h"
 #include "ar/JpegCodec.h"
 #include "ar/tfs/TfsWriter.h"
-#include "engine/Application.h"
-#include "engine/AtomicFile.h"
-#include "engine/SystemInfo.h"
 
 #include <fmt/format.h>
 
@@ -65,9 +62,7 @@ SensorReadings SyntheticRecording::ReadingsAt(const SyntheticCameraPath& path, c
     return readings;
 }
 
-SyntheticResult SyntheticRecording::Write(
-    const std::filesystem::path& streamPath, const SyntheticOptions& options,
-    const std::function<void(const std::filesystem::path&, const std::vector<SensorReadings>&)>& sidecarWriter) {
+SyntheticResult SyntheticRecording::Write(const std::filesystem::path& streamPath, const SyntheticOptions& options) {
     if (options.width <= 0 || options.height <= 0 || options.width > Tfs::MaxImageSide ||
         options.height > Tfs::MaxImageSide || !(options.framesPerSecond > 0) || !(options.seconds > 0)) {
         throw std::invalid_argument(fmt::format("synthetic recording of {}x{} at {} fps for {} s is not possible",
@@ -85,7 +80,7 @@ SyntheticResult SyntheticRecording::Write(
                                          std::chrono::system_clock::now().time_since_epoch())
                                          .count();
     header.producer = fmt::format("Tessel engine {} (synthetic room)", Engine::versionString());
-    header.frameSourceName = "MotionTracker";
+    header.frameSourceName = FrameSourceName;
     Tfs::TfsWriter writer(streamPath, header);
     writer.WriteGroundTruthHeader({"synthetic-room-1", mapFromTracking, options.originLatitude, options.originLongitude,
                                    options.originAltitude});
@@ -124,24 +119,6 @@ SyntheticResult SyntheticRecording::Write(
     result.frames = frames;
     result.duration = static_cast<double>(frames - 1) / options.framesPerSecond;
 
-    if (options.writeSidecar) {
-        const std::filesystem::path sidecar = FrameStreamSidecar::PathFor(streamPath);
-        if (sidecarWriter) {
-            sidecarWriter(sidecar, result.readings);
-        } else {
-            SidecarDescription description;
-            description.product = Tessel::Engine::Application::productName();
-            description.engineVersion = Tessel::Engine::Application::engineVersion();
-            description.platform = std::string(Tessel::Engine::ToString(Tessel::Engine::Application::platform()));
-            description.tesselOpticVersion = Engine::versionString();
-            description.vioDevice = header.frameSourceName;
-            description.operatingSystem = Tessel::Engine::SystemInfo::operatingSystem();
-            description.deviceModel = Tessel::Engine::SystemInfo::deviceModel();
-            description.deviceName = "synthetic";
-            Tessel::Engine::WriteFileAtomically(sidecar, FrameStreamSidecar::Format(description, result.readings));
-        }
-        result.sidecarPath = sidecar;
-    }
     return result;
 }
 

@@ -4,8 +4,8 @@
 //     and intrinsics, plus ground truth: a GTHD chunk with the map-from-tracking transform and the
 //     map's place on the earth, and per frame a GTRU chunk with the true camera pose in the map and
 //     the motion-tracking pose (see docs/tfs-format.md);
-//   - the sidecar (stream path + ".json") with a plausible accelerometer and location reading per
-//     frame, in the shape the frame player reads (ar/FrameStreamSidecar.h).
+//   - a plausible accelerometer and location reading per frame, for the stream's sidecar, which the
+//     sidecar record writes (framestream/SyntheticFrameStream.h writes both).
 // Motion tracking here is perfect (no drift): its world is the map turned and moved so that it
 // starts at the first camera pose, upright, as a device's tracking would. Tracking reports Limited
 // for the first 0.2 s, then Tracking.
@@ -13,15 +13,15 @@
 // Thread-safe: each call is independent (it renders on several threads).
 #pragma once
 
-#include "ar/FrameStreamSidecar.h"
 #include "ar/Pose.h"
+#include "ar/SensorReadings.h"
 #include "ar/synth/SyntheticCameraPath.h"
 #include "ar/synth/SyntheticRoom.h"
 #include "ar/tfs/TfsFormat.h"
 
 #include <filesystem>
-#include <functional>
 #include <optional>
+#include <vector>
 
 namespace Tessel::AR::Synth {
 
@@ -37,7 +37,6 @@ struct SyntheticOptions {
     double originLatitude = 31.2304;
     double originLongitude = 121.4737;
     double originAltitude = 10.0;
-    bool writeSidecar = true;
     int renderThreads = 0;  // 0: one per processor
 };
 
@@ -45,12 +44,15 @@ struct SyntheticResult {
     std::uint32_t frames = 0;
     double duration = 0;
     std::filesystem::path streamPath;
-    std::optional<std::filesystem::path> sidecarPath;
-    std::vector<SensorReadings> readings;  // what the sidecar holds, per frame
+    std::optional<std::filesystem::path> sidecarPath;  // set by the writer of the sidecar, when it wrote one
+    std::vector<SensorReadings> readings;              // what the sidecar holds, per frame
 };
 
 class SyntheticRecording {
 public:
+    // The frame source the stream names, and the sidecar's device with it.
+    static constexpr const char* FrameSourceName = "MotionTracker";
+
     // The intrinsics of the synthetic camera for these options.
     static CameraParametersData Camera(const SyntheticOptions& options);
     // The map-from-tracking transform: tracking starts at the first pose, upright.
@@ -59,12 +61,8 @@ public:
     static SensorReadings ReadingsAt(const SyntheticCameraPath& path, const SyntheticOptions& options, double seconds,
                                      double frameTimestamp);
 
-    // Writes the stream (and the sidecar unless switched off). Throws Tfs::TfsIoError, Engine::FileError.
-    // `sidecarWriter`, when given, writes the sidecar instead of the built-in writer (for callers
-    // with their own record form); it receives the sidecar path and the readings.
-    static SyntheticResult Write(
-        const std::filesystem::path& streamPath, const SyntheticOptions& options,
-        const std::function<void(const std::filesystem::path&, const std::vector<SensorReadings>&)>& sidecarWriter = {});
+    // Writes the stream and returns its readings per frame. Throws Tfs::TfsIoError, Engine::FileError.
+    static SyntheticResult Write(const std::filesystem::path& streamPath, const SyntheticOptions& options);
 };
 
 }  // namespace Tessel::AR::Synth
