@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace Tessel::Vela::Validation::Data {
 
 namespace {
 
-// Splits to_chars output in scientific form ("-d.ddde-07") into sign, significant digits (trailing
-// zeros dropped) and decimal exponent.
+// Significant digits of a number with their decimal exponent: the value is 0.d1d2d3... x 10^(exponent+1),
+// that is d1 is the digit of 10^exponent. Trailing zeros are dropped (at least one digit stays).
 struct Decimal {
     bool negative = false;
     char digits[24];
@@ -21,6 +22,7 @@ struct Decimal {
     int exponent = 0;
 };
 
+// Splits to_chars output in scientific form ("-d.ddde-07") into a Decimal.
 Decimal SplitScientific(const char* p, const char* end) {
     Decimal decimal;
     decimal.negative = *p == '-';
@@ -40,44 +42,54 @@ Decimal SplitScientific(const char* p, const char* end) {
     return decimal;
 }
 
-// Lays out significant digits in general notation for a format of `precision` digits.
-void Layout(std::string& out, const Decimal& d, int precision) {
-    if (d.negative) out += '-';
-    const auto count = static_cast<std::size_t>(d.count);
-    if (d.exponent < -4 || d.exponent >= precision) {
-        out += d.digits[0];
-        if (count > 1) {
-            out += '.';
-            out.append(d.digits + 1, count - 1);
-        }
-        out += 'E';
-        out += d.exponent < 0 ? '-' : '+';
-        const int magnitude = std::abs(d.exponent);
-        if (magnitude < 10) out += '0';
-        char exponentDigits[8];
-        const auto written = std::to_chars(exponentDigits, exponentDigits + sizeof exponentDigits, magnitude);
-        out.append(exponentDigits, written.ptr);
-    } else if (d.exponent >= 0) {
-        const auto integerDigits = static_cast<std::size_t>(d.exponent + 1);
-        if (count <= integerDigits) {
-            out.append(d.digits, count);
-            out.append(integerDigits - count, '0');
-        } else {
-            out.append(d.digits, integerDigits);
-            out += '.';
-            out.append(d.digits + integerDigits, count - integerDigits);
-        }
+constexpr std::uint64_t Powers[] = {1ULL,
+                                    10ULL,
+                                    100ULL,
+                                    1000ULL,
+                                    10000ULL,
+                                    100000ULL,
+                                    1000000ULL,
+                                    10000000ULL,
+                                    100000000ULL,
+                                    1000000000ULL,
+                                    10000000000ULL,
+                                    100000000000ULL,
+                                    1000000000000ULL,
+                                    10000000000000ULL,
+                                    100000000000000ULL,
+                                    1000000000000000ULL,
+                                    10000000000000000ULL,
+                                    100000000000000000ULL,
+                                    1000000000000000000ULL,
+                                    10000000000000000000ULL};
+
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the `count` decimal digits of `value` (no leading zeros: value has exactly `count` digits)
+// to `out`, two at a time from the end.
+void WriteDigits(char* out, std::uint64_t value, int count) {
+    char* p = out + count;
+    while (value >= 100) {
+        const std::uint64_t rest = value / 100;
+        p -= 2;
+        std::memcpy(p, DigitPairs + 2 * (value - rest * 100), 2);
+        value = rest;
+    }
+    if (value >= 10) {
+        std::memcpy(p - 2, DigitPairs + 2 * value, 2);
     } else {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-        out.append(d.digits, count);
+        p[-1] = static_cast<char>('0' + value);
     }
 }
 
 // Correct rounding of a double to `precision` significant digits (9 or 17) by exact integer
 // arithmetic, for the magnitudes records hold (about 1e-5 to 1e16): the value is m x 2^e, so
-// N = round(m x 10^k / 2^-e) with k = precision - 1 - E fits in 128 bits. Returns false for values
-// outside that range, which take the library's slower fixed-precision conversion.
+// N = round(m x 10^k / 2^-e) with k = precision - 1 - E fits in 128 bits. Gives the digits without
+// trailing zeros. Returns false for values outside that range, which take the library's slower
+// fixed-precision conversion.
 bool RoundExactly(double value, int precision, Decimal& decimal) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const int exponentField = static_cast<int>((bits >> 52) & 0x7FF);
@@ -88,35 +100,16 @@ bool RoundExactly(double value, int precision, Decimal& decimal) {
     const int shift = -binaryExponent;
 
     __extension__ typedef unsigned __int128 Wide;  // a GCC and Clang extension
-    static constexpr std::uint64_t powers[] = {1ULL,
-                                               10ULL,
-                                               100ULL,
-                                               1000ULL,
-                                               10000ULL,
-                                               100000ULL,
-                                               1000000ULL,
-                                               10000000ULL,
-                                               100000000ULL,
-                                               1000000000ULL,
-                                               10000000000ULL,
-                                               100000000000ULL,
-                                               1000000000000ULL,
-                                               10000000000000ULL,
-                                               100000000000000ULL,
-                                               1000000000000000ULL,
-                                               10000000000000000ULL,
-                                               100000000000000000ULL,
-                                               1000000000000000000ULL,
-                                               10000000000000000000ULL};
-    const std::uint64_t lowest = powers[precision - 1];
-    const std::uint64_t limit = powers[precision];
-    // Estimate of the decimal exponent from the binary one; corrected below when off by one.
-    int decimalExponent = static_cast<int>(std::floor((binaryExponent + 52) * 0.30102999566398120));
+    const std::uint64_t lowest = Powers[precision - 1];
+    const std::uint64_t limit = Powers[precision];
+    // floor((e + 52) x log10(2)) by integers (78913 / 2^18 is log10(2) closely enough for these
+    // exponents): the decimal exponent, or one less; corrected below when off.
+    int decimalExponent = ((binaryExponent + 52) * 78913) >> 18;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = precision - 1 - decimalExponent;
         if (k < 0 || k > 22 || shift >= 127) return false;
         // 10^k as a 128-bit number: up to 10^22 < 2^74, so mantissa x 10^k < 2^127.
-        const Wide scale = k <= 19 ? Wide{powers[k]} : Wide{powers[19]} * powers[k - 19];
+        const Wide scale = k <= 19 ? Wide{Powers[k]} : Wide{Powers[19]} * Powers[k - 19];
         const Wide product = Wide{mantissa} * scale;
         Wide quotient = product >> shift;
         if (quotient >= limit) {
@@ -135,35 +128,96 @@ bool RoundExactly(double value, int precision, Decimal& decimal) {
             digits = lowest;
             ++decimalExponent;
         }
-        char text[24];
-        const auto end = std::to_chars(text, text + sizeof text, digits).ptr;
+        int count = precision;
+        while (digits % 100000000 == 0) {
+            digits /= 100000000;
+            count -= 8;
+        }
+        if (digits % 10000 == 0) {
+            digits /= 10000;
+            count -= 4;
+        }
+        if (digits % 100 == 0) {
+            digits /= 100;
+            count -= 2;
+        }
+        if (digits % 10 == 0) {
+            digits /= 10;
+            count -= 1;
+        }
+        WriteDigits(decimal.digits, digits, count);
         decimal.negative = value < 0;
-        decimal.count = static_cast<int>(end - text);
-        std::copy(text, end, decimal.digits);
+        decimal.count = count;
         decimal.exponent = decimalExponent;
-        while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0') --decimal.count;
         return true;
     }
     return false;
 }
 
+// Lays out significant digits in general notation for a format of `precision` digits at `p` (room for
+// RecordJsonWriter::NumberRoom characters); returns the end.
+char* Layout(char* p, const Decimal& d, int precision) {
+    if (d.negative) *p++ = '-';
+    const auto count = static_cast<std::size_t>(d.count);
+    if (d.exponent < -4 || d.exponent >= precision) {
+        *p++ = d.digits[0];
+        if (count > 1) {
+            *p++ = '.';
+            std::memcpy(p, d.digits + 1, count - 1);
+            p += count - 1;
+        }
+        *p++ = 'E';
+        *p++ = d.exponent < 0 ? '-' : '+';
+        const int magnitude = std::abs(d.exponent);
+        if (magnitude < 10) *p++ = '0';
+        p = std::to_chars(p, p + 8, magnitude).ptr;
+    } else if (d.exponent >= 0) {
+        const auto integerDigits = static_cast<std::size_t>(d.exponent + 1);
+        if (count <= integerDigits) {
+            std::memcpy(p, d.digits, count);
+            p += count;
+            std::memset(p, '0', integerDigits - count);
+            p += integerDigits - count;
+        } else {
+            std::memcpy(p, d.digits, integerDigits);
+            p += integerDigits;
+            *p++ = '.';
+            std::memcpy(p, d.digits + integerDigits, count - integerDigits);
+            p += count - integerDigits;
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        const auto zeros = static_cast<std::size_t>(-d.exponent - 1);
+        std::memset(p, '0', zeros);
+        p += zeros;
+        std::memcpy(p, d.digits, count);
+        p += count;
+    }
+    return p;
+}
+
 // General notation with a fixed number of significant digits (9 for float, 17 for double); see the
 // header for the rules. Exact integer rounding covers the usual magnitudes; the library's
 // fixed-precision conversion, which also rounds correctly, covers the rest.
-template <class F> void AppendGeneral(std::string& out, F value, int digits) {
+template <class F> char* FormatGeneral(char* p, F value, int digits) {
     if (std::isnan(value)) {
-        out += "\"NaN\"";
-        return;
+        std::memcpy(p, "\"NaN\"", 5);
+        return p + 5;
     }
     if (std::isinf(value)) {
-        out += value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-        return;
+        if (value > 0) {
+            std::memcpy(p, "\"Infinity\"", 10);
+            return p + 10;
+        }
+        std::memcpy(p, "\"-Infinity\"", 11);
+        return p + 11;
     }
     if (value == 0) {
         // Both zeros are written "0": JSON readers take "-0" for the integer 0 anyway, so the sign
         // would not survive a round trip, and no record field gives it a meaning.
-        out += '0';
-        return;
+        *p = '0';
+        return p + 1;
     }
     Decimal decimal;
     if (!RoundExactly(static_cast<double>(value), digits, decimal)) {
@@ -172,8 +226,16 @@ template <class F> void AppendGeneral(std::string& out, F value, int digits) {
             std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
         decimal = SplitScientific(buffer, result.ptr);
     }
-    Layout(out, decimal, digits);
+    return Layout(p, decimal, digits);
 }
+
+}  // namespace
+
+char* RecordJsonWriter::FormatFloat(char* at, float value) { return FormatGeneral(at, value, 9); }
+
+char* RecordJsonWriter::FormatDouble(char* at, double value) { return FormatGeneral(at, value, 17); }
+
+namespace {
 
 void AppendUnit(std::string& out, unsigned unit) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -225,9 +287,15 @@ void RecordJsonWriter::WriteUnsigned(std::uint64_t value) {
     out.append(buffer, result.ptr);
 }
 
-void RecordJsonWriter::AppendFloat(std::string& out, float value) { AppendGeneral(out, value, 9); }
+void RecordJsonWriter::AppendFloat(std::string& out, float value) {
+    char text[NumberRoom];
+    out.append(text, static_cast<std::size_t>(FormatFloat(text, value) - text));
+}
 
-void RecordJsonWriter::AppendDouble(std::string& out, double value) { AppendGeneral(out, value, 17); }
+void RecordJsonWriter::AppendDouble(std::string& out, double value) {
+    char text[NumberRoom];
+    out.append(text, static_cast<std::size_t>(FormatDouble(text, value) - text));
+}
 
 void RecordJsonWriter::AppendString(std::string& out, std::string_view text) {
     out += '"';

@@ -32,6 +32,7 @@
 #include "localize/json/RecordJsonTraits.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,8 +46,8 @@ public:
     // Appends any value the record JSON form knows (see the header comment).
     template <class T> void Write(const T& value);
 
-    void WriteNull() { out += "null"; }
-    void WriteBool(bool value) { out += value ? "true" : "false"; }
+    void WriteNull() { out.append("null", 4); }
+    void WriteBool(bool value) { value ? out.append("true", 4) : out.append("false", 5); }
     void WriteInteger(std::int64_t value);
     void WriteUnsigned(std::uint64_t value);
     void WriteFloat(float value) { AppendFloat(out, value); }
@@ -57,6 +58,11 @@ public:
     static void AppendFloat(std::string& out, float value);
     static void AppendDouble(std::string& out, double value);
     static void AppendString(std::string& out, std::string_view text);
+
+    // The number forms written at `at`, which has room for NumberRoom characters; return the end.
+    static constexpr std::size_t NumberRoom = 32;
+    static char* FormatFloat(char* at, float value);
+    static char* FormatDouble(char* at, double value);
 
 private:
     // The visitor that writes one record's members.
@@ -75,12 +81,33 @@ template <class Field> void RecordJsonWriter::MemberWriter::operator()(std::stri
     if constexpr (RecordJsonTraits::IsOptional<Field>::value) {
         if (value.OnNone()) return;
     }
-    std::string& out = writer.out;
-    out += first ? "\"" : ",\"";
+    // ,"name": (field names are plain identifiers: nothing to escape), and a number right after it,
+    // in one append: most members of records are numbers.
+    constexpr bool isNumber = std::is_same_v<Field, float> || std::is_same_v<Field, double>;
+    char text[96];
+    if (name.size() + 4 + (isNumber ? NumberRoom : 0) > sizeof text) {
+        writer.out.append(first ? "\"" : ",\"", first ? 1 : 2);
+        writer.out += name;
+        writer.out.append("\":", 2);
+        first = false;
+        writer.Write(value);
+        return;
+    }
+    char* p = text;
+    if (!first) *p++ = ',';
     first = false;
-    out += name;  // field names are plain identifiers: nothing to escape
-    out += "\":";
-    writer.Write(value);
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '"';
+    *p++ = ':';
+    if constexpr (std::is_same_v<Field, float>) {
+        p = FormatFloat(p, value);
+    } else if constexpr (std::is_same_v<Field, double>) {
+        p = FormatDouble(p, value);
+    }
+    writer.out.append(text, static_cast<std::size_t>(p - text));
+    if constexpr (!isNumber) writer.Write(value);
 }
 
 template <class Enum> void RecordJsonWriter::WriteEnum(Enum value) {
