@@ -1,6 +1,7 @@
 #include "engine/PlatformServices.h"
 
 #include "engine/AndroidBuild.h"
+#include "engine/AndroidPermissions.h"
 #include "engine/Application.h"
 #include "engine/Input.h"
 #include "engine/Screen.h"
@@ -14,6 +15,7 @@ void ResetPlatformServices() {
     Screen::Reset();
     SystemInfo::Reset();
     AndroidBuild::Reset();
+    AndroidPermissions::Reset();
     Input::Reset();
     EventSystem::Reset();
 }

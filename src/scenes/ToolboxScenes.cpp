@@ -1,8 +1,8 @@
 #include "scenes/ToolboxScenes.h"
 
 #include "engine/SceneManager.h"
-#include "framestream/TFSRecordTool.h"
 #include "scenes/MenuScene.h"
+#include "scenes/RecordToolScenes.h"
 #include "scenes/UnavailableToolScene.h"
 #include "shell/VelaToolBoxMenu.h"
 #include "validation/MapValidationTool.h"
@@ -20,14 +20,12 @@ void RegisterToolboxScenes() {
     } unavailable[] = {
         {MapValidationTool::Scenes[0], "地图验证"},
         {MapValidationTool::Scenes[1], "AR 地图验证"},
-        {TFSRecordTool::Scenes[0], "帧流录制"},
-        {TFSRecordTool::Scenes[1], "Nreal 帧流录制"},
-        {TFSRecordTool::RokidScene, "Rokid 帧流录制"},
     };
     for (const auto& entry : unavailable) {
         std::string tool = entry.tool;
         SceneManager::RegisterScene(entry.scene, [tool] { BuildUnavailableToolScene(tool); });
     }
+    RegisterRecordToolScenes();
 }
 
 }  // namespace Tessel::Vela::Toolbox::Scenes

@@ -1,7 +1,7 @@
 #include "shell/SceneLoader.h"
 
 #include "engine/SceneManager.h"
-#include "framestream/TFSRecordTool.h"
+#include "shell/TFSRecordTool.h"
 #include "shell/VelaToolBoxMenu.h"
 #include "validation/MapValidationTool.h"
 

@@ -49,7 +49,6 @@ TEST(MenuScene, ButtonsLoadTheirToolsAndTheToolsLeadBack) {
     EngineScope engine;
     Scenes::RegisterToolboxScenes();
     const std::vector<std::pair<std::string, std::string>> presses{
-        {"FrameStreamRecordButton", "FrameStreamRecordTool"},
         {"ValidationButton", "ValidationTool"},
     };
     for (const auto& [buttonName, scene] : presses) {

@@ -1,0 +1,158 @@
+#include "scenes/RecordToolScenes.h"
+
+#include "ar/ARComponentPicker.h"
+#include "ar/ARSession.h"
+#include "ar/CameraDeviceFrameSource.h"
+#include "ar/FrameRecorder.h"
+#include "ar/TesselController.h"
+#include "engine/GameObject.h"
+#include "engine/Prefab.h"
+#include "engine/Ref.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "scenes/UiBuilder.h"
+#include "shell/MessageTip.h"
+#include "shell/SceneLoader.h"
+#include "shell/TFSRecordTool.h"
+
+namespace Tessel::Vela::Toolbox::Scenes {
+
+using namespace Engine;
+
+namespace {
+
+const char* Title(RecordSceneKind kind) {
+    switch (kind) {
+    case RecordSceneKind::Phone: return "帧流录制";
+    case RecordSceneKind::Nreal: return "Nreal 帧流录制";
+    case RecordSceneKind::Rokid: return "Rokid 帧流录制";
+    }
+    return "";
+}
+
+RectTransform* Place(Component* component, glm::vec2 position) {
+    auto* rect = component->gameObject()->GetComponent<RectTransform>();
+    rect->anchoredPosition = position;
+    return rect;
+}
+
+GameObject* Panel(GameObject* parent, const std::string& name, glm::vec4 colour) {
+    GameObject* panel = GameObject::Create(name, parent);
+    panel->AddComponent<RectTransform>()->StretchToParent();
+    panel->AddComponent<Image>()->color = {colour.r, colour.g, colour.b, colour.a};
+    return panel;
+}
+
+// The message tip: a dark strip near the bottom that shows one queued message at a time.
+void CreateMessageTip(GameObject* canvas) {
+    GameObject* tipObject = GameObject::Create("MessageTip", canvas);
+    tipObject->AddComponent<RectTransform>()->StretchToParent();
+    auto* tip = tipObject->AddComponent<MessageTip>();
+    GameObject* strip = GameObject::Create("MsgTip", tipObject);
+    auto* rect = strip->AddComponent<RectTransform>();
+    rect->sizeDelta = {1000, 120};
+    rect->anchoredPosition = {0, -700};
+    strip->AddComponent<Image>()->color = {0.0f, 0.0f, 0.0f, 0.75f};
+    CreateLabel(strip, "Text", "", 40)->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    strip->SetActive(false);
+    tip->MsgTip = strip;
+}
+
+InputField* CreateInputField(GameObject* parent, const std::string& name, const std::string& hint) {
+    GameObject* object = GameObject::Create(name, parent);
+    object->AddComponent<RectTransform>()->sizeDelta = {800, 120};
+    object->AddComponent<Image>()->color = {1, 1, 1, 1};
+    auto* field = object->AddComponent<InputField>();
+    Text* shown = CreateLabel(object, "Text", "", 44);
+    shown->color = {0.1f, 0.1f, 0.1f, 1};
+    shown->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    Text* placeholder = CreateLabel(object, "Placeholder", hint, 40);
+    placeholder->color = {0.55f, 0.55f, 0.55f, 1};
+    placeholder->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    field->textComponent = shown;
+    field->placeholder = placeholder;
+    return field;
+}
+
+// The record toolbar's canvas: start and stop buttons and the clock, at the bottom of the screen.
+GameObject* BuildToolbarCanvas(GameObject* parent) {
+    GameObject* root = GameObject::Create("TFSRecordToolbar", parent);
+    root->AddComponent<RectTransform>();
+    root->AddComponent<Canvas>()->sortingOrder = 10;
+    auto* scaler = root->AddComponent<CanvasScaler>();
+    scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {1080, 1920};
+    Text* clock = CreateLabel(root, "Time", "00:00", 72);
+    Place(clock, {0, -560});
+    Place(CreateButton(root, "StartRecord", "开始录制", [] {}), {-240, -760})->sizeDelta = {420, 140};
+    Place(CreateButton(root, "StopRecord", "停止录制", [] {}), {240, -760})->sizeDelta = {420, 140};
+    return root;
+}
+
+GameObject* BuildSessionTemplate(GameObject* parent, const RecordSceneSettings& settings) {
+    GameObject* root = GameObject::Create("ARSession", parent);
+    root->SetActive(false);
+    root->AddComponent<AR::TesselController>();
+    // The template stays inactive, so the session's Awake has not added its picker yet.
+    root->AddComponent<AR::ARComponentPicker>()->FrameRecorder = AR::SingleSelection::FirstAvailableActiveChild;
+    root->AddComponent<AR::ARSession>();
+    GameObject::Create("CameraDeviceFrameSource", root)->AddComponent<AR::CameraDeviceFrameSource>();
+    if (settings.extraFrameSources) settings.extraFrameSources(root);
+    GameObject::Create("FrameRecorder", root)->AddComponent<AR::FrameRecorder>()->SetEnabled(false);
+    return root;
+}
+
+}  // namespace
+
+void BuildRecordToolScene(RecordSceneKind kind, const RecordSceneSettings& settings) {
+    GameObject* canvas = CreateScreenCanvas();
+    auto* tool = canvas->AddComponent<TFSRecordTool>();
+
+    GameObject* login = Panel(canvas, "LoginPanel", {0.10f, 0.12f, 0.16f, 1.0f});
+    Place(CreateLabel(login, "Title", Title(kind), 64), {0, 420});
+    Place(CreateLabel(login, "Hint", "文件名只能包含字母、数字、\"_\" 和 \"-\"", 36), {0, 260});
+    tool->TfsFilename = CreateInputField(login, "TfsFilename", "请输入文件名");
+    Place(tool->TfsFilename.Get(), {0, 120});
+    Ref<TFSRecordTool> toolRef = tool;
+    Place(CreateButton(login, "PrepareButton", "准备录制", [toolRef] {
+              if (toolRef) toolRef->PrepareRecord();
+          }),
+          {0, -60});
+    Ref<SceneLoader> loader = canvas->AddComponent<SceneLoader>();
+    Place(CreateButton(login, "MenuButton", "返回菜单", [loader] {
+              if (loader) loader->LoadMenu();
+          }),
+          {0, -240});
+
+    GameObject* record = GameObject::Create("RecordPanel", canvas);
+    record->AddComponent<RectTransform>()->StretchToParent();
+    Text* status = CreateLabel(record, "Text", "", 36);
+    status->gameObject()->GetComponent<RectTransform>()->sizeDelta = {1000, 160};
+    Place(status, {0, 760});
+    Place(CreateButton(record, "BackButton", "结束录制", [toolRef] {
+              if (toolRef) toolRef->FinishRecord();
+          }),
+          {0, 580})->sizeDelta = {420, 120};
+    record->SetActive(false);
+
+    CreateMessageTip(canvas);
+
+    tool->LoginPanel = login;
+    tool->RecordPanel = record;
+    tool->Text = status;
+    tool->ARSessionTemplate = Prefab("ARSession", [settings](GameObject* parent) { return BuildSessionTemplate(parent, settings); });
+    tool->TFSRecordToolbarTemplate = Prefab("TFSRecordToolbar", [](GameObject* parent) { return BuildToolbarCanvas(parent); });
+}
+
+void RegisterRecordToolScenes(const RecordSceneSettings& settings) {
+    SceneManager::RegisterScene(TFSRecordTool::Scenes[0], [settings] { BuildRecordToolScene(RecordSceneKind::Phone, settings); });
+    SceneManager::RegisterScene(TFSRecordTool::Scenes[1], [settings] { BuildRecordToolScene(RecordSceneKind::Nreal, settings); });
+    SceneManager::RegisterScene(TFSRecordTool::RokidScene, [settings] { BuildRecordToolScene(RecordSceneKind::Rokid, settings); });
+}
+
+}  // namespace Tessel::Vela::Toolbox::Scenes

@@ -1,0 +1,99 @@
+// The recording scenes as a user meets them: the menu opens the phone scene, a typed name prepares a
+// session whose toolbar records into the folder of the day, and the menu button leads back.
+#include "ar/ARSession.h"
+#include "ar/ManualFrameSource.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/FrameLoop.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "framestream/RecordClock.h"
+#include "scenes/RecordToolScenes.h"
+#include "scenes/ToolboxScenes.h"
+#include "shell/SceneLoader.h"
+#include "shell/TFSRecordTool.h"
+#include "support/RecordFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace Tessel::Engine;
+using namespace Tessel::Vela::Toolbox;
+
+Button* ButtonAt(const std::string& name) {
+    GameObject* object = GameObject::Find(name);
+    return object ? object->GetComponent<Button>() : nullptr;
+}
+
+std::shared_ptr<const Tessel::AR::InputFrameData> Frame(int i) {
+    auto frame = std::make_shared<Tessel::AR::InputFrameData>();
+    frame->index = i;
+    frame->timestamp = i / 30.0;
+    frame->hasSpatialInformation = true;
+    frame->trackingStatus = Tessel::AR::MotionTrackingStatus::Tracking;
+    frame->cameraParameters = {{8, 6}, {10.0f, 10.0f}, {4.0f, 3.0f}, Tessel::AR::CameraDeviceType::Back, 0};
+    frame->image = Tessel::AR::ImageBuffer::FromRgb(8, 6, std::vector<std::uint8_t>(8 * 6 * 3, 60));
+    return frame;
+}
+
+TEST(RecordToolScene, RecordsANamedStreamFromTheMenuAndLeadsBack) {
+    Log::SetEchoToStandardError(getenv("ECHO") != nullptr);
+    Tessel::Testing::RecordTemporaryFolder folder;
+    EngineScope engine;
+    Application::SetPersistentDataPath(folder.path());
+    Scenes::RegisterToolboxScenes();
+    // The phone scene with a frame source fed by the test after the (absent) camera device.
+    Scenes::RegisterRecordToolScenes({.extraFrameSources = [](GameObject* session) {
+        GameObject::Create("ManualFrameSource", session)->AddComponent<Tessel::AR::ManualFrameSource>();
+    }});
+    SceneLoader::LoadVelaBoxMenu();
+    FrameLoop::Step();
+    ASSERT_TRUE(ButtonAt("FrameStreamRecordButton")->Click());
+    FrameLoop::Step();
+    ASSERT_EQ(SceneManager::ActiveSceneName(), "FrameStreamRecordTool");
+    FrameLoop::Step();  // the scene's components start
+
+    GameObject::Find("TfsFilename")->GetComponent<InputField>()->TypeText("walk 1");
+    ASSERT_TRUE(ButtonAt("PrepareButton")->Click());
+    auto* tool = GameObject::FindObjectOfType<TFSRecordTool>();
+    ASSERT_NE(tool->session(), nullptr);
+    auto* source = tool->session()->gameObject()->GetComponentInChildren<Tessel::AR::ManualFrameSource>();
+    int frame = 0;
+    auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            if (source && tool->session()) source->Push(Frame(frame++));
+            FrameLoop::Step();
+        }
+    };
+    step(3);
+    ASSERT_TRUE(ButtonAt("StartRecord")->Click());
+    step(30);
+    EXPECT_EQ(GameObject::Find("Time")->GetComponent<Text>()->text(), "00:00");
+    ASSERT_TRUE(ButtonAt("StopRecord")->Click());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (tool->session() != nullptr && std::chrono::steady_clock::now() < deadline) {
+        source = nullptr;
+        step(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto day = Tessel::Vela::Validation::RecordClock::DayFolder(folder.path(), Tessel::Vela::Validation::Data::LocalNow());
+    EXPECT_TRUE(std::filesystem::exists(day / "walk1.tfs"));
+    EXPECT_TRUE(std::filesystem::exists(day / "walk1.tfs.json"));
+    step(2);
+    EXPECT_TRUE(GameObject::Find("LoginPanel")->activeInHierarchy());
+
+    ASSERT_TRUE(ButtonAt("MenuButton")->Click());
+    FrameLoop::Step();
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "VelaToolBoxMenu");
+    Log::SetEchoToStandardError(true);
+}
+
+}  // namespace
