@@ -1,0 +1,208 @@
+#include "localize/RecordingReplay.h"
+
+#include "ar/ARSession.h"
+#include "ar/FramePlayer.h"
+#include "ar/FrameStreamSidecar.h"
+#include "ar/tfs/TfsReader.h"
+#include "ar/tracker/VelaTrackerFrameFilter.h"
+#include "engine/FrameLoop.h"
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
+#include "engine/ui/Toggle.h"
+#include "localize/LocalizeToolbar.h"
+#include "localize/UtilSession.h"
+#include "mapscene/BlockHolder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace Tessel::Vela::Validation {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using AR::VelaTrackerLocalizationStatus;
+
+template <typename T> T* ChildComponent(Engine::GameObject* root, const char* name, const char* what) {
+    Engine::GameObject* child = root->FindChild(name, true);
+    T* component = child ? child->GetComponent<T>() : nullptr;
+    if (!component) throw ReplayError(std::string(what) + ": no \"" + name + "\" child");
+    return component;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+}  // namespace
+
+double RecordingReplay::CheckRecording(const std::filesystem::path& recording) {
+    const std::string name = recording.string();
+    if (!std::filesystem::is_regular_file(recording)) throw ReplayError(name + ": no such recording");
+    std::size_t frames = 0;
+    double start = 0;
+    try {
+        const AR::Tfs::TfsReader reader(recording);
+        frames = reader.frameCount();
+        if (frames > 0) start = reader.startTimestamp();
+    } catch (const std::exception& error) {
+        throw ReplayError(name + ": not a readable frame-stream recording: " + error.what());
+    }
+    if (frames == 0) throw ReplayError(name + ": the recording has no frames");
+    const std::filesystem::path sidecar = AR::FrameStreamSidecar::PathFor(recording);
+    if (!std::filesystem::exists(sidecar)) {
+        throw ReplayError(name + ": its sidecar " + sidecar.string() +
+                          " is missing (the tracker sends the recorded sensor readings with every frame)");
+    }
+    try {
+        AR::FrameStreamSidecar::Load(sidecar);
+    } catch (const std::exception& error) {
+        throw ReplayError(sidecar.string() + ": not a readable sidecar: " + error.what());
+    }
+    return start;
+}
+
+RecordingReplay::RecordingReplay(ReplayOptions value) : options(std::move(value)) {
+    if (!options.toolbarTemplate) throw ReplayError("the localize toolbar has no template");
+    AR::ARSession* made = Util::CreateARSessionForFramePlayerValidation();
+    session = made;
+    Engine::GameObject* root = made->gameObject();
+    tracker = ChildComponent<AR::VelaTrackerFrameFilter>(root, "VelaTrackerFrameFilter", "the validation session");
+    player = ChildComponent<AR::FramePlayer>(root, "FramePlayer", "the validation session");
+    tracker->SetServiceConfig(options.service);
+    tracker->SetMinimumRequestInterval(options.interval);
+    tracker->SetRequestTimeout(options.requestTimeout);
+    tracker->LocalizationUpdateRaw.Add([this](const AR::VelaTrackerLocalizationResponse& raw) { OnRaw(raw); });
+    tracker->LocalizationUpdate.Add([this](const AR::VelaTrackerLocalizationUpdate&) { OnPlaced(); });
+    player->FilePath = std::filesystem::absolute(options.recording).string();
+    player->SetEnabled(true);
+    tracker->SetEnabled(true);
+
+    Engine::GameObject* canvas = options.toolbarTemplate.Instantiate();
+    canvas->SetActive(true);
+    LocalizeToolbar* made2 = canvas->AddComponent<LocalizeToolbar>();
+    made2->ResultsFolder = options.resultsFolder;
+    made2->Setup(made);
+    made2->RecordSaved.Add([this](const LocalizeToolbar::SavedRecord& saved) {
+        if (!pending) return;
+        pending->record = saved.record;
+        pending->picture = saved.picture;
+    });
+    toolbar = made2;
+}
+
+void RecordingReplay::Progress(const std::string& line) const {
+    if (options.progress) options.progress(line);
+}
+
+template <class Predicate> void RecordingReplay::StepWhile(Predicate keepGoing, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (keepGoing() && Clock::now() < end) Engine::FrameLoop::Step();
+}
+
+void RecordingReplay::Run() {
+    Engine::FrameLoop::Step();  // everything starts: the session, its player and the toolbar
+    Engine::GameObject* controls = toolbar->gameObject();
+    ChildComponent<Engine::Toggle>(controls, "StabilizerToggle", "the localize toolbar")->SetIsOn(false);
+    ChildComponent<Engine::Toggle>(controls, "SaveToggle", "the localize toolbar")
+        ->SetIsOn(!options.resultsFolder.empty());
+    Engine::Toggle* resolve = ChildComponent<Engine::Toggle>(controls, "ResolveToggle", "the localize toolbar");
+    resolve->SetIsOn(true);
+    resolve->SetIsOn(false);  // resumes localization
+
+    bool loaded = false;
+    player->StartCoroutine(player->PreLoadFrameMeta([&] { loaded = true; }));
+    StepWhile([&] { return !loaded; }, 30.0);
+    if (!loaded) throw ReplayError(options.recording.string() + ": cannot load the recording's index and sidecar");
+    if (!player->Play()) throw ReplayError(options.recording.string() + ": the frame player cannot play the recording");
+    length = player->Length();
+    Progress("playing " + options.recording.string() + " (" + std::to_string(player->FrameCount()) + " frames, " +
+             std::to_string(length) + " s)");
+    const auto started = Clock::now();
+    double shown = -1;
+    const auto within = [&] {
+        if (options.maxSeconds <= 0) return true;
+        return std::chrono::duration<double>(Clock::now() - started).count() < options.maxSeconds;
+    };
+    StepWhile(
+        [&] {
+            if (std::floor(player->Time()) > shown) {
+                shown = std::floor(player->Time());
+                Progress(std::to_string(player->Time()) + " / " + std::to_string(length) + " s, " +
+                         std::to_string(answers.size()) + " answers");
+            }
+            return player->IsPlaying() && within();
+        },
+        length + 60.0);
+    played = player->Time();
+    if (player->IsPlaying()) player->Pause();
+    // The answer to the last frame sent is still worth waiting for, and so are its pictures.
+    StepWhile(
+        [&] {
+            AR::VelaTracker* native = tracker ? tracker->NativeTracker() : nullptr;
+            return native != nullptr && native->requestInFlight();
+        },
+        options.requestTimeout + 2.0);
+    StepWhile([&] { return toolbar && toolbar->PendingPictures() > 0; }, 30.0);
+    Progress("played " + std::to_string(played) + " s, " + std::to_string(answers.size()) + " answers");
+}
+
+void RecordingReplay::OnRaw(const AR::VelaTrackerLocalizationResponse& raw) {
+    const AR::VelaTrackerLocalizationResponseData& data = raw.data();
+    ReplayAnswer answer;
+    answer.index = answers.size();
+    answer.status = data.status;
+    if (data.frame) answer.frameTimestamp = Tessel::Optional<double>::CreateSome(data.frame->timestamp);
+    answer.serverResponseDuration = data.serverResponseDuration;
+    answer.serverCalculationDuration = data.serverCalculationDuration;
+    answer.errorMessage = data.errorMessage.OnSome() ? data.errorMessage.Value() : std::string();
+    answer.noAnswer = data.serverResponseDuration.OnNone() && (data.status == VelaTrackerLocalizationStatus::UnknownError ||
+                                                               data.status == VelaTrackerLocalizationStatus::RequestTimeout);
+    for (const AR::VelaTrackerBlockInstance& instance : data.instances) {
+        answer.blocks.push_back({instance.blockId(), instance.name()});
+    }
+    answers.push_back(answer);
+    pending = std::move(answer);
+}
+
+// Raised after the tracker placed the map for the answer OnRaw saw.
+void RecordingReplay::OnPlaced() {
+    if (!pending) return;
+    const Engine::Transform* root = tracker->MapHolder()->BlockRoot()->transform();
+    pending->blockRoot = {root->position(), root->rotation()};
+    answers[pending->index] = *pending;
+    if (options.onAnswer) options.onAnswer(*pending);
+    pending.reset();
+}
+
+ReplaySummary RecordingReplay::Summary() const {
+    ReplaySummary summary;
+    std::vector<double> responses;
+    int found = 0;
+    for (const ReplayAnswer& answer : answers) {
+        ++summary.statuses[std::string(AR::ToString(answer.status))];
+        if (answer.status == VelaTrackerLocalizationStatus::Found) ++found;
+        if (answer.serverResponseDuration.OnSome()) responses.push_back(answer.serverResponseDuration.Value());
+    }
+    summary.answers = answers.size();
+    summary.foundRatio = answers.empty() ? 0.0 : static_cast<double>(found) / answers.size();
+    if (!responses.empty()) summary.medianResponseSeconds = Median(responses);
+    summary.recordingSeconds = length;
+    summary.playedSeconds = played;
+    summary.frames = player ? player->FrameCount() : 0;
+    return summary;
+}
+
+std::optional<std::string> RecordingReplay::ServiceSilence() const {
+    if (answers.empty()) return std::string("no localization answer arrived");
+    for (const ReplayAnswer& answer : answers) {
+        if (!answer.noAnswer) return std::nullopt;
+    }
+    return answers.front().errorMessage.empty() ? std::string("no answer from the localization service")
+                                                : answers.front().errorMessage;
+}
+
+}  // namespace Tessel::Vela::Validation

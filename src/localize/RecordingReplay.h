@@ -1,0 +1,122 @@
+// RecordingReplay: replays a frame-stream recording through the Vela tracker against one localization
+// service, the way the validation toolbars do it at a desk: the toolbars' own session (Util) with the
+// frame player on the recording, and a LocalizeToolbar made from its template on that session, so
+// answers are turned into records and saved by the very component the AR scene uses. The replay
+// drives the toolbar through its controls: "ResolveToggle" off (localize), "StabilizerToggle" off
+// (place the map at each answer, not smoothed), "SaveToggle" on when a results folder is given.
+//
+//   RecordingReplay replay(options);        // builds the session and the toolbar
+//   replay.Run();                           // plays to the end (or options.maxSeconds) on the frame loop
+//   replay.Answers(); replay.Summary();
+//
+// Run steps the engine's frame loop itself (the caller chose the clock); after the playback it waits
+// for the answer of the last frame sent and for the pictures still being written. Failures of the
+// recording (no index, no sidecar, the player cannot play) and a session without its tracker or player
+// throw ReplayError with a message for the user.
+//
+// Ownership: owns nothing of the scene; the objects it made are the scene's. Thread affinity: main thread.
+#pragma once
+
+#include "ar/Pose.h"
+#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/tracker/VelaTrackerSettings.h"
+#include "engine/Prefab.h"
+#include "engine/Ref.h"
+#include "primitives/Optional.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Tessel::AR {
+class ARSession;
+class FramePlayer;
+class VelaTrackerFrameFilter;
+class VelaTrackerLocalizationResponse;
+}  // namespace Tessel::AR
+
+namespace Tessel::Vela::Validation {
+
+class LocalizeToolbar;
+
+class ReplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ReplayAnswer {
+    std::size_t index = 0;
+    AR::VelaTrackerLocalizationStatus status = AR::VelaTrackerLocalizationStatus::UnknownError;
+    Tessel::Optional<double> frameTimestamp;
+    Tessel::Optional<double> serverResponseDuration;
+    Tessel::Optional<double> serverCalculationDuration;
+    std::string errorMessage;
+    bool noAnswer = false;  // a client-side failure: nothing came back from the service
+    struct Block {
+        std::string id;
+        std::string name;
+    };
+    std::vector<Block> blocks;
+    AR::Pose blockRoot;  // world pose of the map's block root once the answer was applied
+    std::optional<std::filesystem::path> record;   // with a results folder
+    std::optional<std::filesystem::path> picture;  // written by the toolbar's worker
+};
+
+struct ReplaySummary {
+    std::size_t answers = 0;
+    std::map<std::string, int> statuses;
+    double foundRatio = 0;
+    std::optional<double> medianResponseSeconds;
+    double recordingSeconds = 0;
+    double playedSeconds = 0;
+    std::size_t frames = 0;
+};
+
+struct ReplayOptions {
+    std::filesystem::path recording;
+    AR::VelaLocalizationServiceConfig service;
+    Engine::Prefab toolbarTemplate;        // the localize toolbar's canvas with its named controls
+    std::filesystem::path resultsFolder;   // empty: nothing is saved
+    double maxSeconds = 0;                 // 0: to the end
+    double interval = 0.25;
+    double requestTimeout = 10.0;
+    std::function<void(const ReplayAnswer&)> onAnswer;  // each answer once the map was placed for it
+    std::function<void(const std::string&)> progress;   // progress lines
+};
+
+class RecordingReplay {
+public:
+    // The recording and its sidecar must be readable before anyone signs in: checks both and returns
+    // the timestamp of the first frame. Throws ReplayError naming the file and the fault.
+    static double CheckRecording(const std::filesystem::path& recording);
+
+    explicit RecordingReplay(ReplayOptions options);
+    void Run();
+
+    const std::vector<ReplayAnswer>& Answers() const { return answers; }
+    ReplaySummary Summary() const;
+    // When the service never answered (no answer, or every answer a client-side failure): why.
+    std::optional<std::string> ServiceSilence() const;
+
+private:
+    template <class Predicate> void StepWhile(Predicate keepGoing, double seconds);
+    void OnRaw(const AR::VelaTrackerLocalizationResponse& raw);
+    void OnPlaced();
+    void Progress(const std::string& line) const;
+
+    ReplayOptions options;
+    Engine::Ref<AR::ARSession> session;
+    Engine::Ref<AR::VelaTrackerFrameFilter> tracker;
+    Engine::Ref<AR::FramePlayer> player;
+    Engine::Ref<LocalizeToolbar> toolbar;
+    std::vector<ReplayAnswer> answers;
+    std::optional<ReplayAnswer> pending;
+    double length = 0;
+    double played = 0;
+};
+
+}  // namespace Tessel::Vela::Validation

@@ -1,0 +1,178 @@
+#include "localize/ResolveDataPlayer.h"
+
+#include "ar/ARSession.h"
+#include "ar/ThreadWorker.h"
+#include "ar/tracker/VelaTrackerFrameFilter.h"
+#include "engine/AtomicFile.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "mapscene/BlockHolder.h"
+#include "localize/json/KnownEnums.h"
+#include "localize/json/RecordJsonReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+namespace Tessel::Vela::Validation {
+
+namespace {
+
+constexpr std::string_view RecordSuffix = ".png.json";
+constexpr double DeliveryTolerance = 0.001;
+
+void ApplyOverrides(const ResolveDataPlayer::Config& config, Data::LocalizationResponse& response) {
+    if (!config.overrides || config.overrides->blocks.empty()) return;
+    for (Data::BlockInstance& instance : response.instances) {
+        for (const auto& entry : config.overrides->blocks) {
+            if (entry.id == instance.blockId) {
+                instance.blockId = entry.runtimeID;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// Sets the stop mark when a load routine's frame goes, so its task ends before its worker is joined.
+struct StopOnExit {
+    std::shared_ptr<std::atomic<bool>> flag;
+    ~StopOnExit() { *flag = true; }
+};
+
+// One load: what the worker fills and the routine reads once `finished` is set.
+struct ResolveDataPlayer::LoadRun {
+    std::shared_ptr<std::atomic<bool>> stopped;
+    std::vector<Data::ResolveData> records;
+    std::atomic<bool> finished{false};
+};
+
+ResolveDataPlayer::Config ResolveDataPlayer::Config::FromText(std::string_view text) {
+    return Data::FromRecordJson<Config>(text);
+}
+
+ResolveDataPlayer::ResolveDataPlayer() : stopped(std::make_shared<std::atomic<bool>>(false)) {}
+
+// A running load ends at its next file; the routine (owned by the runner) then lets its worker go.
+ResolveDataPlayer::~ResolveDataPlayer() { *stopped = true; }
+
+void ResolveDataPlayer::Start(AR::ARSession* playbackSession, Config config, Engine::Component* runner,
+                              LoadCallback loadCallback, ResolveUpdate update) {
+    configuration = std::move(config);
+    resolveUpdate = std::move(update);
+    velaTracker = playbackSession
+                      ? playbackSession->gameObject()->GetComponentInChildren<AR::VelaTrackerFrameFilter>(true)
+                      : nullptr;
+    if (velaTracker) {
+        velaTracker->ResetTracker();
+        velaTracker->SetResultPoseType({.EnableLocalization = velaTracker->ResultPoseType().EnableLocalization,
+                                        .EnableStabilization = configuration.stabilizer});
+    }
+    session = playbackSession;
+    mapHolder = velaTracker ? velaTracker->MapHolder() : nullptr;
+    if (!runner) throw std::logic_error("ResolveDataPlayer::Start: no component to run the load on");
+    runner->StartCoroutine(LoadData(std::move(loadCallback)));
+}
+
+void ResolveDataPlayer::Stop() { *stopped = true; }
+
+void ResolveDataPlayer::Restart() {
+    if (velaTracker) velaTracker->ResetTracker();
+}
+
+void ResolveDataPlayer::OverrideResult(Data::LocalizationResponse& response) const {
+    ApplyOverrides(configuration, response);
+}
+
+std::optional<double> ResolveDataPlayer::TimestampFromFileName(const std::string& fileName) {
+    if (!fileName.ends_with(RecordSuffix)) return std::nullopt;
+    const std::string_view stem(fileName.data(), fileName.size() - RecordSuffix.size());
+    double value = 0;
+    const auto [end, error] = std::from_chars(stem.data(), stem.data() + stem.size(), value);
+    if (error != std::errc() || end != stem.data() + stem.size() || stem.empty()) return std::nullopt;
+    return value;
+}
+
+void ResolveDataPlayer::LoadTask(LoadRun& run, const Config& config) {
+    for (const std::optional<std::string>& folder : config.folders) {
+        if (!folder || folder->empty()) continue;
+        std::error_code listing;
+        std::filesystem::directory_iterator entries(*folder, listing);
+        if (listing) {
+            Engine::Log::Error("cannot list the results folder {}: {}", *folder, listing.message());
+            continue;
+        }
+        for (const std::filesystem::directory_entry& entry : entries) {
+            if (*run.stopped) return;
+            const std::string fileName = entry.path().filename().string();
+            if (!fileName.ends_with(RecordSuffix) || fileName.size() == RecordSuffix.size()) continue;
+            std::string reason;
+            const std::optional<std::string> text = Engine::ReadFile(entry.path(), &reason);
+            if (!text) {
+                Engine::Log::Error("cannot read {}: {}", entry.path().string(), reason);
+                continue;
+            }
+            Data::ResolveData record;
+            try {
+                record = Data::FromRecordJson<Data::ResolveData>(*text);
+            } catch (const std::exception& error) {
+                Engine::Log::Error("{} is not a result record: {}", entry.path().string(), error.what());
+                continue;
+            }
+            if (!record.frameInput) record.frameInput.emplace();
+            if (record.frameInput->timestamp == 0) {
+                const std::optional<double> stamp = TimestampFromFileName(fileName);
+                if (!stamp) {
+                    Engine::Log::Error("fail to get timestamp from {}", entry.path().string());
+                    continue;
+                }
+                record.frameInput->timestamp = *stamp;
+            }
+            if (config.overrides && record.response) ApplyOverrides(config, *record.response);
+            run.records.push_back(std::move(record));
+        }
+    }
+    std::stable_sort(run.records.begin(), run.records.end(), [](const Data::ResolveData& a, const Data::ResolveData& b) {
+        return a.frameInput->timestamp < b.frameInput->timestamp;
+    });
+}
+
+// The worker's task is made outside the routine: GCC 12 mixes up captures of a coroutine's locals.
+std::shared_ptr<ResolveDataPlayer::LoadRun> ResolveDataPlayer::QueueLoad(AR::ThreadWorker& worker) const {
+    auto run = std::make_shared<LoadRun>();
+    run->stopped = stopped;
+    worker.Run([run, config = configuration] {
+        LoadTask(*run, config);
+        run->finished = true;
+    });
+    return run;
+}
+
+Engine::Routine ResolveDataPlayer::LoadData(LoadCallback loadCallback) {
+    records.clear();
+    isLoaded = false;
+    if (*stopped) co_return;
+    auto worker = std::make_unique<AR::ThreadWorker>();
+    const std::shared_ptr<LoadRun> run = QueueLoad(*worker);
+    // Should the runner go away mid-load, the task stops at its next file before the worker is joined.
+    const StopOnExit stopOnExit{stopped};
+    while (!run->finished.load()) co_await Engine::NextFrame{};
+    worker->Dispose();
+    records = std::move(run->records);
+    isLoaded = true;
+    if (loadCallback) loadCallback();
+}
+
+void ResolveDataPlayer::Deliver(double frameTimestamp) const {
+    if (!resolveUpdate) return;
+    const auto at = std::lower_bound(records.begin(), records.end(), frameTimestamp - DeliveryTolerance,
+                                     [](const Data::ResolveData& record, double value) {
+                                         return record.frameInput->timestamp < value;
+                                     });
+    const bool found = at != records.end() && at->frameInput->timestamp <= frameTimestamp + DeliveryTolerance;
+    resolveUpdate(frameTimestamp, found ? &*at : nullptr);
+}
+
+}  // namespace Tessel::Vela::Validation
