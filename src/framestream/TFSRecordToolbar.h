@@ -29,6 +29,7 @@
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "framestream/FrameData.h"
+#include "localize/FrameStreamRecordControl.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -56,7 +57,7 @@ class LocationManager;
 
 namespace Tessel::Vela::Validation {
 
-class TFSRecordToolbar : public Engine::Component {
+class TFSRecordToolbar : public FrameStreamRecordControl {
 public:
     static constexpr const char* TypeName = "Tessel.Vela.Validation.TFSRecordToolbar";
     static constexpr const char* SetupFailure = "TFSRecordToolbar disabled: ARSession or FrameRecorder not found";
@@ -77,8 +78,8 @@ public:
 
     // Wires the toolbar to a session; throws std::logic_error (SetupFailure) and deactivates the
     // toolbar's object when the session or its recorder is missing.
-    void Setup(AR::ARSession* session);
-    void Record(bool on);
+    void Setup(AR::ARSession* session) override;
+    void Record(bool on) override;
 
     // The per-frame sampler (subscribed to the session's FrameChange at the start).
     void OnFrameChange(const AR::OutputFrame& outputFrame, const glm::quat& displayCompensation);
