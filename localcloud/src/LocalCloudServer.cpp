@@ -100,6 +100,7 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
     RegisterAnnotationRoutes(router, *context);
     RegisterMapRoutes(router, *context);
     RegisterLocalizationRoutes(router, *context);
+    RegisterTileRoutes(router, *context);
     RegisterAdminRoutes(adminRouter, faults, *log);
 }
 

@@ -27,6 +27,7 @@ void RegisterPublicRoutes(Router& router, ServiceContext& context);         // a
 void RegisterAnnotationRoutes(Router& router, ServiceContext& context);     // annotation sets
 void RegisterMapRoutes(Router& router, ServiceContext& context);            // map lists, blocks, panorama
 void RegisterLocalizationRoutes(Router& router, ServiceContext& context);   // frame localization
+void RegisterTileRoutes(Router& router, ServiceContext& context);           // map mesh tiles (.glb)
 void RegisterAdminRoutes(Router& router, FaultInjector& faults, RequestLog& log);  // /__admin/...
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -5,10 +5,12 @@
 // tfs synth --out FILE --seconds S --fps F --size WxH: a synthetic recording of a walk through a
 //   textured room, with its ground truth and its sidecar. With --world DIR --app-id ID it also writes
 //   the recording's alignment file into that vela-localcloud world, so that a server started on it
-//   localizes the recording's frames for service ID (app/SynthWorld.h).
+//   localizes the recording's frames for service ID (app/SynthWorld.h), and the room as the located
+//   block's mesh tile (app/SynthWorldTile.h).
 // Results go to standard output as JSON; a failure gives the reason on standard error and status 1.
 #include "app/Commands.h"
 #include "app/SynthWorld.h"
+#include "app/SynthWorldTile.h"
 
 #include "ar/FrameStreamSidecar.h"
 #include "ar/tfs/TfsReader.h"
@@ -178,6 +180,7 @@ void RunSynth(const SynthArguments& arguments) {
             json.Key("blockId").String(target->blockId);
             json.Key("blockName").String(target->blockName);
             json.EndObject();
+            if (const auto tile = WriteSyntheticTile(arguments.world, *target)) json.Key("tile").String(tile->string());
         }
         json.EndObject();
         std::cout << json.text() << "\n";
