@@ -13,9 +13,11 @@
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "framestream/RecordClock.h"
+#include "localize/LocalizeToolbar.h"
 #include "localize/UtilSession.h"
 #include "mapscene/LocationManager.h"
 
@@ -97,6 +99,11 @@ void TFSRecordToolbar::Start() {
             ownAccelerometer->openWithSamplingPeriod(AccelerometerPeriodMs);
         }
         accelerometer = ownAccelerometer.get();
+    }
+    // A scene with a localize toolbar drives the recordings from there: this canvas is not drawn. The
+    // object stays active, so the clock and the sidecar routine keep running.
+    if (Engine::GameObject::FindObjectOfType<LocalizeToolbar>(true) != nullptr) {
+        if (auto* canvas = gameObject()->GetComponent<Engine::Canvas>()) canvas->SetEnabled(false);
     }
 }
 

@@ -1,0 +1,131 @@
+// TFSPlaybackToolbar: replays a recorded frame stream through the session's frame player as if it
+// were live camera input, inside the authoring editor (on the desktop: the playback scene). Its
+// controls are found by object name below the toolbar, inactive ones included: buttons "Play",
+// "Pause", "Replay", "Open", "Folder1", "Folder2"; toggles "TfsControl" (camera image),
+// "TvmControl" (map mesh), "AnnoControl" (annotations), "LogControl" (log missing results); sliders
+// "TVMAlpha" (mesh opacity) and "TFSProgress" (position), and the text "TFSProgress" (position and
+// length as mm:ss). Space plays or pauses; a right click outside the interface hides or shows it.
+//
+//   not ready ──Setup(editor)──▶ paused (Play shown)
+//   Play ─▶ preloading ─▶ playing (Pause shown);  Pause ─▶ paused;  Replay ─▶ stopped ─▶ as Play,
+//   trackers reset;  Open ─▶ paused, new file, then as Replay.
+//
+// Two result-set slots load saved results (a result-list configuration, or one saved record whose
+// folder is then played with the stabilizer on) through ResolveDataPlayer; each played frame's saved
+// result is raised as ResolveUpdate (the localize toolbar shows it). The map's mesh tiles get one copy
+// each of the overlay material, drawn over the camera image with the depth of the map: see-through at
+// `tvmAlpha` (or fully when hidden) while the main camera renders, opaque white otherwise.
+// Outside the editor the toolbar only warns that it cannot be used.
+//
+// Ownership: a component of the toolbar's canvas object; owns its materials and result players.
+// Thread affinity: main thread.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Ref.h"
+#include "localize/ResolveDataPlayer.h"
+#include "localize/ResolveUpdateSource.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tessel::AR {
+class ARSession;
+class DiagnosticsController;
+class FramePlayer;
+class OutputFrame;
+class VelaTrackerFrameFilter;
+}  // namespace Tessel::AR
+
+namespace Tessel::Engine {
+class Button;
+class Canvas;
+class Material;
+class Slider;
+class Text;
+class Toggle;
+}  // namespace Tessel::Engine
+
+namespace Tessel::Vela::Validation {
+
+class TFSPlaybackToolbar : public ResolveUpdateSource {
+public:
+    static constexpr const char* TypeName = "Tessel.Vela.Validation.TFSPlaybackToolbar";
+    static constexpr const char* SetupFailure = "TFSPlaybackToolbar disabled: ARSession or FramePlayer not found";
+
+    TFSPlaybackToolbar();
+    ~TFSPlaybackToolbar() override;
+
+    // Set in the scene: the asset path of the mesh overlay material.
+    std::string TVMMaterial = "TVMMesh";
+
+    // Throws std::logic_error (SetupFailure) and deactivates the toolbar when the session or an
+    // active frame player is missing.
+    void Setup(AR::ARSession* session);
+
+    void TFSResume();
+    void TFSPause();
+    void TFSRestart();
+    void TFSOpen();
+    void OpenResolveData(int index);
+    void TVMAlpha(float value);
+    void SwitchTvmDisplay(bool on);
+    void SwitchCameraImage(bool on);
+    void SwitchAnnotationDisplay(bool on);
+
+    // Desk replay beyond the toolbar's buttons: jump to a time, or step whole frames (paused).
+    void SeekTo(float seconds);
+    void StepFrames(int frames);
+
+    bool ready() const { return isReady; }
+    float tvmAlpha() const { return alpha; }
+    bool isTvmHide() const { return tvmHidden; }
+    const std::vector<std::shared_ptr<Engine::Material>>& tvmMaterials() const { return tvmMaterial; }
+    const ResolveDataPlayer* resultPlayer(int index) const;
+
+    Engine::Ref<Engine::Button> TFSPlayButton, TFSPauseButton;
+    Engine::Ref<Engine::Slider> TFSSlider, TVMAlphaSlider;
+    Engine::Ref<Engine::Text> TfsProgressText;
+    Engine::Ref<Engine::Toggle> LogToggle;
+    std::array<Engine::Ref<Engine::Button>, 2> ResolveDataFolder;
+
+protected:
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void WarnOutsideEditor();
+    void BindControls();
+    void SetUpMeshOverlay();
+    void OnFrameChange(const AR::OutputFrame& frame);
+    void CheckAspect(const AR::OutputFrame& frame);
+    void PreloadAndPlay();
+    void ColourFolderButton(int index, float r, float g, float b);
+    void SetPlaying(bool playing);
+    bool PlayerActive() const;
+
+    Engine::Ref<AR::ARSession> session;
+    Engine::Ref<AR::DiagnosticsController> diagnostics;
+    Engine::Ref<AR::FramePlayer> framePlayer;
+    Engine::Ref<AR::VelaTrackerFrameFilter> velaTracker;
+    bool isReady = false;
+    float alpha = 0.85f;
+    bool tvmHidden = false;
+    float preAspect = 0;
+    std::vector<std::shared_ptr<Engine::Material>> tvmMaterial;
+    std::array<std::unique_ptr<ResolveDataPlayer>, 2> resolveDataPlayer;
+    Engine::EventHandle frameChangeHandle, frameUpdateHandle, preRenderHandle, postRenderHandle;
+    Engine::Ref<Engine::Component> cameraEvents;
+    Engine::Ref<Engine::Canvas> canvas;
+};
+
+// "202...bby" for a name longer than 9 characters: its first 3, "..." and its last 3; else the name.
+std::string ShortFolderLabel(const std::string& fileStem);
+// "01:01 / 02:05": position and length as whole minutes and seconds.
+std::string PlaybackProgressText(float position, float length);
+
+}  // namespace Tessel::Vela::Validation
