@@ -14,9 +14,7 @@
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/NavPointGraphRoute.h"
-#include "validation/loaders/AnnotationLoaderV0_3.h"
-#include "validation/loaders/AnnotationLoaderV0_4.h"
-#include "validation/loaders/AnnotationLoaderV0_5.h"
+#include "validation/loaders/AnnotationDocumentLoader.h"
 #include "validation/tva/TvaDecoder.h"
 #include "validation/tva/TvaError.h"
 
@@ -87,21 +85,12 @@ std::unique_ptr<Tva::ITva> LoadDocument(const std::string& path) {
 
 // Places the document with the loader of its version; throws what the loader throws.
 void Place(const Tva::ITva& tva, MapScene::BlockHolder& holder) {
-    const auto box = [](const std::string& name) { return GameObject::Create(name); };
-    if (const auto* v03 = dynamic_cast<const Tva::v0_3::Tva*>(&tva)) {
-        Validation::AnnotationLoaderV0_3::LoadTva(*v03, holder, box);
-    } else if (const auto* v04 = dynamic_cast<const Tva::v0_4::Tva*>(&tva)) {
-        Validation::AnnotationLoaderV0_4::LoadTva(*v04, holder, box);
-    } else if (const auto* v05 = dynamic_cast<const Tva::v0_5::Tva*>(&tva)) {
-        Validation::AnnotationLoaderV0_5::LoadTva(
-            *v05, holder,
-            [](const std::string& name, MapScene::GeometryType, const Optional<std::string>&) {
-                return GameObject::Create(name);
-            },
-            [](bool directed) { return GameObject::Create(directed ? "DirectedRoute" : "UnDirectedRoute"); });
-    } else {
-        throw Tva::TvaError("Unsupported version: " + tva.GetVersion().ToString());
-    }
+    Validation::LoadAnnotationDocument(
+        tva, holder,
+        [](const std::string& name, MapScene::GeometryType, const Optional<std::string>&) {
+            return GameObject::Create(name);
+        },
+        [](bool directed) { return GameObject::Create(directed ? "DirectedRoute" : "UnDirectedRoute"); });
 }
 
 // Writes the members "blocks", "nodes" and "routes": the held blocks, the placed nodes and the routes.
