@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "ElasticTaskQueue.h"
 #include "Replies.h"
+#include "ReplyEncoding.h"
 #include "Routes.h"
 #include "Signature.h"
 
@@ -191,7 +192,21 @@ void LocalCloudServer::Handle(const httplib::Request& request, httplib::Response
 
     auto send = [&](const Reply& reply) {
         response.status = reply.Status;
-        response.set_content(reply.Body, reply.ContentType);
+        EncodedBody encoded =
+            ReplyEncoding::Encode(request.get_header_value("Accept-Encoding"), reply.ContentType, reply.Body);
+        if (encoded.Bytes.empty()) {
+            response.set_content(std::string(), reply.ContentType);
+            return;
+        }
+        if (!encoded.ContentEncoding.empty()) response.set_header("Content-Encoding", encoded.ContentEncoding);
+        // A body of known length from a provider goes out exactly as given: httplib's own compression
+        // (brotli at its highest quality, milliseconds per answer) applies only to plain bodies.
+        auto bytes = std::make_shared<std::string>(std::move(encoded.Bytes));
+        response.set_content_provider(bytes->size(), reply.ContentType,
+                                      [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                                          if (offset >= bytes->size()) return false;
+                                          return sink.write(bytes->data() + offset, std::min(length, bytes->size() - offset));
+                                      });
     };
 
     // The admin interface is never faulted and never logged.
