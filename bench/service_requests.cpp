@@ -4,8 +4,12 @@
 //   BlockInfo/Sequential  the same 1,000 requests, each sent when the previous one has completed
 // and, without the server, the cost of one request signature beside a bare SHA-256 of the same text
 // (OpenSSL one-shot, the floor), and the decoding of a block information answer beside nlohmann/json.
-// After the run the ratios are printed: concurrent wall time / sequential wall time, and so on.
+// After the run the ratios are printed: concurrent wall time / sequential wall time, and so on, with
+// the conditions both sides ran under: the client's connections per host (the toolbox's default; the
+// environment variable VELA_BENCH_CONNECTIONS sets another) and the server's worker threads, which
+// must not be fewer than the connections (a connection holds its worker while it is kept open).
 #include "engine/Log.h"
+#include "engine/http/HttpClient.h"
 #include "service/BlockRequests.h"
 #include "service/BlockResults.h"
 #include "service/Network/CloudServiceRequestHelper.h"
@@ -23,6 +27,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -41,6 +46,7 @@ constexpr const char* BlocksAppId = "b7d40c2e-5a61-4f83-9e12-6c0a8d3f4b21";
 constexpr const char* BlockUuids[] = {"0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01", "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02",
                                       "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a03", "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a04"};
 constexpr int RequestCount = 1000;
+constexpr int ServerThreads = 16;
 
 // vela-localcloud as a child process serving the sample world on a free port.
 class LocalCloud {
@@ -58,7 +64,7 @@ public:
             const std::string world = std::string(VELA_SOURCE_DIR) + "/data/world";
             const std::string state = stateDir.string();
             ::execl(VELA_LOCALCLOUD_EXE, VELA_LOCALCLOUD_EXE, "--world", world.c_str(), "--port", "0", "--state-dir",
-                    state.c_str(), "--max-threads", "16", static_cast<char*>(nullptr));
+                    state.c_str(), "--max-threads", std::to_string(ServerThreads).c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -72,6 +78,12 @@ public:
         settings.caFile = ready["ca"].get<std::string>();
         settings.connectTo = {"::127.0.0.1:" + std::to_string(ready["port"].get<int>())};
         NetworkSettings::Apply(settings);
+        Tessel::Engine::HttpClientSettings transport = Tessel::Engine::HttpClient::settings();
+        if (const char* n = std::getenv("VELA_BENCH_CONNECTIONS")) transport.maxConnectionsPerHost = std::atol(n);
+        if (transport.maxConnectionsPerHost <= 0 || transport.maxConnectionsPerHost > ServerThreads) {
+            throw std::runtime_error("the client may not open more connections than the server has workers");
+        }
+        Tessel::Engine::HttpClient::Configure(transport);
     }
     ~LocalCloud() {
         if (pid > 0) {
@@ -264,6 +276,11 @@ int main(int argc, char** argv) {
                     secondsPerIteration[a], b, secondsPerIteration[b]);
     };
     ratio("1000 block requests, concurrent / sequential wall time", "concurrent", "sequential");
+    if (secondsPerIteration.count("concurrent") != 0) {
+        std::printf("  (client: %ld connections per host; server: %d worker threads; identical "
+                    "requests, answers and encoding on both sides)\n",
+                    Tessel::Engine::HttpClient::settings().maxConnectionsPerHost, ServerThreads);
+    }
     ratio("signature / bare SHA-256", "signature", "sha256");
     ratio("block info decoding, simdjson field rules / nlohmann/json", "decode", "decode-nlohmann");
     return 0;

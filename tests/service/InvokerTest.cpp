@@ -111,6 +111,60 @@ TEST_F(InvokerTest, InvokeFromOtherThreadsWhileTheMainThreadWalks) {
     EXPECT_EQ(Invoker::PendingCount(), base);
 }
 
+TEST_F(InvokerTest, APostedCompletionRunsOnceInTheNextRoundAndCountsAsPendingFromItsExpect) {
+    std::vector<int> order;
+    Invoker::Invoke([&] { order.push_back(0); return true; });
+    Invoker::Expect();
+    Invoker::Expect();
+    EXPECT_EQ(Invoker::PendingCount(), base + 3);
+    Invoker::Execute();  // nothing posted yet: only the polled entry runs
+    EXPECT_EQ(order, (std::vector<int>{0}));
+    EXPECT_EQ(Invoker::PendingCount(), base + 2);
+
+    std::thread network([&] {
+        Invoker::Post([&] { order.push_back(1); });
+        Invoker::Post([&] { order.push_back(2); });
+    });
+    network.join();
+    Invoker::Invoke([&] { order.push_back(3); return true; });
+    Invoker::Execute();
+    // Completions first, in posting order, then the polled work.
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Invoker::PendingCount(), base);
+    Invoker::Execute();
+    EXPECT_EQ(order.size(), 4u);
+}
+
+TEST_F(InvokerTest, AThrowingCompletionIsLoggedAndStillCountsAsDone) {
+    Engine::LogCapture log;
+    Invoker::Expect();
+    Invoker::Post([] { throw std::runtime_error("completion exploded"); });
+    Invoker::Execute();
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "completion exploded"));
+    EXPECT_EQ(Invoker::PendingCount(), base);
+}
+
+TEST_F(InvokerTest, ARoundRunFromInsideWorkNeitherSkipsNorRepeatsAnEntry) {
+    std::vector<int> order;
+    bool nested = false;
+    Invoker::Invoke([&] {
+        order.push_back(1);
+        if (!nested) {
+            nested = true;
+            Invoker::Execute();  // a callback that pumps the network itself
+        }
+        return true;
+    });
+    Invoker::Invoke([&] { order.push_back(2); return true; });
+    Invoker::Execute();
+    // The nested round calls the first entry again (it is still pending) and finishes the second;
+    // the outer round then removes the first and does not call the second again.
+    EXPECT_EQ(order, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(Invoker::PendingCount(), base);
+    Invoker::Execute();
+    EXPECT_EQ(order.size(), 3u);
+}
+
 TEST_F(InvokerTest, FrameLoopStepRunsThePendingWork) {
     int calls = 0;
     Invoker::Invoke([&] { return ++calls == 2; });

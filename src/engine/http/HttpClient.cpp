@@ -3,6 +3,7 @@
 #include "engine/http/HttpRequest.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,7 +40,10 @@ public:
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-        thread = std::thread([this] { Run(); });
+        thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "vela-http");  // names the thread in profilers and debuggers
+            Run();
+        });
     }
 
     ~Core() {

@@ -88,10 +88,28 @@ void HttpRequest::Abort() {
 }
 
 void HttpRequest::Finish(HttpResult result, long statusCode, std::string text) {
-    outcome = result;
-    status = statusCode;
-    errorText = std::move(text);
-    done.store(true, std::memory_order_release);
+    std::function<void()> notify;
+    {
+        std::lock_guard lock(finishLock);
+        outcome = result;
+        status = statusCode;
+        errorText = std::move(text);
+        done.store(true, std::memory_order_release);
+        notify = std::move(finished);
+        finished = nullptr;
+    }
+    if (notify) notify();
+}
+
+void HttpRequest::OnFinished(std::function<void()> notify) {
+    {
+        std::lock_guard lock(finishLock);
+        if (!isDone()) {
+            finished = std::move(notify);
+            return;
+        }
+    }
+    if (notify) notify();
 }
 
 HttpResult HttpRequest::result() const { return isDone() ? outcome : HttpResult::InProgress; }

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +60,11 @@ public:
     void SetBody(std::string bytes, std::string_view contentType);
     const std::string& body() const { return requestBody; }
 
+    // Calls `notify` once when the exchange ends, right after isDone() reads true, on the thread that
+    // ends it (the network thread; this thread when the exchange has already ended). It must be quick
+    // and must not block the network thread. One callback per exchange; a second call replaces it.
+    void OnFinished(std::function<void()> notify);
+
     // Hands the exchange to the client. Only the first call sends.
     void Send();
     // Ends a running exchange as a ConnectionError "Request aborted"; nothing when already done.
@@ -97,6 +104,8 @@ private:
     long status = 0;
     std::string errorText;
     std::atomic<bool> done{false};
+    std::mutex finishLock;  // orders OnFinished against Finish
+    std::function<void()> finished;
 
     // Progress, written by the network thread.
     std::atomic<std::int64_t> downloadNow{0}, downloadTotal{0}, uploadNow{0}, uploadTotal{0};

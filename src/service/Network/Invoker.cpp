@@ -1,11 +1,12 @@
 #include "service/Network/Invoker.h"
 
 #include "engine/Application.h"
+#include "engine/Contract.h"
 #include "engine/Engine.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 
-#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,11 +15,19 @@ namespace Tessel::Vela::Service::Network {
 
 namespace {
 
-using Work = std::shared_ptr<std::function<bool()>>;
+using Work = std::unique_ptr<std::function<bool()>>;
 
 struct Registry {
-    std::mutex listLock;  // the registry lock
-    std::vector<Work> pending;
+    std::mutex listLock;  // the registry lock: guards `incoming` and `posted`
+    std::vector<Work> incoming;                      // registered, not yet taken into the walk
+    std::vector<std::function<void()>> posted;       // completions handed over, in posting order
+    std::atomic<std::size_t> pending{0};             // polled entries + completions expected or queued
+
+    // Main thread only.
+    std::vector<Work> walked;  // polled work in registration order; a removed entry is null until compacted
+    std::vector<Work> retired;  // removed during a round; freed when the outermost round ends
+    int depth = 0;             // rounds in progress (a callback may run a round of its own)
+
     std::mutex connectLock;
     bool connected = false;
 };
@@ -38,14 +47,46 @@ Registry& TheRegistry() {
     return *registry;
 }
 
+template <class Call> void Logged(Call&& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        Engine::Log::Error("{}", error.what());
+    } catch (...) {
+        Engine::Log::Error("unknown exception in a pending network step");
+    }
+}
+
+// Moves newly registered work to the end of the walk; false when there was none.
+bool TakeIncoming(Registry& registry) {
+    std::lock_guard lock(registry.listLock);
+    if (registry.incoming.empty()) return false;
+    for (Work& work : registry.incoming) registry.walked.push_back(std::move(work));
+    registry.incoming.clear();
+    return true;
+}
+
 }  // namespace
 
 void Invoker::Invoke(std::function<bool()> work) {
     if (!work) return;
     ConnectToFrameUpdate();
     auto& registry = TheRegistry();
+    auto entry = std::make_unique<std::function<bool()>>(std::move(work));
+    registry.pending.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(registry.listLock);
-    registry.pending.push_back(std::make_shared<std::function<bool()>>(std::move(work)));
+    registry.incoming.push_back(std::move(entry));
+}
+
+void Invoker::Expect() {
+    ConnectToFrameUpdate();
+    TheRegistry().pending.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Invoker::Post(std::function<void()> completion) {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.listLock);
+    registry.posted.push_back(std::move(completion));
 }
 
 void Invoker::ConnectToFrameUpdate() {
@@ -63,43 +104,41 @@ bool Invoker::IsConnectedToFrameUpdate() {
     return registry.connected;
 }
 
-std::size_t Invoker::PendingCount() {
-    auto& registry = TheRegistry();
-    std::lock_guard lock(registry.listLock);
-    return registry.pending.size();
-}
+std::size_t Invoker::PendingCount() { return TheRegistry().pending.load(std::memory_order_relaxed); }
 
 void Invoker::Execute() {
     auto& registry = TheRegistry();
-    std::size_t index = 0;
-    for (;;) {
-        Work work;
-        {
-            std::lock_guard lock(registry.listLock);
-            if (index >= registry.pending.size()) break;
-            work = registry.pending[index];
-        }
-        bool finished = false;
-        try {
-            finished = (*work)();
-        } catch (const std::exception& error) {
-            Engine::Log::Error("{}", error.what());
-        } catch (...) {
-            Engine::Log::Error("unknown exception in a pending network step");
-        }
-        if (!finished) {
-            ++index;
-            continue;
-        }
-        // Remove exactly this entry; only the walk removes, so it is at `index` unless a nested walk
-        // removed entries before it.
+    ++registry.depth;
+
+    std::vector<std::function<void()>> completions;
+    {
         std::lock_guard lock(registry.listLock);
-        auto& list = registry.pending;
-        if (index < list.size() && list[index] == work) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-        } else if (auto it = std::find(list.begin(), list.end(), work); it != list.end()) {
-            list.erase(it);
-        }
+        completions.swap(registry.posted);
+    }
+    for (auto& completion : completions) {
+        if (completion) Logged(completion);
+        registry.pending.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    TakeIncoming(registry);
+    for (std::size_t index = 0;; ++index) {
+        if (index >= registry.walked.size() && !TakeIncoming(registry)) break;
+        // The entry lives on the heap and is only freed after the outermost round, so it stays valid
+        // while it runs even when it registers more work or runs a round itself.
+        std::function<bool()>* work = registry.walked[index].get();
+        if (work == nullptr) continue;  // removed by a nested round
+        bool finished = false;
+        Logged([&] { finished = (*work)(); });
+        if (!finished) continue;
+        Work& slot = registry.walked[index];
+        if (slot.get() != work) continue;  // already removed by a nested round
+        registry.retired.push_back(std::move(slot));
+        registry.pending.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    if (--registry.depth == 0) {
+        std::erase_if(registry.walked, [](const Work& work) { return work == nullptr; });
+        registry.retired.clear();
     }
 }
 

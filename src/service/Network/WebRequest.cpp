@@ -29,20 +29,10 @@ void WebRequest::SendInternal(FinishedCallback completed, ProgressCallback progr
     VELA_ENGINE_REQUIRE(self != nullptr, "a WebRequest must be owned by a std::shared_ptr; create it with std::make_shared");
 
     for (const auto& [name, value] : headerTable) request->SetRequestHeader(name, value);
-    request->Send();
 
-    Invoker::Invoke([self = std::move(self), handle = request, completed = std::move(completed),
-                     progress = std::move(progress)]() -> bool {
-        if (progress) {
-            try {
-                progress(handle->downloadProgress());
-            } catch (const std::exception& error) {
-                Engine::Log::Error("{}", error.what());
-            } catch (...) {
-                Engine::Log::Error("unknown exception in a progress callback");
-            }
-        }
-        if (!handle->isDone()) return false;
+    // Completes the exchange on the main thread: the caller's callback, then the handle is released
+    // unless a newer exchange of the same request has replaced it.
+    auto complete = [self = std::move(self), handle = request, completed = std::move(completed)] {
         if (completed) {
             try {
                 completed(*handle);
@@ -52,8 +42,28 @@ void WebRequest::SendInternal(FinishedCallback completed, ProgressCallback progr
                 Engine::Log::Error("unknown exception in a completion callback");
             }
         }
-        // Release the handle unless a newer exchange of the same request has replaced it.
         if (self->request == handle) self->request.reset();
+    };
+
+    if (!progress) {
+        // Nothing to do every frame: the network thread posts the completion when the exchange ends.
+        Invoker::Expect();
+        request->OnFinished([complete = std::move(complete)]() mutable { Invoker::Post(std::move(complete)); });
+        request->Send();
+        return;
+    }
+
+    request->Send();
+    Invoker::Invoke([handle = request, complete = std::move(complete), progress = std::move(progress)]() -> bool {
+        try {
+            progress(handle->downloadProgress());
+        } catch (const std::exception& error) {
+            Engine::Log::Error("{}", error.what());
+        } catch (...) {
+            Engine::Log::Error("unknown exception in a progress callback");
+        }
+        if (!handle->isDone()) return false;
+        complete();
         return true;
     });
 }

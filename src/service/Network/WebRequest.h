@@ -2,7 +2,8 @@
 // exchange at a time through the engine's HTTP client and completes it on the main thread through the
 // Invoker: once per frame the progress callback gets the download fraction, and when the exchange has
 // ended the completion callback gets the finished HttpRequest (status, response text, error), after
-// which the handle is released.
+// which the handle is released. An exchange without a progress callback is not polled: the network
+// thread posts its completion to the Invoker's queue, which runs it in the next frame.
 //
 // Ownership: requests are always owned by std::shared_ptr (create them with std::make_shared); the
 // pending poll keeps its request alive until the exchange has been completed. Dispose() (and dropping
