@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     app.add_option("--max-threads", options.MaxThreads, "most connection workers")->check(CLI::Range(1, 4096));
     app.add_option("--keep-alive-timeout", options.KeepAliveTimeoutSeconds, "seconds an idle connection is kept")
         ->check(CLI::Range(1, 600));
+    app.add_flag("--localize-from-alignments", options.LocalizeFromAlignments,
+                 "test mode: localize frames from the world's alignment files, not from their pictures");
     app.add_flag("--hash-password", hashPassword, "read a password on standard input, print its hash object");
     app.add_option("--iterations", iterations, "PBKDF2 iterations for --hash-password")->check(CLI::Range(1000, 10000000));
     CLI11_PARSE(app, argc, argv);
@@ -88,6 +90,9 @@ int main(int argc, char** argv) {
     try {
         LocalCloudServer server(options);
         server.Start();
+        if (options.LocalizeFromAlignments)
+            std::cerr << "vela-localcloud: test mode: frames are localized from alignment files, not their pictures"
+                      << std::endl;
         std::cout << "{\"port\": " << server.Port() << ", \"ca\": " << nlohmann::json(server.CaFile().string()).dump()
                   << "}" << std::endl;
         int received = 0;

@@ -2,8 +2,9 @@
 # The main job: installs what is missing, builds, starts vela-localcloud on a free loopback port with
 # the sample world, and runs the toolbox against it: the menu as the app shows it, then the account's
 # services, annotation sets and maps as a map builder lists them. Last, a map builder's replay: a short
-# synthetic recording is written into a temporary copy of the world (its alignment file, so that the
-# stand-in service localizes its frames), vela-localcloud is restarted on that copy, and
+# synthetic recording of a room with AprilTags is made for a block of a temporary copy of the world (the
+# block's tag map goes into the copy, so that the stand-in service localizes its frames from the tags they
+# show), vela-localcloud is restarted on that copy, and
 # `vela-toolbox localize` replays the recording against the service, one answer per line and a summary.
 # The sample account's password is a setting of the sample world (VELA_DEMO_PASSWORD; see
 # localcloud/README.md); it is handed to the toolbox on standard input, never as an argument.
@@ -65,9 +66,9 @@ fi
 localize_id=${VELA_DEMO_LOCALIZE_APP_ID:-3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60}
 section "replay of a synthetic recording against $localize_id (vela-toolbox tfs synth --world, localize)"
 cp -R "$root/data/world" "$work/world"
-"$toolbox" tfs synth --out "$work/walk.tfs" --seconds 2 --fps 10 --size 320x240 \
+"$toolbox" tfs synth --out "$work/walk.tfs" --seconds 2 --fps 10 --size 640x480 \
   --world "$work/world" --app-id "$localize_id" >"$work/synth.json"
-echo "recording $work/walk.tfs written, alignment file in the world copy $work/world/localization" >&2
+echo "recording $work/walk.tfs written, the block's tag map in the world copy $work/world/tags" >&2
 stop_cloud
 start_cloud "$work/world"
 printf '%s\n' "$password" | "$toolbox" localize "$work/walk.tfs" --user "$user" --app-id "$localize_id" \

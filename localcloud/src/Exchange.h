@@ -47,6 +47,7 @@ struct Reply {
     int Status = 200;
     std::string Body;
     std::string ContentType = "application/json";
+    std::string Localizer;  // for the request log: which localizer answered a localization request
 };
 
 // Percent-decodes `text`; with `plusIsSpace` a '+' becomes a space (URL-encoded form bodies).

@@ -94,7 +94,8 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
                                                     options.WriteBack ? options.WorldFolder : std::filesystem::path());
     log = std::make_unique<RequestLog>(stateDir / "requests.jsonl");
 
-    context = std::make_unique<ServiceContext>(ServiceContext{world, hosts, *annotations, gate});
+    context = std::make_unique<ServiceContext>(
+        ServiceContext{world, hosts, *annotations, gate, options.LocalizeFromAlignments});
     RegisterAccountPortalRoutes(router, *context);
     RegisterDevCenterRoutes(router, *context);
     RegisterPublicRoutes(router, *context);
@@ -256,7 +257,7 @@ void LocalCloudServer::Handle(const httplib::Request& request, httplib::Response
                 break;
         }
     }
-    log->Record(exchange, reply.Status, plan.Names);
+    log->Record(exchange, reply.Status, plan.Names, reply.Localizer);
 
     if (plan.Breaking && plan.Breaking->Kind == FaultKind::Truncate && !reply.Body.empty()) {
         response.status = reply.Status;

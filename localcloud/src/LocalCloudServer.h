@@ -41,6 +41,8 @@ struct ServerOptions {
     bool WriteBack = false;            // write annotation changes back to the world folder
     size_t MaxThreads = 1024;
     int KeepAliveTimeoutSeconds = 5;
+    // Test mode: localize frames from the world's alignment files instead of their pictures.
+    bool LocalizeFromAlignments = false;
 };
 
 class LocalCloudServer {

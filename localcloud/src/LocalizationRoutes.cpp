@@ -1,14 +1,19 @@
 // The localization endpoint (docs/localization-exchange.md): POST "{ServerAddress}/localize" on the
 // localization host, a signed multipart form with one camera frame. Refusals (malformed form, image
 // digest, signature, service) come first, then the admission steps of LocalizationGate, then the
-// frame is localized from the world's alignment files: a frame of a recorded stream whose timestamp
-// and tracked camera pose are known is "Found", every other frame "NotFound".
+// frame is localized by the reference localizer from the tags its picture shows (ReferenceLocalizer).
+// In the alignment test mode (ServiceContext::LocalizeFromAlignments, off unless asked for) the
+// picture is not looked at: a frame of a recorded stream whose timestamp and tracked camera pose are
+// known from an alignment file is "Found", every other frame "NotFound". The request log names the
+// localizer that answered.
 #include "LocalizationGate.h"
+#include "ReferenceLocalizer.h"
 #include "Replies.h"
 #include "Routes.h"
 #include "Signature.h"
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -105,11 +110,15 @@ struct Frame {
     int64_t Rotation = 0;
     std::optional<Matrix> CameraPose;
     bool Tracking = false;
+    FrameImage Image;
 };
+
+constexpr const char* TagLocalizer = "tags";
+constexpr const char* AlignmentLocalizer = "alignment (test mode: the picture is not looked at)";
 
 class LocalizationEndpoint {
 public:
-    explicit LocalizationEndpoint(const ServiceContext& context) : context(context) {}
+    explicit LocalizationEndpoint(const ServiceContext& context) : context(context), localizer(context.TheWorld) {}
 
     Reply Localize(const Exchange& exchange) {
         if (!exchange.IsMultipart) return Malformed("body");
@@ -137,9 +146,16 @@ public:
         std::vector<double> list;
         if (!ParseNumber(text["frameTimestamp"], frame.FrameTimestamp)) return Malformed("frameTimestamp");
         if (!ParsePositiveInt(text["imageWidth"], size)) return Malformed("imageWidth");
+        frame.Image.Width = static_cast<int>(size);
         if (!ParsePositiveInt(text["imageHeight"], size)) return Malformed("imageHeight");
-        if (!ParseList(text["focalLength"], 2, list)) return Malformed("focalLength");
+        frame.Image.Height = static_cast<int>(size);
+        if (!ParseList(text["focalLength"], 2, list) || !(list[0] > 0) || !(list[1] > 0)) return Malformed("focalLength");
+        frame.Image.Camera.Fx = list[0];
+        frame.Image.Camera.Fy = list[1];
         if (!ParseList(text["principalPoint"], 2, list)) return Malformed("principalPoint");
+        frame.Image.Camera.Cx = list[0];
+        frame.Image.Camera.Cy = list[1];
+        frame.Image.Jpeg = image->Content;
         const std::string& rotation = text["imageRotation"];
         if (rotation != "0" && rotation != "90" && rotation != "180" && rotation != "270" && rotation != "-90")
             return Malformed("imageRotation");
@@ -184,11 +200,37 @@ public:
             case LocalizationGate::Verdict::Pass:
                 break;
         }
-        return LocalizeFrame(*service, frame);
+        Reply reply = context.LocalizeFromAlignments ? LocalizeFromAlignment(*service, frame) : LocalizeFromTags(*service, frame);
+        reply.Localizer = context.LocalizeFromAlignments ? AlignmentLocalizer : TagLocalizer;
+        return reply;
     }
 
 private:
-    Reply LocalizeFrame(const LocalizationService& service, const Frame& frame) const {
+    Reply LocalizeFromTags(const LocalizationService& service, const Frame& frame) {
+        const auto started = std::chrono::steady_clock::now();
+        const LocalizeOutcome outcome = localizer.Localize(service, frame.Image);
+        if (!outcome.ImageError.empty()) return Refuse(400, "MalformedRequest: image (" + outcome.ImageError + ")");
+        const double totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        Json extra;
+        extra["rotate"] = frame.Rotation;
+        extra["locTotal"] = totalMs;
+        extra["locDecode"] = outcome.DecodeMs;
+        extra["locDetect"] = outcome.DetectMs;
+        extra["locSolve"] = outcome.SolveMs;
+        extra["locTags"] = outcome.TagsSeen;
+        Json blocks = Json::array();
+        for (const LocatedBlock& block : outcome.Blocks) {
+            Json entry;
+            entry["blockId"] = block.BlockId;
+            entry["name"] = block.Name;
+            entry["pose"] = block.Pose;
+            blocks.push_back(entry);
+        }
+        const char* status = blocks.empty() ? "NotFound" : "Found";
+        return Answer(200, status, std::move(blocks), totalMs / 1000, "", extra.dump());
+    }
+
+    Reply LocalizeFromAlignment(const LocalizationService& service, const Frame& frame) const {
         double calculationMs = static_cast<double>(context.TheWorld.CalculationDurationMs);
         Json extra;
         extra["rotate"] = frame.Rotation;
@@ -219,6 +261,7 @@ private:
     }
 
     const ServiceContext& context;
+    ReferenceLocalizer localizer;
 };
 
 }  // namespace

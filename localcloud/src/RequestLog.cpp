@@ -17,7 +17,8 @@ bool RequestLog::IsSecretName(const std::string& name) {
     return false;
 }
 
-int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vector<std::string>& faults) {
+int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vector<std::string>& faults,
+                           const std::string& localizer) {
     Json entry;
     entry["method"] = exchange.Method;
     entry["host"] = exchange.Host;
@@ -51,6 +52,7 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     entry["files"] = files;
     entry["status"] = status;
     entry["faults"] = faults;
+    if (!localizer.empty()) entry["localizer"] = localizer;
 
     std::lock_guard guard(lock);
     int64_t sequence = nextSequence++;

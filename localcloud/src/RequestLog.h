@@ -25,8 +25,10 @@ class RequestLog {
 public:
     explicit RequestLog(std::filesystem::path file = {});
 
-    // Records one finished request; returns its sequence number (from 1).
-    int64_t Record(const Exchange& exchange, int status, const std::vector<std::string>& faults);
+    // Records one finished request; returns its sequence number (from 1). `localizer`, when not empty,
+    // names the localizer that answered a localization request.
+    int64_t Record(const Exchange& exchange, int status, const std::vector<std::string>& faults,
+                   const std::string& localizer = {});
 
     // Entries with a sequence number greater than `after`, oldest first.
     nlohmann::ordered_json Entries(int64_t after = 0) const;

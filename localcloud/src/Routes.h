@@ -19,6 +19,7 @@ struct ServiceContext {
     const HostTable& Hosts;
     AnnotationStore& Annotations;
     LocalizationGate& Gate;
+    bool LocalizeFromAlignments = false;  // the alignment test mode of the localization endpoint
 };
 
 void RegisterAccountPortalRoutes(Router& router, ServiceContext& context);  // sign-in, rights

@@ -208,6 +208,8 @@ World World::Load(const std::filesystem::path& folder) {
     try {
         ReadLimits(localization, world.Localization);
         world.CalculationDurationMs = Number<int64_t>(localization, "calculationDurationMs", world.CalculationDurationMs);
+        world.MinTagCorners = Number<int64_t>(localization, "minTagCorners", world.MinTagCorners);
+        if (world.MinTagCorners < 4) throw WorldError("minTagCorners must be at least 4");
     } catch (const std::exception& error) {
         throw WorldError((folder / "localization.json").string() + ": " + error.what());
     }
@@ -219,6 +221,7 @@ World World::Load(const std::filesystem::path& folder) {
                   [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
         for (const auto& file : files) world.Alignments.push_back(ReadAlignment(file));
     }
+    world.TagMaps = ReadTagMaps(folder);
     HostTable hosts(world.Hosts);
 
     world.Accounts = ReadList(folder, "accounts.json", ReadAccount);

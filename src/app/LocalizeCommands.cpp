@@ -10,9 +10,12 @@
 //     {"kind":"answer", "index", "status", "frameTimestamp", "seconds" (frame time from the first
 //      frame), "serverResponseDuration", "serverCalculationDuration", "errorMessage", "blocks":
 //      [{"id","name"}], "blockRoot": {"position":[x,y,z], "rotation":[x,y,z,w]} (world pose of the
-//      map holder's block root after the answer), and with --results "record" and "picture"}
+//      map holder's block root after the answer), for a Found answer to a frame with ground truth
+//      "poseError": {"positionCm", "rotationDegrees"} (localize/PoseError.h), and with --results
+//      "record" and "picture"}
 //     {"kind":"summary", "answers", "statuses": {name: count}, "foundRatio", "medianResponseSeconds",
-//      "recordingSeconds", "playedSeconds", "frames"}
+//      "recordingSeconds", "playedSeconds", "frames", and for a recording with ground truth
+//      "poseError": {"answers", "positionCm": {"median", "p90", "max"}, "rotationDegrees": {...}}}
 //   Progress goes to standard error. With --results DIR every answer is also saved as a result record
 //   ("<stamp>.png.json") by the toolbar, with the PNG of the sent camera frame (upright by the
 //   answer's rotation) written on its worker beside it. --interval is the tracker's
@@ -63,6 +66,22 @@ void WriteSeconds(Engine::JsonWriter& json, const Tessel::Optional<double>& valu
     }
 }
 
+void WriteSpread(Engine::JsonWriter& json, const Validation::ErrorSpread& spread) {
+    const auto value = [&json](const char* key, const std::optional<double>& v) {
+        json.Key(key);
+        if (v) {
+            json.Double(*v);
+        } else {
+            json.Null();
+        }
+    };
+    json.BeginObject();
+    value("median", spread.median);
+    value("p90", spread.percentile90);
+    value("max", spread.maximum);
+    json.EndObject();
+}
+
 std::string AnswerLine(const ReplayAnswer& answer, double startTimestamp) {
     Engine::JsonWriter json;
     json.BeginObject();
@@ -95,6 +114,12 @@ std::string AnswerLine(const ReplayAnswer& answer, double startTimestamp) {
     json.Double(rotation.x).Double(rotation.y).Double(rotation.z).Double(rotation.w);
     json.EndArray();
     json.EndObject();
+    if (answer.poseError) {
+        json.Key("poseError").BeginObject();
+        json.Key("positionCm").Double(answer.poseError->positionCentimetres);
+        json.Key("rotationDegrees").Double(answer.poseError->rotationDegrees);
+        json.EndObject();
+    }
     if (answer.record) json.Key("record").String(answer.record->string());
     if (answer.picture) json.Key("picture").String(answer.picture->string());
     json.EndObject();
@@ -119,6 +144,15 @@ std::string SummaryLine(const Validation::ReplaySummary& summary) {
     json.Key("recordingSeconds").Double(summary.recordingSeconds);
     json.Key("playedSeconds").Double(summary.playedSeconds);
     json.Key("frames").Int(static_cast<std::int64_t>(summary.frames));
+    if (summary.groundTruth) {
+        json.Key("poseError").BeginObject();
+        json.Key("answers").Int(static_cast<std::int64_t>(summary.positionError.count));
+        json.Key("positionCm");
+        WriteSpread(json, summary.positionError);
+        json.Key("rotationDegrees");
+        WriteSpread(json, summary.rotationError);
+        json.EndObject();
+    }
     json.EndObject();
     return json.Take();
 }

@@ -1,11 +1,11 @@
 #include "app/SynthWorld.h"
 
-#include "ar/synth/SyntheticRecording.h"
-#include "ar/tracker/LocalizationAlignmentFile.h"
+#include "ar/synth/TagMapFile.h"
 #include "engine/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Tessel::Vela::Toolbox::App {
@@ -40,9 +40,28 @@ std::string BlockName(const std::filesystem::path& world, const std::string& blo
     return {};
 }
 
+// The ids that tag maps of other blocks of the world use.
+std::vector<int> TagIdsOfOtherBlocks(const std::filesystem::path& world, const std::string& blockId) {
+    std::vector<int> ids;
+    const std::filesystem::path folder = world / "tags";
+    if (!std::filesystem::is_directory(folder)) return ids;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+        if (entry.path() == AR::Synth::TagMapFile::PathFor(world, blockId)) continue;
+        const json map = ReadWorldFile(entry.path());
+        try {
+            for (const json& tag : map.at("tags")) ids.push_back(tag.at("id").get<int>());
+        } catch (const json::exception& error) {
+            throw std::runtime_error(entry.path().string() + ": not a tag map: " + error.what());
+        }
+    }
+    return ids;
+}
+
 }  // namespace
 
-SyntheticAlignmentTarget FindSyntheticAlignmentTarget(const std::filesystem::path& world, const std::string& appId) {
+SyntheticWorldTarget FindSyntheticWorldTarget(const std::filesystem::path& world, const std::string& appId,
+                                              const std::string& blockId) {
     const std::filesystem::path servicesPath = world / "services.json";
     const json services = ReadWorldFile(servicesPath);
     if (!services.is_array()) throw std::runtime_error(servicesPath.string() + ": not a list of services");
@@ -52,28 +71,37 @@ SyntheticAlignmentTarget FindSyntheticAlignmentTarget(const std::filesystem::pat
     }
     if (service == nullptr) throw std::runtime_error("the world " + world.string() + " has no service " + appId);
     const auto maps = service->find("maps");
-    if (maps == service->end() || !maps->is_array() || maps->empty() || !maps->front().contains("uuid")) {
+    if (maps == service->end() || !maps->is_array() || maps->empty()) {
         throw std::runtime_error("service " + appId + " of the world " + world.string() + " has no map");
     }
-
-    SyntheticAlignmentTarget target;
+    SyntheticWorldTarget target;
     target.appId = appId;
-    target.blockId = maps->front()["uuid"].get<std::string>();
+    for (const json& map : *maps) {
+        const std::string uuid = map.is_object() ? map.value("uuid", std::string()) : std::string();
+        if (!uuid.empty() && (blockId.empty() || uuid == blockId)) {
+            target.blockId = uuid;
+            break;
+        }
+    }
+    if (target.blockId.empty()) {
+        throw std::runtime_error("service " + appId + " of the world " + world.string() + " has no map " +
+                                 (blockId.empty() ? std::string("with a uuid") : blockId));
+    }
     target.blockName = BlockName(world, target.blockId);
     return target;
 }
 
-std::filesystem::path WriteSyntheticAlignment(const std::filesystem::path& world, const SyntheticAlignmentTarget& target,
-                                              const std::filesystem::path& stream,
-                                              const std::vector<AR::SensorReadings>& readings) {
-    AR::LocalizationAlignment alignment;
-    alignment.appId = target.appId;
-    alignment.recording = stream.filename().string();
-    alignment.mapFromTracking = AR::Synth::SyntheticRecording::MapFromTracking(AR::Synth::SyntheticCameraPath{});
-    alignment.blocks = {{target.blockId, target.blockName, AR::Pose{}}};
-    alignment.frameTimestamps.reserve(readings.size());
-    for (const AR::SensorReadings& entry : readings) alignment.frameTimestamps.push_back(entry.frameTimestamp);
-    return AR::LocalizationAlignmentFile::Write(world, stream.stem().string() + ".json", alignment);
+std::vector<AR::Synth::SyntheticTag> PlanSyntheticTags(const std::filesystem::path& world,
+                                                       const SyntheticWorldTarget& target,
+                                                       AR::Synth::TagLayout layout, float halfWidth, float halfDepth) {
+    const std::vector<int> taken = TagIdsOfOtherBlocks(world, target.blockId);
+    layout.firstId = taken.empty() ? 0 : *std::max_element(taken.begin(), taken.end()) + 1;
+    return AR::Synth::LayTagsOnWalls(layout, halfWidth, halfDepth);
+}
+
+std::filesystem::path WriteSyntheticTagMap(const std::filesystem::path& world, const SyntheticWorldTarget& target,
+                                           const std::vector<AR::Synth::SyntheticTag>& tags) {
+    return AR::Synth::TagMapFile::Write(world, {target.blockId, tags});
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

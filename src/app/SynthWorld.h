@@ -1,12 +1,13 @@
-// The part of a vela-localcloud world that a synthetic recording contributes: its alignment file
-// (world/localization/<recording name>.json, docs/localization-exchange.md), so that a server started
-// on that world localizes the recording's frames for one service. The located block is the first map
-// of the service in the world's services.json, named as the world's block storage services name it,
-// at the origin of the map frame. Throws std::runtime_error for a world without that service (or
-// without maps), Engine::FileError and std::filesystem::filesystem_error on file errors.
+// The part of a vela-localcloud world that a synthetic recording contributes: the tag map of the
+// block the recording is made in (world/tags/<blockId>.json, ar/synth/TagMapFile.h), from which a
+// server started on that world localizes the recording's frames by the tags they show. The block is
+// a map of the service in the world's services.json (the first one unless named), named as the
+// world's block storage services name it; its frame is the synthetic room's. Its tags get ids that no
+// other block of the world uses. Throws std::runtime_error for a world without that service or block,
+// Engine::FileError and std::filesystem::filesystem_error on file errors.
 #pragma once
 
-#include "ar/SensorReadings.h"
+#include "ar/synth/SyntheticTags.h"
 
 #include <filesystem>
 #include <string>
@@ -14,18 +15,24 @@
 
 namespace Tessel::Vela::Toolbox::App {
 
-struct SyntheticAlignmentTarget {
+struct SyntheticWorldTarget {
     std::string appId;
     std::string blockId;
     std::string blockName;
 };
 
-// The service and block of the world the alignment will name; run it before making the recording.
-SyntheticAlignmentTarget FindSyntheticAlignmentTarget(const std::filesystem::path& world, const std::string& appId);
+// The service and block of the world the recording is made in; run it before making the recording.
+// `blockId` empty: the service's first map.
+SyntheticWorldTarget FindSyntheticWorldTarget(const std::filesystem::path& world, const std::string& appId,
+                                              const std::string& blockId = {});
 
-// Writes the alignment file of the recording; returns its path.
-std::filesystem::path WriteSyntheticAlignment(const std::filesystem::path& world, const SyntheticAlignmentTarget& target,
-                                              const std::filesystem::path& stream,
-                                              const std::vector<AR::SensorReadings>& readings);
+// The block's tags for a layout (count, size, heights; the ids are chosen here).
+std::vector<AR::Synth::SyntheticTag> PlanSyntheticTags(const std::filesystem::path& world,
+                                                       const SyntheticWorldTarget& target,
+                                                       AR::Synth::TagLayout layout, float halfWidth, float halfDepth);
+
+// Writes the block's tag map; returns its path.
+std::filesystem::path WriteSyntheticTagMap(const std::filesystem::path& world, const SyntheticWorldTarget& target,
+                                           const std::vector<AR::Synth::SyntheticTag>& tags);
 
 }  // namespace Tessel::Vela::Toolbox::App

@@ -28,7 +28,7 @@ std::string TileAddress(const std::filesystem::path& world, const std::string& b
 }  // namespace
 
 std::optional<std::filesystem::path> WriteSyntheticTile(const std::filesystem::path& world,
-                                                        const SyntheticAlignmentTarget& target) {
+                                                        const SyntheticWorldTarget& target) {
     const std::string address = TileAddress(world, target.blockId);
     const auto slash = address.rfind('/');
     if (slash == std::string::npos || slash + 1 == address.size()) return std::nullopt;

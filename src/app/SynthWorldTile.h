@@ -13,6 +13,6 @@ namespace Tessel::Vela::Toolbox::App {
 
 // The path written, or none when the block lists no tile address. Throws Engine::FileError.
 std::optional<std::filesystem::path> WriteSyntheticTile(const std::filesystem::path& world,
-                                                        const SyntheticAlignmentTarget& target);
+                                                        const SyntheticWorldTarget& target);
 
 }  // namespace Tessel::Vela::Toolbox::App

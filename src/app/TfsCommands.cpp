@@ -3,10 +3,12 @@
 // tfs frame FILE --at SECONDS --out FILE.png: the frame shown at that time (seconds from the first
 //   frame) as a PNG picture.
 // tfs synth --out FILE --seconds S --fps F --size WxH: a synthetic recording of a walk through a
-//   textured room, with its ground truth and its sidecar. With --world DIR --app-id ID it also writes
-//   the recording's alignment file into that vela-localcloud world, so that a server started on it
-//   localizes the recording's frames for service ID (app/SynthWorld.h), and the room as the located
-//   block's mesh tile (app/SynthWorldTile.h).
+//   textured room with AprilTags on its walls (--tags N of --tag-size M), with its ground truth and
+//   its sidecar; --light, --blur, --noise, --turn and --drift vary the light, the motion blur, the
+//   sensor noise, the head turns and the motion tracking's drift. With --world DIR --app-id ID
+//   [--block UUID] the room is that block of the service: the block's tag map goes into that
+//   vela-localcloud world, so that a server started on it localizes the frames by their tags
+//   (app/SynthWorld.h), and the room becomes the block's mesh tile (app/SynthWorldTile.h).
 // Results go to standard output as JSON; a failure gives the reason on standard error and status 1.
 #include "app/Commands.h"
 #include "app/SynthWorld.h"
@@ -126,6 +128,14 @@ struct SynthArguments {
     int cameraOrientation = 0;
     std::string world;
     std::string appId;
+    std::string block;
+    int tags = 24;
+    float tagSize = 0.3f;
+    float light = 1.0f;
+    double blur = 0;
+    float noise = 0;
+    float turn = 0;
+    float drift = 0.01f;
 };
 
 // One to five decimal digits, nothing else.
@@ -159,8 +169,27 @@ void RunSynth(const SynthArguments& arguments) {
     options.framesPerSecond = arguments.fps;
     options.jpegQuality = arguments.quality;
     options.cameraOrientation = arguments.cameraOrientation;
-    std::optional<SyntheticAlignmentTarget> target;
-    if (!arguments.world.empty()) target = FindSyntheticAlignmentTarget(arguments.world, arguments.appId);
+    options.brightness = arguments.light;
+    options.exposureSeconds = arguments.blur;
+    options.noiseSigma = arguments.noise;
+    options.path.turnAmplitude = arguments.turn;
+    options.drift.positionPerMetre = arguments.drift;
+    options.drift.yawDegreesPerMetre = arguments.drift * 40.0f;  // 0.4°/m at the default 1 cm/m
+    const AR::Synth::SyntheticRoom room;
+    AR::Synth::TagLayout layout;
+    layout.count = arguments.tags;
+    layout.size = arguments.tagSize;
+    std::optional<SyntheticWorldTarget> target;
+    try {
+        if (!arguments.world.empty()) {
+            target = FindSyntheticWorldTarget(arguments.world, arguments.appId, arguments.block);
+            options.tags = PlanSyntheticTags(arguments.world, *target, layout, room.halfWidth, room.halfDepth);
+        } else {
+            options.tags = AR::Synth::LayTagsOnWalls(layout, room.halfWidth, room.halfDepth);
+        }
+    } catch (const std::invalid_argument& error) {
+        throw CommandUsageError(error.what());
+    }
     try {
         const auto result = Data::SyntheticFrameStream::Write(arguments.out, options);
         Engine::JsonWriter json(Engine::JsonWriter::Layout::Indented);
@@ -171,14 +200,15 @@ void RunSynth(const SynthArguments& arguments) {
         json.Key("resolution").String(arguments.size);
         json.Key("fps").Double(arguments.fps);
         if (result.sidecarPath) json.Key("sidecar").String(result.sidecarPath->string());
+        json.Key("tags").Int(static_cast<std::int64_t>(options.tags.size()));
         if (target) {
-            const std::filesystem::path file =
-                WriteSyntheticAlignment(arguments.world, *target, result.streamPath, result.readings);
-            json.Key("alignment").BeginObject();
+            const std::filesystem::path file = WriteSyntheticTagMap(arguments.world, *target, options.tags);
+            json.Key("tagMap").BeginObject();
             json.Key("file").String(file.string());
             json.Key("appId").String(target->appId);
             json.Key("blockId").String(target->blockId);
             json.Key("blockName").String(target->blockName);
+            json.Key("tags").Int(static_cast<std::int64_t>(options.tags.size()));
             json.EndObject();
             if (const auto tile = WriteSyntheticTile(arguments.world, *target)) json.Key("tile").String(tile->string());
         }
@@ -221,12 +251,35 @@ void AddTfsCommands(CLI::App& root) {
     make->add_option("--camera-orientation", synth->cameraOrientation, "Recorded sensor angle (0, 90, 180, 270)")
         ->capture_default_str()
         ->check(CLI::IsMember({0, 90, 180, 270}));
+    make->add_option("--tags", synth->tags, "AprilTags on the walls (tag36h11; 0: none)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, AR::Synth::TagFamilySize));
+    make->add_option("--tag-size", synth->tagSize, "Side of a tag's black square in metres")
+        ->capture_default_str()
+        ->check(CLI::Range(0.05f, 1.0f));
+    make->add_option("--light", synth->light, "Brightness of the room (1 well lit, 0.25 dim)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.05f, 2.0f));
+    make->add_option("--blur", synth->blur, "Exposure in seconds over which motion blurs the picture")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 0.1));
+    make->add_option("--noise", synth->noise, "Sensor noise, standard deviation in grey levels")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0f, 50.0f));
+    make->add_option("--turn", synth->turn, "Side-to-side head turns on the walk, amplitude in radians")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0f, 1.5f));
+    make->add_option("--drift", synth->drift, "Motion-tracking drift in metres per metre walked")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0f, 0.2f));
     CLI::Option* world = make->add_option("--world", synth->world,
-                                          "vela-localcloud world folder to write the recording's alignment file into")
+                                          "vela-localcloud world folder to write the block's tag map into")
                              ->check(CLI::ExistingDirectory);
     CLI::Option* appId = make->add_option("--app-id", synth->appId, "Service of the world the recording localizes in");
+    CLI::Option* block = make->add_option("--block", synth->block, "Map of the service the room is (default: its first)");
     world->needs(appId);
     appId->needs(world);
+    block->needs(world);
     make->callback([synth] { RunSynth(*synth); });
 }
 

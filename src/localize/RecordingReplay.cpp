@@ -65,7 +65,8 @@ double RecordingReplay::CheckRecording(const std::filesystem::path& recording) {
     return start;
 }
 
-RecordingReplay::RecordingReplay(ReplayOptions value) : options(std::move(value)) {
+RecordingReplay::RecordingReplay(ReplayOptions value)
+    : options(std::move(value)), accuracy(GroundTruthTrack::Load(options.recording)) {
     if (!options.toolbarTemplate) throw ReplayError("the localize toolbar has no template");
     AR::ARSession* made = Util::CreateARSessionForFramePlayerValidation();
     session = made;
@@ -173,6 +174,9 @@ void RecordingReplay::OnPlaced() {
     if (!pending) return;
     const Engine::Transform* root = tracker->MapHolder()->BlockRoot()->transform();
     pending->blockRoot = {root->position(), root->rotation()};
+    if (pending->status == VelaTrackerLocalizationStatus::Found && pending->frameTimestamp.OnSome()) {
+        pending->poseError = accuracy.Record(pending->frameTimestamp.Value(), pending->blockRoot);
+    }
     answers[pending->index] = *pending;
     if (options.onAnswer) options.onAnswer(*pending);
     pending.reset();
@@ -193,6 +197,9 @@ ReplaySummary RecordingReplay::Summary() const {
     summary.recordingSeconds = length;
     summary.playedSeconds = played;
     summary.frames = player ? player->FrameCount() : 0;
+    summary.groundTruth = accuracy.HasGroundTruth();
+    summary.positionError = accuracy.Position();
+    summary.rotationError = accuracy.Rotation();
     return summary;
 }
 

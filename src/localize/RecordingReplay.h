@@ -21,6 +21,7 @@
 #include "ar/VelaTrackerLocalizationStatus.h"
 #include "ar/tracker/VelaTrackerSettings.h"
 #include "engine/Prefab.h"
+#include "localize/PoseError.h"
 #include "engine/Ref.h"
 #include "primitives/Optional.h"
 
@@ -62,6 +63,7 @@ struct ReplayAnswer {
     };
     std::vector<Block> blocks;
     AR::Pose blockRoot;  // world pose of the map's block root once the answer was applied
+    std::optional<PoseError> poseError;  // Found, in a recording with ground truth (localize/PoseError.h)
     std::optional<std::filesystem::path> record;   // with a results folder
     std::optional<std::filesystem::path> picture;  // written by the toolbar's worker
 };
@@ -74,6 +76,9 @@ struct ReplaySummary {
     double recordingSeconds = 0;
     double playedSeconds = 0;
     std::size_t frames = 0;
+    bool groundTruth = false;   // the recording has it; then the spreads of the Found answers' errors:
+    ErrorSpread positionError;  // centimetres
+    ErrorSpread rotationError;  // degrees
 };
 
 struct ReplayOptions {
@@ -115,6 +120,7 @@ private:
     Engine::Ref<LocalizeToolbar> toolbar;
     std::vector<ReplayAnswer> answers;
     std::optional<ReplayAnswer> pending;
+    LocalizationAccuracy accuracy;
     double length = 0;
     double played = 0;
 };

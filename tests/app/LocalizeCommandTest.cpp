@@ -1,12 +1,16 @@
 // vela-toolbox tfs synth --world and vela-toolbox localize, end to end against vela-localcloud serving a
-// temporary copy of the sample world that the synthetic recording was written into.
-#include "ar/synth/SyntheticRecording.h"
+// temporary copy of the sample world that the synthetic recording's tag map was written into: the
+// server finds the camera from the tags in the pictures, and localize measures the placed map
+// against the recording's ground truth.
+#include "ar/tfs/TfsReader.h"
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
 
+#include <glm/glm.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +26,7 @@ using Tessel::Testing::RunToolboxCommand;
 constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
 constexpr const char* LobbyFirstBlock = "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01";
 constexpr const char* LobbyFirstBlockName = "Atrium";
+constexpr const char* LobbySecondBlock = "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02";
 constexpr const char* Password = "vela-demo";
 
 std::vector<json> JsonLines(const std::string& text) {
@@ -39,6 +44,7 @@ struct LocalizeWorld {
     std::filesystem::path folder;
     std::filesystem::path world;
     std::filesystem::path stream;
+    std::filesystem::path bare;  // a block without tags
     std::filesystem::path network;
     json synthSummary;
     std::unique_ptr<Tessel::Vela::Testing::LocalCloudProcess> cloud;
@@ -48,13 +54,18 @@ struct LocalizeWorld {
         folder = std::filesystem::temp_directory_path() / ("vela-localize-cli-" + std::to_string(random()));
         world = folder / "world";
         stream = folder / "walk.tfs";
+        bare = folder / "bare.tfs";
         std::filesystem::create_directories(folder);
         std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
                               std::filesystem::copy_options::recursive);
         const auto synth = RunToolboxCommand({"tfs", "synth", "--out", stream.string(), "--seconds", "2", "--fps", "10",
-                                              "--size", "320x240", "--world", world.string(), "--app-id", Lobby});
+                                              "--size", "640x480", "--world", world.string(), "--app-id", Lobby});
         if (synth.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + synth.err);
         synthSummary = json::parse(synth.out);
+        const auto none = RunToolboxCommand({"tfs", "synth", "--out", bare.string(), "--seconds", "1", "--fps", "10",
+                                             "--size", "640x480", "--tags", "0", "--world", world.string(), "--app-id",
+                                             Lobby, "--block", LobbySecondBlock});
+        if (none.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + none.err);
 
         Tessel::Vela::Testing::LocalCloudProcess::Options options;
         options.World = world;
@@ -76,9 +87,10 @@ protected:
         delete shared;
         shared = nullptr;
     }
-    static std::vector<std::string> Localize(const std::string& appId, std::vector<std::string> extra = {}) {
+    static std::vector<std::string> Localize(const std::string& appId, std::vector<std::string> extra = {},
+                                             const std::filesystem::path& network = {}) {
         std::vector<std::string> arguments{"localize", shared->stream.string(), "--user", "demo", "--app-id", appId,
-                                           "--network", shared->network.string()};
+                                           "--network", (network.empty() ? shared->network : network).string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return arguments;
     }
@@ -87,19 +99,35 @@ protected:
 
 LocalizeWorld* LocalizeCommandTest::shared = nullptr;
 
-TEST_F(LocalizeCommandTest, SynthWritesTheAlignmentFileOfTheRecordingIntoTheWorld) {
-    const json& alignment = shared->synthSummary["alignment"];
-    EXPECT_EQ(alignment["blockId"], LobbyFirstBlock);
-    EXPECT_EQ(alignment["blockName"], LobbyFirstBlockName);
-    const std::filesystem::path file = alignment["file"].get<std::string>();
-    EXPECT_EQ(file.parent_path(), shared->world / "localization");
+TEST_F(LocalizeCommandTest, SynthWritesTheTagMapOfTheBlockIntoTheWorld) {
+    const json& tagMap = shared->synthSummary["tagMap"];
+    EXPECT_EQ(tagMap["blockId"], LobbyFirstBlock);
+    EXPECT_EQ(tagMap["blockName"], LobbyFirstBlockName);
+    const std::filesystem::path file = tagMap["file"].get<std::string>();
+    EXPECT_EQ(file, shared->world / "tags" / (std::string(LobbyFirstBlock) + ".json"));
     const json written = json::parse(std::ifstream(file));
-    EXPECT_EQ(written["appId"], Lobby);
-    EXPECT_EQ(written["recording"], "walk.tfs");
-    ASSERT_EQ(written["frameTimestamps"].size(), 20u);
-    EXPECT_NEAR(written["frameTimestamps"][1].get<double>() - written["frameTimestamps"][0].get<double>(), 0.1, 1e-9);
+    EXPECT_EQ(written["blockId"], LobbyFirstBlock);
+    EXPECT_EQ(written["family"], "tag36h11");
+    ASSERT_EQ(written["tags"].size(), 24u);
+    EXPECT_EQ(written["tags"][0]["id"], 0);
+    EXPECT_EQ(written["tags"][0]["pose"].size(), 16u);
+    // The block without tags has an empty map; no alignment from ground truth is written any more.
+    const json bare = json::parse(std::ifstream(shared->world / "tags" / (std::string(LobbySecondBlock) + ".json")));
+    EXPECT_TRUE(bare["tags"].empty());
+    EXPECT_FALSE(std::filesystem::exists(shared->world / "localization"));
     // The sample world itself is left alone.
-    EXPECT_FALSE(std::filesystem::exists(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld() / "localization"));
+    EXPECT_FALSE(std::filesystem::exists(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld() / "tags"));
+}
+
+TEST_F(LocalizeCommandTest, ABlocksTagsGetIdsNoOtherBlockOfTheWorldUses) {
+    const auto run = RunToolboxCommand({"tfs", "synth", "--out", (shared->folder / "third.tfs").string(), "--seconds",
+                                        "0.2", "--fps", "5", "--size", "64x48", "--tags", "6", "--world",
+                                        shared->world.string(), "--app-id", Lobby, "--block",
+                                        "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a04"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json written = json::parse(std::ifstream(json::parse(run.out)["tagMap"]["file"].get<std::string>()));
+    ASSERT_EQ(written["tags"].size(), 6u);
+    EXPECT_EQ(written["tags"][0]["id"], 24);  // after the first block's 0..23
 }
 
 TEST_F(LocalizeCommandTest, SynthRefusesAServiceTheWorldDoesNotHave) {
@@ -123,12 +151,18 @@ TEST_F(LocalizeCommandTest, TheRecordingLocalizesMostlyFoundOnTheRightBlockWithT
     const json& summary = lines.back();
     ASSERT_EQ(summary["kind"], "summary");
     const std::vector<json> answers(lines.begin(), lines.end() - 1);
-    ASSERT_GE(answers.size(), 4u) << run.out;
+    // Every answer takes a real detection on the server, which a loaded machine slows down.
+    ASSERT_GE(answers.size(), 3u) << run.out;
 
     // Ground truth: after a Found answer the block root lies where the map frame's origin is in the
-    // tracking world.
-    const Tessel::AR::Pose truth =
-        Tessel::AR::Synth::SyntheticRecording::MapFromTracking(Tessel::AR::Synth::SyntheticCameraPath{}).Inverse();
+    // tracking world at that frame (tracking drifts, so that moves).
+    const Tessel::AR::Tfs::TfsReader reader(shared->stream);
+    std::map<double, Tessel::AR::Pose> truths;
+    for (std::size_t i = 0; i < reader.frameCount(); ++i) {
+        const auto gt = reader.ReadGroundTruth(i);
+        truths[reader.ReadFrame(i).timestamp] = gt->trackingPose * gt->mapPose.Inverse();
+    }
+    std::vector<double> positionErrors;
     std::map<std::string, int> statuses;
     int found = 0;
     double lastTimestamp = 0;
@@ -149,16 +183,30 @@ TEST_F(LocalizeCommandTest, TheRecordingLocalizesMostlyFoundOnTheRightBlockWithT
         EXPECT_EQ(answer["blocks"][0]["id"], LobbyFirstBlock);
         EXPECT_EQ(answer["blocks"][0]["name"], LobbyFirstBlockName);
         EXPECT_GT(answer["serverCalculationDuration"].get<double>(), 0.0);
+        const auto truth = truths.lower_bound(timestamp - 1e-6);
+        ASSERT_NE(truth, truths.end());
         const json& position = answer["blockRoot"]["position"];
-        EXPECT_NEAR(position[0].get<double>(), truth.position.x, 0.01);
-        EXPECT_NEAR(position[1].get<double>(), truth.position.y, 0.01);
-        EXPECT_NEAR(position[2].get<double>(), truth.position.z, 0.01);
+        const glm::vec3 placed(position[0].get<float>(), position[1].get<float>(), position[2].get<float>());
+        const double error = glm::length(placed - truth->second.position) * 100.0;
+        EXPECT_LT(error, 5.0) << answer.dump();
+        EXPECT_NEAR(answer["poseError"]["positionCm"].get<double>(), error, 1e-3);
+        positionErrors.push_back(error);
         const json& rotation = answer["blockRoot"]["rotation"];
-        const double dot = rotation[0].get<double>() * truth.rotation.x + rotation[1].get<double>() * truth.rotation.y +
-                           rotation[2].get<double>() * truth.rotation.z + rotation[3].get<double>() * truth.rotation.w;
-        EXPECT_GT(std::abs(dot), 0.9999);
+        const double dot = rotation[0].get<double>() * truth->second.rotation.x +
+                           rotation[1].get<double>() * truth->second.rotation.y +
+                           rotation[2].get<double>() * truth->second.rotation.z +
+                           rotation[3].get<double>() * truth->second.rotation.w;
+        EXPECT_GT(std::abs(dot), 0.99999);
+        EXPECT_LT(answer["poseError"]["rotationDegrees"].get<double>(), 0.5);
     }
-    EXPECT_GE(found * 10, static_cast<int>(answers.size()) * 7) << run.out;
+    // Every frame of the well-lit room shows enough tags: all but the wake-up answer are Found.
+    EXPECT_GE(found + statuses["WakingUp"], static_cast<int>(answers.size())) << run.out;
+    std::sort(positionErrors.begin(), positionErrors.end());
+    ASSERT_FALSE(positionErrors.empty());
+    EXPECT_EQ(summary["poseError"]["answers"], positionErrors.size());
+    EXPECT_NEAR(summary["poseError"]["positionCm"]["max"].get<double>(), positionErrors.back(), 1e-3);
+    EXPECT_LT(summary["poseError"]["positionCm"]["median"].get<double>(), 1.0) << summary.dump();
+    EXPECT_LT(summary["poseError"]["rotationDegrees"]["median"].get<double>(), 0.1) << summary.dump();
 
     EXPECT_EQ(summary["answers"], answers.size());
     using Counts = std::map<std::string, int>;
@@ -176,6 +224,65 @@ TEST_F(LocalizeCommandTest, TheRecordingLocalizesMostlyFoundOnTheRightBlockWithT
     const json record = json::parse(std::ifstream(answers.back()["record"].get<std::string>()));
     EXPECT_EQ(record["request"]["cls"]["AppID"], Lobby);
     EXPECT_EQ(record.dump().find("demo-secret"), std::string::npos);
+}
+
+// The answer comes from the pixels: with the block's tags moved by d in the block, the same pictures
+// put the block's origin d the other way, so that the tags stay where the camera sees them.
+TEST_F(LocalizeCommandTest, ShiftingTheBlocksTagMapShiftsTheLocatedBlockRootByTheSameOffset) {
+    const std::filesystem::path shifted = shared->folder / "shifted-world";
+    std::filesystem::copy(shared->world, shifted, std::filesystem::copy_options::recursive);
+    const std::filesystem::path mapFile = shifted / "tags" / (std::string(LobbyFirstBlock) + ".json");
+    json map = json::parse(std::ifstream(mapFile));
+    const glm::vec3 offset(0.40f, -0.15f, 0.25f);
+    for (json& tag : map["tags"]) {
+        for (int axis = 0; axis < 3; ++axis) tag["pose"][12 + axis] = tag["pose"][12 + axis].get<double>() + offset[axis];
+    }
+    std::ofstream(mapFile) << map.dump();
+    Tessel::Vela::Testing::LocalCloudProcess cloud({.World = shifted});
+    const std::filesystem::path network = shared->folder / "shifted-network.json";
+    std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
+
+    const auto run = RunToolboxCommand(Localize(Lobby, {}, network), std::string(Password) + "\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const Tessel::AR::Tfs::TfsReader reader(shared->stream);
+    std::map<double, Tessel::AR::Pose> truths;
+    for (std::size_t i = 0; i < reader.frameCount(); ++i) {
+        const auto gt = reader.ReadGroundTruth(i);
+        truths[reader.ReadFrame(i).timestamp] = gt->trackingPose * gt->mapPose.Inverse();
+    }
+    // Per Found answer: the placed root in the true root's axes, which should be -offset.
+    std::vector<float> moved[3];
+    for (const json& answer : JsonLines(run.out)) {
+        if (answer["kind"] != "answer" || answer["status"] != "Found") continue;
+        const Tessel::AR::Pose truth = truths.lower_bound(answer["frameTimestamp"].get<double>() - 1e-6)->second;
+        const json& p = answer["blockRoot"]["position"];
+        const glm::vec3 local =
+            truth.Inverse().TransformPoint({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+        for (int axis = 0; axis < 3; ++axis) moved[axis].push_back(local[axis]);
+    }
+    ASSERT_GE(moved[0].size(), 2u) << run.out;
+    for (int axis = 0; axis < 3; ++axis) {
+        std::sort(moved[axis].begin(), moved[axis].end());
+        EXPECT_NEAR(moved[axis][moved[axis].size() / 2], -offset[axis], 0.01) << "axis " << axis;
+    }
+}
+
+TEST_F(LocalizeCommandTest, ARecordingInABlockWithoutTagsIsNotFoundThroughout) {
+    auto arguments = Localize(Lobby);
+    arguments[1] = shared->bare.string();
+    const auto run = RunToolboxCommand(arguments, std::string(Password) + "\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<json> lines = JsonLines(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    for (const json& line : lines) {
+        if (line["kind"] == "answer") {
+            EXPECT_NE(line["status"], "Found") << line.dump();
+        }
+    }
+    EXPECT_EQ(lines.back()["foundRatio"], 0.0);
+    EXPECT_GE(lines.back()["statuses"].value("NotFound", 0), 1);
+    EXPECT_EQ(lines.back()["poseError"]["answers"], 0);
+    EXPECT_TRUE(lines.back()["poseError"]["positionCm"]["median"].is_null());
 }
 
 TEST_F(LocalizeCommandTest, MaxSecondsStopsThePlaybackEarly) {

@@ -6,10 +6,19 @@
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/tfs/TfsReader.h"
 
+#include <apriltag/apriltag.h>
+#include <apriltag/tag36h11.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace Tessel::AR::Synth {
 namespace {
+
+// libapriltag exports apriltag_to_image but not image_u8_destroy; the picture is two calloc'd blocks.
+void FreeTagImage(image_u8_t* image) {
+    std::free(image->buf);
+    std::free(image);
+}
 
 void ExpectNear(const Pose& a, const Pose& b, float tolerance) {
     EXPECT_NEAR(glm::length(a.position - b.position), 0.0f, tolerance);
@@ -22,6 +31,7 @@ TEST(SyntheticRecordingTest, WritesEveryFrameWithGroundTruthThatAgreesWithTheTra
     options.width = 64;
     options.height = 48;
     options.framesPerSecond = 10;
+    options.drift = {0.0f, 0.0f};  // tracking stays aligned with the map
     options.seconds = 1.0;
     const auto path = folder / "synth.tfs";
     const SyntheticResult result = SyntheticRecording::Write(path, options);
@@ -106,6 +116,76 @@ TEST(SyntheticRecordingTest, APointProjectsToThePixelThatSeesIt) {
     EXPECT_EQ(rgb[at + 2], expected.b);
     // The same pose renders the same pixels with any number of threads.
     EXPECT_EQ(room.Render(pose, camera, 1), rgb);
+}
+
+TEST(SyntheticRecordingTest, TrackingDriftsWithTheDistanceWalkedWithinItsRates) {
+    Testing::TestFolder folder;
+    SyntheticOptions options;
+    options.width = 32;
+    options.height = 24;
+    options.framesPerSecond = 5;
+    options.seconds = 8;  // about 4 m of walk
+    options.drift = {0.02f, 1.0f};
+    SyntheticRecording::Write(folder / "drift.tfs", options);
+    const Tfs::TfsReader reader(folder / "drift.tfs");
+    const Pose start = reader.groundTruthHeader()->mapFromTracking;
+    double walked = 0;
+    float largest = 0;
+    for (std::size_t i = 1; i < reader.frameCount(); ++i) {
+        walked += glm::length(reader.ReadGroundTruth(i)->mapPose.position - reader.ReadGroundTruth(i - 1)->mapPose.position);
+        const auto truth = reader.ReadGroundTruth(i);
+        // What tracking reports, against where an undrifted tracking would put the camera.
+        const Pose drift = truth->trackingPose * (start.Inverse() * truth->mapPose).Inverse();
+        const float turn = glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(drift.rotation.w))));
+        EXPECT_LE(turn, 1.0f * walked + 1e-3f);
+        // Roll and pitch stay true: the drift turns about the vertical only.
+        EXPECT_NEAR((drift.rotation * glm::vec3(0.0f, 1.0f, 0.0f)).y, 1.0f, 1e-5f);
+        largest = std::max(largest, glm::length(drift.position));
+    }
+    EXPECT_GT(walked, 3.5);
+    EXPECT_GT(largest, 0.01f);  // it does drift, by centimetres
+    EXPECT_LT(largest, 0.5f);
+}
+
+TEST(SyntheticRecordingTest, TagsAreDrawnCellForCellAsTheirFamilyDrawsThem) {
+    for (const int id : {0, 7, 123, 586}) {
+        SCOPED_TRACE(id);
+        apriltag_family_t* family = tag36h11_create();
+        image_u8_t* reference = apriltag_to_image(family, id);
+        const TagCellGrid cells = TagCellsOf(id);
+        ASSERT_EQ(reference->width, TagCells);
+        for (int row = 0; row < TagCells; ++row)
+            for (int column = 0; column < TagCells; ++column)
+                EXPECT_EQ(cells[row][column], reference->buf[row * reference->stride + column] > 127) << row << "," << column;
+        FreeTagImage(reference);
+        tag36h11_destroy(family);
+    }
+    EXPECT_THROW(TagCellsOf(587), std::out_of_range);
+}
+
+TEST(SyntheticRecordingTest, TagsHangOnTheWallsFacingInwardsAndALayoutThatDoesNotFitIsRefused) {
+    const SyntheticRoom room;
+    const auto tags = LayTagsOnWalls({.count = 24, .firstId = 10}, room.halfWidth, room.halfDepth);
+    ASSERT_EQ(tags.size(), 24u);
+    for (const SyntheticTag& tag : tags) {
+        SCOPED_TRACE(tag.id);
+        const glm::vec3 p = tag.poseInMap.position;
+        const bool onWall = std::abs(std::abs(p.x) - room.halfWidth) < 1e-5f || std::abs(std::abs(p.z) - room.halfDepth) < 1e-5f;
+        EXPECT_TRUE(onWall);
+        // Looking along the tag's +z from the room's middle goes towards the wall.
+        const glm::vec3 into = tag.poseInMap.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+        EXPECT_GT(glm::dot(into, glm::vec3(p.x, 0.0f, p.z)), 0.0f);
+        EXPECT_NEAR((tag.poseInMap.rotation * glm::vec3(0.0f, 1.0f, 0.0f)).y, 1.0f, 1e-5f);
+        for (const glm::vec3& corner : TagCornersInMap(tag)) {
+            EXPECT_LE(std::abs(corner.x), room.halfWidth + 1e-4f);
+            EXPECT_LE(std::abs(corner.z), room.halfDepth + 1e-4f);
+        }
+    }
+    EXPECT_EQ(tags.front().id, 10);
+    EXPECT_EQ(tags.back().id, 33);
+    EXPECT_THROW(LayTagsOnWalls({.count = 24, .firstId = 570}, room.halfWidth, room.halfDepth), std::invalid_argument);
+    EXPECT_THROW(LayTagsOnWalls({.count = 200, .size = 0.5f}, room.halfWidth, room.halfDepth), std::invalid_argument);
+    EXPECT_TRUE(LayTagsOnWalls({.count = 0}, room.halfWidth, room.halfDepth).empty());
 }
 
 TEST(SyntheticRecordingTest, ImpossibleOptionsAreRefused) {

@@ -89,7 +89,8 @@ struct CloudWorld {
 
         Vela::Testing::LocalCloudProcess::Options cloudOptions;
         cloudOptions.World = world;
-        cloudOptions.ExtraArguments = {"--faults", (folder / "faults.json").string()};
+        // The exchange is under test here, not the localizer: the server answers from the alignment.
+        cloudOptions.ExtraArguments = {"--faults", (folder / "faults.json").string(), "--localize-from-alignments"};
         cloud = std::make_unique<Vela::Testing::LocalCloudProcess>(cloudOptions);
         Engine::HttpClientSettings settings;
         settings.caFile = cloud->CaPath().string();

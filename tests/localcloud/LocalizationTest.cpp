@@ -61,6 +61,7 @@ protected:
         world.Write("localization.json", settings);
         ServerOptions options;
         options.WorldFolder = world.Folder();
+        options.LocalizeFromAlignments = true;  // the exchange is under test; ReferenceLocalizerTest sees pixels
         StartServer(options);
     }
     void SetUp() override { StartWorld({{"wakeUpRequests", 0}, {"minRequestIntervalMs", 0}}); }
@@ -244,6 +245,21 @@ TEST_F(LocalizationTest, AddressPathsEndInLocalizeAndTheSignatureIsNotLogged) {
     EXPECT_EQ(log[0]["form"]["signature"], "[redacted]");
     EXPECT_EQ(log[0]["files"]["image"]["size"], Image.size());
     EXPECT_EQ(log.dump().find(Image.substr(4)), std::string::npos);
+    // The test mode says so in the log of every request it answered.
+    EXPECT_NE(log[0].value("localizer", std::string()).find("alignment (test mode"), std::string::npos) << log[0].dump();
+    EXPECT_FALSE(log[2].contains("localizer"));
+}
+
+TEST_F(LocalizationTest, OutsideTheTestModeThePictureIsLookedAtAndOneThatIsNoJpegIsRefused) {
+    ServerOptions options;
+    options.WorldFolder = world.Folder();
+    StartServer(options);
+    auto result = Send(FrameFields(1000.5, Pose(15, 0.5, 1.5, -0.25)));
+    EXPECT_EQ(result.Status, 400) << result.Body;
+    EXPECT_EQ(Json::parse(result.Body)["errorMessage"], "MalformedRequest: image (not a JPEG)");
+    auto log = client->Get(Admin("/__admin/requests")).JsonBody()["requests"];
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["localizer"], "tags");
 }
 
 }  // namespace

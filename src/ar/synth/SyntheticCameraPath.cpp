@@ -12,7 +12,8 @@ Pose SyntheticCameraPath::At(double seconds) const {
     // Walking counter-clockwise seen from above; the tangent is the walking direction.
     const glm::vec3 tangent(-std::sin(angle), 0.0f, std::cos(angle));
     const glm::vec3 outward(std::cos(angle), 0.0f, std::sin(angle));
-    const float look = 0.35f + 0.25f * std::sin(0.6f * t);  // how far the gaze turns outwards
+    // How far the gaze turns outwards.
+    const float look = 0.35f + 0.25f * std::sin(0.6f * t) + turnAmplitude * std::sin(turnFrequency * t);
     glm::vec3 forward = glm::normalize(tangent * std::cos(look) + outward * std::sin(look));
     forward.y = -0.12f + 0.06f * std::sin(0.9f * t);  // looking a little down
     forward = glm::normalize(forward);

@@ -13,6 +13,10 @@ public:
     float radius = 2.0f;
     float eyeHeight = 1.5f;
     float angularSpeed = 0.25f;  // radians per second along the loop (0.5 m/s at 2 m)
+    // A head that turns from side to side on top of the walk: amplitude (radians) and how fast the
+    // swing goes (radians of phase per second). 0: no swing. 0.6 at 2.0 turns at up to 69°/s.
+    float turnAmplitude = 0.0f;
+    float turnFrequency = 2.0f;
 
     // The camera pose in the map `seconds` after the start.
     Pose At(double seconds) const;

@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace Tessel::AR::Synth {
 
@@ -36,6 +38,42 @@ Pose SyntheticRecording::MapFromTracking(const SyntheticCameraPath& path) {
     const glm::vec3 forward = first.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
     const float yaw = std::atan2(forward.x, forward.z);
     return {first.position, glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f))};
+}
+
+SyntheticRoom SyntheticRecording::Room(const SyntheticOptions& options) {
+    SyntheticRoom room;
+    room.brightness = options.brightness;
+    room.SetTags(options.tags);
+    return room;
+}
+
+std::vector<std::uint8_t> SyntheticRecording::RenderFrame(const SyntheticRoom& room, const SyntheticOptions& options,
+                                                          double seconds, std::uint32_t frameIndex) {
+    const CameraParametersData camera = Camera(options);
+    std::vector<std::uint8_t> rgb;
+    if (options.exposureSeconds > 0 && options.blurSamples > 1) {
+        std::vector<float> sum;
+        for (int sample = 0; sample < options.blurSamples; ++sample) {
+            const double offset = options.exposureSeconds *
+                                  ((static_cast<double>(sample) + 0.5) / static_cast<double>(options.blurSamples) - 0.5);
+            const std::vector<std::uint8_t> part = room.Render(options.path.At(seconds + offset), camera, options.renderThreads);
+            if (sum.empty()) sum.assign(part.size(), 0.0f);
+            for (std::size_t i = 0; i < part.size(); ++i) sum[i] += static_cast<float>(part[i]);
+        }
+        rgb.resize(sum.size());
+        const float scale = 1.0f / static_cast<float>(options.blurSamples);
+        for (std::size_t i = 0; i < sum.size(); ++i) rgb[i] = static_cast<std::uint8_t>(std::lround(sum[i] * scale));
+    } else {
+        rgb = room.Render(options.path.At(seconds), camera, options.renderThreads);
+    }
+    if (options.noiseSigma > 0) {
+        std::mt19937 random(0x9e3779b9u ^ frameIndex);
+        std::normal_distribution<float> noise(0.0f, options.noiseSigma);
+        for (std::uint8_t& value : rgb) {
+            value = static_cast<std::uint8_t>(std::clamp(std::lround(static_cast<float>(value) + noise(random)), 0L, 255L));
+        }
+    }
+    return rgb;
 }
 
 SensorReadings SyntheticRecording::ReadingsAt(const SyntheticCameraPath& path, const SyntheticOptions& options,
@@ -68,8 +106,8 @@ SyntheticResult SyntheticRecording::Write(const std::filesystem::path& streamPat
         throw std::invalid_argument(fmt::format("synthetic recording of {}x{} at {} fps for {} s is not possible",
                                                 options.width, options.height, options.framesPerSecond, options.seconds));
     }
-    const SyntheticRoom room;
-    const SyntheticCameraPath path;
+    const SyntheticRoom room = Room(options);
+    const SyntheticCameraPath& path = options.path;
     const CameraParametersData camera = Camera(options);
     const Pose mapFromTracking = MapFromTracking(path);
     const Pose trackingFromMap = mapFromTracking.Inverse();
@@ -87,12 +125,16 @@ SyntheticResult SyntheticRecording::Write(const std::filesystem::path& streamPat
 
     SyntheticResult result;
     result.streamPath = streamPath;
+    double walked = 0;
+    glm::vec3 previous = path.At(0.0).position;
     for (std::uint32_t i = 0; i < frames; ++i) {
         const double seconds = static_cast<double>(i) / options.framesPerSecond;
         const double timestamp = options.startTimestamp + seconds;
         const Pose mapPose = path.At(seconds);
-        const Pose trackingPose = trackingFromMap * mapPose;
-        const std::vector<std::uint8_t> rgb = room.Render(mapPose, camera, options.renderThreads);
+        walked += static_cast<double>(glm::length(mapPose.position - previous));
+        previous = mapPose.position;
+        const Pose trackingPose = options.drift.At(seconds, walked) * trackingFromMap * mapPose;
+        const std::vector<std::uint8_t> rgb = RenderFrame(room, options, seconds, i);
 
         Tfs::FrameRecord frame;
         frame.timestamp = timestamp;

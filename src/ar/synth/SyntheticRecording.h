@@ -6,9 +6,11 @@
 //     the motion-tracking pose (see docs/tfs-format.md);
 //   - a plausible accelerometer and location reading per frame, for the stream's sidecar, which the
 //     sidecar record writes (framestream/SyntheticFrameStream.h writes both).
-// Motion tracking here is perfect (no drift): its world is the map turned and moved so that it
-// starts at the first camera pose, upright, as a device's tracking would. Tracking reports Limited
-// for the first 0.2 s, then Tracking.
+// Motion tracking starts out aligned: its world is the map turned and moved so that it starts at the
+// first camera pose, upright, as a device's tracking would; from there it drifts with the distance
+// walked (ar/synth/SyntheticDrift.h), so GTRU's tracking pose is what the device reported and the map
+// pose is the truth. Tracking reports Limited for the first 0.2 s, then Tracking.
+// The room may carry AprilTags, and the camera's light, motion blur and sensor noise are settings.
 //
 // Thread-safe: each call is independent (it renders on several threads).
 #pragma once
@@ -16,6 +18,7 @@
 #include "ar/Pose.h"
 #include "ar/SensorReadings.h"
 #include "ar/synth/SyntheticCameraPath.h"
+#include "ar/synth/SyntheticDrift.h"
 #include "ar/synth/SyntheticRoom.h"
 #include "ar/tfs/TfsFormat.h"
 
@@ -38,6 +41,14 @@ struct SyntheticOptions {
     double originLongitude = 121.4737;
     double originAltitude = 10.0;
     int renderThreads = 0;  // 0: one per processor
+
+    SyntheticCameraPath path;
+    SyntheticDrift drift;
+    std::vector<SyntheticTag> tags;  // on the room's walls (ar/synth/SyntheticTags.h)
+    float brightness = 1.0f;         // the room's light: 1 well lit, 0.25 dim
+    double exposureSeconds = 0;      // motion blur: the shutter stays open this long around the frame time
+    int blurSamples = 6;             // renders averaged over the exposure
+    float noiseSigma = 0;            // sensor noise: standard deviation in 0..255 levels
 };
 
 struct SyntheticResult {
@@ -55,8 +66,14 @@ public:
 
     // The intrinsics of the synthetic camera for these options.
     static CameraParametersData Camera(const SyntheticOptions& options);
-    // The map-from-tracking transform: tracking starts at the first pose, upright.
+    // The map-from-tracking transform at the start: tracking starts at the first pose, upright.
     static Pose MapFromTracking(const SyntheticCameraPath& path);
+    // The room the options describe (its tags and light).
+    static SyntheticRoom Room(const SyntheticOptions& options);
+    // The picture of the frame at `seconds` after the start: the room seen along the path, blurred
+    // over the exposure and with sensor noise (the same for the same frame index). RGB rows.
+    static std::vector<std::uint8_t> RenderFrame(const SyntheticRoom& room, const SyntheticOptions& options,
+                                                 double seconds, std::uint32_t frameIndex);
     // The readings of the frame at `seconds` after the start, stamped with `frameTimestamp`.
     static SensorReadings ReadingsAt(const SyntheticCameraPath& path, const SyntheticOptions& options, double seconds,
                                      double frameTimestamp);

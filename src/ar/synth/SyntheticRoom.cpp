@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace Tessel::AR::Synth {
 
@@ -76,9 +78,32 @@ glm::vec3 CeilingTexture(float x, float z) {
     return glm::vec3(0.92f, 0.92f, 0.95f) * lines * (0.85f + 0.3f * Detail(x, z, 5u));
 }
 
+// The colour of a tag at a point of its plane (tag coordinates), or nothing outside the tag.
+std::optional<float> TagValue(const SyntheticTag& tag, const TagCellGrid& cells, const glm::vec3& local) {
+    const float cell = tag.size / static_cast<float>(TagBorderCells);
+    const float half = cell * static_cast<float>(TagCells) * 0.5f;
+    if (std::fabs(local.z) > 1e-3f || std::fabs(local.x) >= half || std::fabs(local.y) >= half) return std::nullopt;
+    const int column = std::clamp(static_cast<int>(std::floor((local.x + half) / cell)), 0, TagCells - 1);
+    const int row = std::clamp(static_cast<int>(std::floor((half - local.y) / cell)), 0, TagCells - 1);
+    return cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] ? 0.93f : 0.06f;
+}
+
 }  // namespace
 
+void SyntheticRoom::SetTags(std::vector<SyntheticTag> wallTags) {
+    std::vector<TagCellGrid> cells;
+    for (const SyntheticTag& tag : wallTags) cells.push_back(TagCellsOf(tag.id));
+    tags = std::move(wallTags);
+    tagCells = std::move(cells);
+}
+
 glm::u8vec3 SyntheticRoom::Shade(const glm::vec3& origin, const glm::vec3& direction) const {
+    const glm::vec3 colour = ShadeLinear(origin, direction);
+    return glm::u8vec3(colour * 255.0f + 0.5f);
+}
+
+glm::vec3 SyntheticRoom::ShadeLinear(const glm::vec3& origin, const glm::vec3& direction, bool* onTag) const {
+    if (onTag != nullptr) *onTag = false;
     float best = std::numeric_limits<float>::infinity();
     int surface = -1;
     auto consider = [&](float plane, float originValue, float directionValue, int id) {
@@ -95,7 +120,7 @@ glm::u8vec3 SyntheticRoom::Shade(const glm::vec3& origin, const glm::vec3& direc
     consider(halfWidth, origin.x, direction.x, 3);
     consider(-halfDepth, origin.z, direction.z, 4);
     consider(halfDepth, origin.z, direction.z, 5);
-    if (surface < 0) return {0, 0, 0};
+    if (surface < 0) return glm::vec3(0.0f);
 
     const glm::vec3 hit = origin + direction * best;
     glm::vec3 colour;
@@ -106,13 +131,22 @@ glm::u8vec3 SyntheticRoom::Shade(const glm::vec3& origin, const glm::vec3& direc
         case 3: colour = WallTexture(hit.z + halfDepth, hit.y, static_cast<std::uint32_t>(surface)); break;
         default: colour = WallTexture(hit.x + halfWidth, hit.y, static_cast<std::uint32_t>(surface)); break;
     }
+    if (surface >= 2) {
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            const glm::vec3 local = glm::inverse(tags[i].poseInMap.rotation) * (hit - tags[i].poseInMap.position);
+            if (const std::optional<float> value = TagValue(tags[i], tagCells[i], local)) {
+                colour = glm::vec3(*value);
+                if (onTag != nullptr) *onTag = true;
+                break;
+            }
+        }
+    }
     // Light from a lamp under the ceiling, and darker corners near the floor.
     const glm::vec3 lamp(0.0f, height - 0.2f, 0.0f);
     const float distance = glm::length(hit - lamp);
     float light = 0.55f + 0.45f / (1.0f + 0.04f * distance * distance);
     if (surface >= 2) light *= 0.8f + 0.2f * std::min(hit.y / 0.6f, 1.0f);
-    colour = glm::clamp(colour * light, glm::vec3(0.0f), glm::vec3(1.0f));
-    return glm::u8vec3(colour * 255.0f + 0.5f);
+    return glm::clamp(colour * light * brightness, glm::vec3(0.0f), glm::vec3(1.0f));
 }
 
 std::vector<std::uint8_t> SyntheticRoom::Render(const Pose& cameraInMap, const CameraParametersData& camera,
@@ -128,7 +162,21 @@ std::vector<std::uint8_t> SyntheticRoom::Render(const Pose& cameraInMap, const C
             const float y = -(static_cast<float>(row) - camera.principalPoint.y) / camera.focalLength.y;
             for (int column = 0; column < width; ++column) {
                 const float x = (static_cast<float>(column) - camera.principalPoint.x) / camera.focalLength.x;
-                const glm::u8vec3 colour = Shade(cameraInMap.position, rotation * glm::vec3(x, y, 1.0f));
+                bool onTag = false;
+                glm::vec3 linear = ShadeLinear(cameraInMap.position, rotation * glm::vec3(x, y, 1.0f), &onTag);
+                if (onTag) {
+                    // 4 x 4 samples over the pixel's area.
+                    linear = glm::vec3(0.0f);
+                    for (int sy = 0; sy < 4; ++sy) {
+                        const float subY = y - ((static_cast<float>(sy) - 1.5f) * 0.25f) / camera.focalLength.y;
+                        for (int sx = 0; sx < 4; ++sx) {
+                            const float subX = x + ((static_cast<float>(sx) - 1.5f) * 0.25f) / camera.focalLength.x;
+                            linear += ShadeLinear(cameraInMap.position, rotation * glm::vec3(subX, subY, 1.0f));
+                        }
+                    }
+                    linear /= 16.0f;
+                }
+                const glm::u8vec3 colour(linear * 255.0f + 0.5f);
                 out[0] = colour.r;
                 out[1] = colour.g;
                 out[2] = colour.b;

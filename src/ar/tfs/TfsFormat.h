@@ -109,7 +109,8 @@ struct GroundTruthHeader {
 };
 
 // Ground truth of one frame: the true camera pose in the map frame and the pose motion tracking
-// reports (the frame's own cameraPose); mapFromTracking * trackingPose == mapPose.
+// reports (the frame's own cameraPose). Without tracking drift mapFromTracking * trackingPose ==
+// mapPose; with it, trackingPose · mapPose⁻¹ is the map origin's true place in the tracking world.
 struct GroundTruthRecord {
     std::uint32_t frameIndex = 0;
     Pose mapPose;

@@ -1,0 +1,31 @@
+// TagMapFile: the tag map of one block of a vela-localcloud world (world/tags/<blockId>.json), which
+// the world's reference localizer solves camera poses from: the tag family, and per tag its id, its
+// size (side of the black square, metres) and its pose in the block's frame (16 numbers,
+// column-major; tag frame as in ar/synth/SyntheticTags.h). The synthetic generator writes it for the
+// block its recording is made in. See docs/localization-exchange.md. Written atomically.
+// Pure apart from the files; thread-safe.
+#pragma once
+
+#include "ar/synth/SyntheticTags.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Tessel::AR::Synth {
+
+struct TagMap {
+    std::string blockId;
+    std::vector<SyntheticTag> tags;  // poses in the block's frame
+};
+
+class TagMapFile {
+public:
+    static std::filesystem::path PathFor(const std::filesystem::path& world, const std::string& blockId);
+    static std::string ToJson(const TagMap& map);
+    // Writes world/tags/<blockId>.json (creating the folder). Throws Engine::FileError or
+    // std::filesystem::filesystem_error.
+    static std::filesystem::path Write(const std::filesystem::path& world, const TagMap& map);
+};
+
+}  // namespace Tessel::AR::Synth
