@@ -29,6 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -85,6 +88,8 @@ public:
         }
         Tessel::Engine::HttpClient::Configure(transport);
     }
+    pid_t Pid() const { return pid; }
+
     ~LocalCloud() {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
@@ -98,6 +103,34 @@ private:
     pid_t pid = -1;
     std::filesystem::path stateDir;
 };
+
+// CPU seconds used so far by the client's network thread ("vela-http") and by the server process.
+double NetworkThreadCpuSeconds() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "vela-http") continue;
+        std::ifstream schedstat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        schedstat >> nanoseconds;  // the first field is the time spent on a CPU
+        return nanoseconds * 1e-9;
+    }
+    return 0;
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14 || index == 15) ticks += std::stod(field);  // utime, stime
+        if (index == 15) break;
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 LocalCloud& Cloud() {
     static LocalCloud cloud;
@@ -131,9 +164,11 @@ void Remember(benchmark::State& state, const std::string& name, std::chrono::ste
 }
 
 void BM_BlockInfo_Concurrent(benchmark::State& state) {
-    Cloud();
+    const pid_t server = Cloud().Pid();
     std::chrono::steady_clock::duration total{};
     int failures = 0;
+    const double clientBefore = NetworkThreadCpuSeconds();
+    const double serverBefore = ProcessCpuSeconds(server);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int answered = 0;
@@ -143,6 +178,9 @@ void BM_BlockInfo_Concurrent(benchmark::State& state) {
     }
     if (failures > 0) state.SkipWithError("some block information requests failed");
     state.counters["requests/s"] = benchmark::Counter(RequestCount, benchmark::Counter::kIsIterationInvariantRate);
+    const double exchanges = static_cast<double>(state.iterations()) * RequestCount;
+    secondsPerIteration["client-cpu"] = (NetworkThreadCpuSeconds() - clientBefore) / exchanges;
+    secondsPerIteration["server-cpu"] = (ProcessCpuSeconds(server) - serverBefore) / exchanges;
     Remember(state, "concurrent", total);
 }
 
@@ -280,6 +318,8 @@ int main(int argc, char** argv) {
         std::printf("  (client: %ld connections per host; server: %d worker threads; identical "
                     "requests, answers and encoding on both sides)\n",
                     Tessel::Engine::HttpClient::settings().maxConnectionsPerHost, ServerThreads);
+        std::printf("  CPU per exchange while concurrent: client network thread %.1f us, server %.1f us\n",
+                    secondsPerIteration["client-cpu"] * 1e6, secondsPerIteration["server-cpu"] * 1e6);
     }
     ratio("signature / bare SHA-256", "signature", "sha256");
     ratio("block info decoding, simdjson field rules / nlohmann/json", "decode", "decode-nlohmann");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -53,6 +54,7 @@ public:
         }
         curl_multi_wakeup(multi);
         thread.join();
+        for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
     }
 
@@ -76,22 +78,68 @@ public:
     std::size_t activeCount() const { return count.load(); }
 
 private:
+    using SharedList = std::shared_ptr<curl_slist>;
+
     struct Transfer {
         std::shared_ptr<HttpRequest> request;
         curl_slist* headers = nullptr;
-        curl_slist* connectTo = nullptr;
+        SharedList connectTo;  // the redirections of the settings it started with, shared by transfers
+        CURL* easy = nullptr;
         char errorBuffer[CURL_ERROR_SIZE] = {};
 
-        ~Transfer() {
-            curl_slist_free_all(headers);
-            curl_slist_free_all(connectTo);
-        }
+        ~Transfer() { curl_slist_free_all(headers); }
     };
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
-        transfer->request->responseBody.append(data, size * count);
+        std::string& body = transfer->request->responseBody;
+        if (body.empty()) {
+            // One allocation for the whole answer when its length is announced.
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+                length > 0 && length <= MaxReservedBytes) {
+                body.reserve(static_cast<std::size_t>(length));
+            }
+        }
+        body.append(data, size * count);
         return size * count;
+    }
+
+    // Easy handles are kept for the next exchanges instead of being made anew each time: curl_easy_reset
+    // clears the options but keeps the handle's buffers. At most this many idle ones are kept.
+    static constexpr std::size_t MaxIdleHandles = 64;
+    // Exchanges given to curl at once: per allowed connection (HTTP/2 multiplexes several on one),
+    // and in all when connections are unlimited.
+    static constexpr std::size_t InFlightPerConnection = 4;
+    static constexpr std::size_t UnlimitedInFlight = 256;
+    // An announced length above this is not trusted for a reservation (the body still arrives).
+    static constexpr curl_off_t MaxReservedBytes = 64 * 1024 * 1024;
+
+    CURL* TakeHandle() {
+        if (idleHandles.empty()) return curl_easy_init();
+        CURL* easy = idleHandles.back();
+        idleHandles.pop_back();
+        return easy;
+    }
+
+    void ReturnHandle(CURL* easy) {
+        curl_multi_remove_handle(multi, easy);
+        if (idleHandles.size() >= MaxIdleHandles) {
+            curl_easy_cleanup(easy);
+            return;
+        }
+        curl_easy_reset(easy);
+        idleHandles.push_back(easy);
+    }
+
+    // The redirections as one list for every transfer started with these settings.
+    SharedList ConnectToList(const std::vector<std::string>& entries) {
+        if (connectToList && entries == connectToEntries) return connectToList;
+        curl_slist* list = nullptr;
+        for (const auto& entry : entries) list = curl_slist_append(list, entry.c_str());
+        connectToEntries = entries;
+        connectToList = list != nullptr ? SharedList(list, curl_slist_free_all) : SharedList();
+        return connectToList;
     }
 
     static int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t uploadTotal,
@@ -114,21 +162,23 @@ private:
                 starting.swap(incoming);
                 aborting.swap(aborts);
             }
-            if (!starting.empty()) {
-                const HttpClientSettings current = settings();
-                if (current.maxConnectionsPerHost != appliedConnectionLimit) {
-                    appliedConnectionLimit = current.maxConnectionsPerHost;
-                    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, appliedConnectionLimit);
-                }
-                for (auto& request : starting) Start(std::move(request), current);
-            }
+            for (auto& request : starting) waiting.push_back(std::move(request));
             for (const auto& request : aborting) AbortRunning(request);
+            StartWaiting(appliedConnectionLimit);
 
             int running = 0;
             curl_multi_perform(multi, &running);
             int left = 0;
+            bool completed = false;
             while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                if (message->msg == CURLMSG_DONE) Complete(message->easy_handle, message->data.result);
+                if (message->msg == CURLMSG_DONE) {
+                    Complete(message->easy_handle, message->data.result);
+                    completed = true;
+                }
+            }
+            if (completed && !waiting.empty()) {
+                StartWaiting(appliedConnectionLimit);
+                curl_multi_perform(multi, &running);
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
@@ -138,13 +188,34 @@ private:
             CURL* easy = it->first;
             auto transfer = std::move(it->second);
             transfers.erase(it);
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            ReturnHandle(easy);
             transfer->request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
         }
+        for (auto& request : waiting) request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
+        waiting.clear();
         std::lock_guard lock(mutex);
         for (auto& request : incoming) request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
         incoming.clear();
+    }
+
+    // Hands waiting exchanges to curl while fewer than a few per allowed connection run: curl walks
+    // every handle it holds on each step, so a thousand handles waiting inside it for a connection
+    // would cost every step a thousand visits.
+    void StartWaiting(long& appliedConnectionLimit) {
+        if (waiting.empty()) return;
+        const HttpClientSettings current = settings();
+        if (current.maxConnectionsPerHost != appliedConnectionLimit) {
+            appliedConnectionLimit = current.maxConnectionsPerHost;
+            curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, appliedConnectionLimit);
+        }
+        const std::size_t limit =
+            current.maxConnectionsPerHost > 0 ? static_cast<std::size_t>(current.maxConnectionsPerHost) * InFlightPerConnection
+                                              : UnlimitedInFlight;
+        while (!waiting.empty() && transfers.size() < limit) {
+            std::shared_ptr<HttpRequest> request = std::move(waiting.front());
+            waiting.pop_front();
+            Start(std::move(request), current);
+        }
     }
 
     void Start(std::shared_ptr<HttpRequest> request, const HttpClientSettings& current) {
@@ -156,11 +227,12 @@ private:
         for (const auto& [name, value] : request->headers) {
             if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) return fail("Invalid request header");
         }
-        CURL* easy = curl_easy_init();
+        CURL* easy = TakeHandle();
         if (easy == nullptr) return fail("Cannot create a transfer");
 
         auto transfer = std::make_unique<Transfer>();
         transfer->request = std::move(request);
+        transfer->easy = easy;
         HttpRequest& r = *transfer->request;
 
         curl_easy_setopt(easy, CURLOPT_URL, r.requestUrl.c_str());
@@ -183,10 +255,8 @@ private:
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, current.stallTimeoutSeconds);
         }
         if (!current.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, current.caFile.c_str());
-        for (const auto& entry : current.connectTo) {
-            transfer->connectTo = curl_slist_append(transfer->connectTo, entry.c_str());
-        }
-        if (transfer->connectTo != nullptr) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectTo);
+        transfer->connectTo = ConnectToList(current.connectTo);
+        if (transfer->connectTo) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectTo.get());
 
         switch (r.requestMethod) {
         case HttpMethod::Get: curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); break;
@@ -215,7 +285,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
 
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-            curl_easy_cleanup(easy);
+            curl_easy_reset(easy);
+            idleHandles.push_back(easy);
             transfer->request->Finish(HttpResult::ConnectionError, 0, "Cannot start the transfer");
             --count;
             return;
@@ -230,8 +301,7 @@ private:
         transfers.erase(it);
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        ReturnHandle(easy);
 
         HttpRequest& r = *transfer->request;
         if (code == CURLE_OK) {
@@ -249,13 +319,18 @@ private:
     }
 
     void AbortRunning(const std::shared_ptr<HttpRequest>& request) {
+        if (auto it = std::find(waiting.begin(), waiting.end(), request); it != waiting.end()) {
+            waiting.erase(it);
+            request->Finish(HttpResult::ConnectionError, 0, "Request aborted");
+            --count;
+            return;
+        }
         for (auto it = transfers.begin(); it != transfers.end(); ++it) {
             if (it->second->request != request) continue;
             CURL* easy = it->first;
             auto transfer = std::move(it->second);
             transfers.erase(it);
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            ReturnHandle(easy);
             transfer->request->Finish(HttpResult::ConnectionError, 0, "Request aborted");
             --count;
             return;
@@ -271,6 +346,10 @@ private:
     std::atomic<std::size_t> count{0};
     // Network thread only.
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
+    std::vector<CURL*> idleHandles;
+    std::deque<std::shared_ptr<HttpRequest>> waiting;  // handed over, not yet given to curl
+    std::vector<std::string> connectToEntries;
+    SharedList connectToList;
 };
 
 namespace {
