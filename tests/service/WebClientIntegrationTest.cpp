@@ -181,6 +181,66 @@ TEST_F(WebClientTest, SecondGetIsRefusedWhileTheFirstRuns) {
     ASSERT_TRUE(Pump([&] { return completions == 2; }));
 }
 
+TEST_F(WebClientTest, ManyExchangesAtOnceEachGoOutWithTheirOwnMethodAndParts) {
+    // More exchanges than the client hands to curl at once, so handles are kept and reused: a reused
+    // handle must carry nothing of its previous exchange (a GET after a POST sends no body).
+    constexpr int Count = 90;
+    std::vector<std::shared_ptr<CLSRequest>> requests;
+    int completed = 0;
+    for (int i = 0; i < Count; ++i) {
+        auto request = LobbyRequest();
+        const std::string url = "https://" + LobbyHost + "/cls/probe/" + std::to_string(i);
+        auto done = [&](const Engine::HttpRequest&) { ++completed; };
+        StringTable fields{{"index", std::to_string(i)}};
+        switch (i % 3) {
+            case 0: ASSERT_TRUE(request->Post(url, DemoApiSecret, &fields, nullptr, done)); break;
+            case 1: ASSERT_TRUE(request->Get(url, DemoApiSecret, &fields, done)); break;
+            default: ASSERT_TRUE(request->Delete(url, DemoApiSecret, &fields, done)); break;
+        }
+        requests.push_back(request);
+    }
+    ASSERT_TRUE(Pump([&] { return completed == Count; }));
+    const auto seen = NewRequests("/cls/probe/");
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(Count));
+    for (const auto& entry : seen) {
+        const int index = std::stoi(entry["path"].get<std::string>().substr(std::string("/cls/probe/").size()));
+        const char* method = index % 3 == 0 ? "POST" : index % 3 == 1 ? "GET" : "DELETE";
+        EXPECT_EQ(entry["method"], method) << index;
+        if (index % 3 == 0) {
+            EXPECT_EQ(entry["form"]["index"], std::to_string(index));
+            EXPECT_FALSE(entry["query"].contains("index"));
+        } else {
+            EXPECT_EQ(entry["query"]["index"], std::to_string(index));
+            EXPECT_TRUE(entry["formParts"].empty()) << index;
+        }
+    }
+}
+
+TEST_F(WebClientTest, AnExchangeDisposedWhileWaitingForAConnectionEndsAbortedAndNeverGoesOut) {
+    SetFaults({{"kind", "latency"}, {"pathPrefix", "/cls/wait/"}, {"latencyMs", 40}});
+    constexpr int Count = 80;
+    std::vector<std::shared_ptr<CLSRequest>> requests;
+    std::vector<std::string> outcomes(Count);
+    int completed = 0;
+    for (int i = 0; i < Count; ++i) {
+        auto request = LobbyRequest();
+        StringTable query{{"index", std::to_string(i)}};
+        ASSERT_TRUE(request->Get("https://" + LobbyHost + "/cls/wait/" + std::to_string(i), DemoApiSecret, &query,
+                                 [&, i](const Engine::HttpRequest& done) {
+                                     outcomes[static_cast<std::size_t>(i)] = done.error();
+                                     ++completed;
+                                 }));
+        requests.push_back(request);
+    }
+    // The last one waits behind the others (a few per connection are in flight).
+    requests.back()->Dispose();
+    ASSERT_TRUE(Pump([&] { return completed == Count; }));
+    EXPECT_EQ(outcomes.back(), "Request aborted");
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "HTTP 404"), Count - 1);
+    EXPECT_EQ(NewRequests("/cls/wait/").size(), static_cast<std::size_t>(Count - 1));
+    EXPECT_EQ(Invoker::PendingCount(), 0u);
+}
+
 TEST_F(WebClientTest, ServerErrorWithJsonBodyIsDecoded) {
     SetFaults({{"kind", "error"}, {"pathPrefix", "/cls/arannotations"}, {"status", 500},
                {"body", R"({"statusCode": 500, "msg": "x"})"}});
