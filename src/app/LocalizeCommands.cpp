@@ -1,5 +1,5 @@
 // localize RECORDING --user NAME --app-id ID [--network FILE] [--results DIR] [--max-seconds S]
-//          [--interval S] [--request-timeout S]
+//          [--interval S] [--request-timeout S] [--simulate-client-fault image-turned]
 //   Replays a frame-stream recording through the Vela tracker against one localization service of
 //   the account, as the validation toolbars do on a device: sign in (password from the first line of
 //   standard input), look up the service's address and keys, and replay the recording through the
@@ -55,6 +55,7 @@ struct LocalizeOptions {
     double maxSeconds = 0;  // 0: to the end
     double interval = 0.25;
     double requestTimeout = 10.0;
+    std::string simulateClientFault;  // "image-turned": the pictures go out turned by 180°
 };
 
 // Seconds as JSON; null when unknown.
@@ -186,6 +187,7 @@ void RunLocalize(const LocalizeOptions& options) {
     replayOptions.maxSeconds = options.maxSeconds;
     replayOptions.interval = options.interval;
     replayOptions.requestTimeout = options.requestTimeout;
+    replayOptions.sendImageTurned = options.simulateClientFault == "image-turned";
     replayOptions.onAnswer = [startTimestamp](const ReplayAnswer& answer) {
         std::cout << AnswerLine(answer, startTimestamp) << std::endl;
     };
@@ -231,6 +233,9 @@ void AddLocalizeCommands(CLI::App& root) {
     localize->add_option("--request-timeout", options->requestTimeout, "Seconds to wait for an answer")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    localize->add_option("--simulate-client-fault", options->simulateClientFault,
+                         "Test setting: behave like a broken client (image-turned: send the pictures turned by 180°)")
+        ->check(CLI::IsMember({"image-turned"}));
     localize->callback([options] { RunLocalize(*options); });
 }
 

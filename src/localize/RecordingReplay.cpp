@@ -76,6 +76,7 @@ RecordingReplay::RecordingReplay(ReplayOptions value)
     tracker->SetServiceConfig(options.service);
     tracker->SetMinimumRequestInterval(options.interval);
     tracker->SetRequestTimeout(options.requestTimeout);
+    tracker->SetSendImageTurned(options.sendImageTurned);
     tracker->LocalizationUpdateRaw.Add([this](const AR::VelaTrackerLocalizationResponse& raw) { OnRaw(raw); });
     tracker->LocalizationUpdate.Add([this](const AR::VelaTrackerLocalizationUpdate&) { OnPlaced(); });
     player->FilePath = std::filesystem::absolute(options.recording).string();

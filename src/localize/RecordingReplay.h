@@ -89,6 +89,7 @@ struct ReplayOptions {
     double maxSeconds = 0;                 // 0: to the end
     double interval = 0.25;
     double requestTimeout = 10.0;
+    bool sendImageTurned = false;  // simulates a broken client (VelaTrackerOptions::sendImageTurned)
     std::function<void(const ReplayAnswer&)> onAnswer;  // each answer once the map was placed for it
     std::function<void(const std::string&)> progress;   // progress lines
 };

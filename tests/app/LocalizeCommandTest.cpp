@@ -267,6 +267,26 @@ TEST_F(LocalizeCommandTest, ShiftingTheBlocksTagMapShiftsTheLocatedBlockRootByTh
     }
 }
 
+// A client that sends its pictures the wrong way round still gets answers (the tags read in any
+// orientation), but the pose from them puts the map far from the truth: only the error shows it.
+TEST_F(LocalizeCommandTest, ASimulatedClientThatTurnsItsPicturesIsFoundWithTheMapFarFromTheTruth) {
+    const auto run = RunToolboxCommand(Localize(Lobby, {"--simulate-client-fault", "image-turned"}),
+                                       std::string(Password) + "\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json summary = JsonLines(run.out).back();
+    ASSERT_EQ(summary["kind"], "summary");
+    ASSERT_GE(summary["poseError"]["answers"].get<int>(), 1) << run.out;
+    EXPECT_GT(summary["poseError"]["positionCm"]["median"].get<double>(), 10.0) << summary.dump();
+    EXPECT_GT(summary["poseError"]["rotationDegrees"]["median"].get<double>(), 90.0) << summary.dump();
+}
+
+TEST_F(LocalizeCommandTest, AnUnknownSimulatedClientFaultIsAUsageError) {
+    const auto run = RunToolboxCommand(Localize(Lobby, {"--simulate-client-fault", "sideways"}),
+                                       std::string(Password) + "\n");
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+}
+
 TEST_F(LocalizeCommandTest, ARecordingInABlockWithoutTagsIsNotFoundThroughout) {
     auto arguments = Localize(Lobby);
     arguments[1] = shared->bare.string();

@@ -1,5 +1,6 @@
 #include "ar/tracker/VelaTracker.h"
 
+#include "ar/JpegCodec.h"
 #include "engine/Log.h"
 
 #include <chrono>
@@ -7,6 +8,18 @@
 namespace Tessel::AR {
 
 namespace {
+
+// The picture turned by 180°: the pixels in reverse order.
+ImageBuffer::Bytes TurnedJpeg(const ImageBuffer& image, int quality) {
+    const std::span<const std::uint8_t> rgb = image.Rgb();
+    std::vector<std::uint8_t> turned(rgb.size());
+    const std::size_t pixels = rgb.size() / 3;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) turned[3 * (pixels - 1 - i) + c] = rgb[3 * i + c];
+    }
+    return std::make_shared<const std::vector<std::uint8_t>>(
+        JpegCodec::EncodeRgb(turned, image.width(), image.height(), quality));
+}
 
 double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -85,7 +98,8 @@ bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame,
     fields.accelerometer = context.acceleration;
     fields.location = context.location;
     try {
-        fields.image = frame->image->Jpeg(options.jpegQuality);
+        fields.image = options.sendImageTurned ? TurnedJpeg(*frame->image, options.jpegQuality)
+                                               : frame->image->Jpeg(options.jpegQuality);
     } catch (const std::exception& error) {
         LocalizationAnswer failure;
         failure.errorMessage = Tessel::Optional<std::string>::CreateSome(std::string("image: ") + error.what());

@@ -37,6 +37,9 @@ struct VelaTrackerOptions {
     double minimumRequestInterval = 1.0;           // seconds between two sends
     double requestTimeout = 10.0;                  // seconds until RequestTimeout
     int jpegQuality = 85;                          // for frames that have no JPEG form yet
+    // A test setting that simulates a broken client: the picture is sent turned by 180° (its
+    // intrinsics and rotation unchanged), as a client with a wrong orientation step would.
+    bool sendImageTurned = false;
 };
 
 // What one frame brings besides its data: the readings to send with it and the image orientation.

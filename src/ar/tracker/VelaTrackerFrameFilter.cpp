@@ -91,6 +91,11 @@ void VelaTrackerFrameFilter::SetRequestTimeout(double seconds) {
     ApplyOptions();
 }
 
+void VelaTrackerFrameFilter::SetSendImageTurned(bool value) {
+    sendImageTurned = value;
+    ApplyOptions();
+}
+
 VelaTrackerOptions VelaTrackerFrameFilter::BuildOptions() const {
     VelaTrackerOptions options;
     options.service = EffectiveServiceConfig();
@@ -99,6 +104,7 @@ VelaTrackerOptions VelaTrackerFrameFilter::BuildOptions() const {
     options.requestMessage = requestMessage;
     options.minimumRequestInterval = minimumRequestInterval;
     options.requestTimeout = requestTimeout;
+    options.sendImageTurned = sendImageTurned;
     return options;
 }
 

@@ -73,6 +73,9 @@ public:
     void SetMinimumRequestInterval(double seconds);
     double RequestTimeout() const { return requestTimeout; }
     void SetRequestTimeout(double seconds);
+    // Test setting (VelaTrackerOptions::sendImageTurned): simulates a client that sends its pictures
+    // the wrong way round.
+    void SetSendImageTurned(bool value);
 
     // Forgets the localization state: a pending answer is dropped, the next answer places the map at
     // once. No effect before the session assembled the tracker.
@@ -123,6 +126,7 @@ private:
     Tessel::Optional<std::string> requestMessage;
     double minimumRequestInterval = 1.0;
     double requestTimeout = 10.0;
+    bool sendImageTurned = false;
 
     LocalizationSender sender;
     std::unique_ptr<VelaTracker> native;
