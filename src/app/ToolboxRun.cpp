@@ -72,6 +72,7 @@ int RunToolbox(const ToolboxOptions& options) {
     }
 
     Scenes::RegisterToolboxScenes();
+    if (options.registerJobScenes) options.registerJobScenes();
     if (!SceneManager::LoadScene(options.scene)) {
         std::cerr << "no scene named \"" << options.scene << "\"\n";
         return 1;

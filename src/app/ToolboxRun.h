@@ -1,6 +1,7 @@
 // Running the toolbox itself: the frame loop over the registered scenes, headless or windowed.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ struct ToolboxOptions {
     bool dumpUi = false;                 // print the open scene's active objects as JSON at exit
     std::optional<std::string> screenshot;  // window only: write the window's picture as PNG after the last frame
     std::optional<std::string> uiScript;    // steps to run (docs/ui-script.md); the run ends with the script
+    // Registers scenes of a job after the toolbox's own (replacing one of the same name), e.g. the
+    // playback scene with the recording `play` was given.
+    std::function<void()> registerJobScenes;
 };
 
 // Runs the toolbox and returns the process exit status (0, or 1 with a message on standard error).

@@ -1,5 +1,6 @@
 // vela-toolbox: the field tool itself (no sub-command) and the command-line jobs for map builders.
 #include "app/Commands.h"
+#include "app/PlayCommand.h"
 #include "app/ToolboxRun.h"
 #include "service/NetworkSettings.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     App::AddRecordCommands(cli);
     App::AddTfsCommands(cli);
     App::AddLocalizeCommands(cli);
+    App::AddPlayCommand(cli, options);
     cli.require_subcommand(0, 1);
 
     // A sub-command's job runs inside parse (its callback) and reports a failure by throwing.

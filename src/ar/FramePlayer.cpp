@@ -192,15 +192,26 @@ void FramePlayer::Seek(float seconds) {
     showSoughtFrame = !playing;
 }
 
+void FramePlayer::SetSpeed(double factor) {
+    const double clamped = std::clamp(factor, MinSpeed, MaxSpeed);
+    if (playing) {  // the time played so far keeps its old speed
+        position = Position();
+        playStartedAt = Engine::Time::time();
+    }
+    speed = clamped;
+}
+
 double FramePlayer::Position() const {
     const double length = reader ? reader->duration() : 0.0;
-    const double now = playing ? position + (Engine::Time::time() - playStartedAt) : position;
+    const double now = playing ? position + (Engine::Time::time() - playStartedAt) * speed : position;
     return std::clamp(now, 0.0, length);
 }
 
 float FramePlayer::Length() const { return reader ? static_cast<float>(reader->duration()) : 0.0f; }
 
 float FramePlayer::Time() const { return static_cast<float>(Position()); }
+
+double FramePlayer::StartTimestamp() const { return reader ? reader->startTimestamp() : 0.0; }
 
 std::size_t FramePlayer::FrameCount() const { return reader ? reader->frameCount() : 0; }
 

@@ -59,10 +59,18 @@ public:
     // next one delivered.
     void Seek(float seconds);
 
+    // Playback speed: stream seconds per second of the frame loop's clock, 0.25 to 4 (clamped).
+    static constexpr double MinSpeed = 0.25;
+    static constexpr double MaxSpeed = 4.0;
+    void SetSpeed(double factor);
+    double Speed() const { return speed; }
+
     bool IsPlaying() const { return playing; }
     bool IsOpen() const { return reader != nullptr; }
     float Length() const;
     float Time() const;
+    // The frame clock of the open stream's first frame (seconds); 0 when none is open.
+    double StartTimestamp() const;
     // Frames of the open stream; 0 when none is open.
     std::size_t FrameCount() const;
     // Whether the open stream was read back by recovery (cut short or damaged index).
@@ -104,6 +112,7 @@ private:
     bool playing = false;
     double position = 0;      // seconds from the first frame, at playStartedAt
     double playStartedAt = 0; // frame-loop time when playing began
+    double speed = 1.0;
     std::optional<std::size_t> delivered;
     bool showSoughtFrame = false;  // a Seek while paused shows the frame at the new time once
     Tessel::Optional<SensorReadings> currentReadings;

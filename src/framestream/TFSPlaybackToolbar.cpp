@@ -293,18 +293,24 @@ void TFSPlaybackToolbar::OpenResolveData(int index) {
         ColourFolderButton(index, 1, 1, 1);
         return;
     }
+    LoadResolveData(index, *config, file.stem().string());
+}
+
+void TFSPlaybackToolbar::LoadResolveData(int index, const ResolveDataPlayer::Config& config, const std::string& name) {
+    if (index < 0 || index > 1 || !velaTracker) return;
+    auto& slot = resolveDataPlayer[static_cast<std::size_t>(index)];
+    // A slot still loading keeps its player: the loading routine runs on this toolbar and refers to it.
+    if (slot && !slot->loaded()) return;
     if (Engine::Button* button = ResolveDataFolder[static_cast<std::size_t>(index)].Get()) {
         if (auto* label = button->gameObject()->GetComponentInChildren<Engine::Text>(true)) {
-            label->SetText(ShortFolderLabel(file.stem().string()));
+            label->SetText(ShortFolderLabel(name));
         }
         button->SetInteractable(false);
     }
     ColourFolderButton(index, 0, Blue, 1);
-    auto& slot = resolveDataPlayer[static_cast<std::size_t>(index)];
-    if (slot) slot->Stop();
-    slot = std::make_unique<ResolveDataPlayer>();  // the old player's routine ended with its runner's stop
+    slot = std::make_unique<ResolveDataPlayer>();
     slot->Start(
-        session.Get(), *config, this,
+        session.Get(), config, this,
         [this, index] {
             ColourFolderButton(index, Blue, 1, 0);
             if (Engine::Button* button = ResolveDataFolder[static_cast<std::size_t>(index)].Get()) button->SetInteractable(true);

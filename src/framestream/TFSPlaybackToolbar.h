@@ -71,6 +71,9 @@ public:
     void TFSRestart();
     void TFSOpen();
     void OpenResolveData(int index);
+    // Loads a result set into slot `index` (0 or 1) as OpenResolveData does once a file was read;
+    // `name` labels the slot's button.
+    void LoadResolveData(int index, const ResolveDataPlayer::Config& config, const std::string& name);
     void TVMAlpha(float value);
     void SwitchTvmDisplay(bool on);
     void SwitchCameraImage(bool on);
@@ -81,6 +84,7 @@ public:
     void StepFrames(int frames);
 
     bool ready() const { return isReady; }
+    AR::FramePlayer* player() const { return framePlayer.Get(); }
     float tvmAlpha() const { return alpha; }
     bool isTvmHide() const { return tvmHidden; }
     const std::vector<std::shared_ptr<Engine::Material>>& tvmMaterials() const { return tvmMaterial; }

@@ -2,6 +2,7 @@
 
 #include "engine/SceneManager.h"
 #include "scenes/MenuScene.h"
+#include "scenes/PlaybackScene.h"
 #include "scenes/RecordToolScenes.h"
 #include "scenes/UnavailableToolScene.h"
 #include "shell/VelaToolBoxMenu.h"
@@ -26,6 +27,7 @@ void RegisterToolboxScenes() {
         SceneManager::RegisterScene(entry.scene, [tool] { BuildUnavailableToolScene(tool); });
     }
     RegisterRecordToolScenes();
+    RegisterPlaybackScene();
 }
 
 }  // namespace Tessel::Vela::Toolbox::Scenes

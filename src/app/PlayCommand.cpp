@@ -1,0 +1,47 @@
+// play RECORDING [--results DIR]... [--tile FILE.glb]... [--paused]: the desk replay — the toolbox
+// opens its playback scene (as the authoring editor, unless --platform says otherwise) on the
+// recording, loads up to two folders of saved results (from `localize --results`) whose answers are
+// replayed in frame order, and draws the given map tiles. The toolbox's own options apply:
+//   vela-toolbox --headless --ui-script steps.jsonl --dump-ui play walk.tfs --results walk-results
+#include "app/Commands.h"
+#include "app/PlayCommand.h"
+#include "app/ToolboxRun.h"
+#include "scenes/PlaybackScene.h"
+
+#include <memory>
+
+namespace Tessel::Vela::Toolbox::App {
+
+void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
+    struct Arguments {
+        std::string recording;
+        std::vector<std::string> results;
+        std::vector<std::string> tiles;
+        bool paused = false;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    CLI::App* play = root.add_subcommand("play", "Replay a recording at the desk, with saved results and map tiles");
+    play->add_option("RECORDING", arguments->recording, "Frame-stream file (.tfs)")->required()->check(CLI::ExistingFile);
+    play->add_option("--results", arguments->results, "Folder of saved results (at most two)")
+        ->check(CLI::ExistingDirectory)
+        ->expected(1);
+    play->add_option("--tile", arguments->tiles, "Map mesh tile (.glb) named after its block")->check(CLI::ExistingFile);
+    play->add_flag("--paused", arguments->paused, "Open paused instead of playing at once");
+    play->callback([arguments, &toolbox] {
+        if (arguments->results.size() > 2) throw CommandUsageError("--results: at most two folders, not " +
+                                                                   std::to_string(arguments->results.size()));
+        ToolboxOptions options = toolbox;
+        options.scene = Scenes::PlaybackSceneName;
+        if (!options.platform) options.platform = "LinuxEditor";
+        Scenes::PlaybackSceneSettings settings;
+        settings.recording = arguments->recording;
+        settings.resultFolders = arguments->results;
+        settings.tiles = arguments->tiles;
+        settings.autoPlay = !arguments->paused;
+        options.registerJobScenes = [settings] { Scenes::RegisterPlaybackScene(settings); };
+        const int status = RunToolbox(options);
+        if (status != 0) throw CommandFailure("play: the replay did not end cleanly", status);
+    });
+}
+
+}  // namespace Tessel::Vela::Toolbox::App

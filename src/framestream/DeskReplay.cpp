@@ -1,0 +1,220 @@
+#include "framestream/DeskReplay.h"
+
+#include "ar/FramePlayer.h"
+#include "ar/tracker/VelaTrackerFrameFilter.h"
+#include "engine/AtomicFile.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "framestream/TFSPlaybackToolbar.h"
+#include "localize/Config.h"
+#include "mapscene/BlockHolder.h"
+#include "mapscene/TileMeshGlb.h"
+#include "mapscene/TileMeshHolder.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+namespace Tessel::Vela::Validation {
+namespace {
+
+template <class T> T* FindNamed(Engine::GameObject* root, std::string_view name) {
+    for (T* candidate : root->GetComponentsInChildren<T>(true)) {
+        if (candidate->gameObject()->name() == name) return candidate;
+    }
+    return nullptr;
+}
+
+AR::FramePlayer* PlayerOf(const TFSPlaybackToolbar* toolbar) { return toolbar ? toolbar->player() : nullptr; }
+
+}  // namespace
+
+void DeskReplay::Awake() {
+    if (!Recording.empty()) Config::Instance().tfsPath = Recording;
+    LoadTiles();
+}
+
+void DeskReplay::LoadTiles() {
+    auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>(true);
+    for (const std::string& path : Tiles) {
+        const auto bytes = Engine::ReadFile(path);
+        if (!bytes) {
+            failures.push_back(path + ": cannot be read");
+            continue;
+        }
+        try {
+            auto mesh = std::make_shared<const MapScene::TileMesh>(MapScene::ReadGlbTile(
+                {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}));
+            const std::string blockId = std::filesystem::path(path).stem().string();
+            Engine::GameObject* parent = nullptr;
+            if (tracker) parent = tracker->MapHolder()->Hold({.ID = blockId}, MapScene::LocalTransform{})->gameObject();
+            Engine::GameObject* tileObject = Engine::GameObject::Create("Tile " + blockId, parent);
+            auto* holder = tileObject->AddComponent<MapScene::TileMeshHolder>();
+            holder->Mesh = std::move(mesh);
+            holder->TileUrl = path;
+        } catch (const MapScene::TileMeshError& error) {
+            failures.push_back(path + ": " + error.what());
+        }
+    }
+    for (const auto& failure : failures) Engine::Log::Error("map tile {}", failure);
+}
+
+void DeskReplay::Start() {
+    toolbar = gameObject()->GetComponent<TFSPlaybackToolbar>();
+    BindControls();
+    if (TFSPlaybackToolbar* bar = toolbar.Get()) {
+        resolveHandle = bar->ResolveUpdate.Add([this](const Data::ResolveData& record) {
+            if (!record.frameInput) return;
+            const double at = record.frameInput->timestamp;
+            if (!replayedTimestamps.empty() && at < replayedTimestamps.back()) replayedTimestamps.clear();  // a jump back
+            replayedTimestamps.push_back(at);
+            ShowTimelineText();
+        });
+    }
+    StartCoroutine(AfterToolbarStarts());
+}
+
+void DeskReplay::BindControls() {
+    auto bind = [this](const char* name, auto action) {
+        if (auto* button = FindNamed<Engine::Button>(gameObject(), name)) button->onClick.Add(action);
+    };
+    bind("StepBack", [this] { Step(-1); });
+    bind("StepForward", [this] { Step(1); });
+    bind("Slower", [this] { Slower(); });
+    bind("Faster", [this] { Faster(); });
+    bind("Seek", [this] {
+        auto* field = FindNamed<Engine::InputField>(gameObject(), "SeekTime");
+        if (!field) return;
+        float seconds = 0;
+        const std::string& text = field->text();
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (error == std::errc() && end == text.data() + text.size()) SeekTo(seconds);
+    });
+    timeText = FindNamed<Engine::Text>(gameObject(), "PlayerTime");
+    timelineText = FindNamed<Engine::Text>(gameObject(), "Timeline");
+}
+
+Engine::Routine DeskReplay::AfterToolbarStarts() {
+    co_await Engine::NextFrame{};
+    TFSPlaybackToolbar* bar = toolbar.Get();
+    if (bar == nullptr || !bar->ready()) co_return;
+    for (std::size_t i = 0; i < bar->ResolveDataFolder.size(); ++i) {
+        if (Engine::Button* folder = bar->ResolveDataFolder[i].Get()) folder->gameObject()->SetActive(true);
+    }
+    for (std::size_t i = 0; i < ResultFolders.size() && i < 2; ++i) {
+        ResolveDataPlayer::Config config;
+        config.folders = {ResultFolders[i]};
+        config.stabilizer = true;
+        bar->LoadResolveData(static_cast<int>(i), config, std::filesystem::path(ResultFolders[i]).filename().string());
+    }
+    if (!AutoPlay) co_return;
+    // Play once the answers are in, so that the first frames get theirs too.
+    Engine::WaitUntil loaded{[this] {
+        const TFSPlaybackToolbar* current = toolbar.Get();
+        if (current == nullptr) return true;
+        for (int i = 0; i < 2; ++i) {
+            if (const ResolveDataPlayer* slot = current->resultPlayer(i); slot && !slot->loaded()) return false;
+        }
+        return true;
+    }};
+    co_await loaded;
+    if (TFSPlaybackToolbar* current = toolbar.Get()) current->TFSResume();
+}
+
+void DeskReplay::SetSpeed(double factor) {
+    if (AR::FramePlayer* player = PlayerOf(toolbar.Get())) player->SetSpeed(factor);
+}
+
+void DeskReplay::Slower() {
+    AR::FramePlayer* player = PlayerOf(toolbar.Get());
+    if (player == nullptr) return;
+    double next = Speeds[0];
+    for (double s : Speeds) {
+        if (s < player->Speed()) next = s;
+    }
+    player->SetSpeed(next);
+}
+
+void DeskReplay::Faster() {
+    AR::FramePlayer* player = PlayerOf(toolbar.Get());
+    if (player == nullptr) return;
+    double next = Speeds[std::size(Speeds) - 1];
+    for (auto it = std::rbegin(Speeds); it != std::rend(Speeds); ++it) {
+        if (*it > player->Speed()) next = *it;
+    }
+    player->SetSpeed(next);
+}
+
+void DeskReplay::SeekTo(float seconds) {
+    if (TFSPlaybackToolbar* bar = toolbar.Get()) bar->SeekTo(seconds);
+}
+
+void DeskReplay::Step(int frames) {
+    if (TFSPlaybackToolbar* bar = toolbar.Get()) bar->StepFrames(frames);
+}
+
+void DeskReplay::RebuildTimeline() {
+    TFSPlaybackToolbar* bar = toolbar.Get();
+    AR::FramePlayer* player = PlayerOf(bar);
+    if (bar == nullptr || player == nullptr || !player->IsOpen() || player->Length() <= 0) return;
+    std::size_t records = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (const ResolveDataPlayer* slot = bar->resultPlayer(i); slot && slot->loaded()) records += slot->Records().size();
+    }
+    if (records == marksFromRecords) return;
+    marksFromRecords = records;
+    marks.clear();
+    for (int i = 0; i < 2; ++i) {
+        const ResolveDataPlayer* slot = bar->resultPlayer(i);
+        if (!slot || !slot->loaded()) continue;
+        for (const Data::ResolveData& record : slot->Records()) {
+            if (!record.frameInput) continue;
+            const double at = (record.frameInput->timestamp - player->StartTimestamp()) / player->Length();
+            const bool found = record.response && record.response->status == AR::VelaTrackerLocalizationStatus::Found;
+            marks.push_back({static_cast<float>(std::clamp(at, 0.0, 1.0)), found});
+        }
+    }
+    Engine::GameObject* line = timelineText ? timelineText->gameObject() : nullptr;
+    if (line == nullptr) return;
+    for (Engine::GameObject* child : line->children()) Engine::Destroy(child);
+    foundMarks = 0;
+    for (const Mark& mark : marks) {
+        Engine::GameObject* tick = Engine::GameObject::Create("Mark", line);
+        auto* rect = tick->AddComponent<Engine::RectTransform>();
+        rect->anchorMin = {mark.at, 0.0f};
+        rect->anchorMax = {mark.at, 1.0f};
+        rect->sizeDelta = {4.0f, 0.0f};
+        tick->AddComponent<Engine::Image>()->color =
+            mark.found ? Engine::Color{0.2f, 0.85f, 0.3f, 1.0f} : Engine::Color{0.95f, 0.35f, 0.2f, 1.0f};
+        foundMarks += mark.found ? 1 : 0;
+    }
+    ShowTimelineText();
+}
+
+void DeskReplay::ShowTimelineText() {
+    if (timelineText) {
+        timelineText->SetText(fmt::format("{} answers, {} Found, replayed {}", marks.size(), foundMarks, replayedTimestamps.size()));
+    }
+}
+
+void DeskReplay::OnDestroy() {
+    if (TFSPlaybackToolbar* bar = toolbar.Get(); bar && resolveHandle) bar->ResolveUpdate.Remove(resolveHandle);
+}
+
+void DeskReplay::Update() {
+    RebuildTimeline();
+    AR::FramePlayer* player = PlayerOf(toolbar.Get());
+    if (timeText && player) {
+        timeText->SetText(fmt::format("t={:.3f} s / {:.3f} s  x{:.2f}  {}", player->Time(), player->Length(), player->Speed(),
+                                      player->IsPlaying() ? "playing" : "paused"));
+    }
+}
+
+}  // namespace Tessel::Vela::Validation

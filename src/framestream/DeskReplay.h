@@ -1,0 +1,84 @@
+// DeskReplay: what the desk replay adds to the playback toolbar for a map builder at a desk — the
+// recording, result folders and map tiles given on the command line, playback speed (0.25× to 4×),
+// frame steps, seeking to a typed time, a precise position line, and a timeline under the progress
+// slider with one mark per saved answer, coloured by its status.
+//
+// Controls, found by name below the toolbar (each optional): buttons "StepBack", "StepForward",
+// "Slower", "Faster", "Seek" (to the seconds typed into the input field "SeekTime"); texts
+// "PlayerTime" ("t=1.250 s / 2.000 s  x1.00  playing") and "Timeline" ("12 answers, 9 Found,
+// replayed 4"; the marks are Image children of its object, placed by anchors). Tiles are read when the component wakes, before the toolbar
+// starts, and held under the session's map holder as children of their block ("<block id>.glb"),
+// so they move with the located map.
+//
+// Ownership: a component of the playback toolbar's object. Thread affinity: main thread.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+
+#include <string>
+#include <vector>
+
+namespace Tessel::Engine {
+class Text;
+}
+
+namespace Tessel::Vela::Validation {
+
+class TFSPlaybackToolbar;
+
+class DeskReplay : public Engine::Component {
+public:
+    // Speeds the "Slower" and "Faster" buttons step through.
+    static constexpr double Speeds[] = {0.25, 0.5, 1.0, 2.0, 4.0};
+
+    // Set before the component wakes.
+    std::string Recording;                   // played at the start; empty: the last one opened
+    std::vector<std::string> ResultFolders;  // up to two result folders, loaded into the slots
+    std::vector<std::string> Tiles;          // .glb tiles named after their block
+    bool AutoPlay = true;
+
+    void SetSpeed(double factor);
+    void Slower();
+    void Faster();
+    void SeekTo(float seconds);
+    void Step(int frames);
+
+    // Marks on the timeline, one per loaded answer: its place (0..1 of the stream) and whether it was Found.
+    struct Mark {
+        float at = 0;
+        bool found = false;
+    };
+    const std::vector<Mark>& timeline() const { return marks; }
+    // Frame timestamps of the saved answers replayed so far (since the last jump back), in replay order.
+    const std::vector<double>& replayed() const { return replayedTimestamps; }
+    // Tiles that could not be read, with the reason.
+    const std::vector<std::string>& tileFailures() const { return failures; }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    Engine::Routine AfterToolbarStarts();
+    void LoadTiles();
+    void BindControls();
+    void RebuildTimeline();
+    void ShowTimelineText();
+
+    Engine::Ref<TFSPlaybackToolbar> toolbar;
+    Engine::Ref<Engine::Text> timeText;
+    Engine::Ref<Engine::Text> timelineText;
+    std::vector<Mark> marks;
+    std::vector<std::string> failures;
+    std::size_t marksFromRecords = 0;
+    std::vector<double> replayedTimestamps;
+    int foundMarks = 0;
+    Engine::EventHandle resolveHandle;
+};
+
+}  // namespace Tessel::Vela::Validation

@@ -1,0 +1,146 @@
+// vela-toolbox play, end to end: a synthetic recording localized against vela-localcloud with its
+// results saved, then replayed at the desk by --ui-script — every saved answer comes back in frame
+// order, and pause, seek, frame steps and speed change the player time the dump reports.
+#include "support/CommandRun.h"
+#include "support/LocalCloudProcess.h"
+#include "support/RecordFixtures.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+using nlohmann::json;
+using Tessel::Testing::RunToolboxCommand;
+
+constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
+constexpr const char* Password = "vela-demo";
+
+// The texts of the dump (all labels), joined by new lines.
+std::string DumpTexts(const std::filesystem::path& file) {
+    const json dump = json::parse(std::ifstream(file));
+    std::string texts;
+    std::function<void(const json&)> walk = [&](const json& node) {
+        if (node.is_object()) {
+            for (const auto& [key, value] : node.items()) {
+                if (key == "text" && value.is_string()) texts += value.get<std::string>() + "\n";
+                walk(value);
+            }
+        } else if (node.is_array()) {
+            for (const auto& item : node) walk(item);
+        }
+    };
+    walk(dump);
+    return texts;
+}
+
+double PlayerTime(const std::filesystem::path& dump) {
+    std::smatch match;
+    const std::string texts = DumpTexts(dump);
+    if (!std::regex_search(texts, match, std::regex(R"(t=([0-9.]+) s)"))) return -1;
+    return std::stod(match[1]);
+}
+
+class PlayCommandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new Tessel::Testing::RecordTemporaryFolder();
+        const auto world = *folder / "world";
+        std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
+                              std::filesystem::copy_options::recursive);
+        const auto synth = RunToolboxCommand({"tfs", "synth", "--out", (*folder / "walk.tfs").string(), "--seconds", "2",
+                                              "--fps", "5", "--size", "320x240", "--world", world.string(), "--app-id", Lobby});
+        ASSERT_EQ(synth.exitStatus, 0) << synth.err;
+        Tessel::Vela::Testing::LocalCloudProcess::Options options;
+        options.World = world;
+        Tessel::Vela::Testing::LocalCloudProcess cloud(options);
+        const auto network = *folder / "network.json";
+        std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
+        const auto localize = RunToolboxCommand({"localize", (*folder / "walk.tfs").string(), "--user", "demo", "--app-id",
+                                                 Lobby, "--network", network.string(), "--results",
+                                                 (*folder / "results").string()},
+                                                std::string(Password) + "\n");
+        ASSERT_EQ(localize.exitStatus, 0) << localize.err;
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+
+    static Tessel::Testing::CommandOutcome Play(const std::string& script) {
+        const auto file = *folder / "steps.jsonl";
+        std::ofstream(file) << script;
+        return RunToolboxCommand({"--headless", "--data-dir", (*folder / "data").string(), "--ui-script", file.string(),
+                                  "play", (*folder / "walk.tfs").string(), "--results", (*folder / "results").string(),
+                                  "--tile", (*folder / "world" / "tiles" / "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01.glb").string()});
+    }
+    static std::filesystem::path Dump(const std::string& name) { return *folder / name; }
+
+    static Tessel::Testing::RecordTemporaryFolder* folder;
+};
+
+Tessel::Testing::RecordTemporaryFolder* PlayCommandTest::folder = nullptr;
+
+TEST_F(PlayCommandTest, ReplaysEverySavedAnswerInFrameOrder) {
+    std::size_t saved = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder / "results")) {
+        saved += entry.path().string().ends_with(".png.json");
+    }
+    ASSERT_GT(saved, 3u);
+    const auto run = Play(
+        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\"}\n"
+        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"paused\"}\n"
+        "{\"wait\": {\"frames\": 2}}\n"
+        "{\"dump\": \"" + Dump("end.json").string() + "\"}\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string texts = DumpTexts(Dump("end.json"));
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(texts, match, std::regex(R"((\d+) answers, (\d+) Found, replayed (\d+))"))) << texts;
+    EXPECT_EQ(std::stoul(match[1]), saved);
+    EXPECT_GT(std::stoul(match[2]), 0u);
+    // Replayed ones restart their count when one comes earlier than the one before: all came in order.
+    EXPECT_EQ(std::stoul(match[3]), saved);
+    EXPECT_NEAR(PlayerTime(Dump("end.json")), 1.8, 1e-3);
+}
+
+TEST_F(PlayCommandTest, PauseSeekStepAndSpeedMoveThePlayerTime) {
+    auto dump = [](const char* name) { return "{\"dump\": \"" + Dump(name).string() + "\"}\n"; };
+    const auto run = Play(
+        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\"}\n"
+        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Pause\"}\n" + dump("paused.json") +
+        "{\"wait\": {\"seconds\": 0.5}}\n" + dump("held.json") +
+        "{\"type\": \"1.2\", \"into\": \"TFSPlaybackToolbar/Bar/SeekTime\"}\n"
+        "{\"click\": \"TFSPlaybackToolbar/Bar/Seek\"}\n" + dump("sought.json") +
+        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/StepForward\"}\n" + dump("stepped.json") +
+        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Slower\"}\n"
+        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Slower\"}\n"
+        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Play\"}\n"
+        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\"}\n"
+        "{\"wait\": {\"seconds\": 0.4}}\n"
+        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Pause\"}\n" + dump("slow.json"));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const double paused = PlayerTime(Dump("paused.json"));
+    EXPECT_GT(paused, 0.0);
+    EXPECT_DOUBLE_EQ(PlayerTime(Dump("held.json")), paused);  // pause holds the frame
+    EXPECT_NEAR(PlayerTime(Dump("sought.json")), 1.2, 1e-3);
+    EXPECT_NEAR(PlayerTime(Dump("stepped.json")), 1.4, 1e-3);  // one frame of a 5 fps stream
+    EXPECT_NE(DumpTexts(Dump("slow.json")).find("x0.25"), std::string::npos);
+    // 0.4 s at a quarter speed (and a frame or two of waiting around it) moves about 0.1 s.
+    EXPECT_NEAR(PlayerTime(Dump("slow.json")), 1.5, 0.03);
+}
+
+TEST_F(PlayCommandTest, OnAndroidTheToolbarOnlyWarns) {
+    const auto run = RunToolboxCommand({"--headless", "--frames", "5", "--platform", "Android", "--data-dir",
+                                        (*folder / "data").string(), "--dump-ui", "play", (*folder / "walk.tfs").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.err.find("TFSPlaybackToolbar can only be used in editor. Please remove the tool(s) before build."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("playing"), std::string::npos);
+}
+
+}  // namespace
