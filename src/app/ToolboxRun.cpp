@@ -71,7 +71,7 @@ int RunToolbox(const ToolboxOptions& options) {
                                  options.frames.value_or(std::numeric_limits<std::int64_t>::max()));
     }
 
-    Scenes::RegisterToolboxScenes();
+    Scenes::RegisterToolboxScenes(Scenes::ParseDesktopFrameSource(options.frameSource));
     if (options.registerJobScenes) options.registerJobScenes();
     if (!SceneManager::LoadScene(options.scene)) {
         std::cerr << "no scene named \"" << options.scene << "\"\n";

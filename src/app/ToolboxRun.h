@@ -16,6 +16,7 @@ struct ToolboxOptions {
     std::optional<std::string> network;  // network settings file (applied while the arguments are read)
     bool dumpUi = false;                 // print the open scene's active objects as JSON at exit
     std::optional<std::string> screenshot;  // window only: write the window's picture as PNG after the last frame
+    std::string frameSource = "auto";  // the AR scenes' live input on the desktop: auto, camera, synthetic
     std::optional<std::string> uiScript;    // steps to run (docs/ui-script.md); the run ends with the script
     // Registers scenes of a job after the toolbox's own (replacing one of the same name), e.g. the
     // playback scene with the recording `play` was given.

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
             },
             "N"));
     cli.add_option("--scene", options.scene, "Scene to open")->capture_default_str();
+    cli.add_option("--frame-source", options.frameSource, "Live input of the AR scenes: auto, camera or synthetic")
+        ->check(CLI::IsMember({"auto", "camera", "synthetic"}))
+        ->capture_default_str();
     cli.add_option("--data-dir", options.dataDir, "Persistent data folder");
     cli.add_option("--platform", options.platform, "Run as if on this platform (Android, LinuxPlayer, ...)");
     // Applied as soon as it is read, so that it also holds for a sub-command that follows it

@@ -1,11 +1,14 @@
 // The app's scene registry: every scene name the toolbox loads, with the builder of its objects.
 #pragma once
 
+#include "scenes/ValidationToolARScene.h"
+
 namespace Tessel::Vela::Toolbox::Scenes {
 
 // Registers the menu, the validation scenes and the recording scenes with the scene manager.
 // Call once after every engine reset, before the first load.
-void RegisterToolboxScenes();
+// `frameSource` is the desktop's live input of the AR scenes.
+void RegisterToolboxScenes(DesktopFrameSource frameSource = DesktopFrameSource::Automatic);
 
 // Text shown by a scene whose tool is not part of this build.
 inline constexpr const char* UnavailableToolText = "此版本暂不提供该工具";

@@ -1,0 +1,212 @@
+#include "scenes/ValidationToolARScene.h"
+
+#include "ar/ARComponentPicker.h"
+#include "ar/ARSession.h"
+#include "ar/CameraDeviceFrameSource.h"
+#include "ar/CameraImageRenderer.h"
+#include "ar/FrameRecorder.h"
+#include "ar/PlatformFrameSources.h"
+#include "ar/TesselController.h"
+#include "ar/synth/SyntheticFrameSource.h"
+#include "ar/tracker/VelaTrackerFrameFilter.h"
+#include "engine/Camera.h"
+#include "engine/CameraBackground.h"
+#include "engine/GameObject.h"
+#include "engine/Prefab.h"
+#include "engine/Renderer.h"
+#include "engine/TextMesh.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "framestream/TFSRecordToolbar.h"
+#include "mapscene/AnnotationNode.h"
+#include "scenes/LocalizeToolbarTemplate.h"
+#include "scenes/UiBuilder.h"
+#include "shell/NamePanel.h"
+#include "shell/ScanLineImageEffect.h"
+#include "shell/ScreenOrientationControl.h"
+#include "shell/TextFont.h"
+#include "validation/MapValidationTool.h"
+
+#include <stdexcept>
+
+namespace Tessel::Vela::Toolbox::Scenes {
+
+using namespace Engine;
+using Validation::MapValidationTool;
+
+namespace {
+
+constexpr Color BoxColor{1.0f, 0.60f, 0.15f, 1};
+constexpr Color PointColor{0.15f, 0.85f, 1.0f, 1};
+constexpr Color RouteColor{0.25f, 0.95f, 0.35f, 1};
+
+RectTransform* Place(GameObject* object, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 position, glm::vec2 size) {
+    auto* rect = object->GetComponent<RectTransform>();
+    if (!rect) rect = object->AddComponent<RectTransform>();
+    rect->anchorMin = anchorMin;
+    rect->anchorMax = anchorMax;
+    rect->anchoredPosition = position;
+    rect->sizeDelta = size;
+    return rect;
+}
+
+// A template whose objects share one material (the annotations' tint reaches them all at once).
+Prefab ShapeTemplate(const char* name, MeshKind mesh, Color color, bool wireframe) {
+    auto material = std::make_shared<Material>("Tessel/MapValidationTool/Annotation");
+    material->SetColor(Color::White());  // the tint
+    material->SetColor("_BaseColor", color);
+    return Prefab(name, [name, mesh, wireframe, material](GameObject* parent) {
+        GameObject* root = GameObject::Create(name, parent);
+        auto* renderer = root->AddComponent<Renderer>();
+        renderer->mesh = mesh;
+        renderer->wireframe = wireframe;
+        renderer->sharedMaterial = material;
+        return root;
+    });
+}
+
+Prefab AxisTemplate() {
+    return Prefab("Axis", [](GameObject* parent) {
+        GameObject* axis = GameObject::Create("Axis", parent);
+        axis->transform()->SetLocalScale(glm::vec3(0.5f));
+        axis->AddComponent<Renderer>()->mesh = MeshKind::Axis;
+        return axis;
+    });
+}
+
+// The label: a text half a metre above the annotation, turned by NamePanel to face the camera.
+Prefab NamePanelTemplate() {
+    return Prefab("NamePanel", [](GameObject* parent) {
+        GameObject* label = GameObject::Create("NamePanel", parent);
+        label->transform()->SetLocalPosition({0, 0.5f, 0});
+        GameObject* text = GameObject::Create("Text", label);
+        auto* mesh = text->AddComponent<TextMesh>();
+        mesh->color = Color::White();
+        return label;
+    });
+}
+
+Prefab SessionTemplate(DesktopFrameSource choice) {
+    return Prefab("ARSession", [choice](GameObject* parent) {
+        GameObject* root = GameObject::Create("ARSession", parent);
+        root->SetActive(false);
+        root->AddComponent<AR::TesselController>();
+        root->AddComponent<AR::ARComponentPicker>()->FrameRecorder = AR::SingleSelection::FirstAvailableActiveChild;
+        root->AddComponent<AR::ARSession>();
+        root->AddComponent<AR::CameraImageRenderer>();
+        AddDesktopFrameSources(root, choice);
+        // The phone and glasses sources the tool orders by the settings (never available here).
+        GameObject::Create("ARCoreFrameSource", root)->AddComponent<AR::ARCoreFrameSource>();
+        GameObject::Create("ARKitFrameSource", root)->AddComponent<AR::ARKitFrameSource>();
+        GameObject::Create("AREngineFrameSource", root)->AddComponent<AR::AREngineFrameSource>();
+        GameObject::Create("EngineARFrameSource", root)->AddComponent<AR::EngineARFrameSource>();
+        GameObject::Create("MotionTrackerFrameSource", root)->AddComponent<AR::MotionTrackerFrameSource>();
+        auto* tracker = GameObject::Create("VelaTrackerFrameFilter", root)->AddComponent<AR::VelaTrackerFrameFilter>();
+        tracker->SetEnabled(false);
+        GameObject::Create("FrameRecorder", root)->AddComponent<AR::FrameRecorder>()->SetEnabled(false);
+        return root;
+    });
+}
+
+// The record toolbar is hidden in this scene: the localize toolbar's "RecordToggle" drives it.
+Prefab RecordToolbarTemplate() {
+    return Prefab("TFSRecordToolbar", [](GameObject* parent) {
+        GameObject* root = GameObject::Create("TFSRecordToolbar", parent);
+        root->AddComponent<RectTransform>();
+        root->AddComponent<Canvas>();
+        root->AddComponent<Validation::TFSRecordToolbar>();
+        return root;
+    });
+}
+
+}  // namespace
+
+DesktopFrameSource ParseDesktopFrameSource(const std::string& text) {
+    if (text == "auto") return DesktopFrameSource::Automatic;
+    if (text == "camera") return DesktopFrameSource::Camera;
+    if (text == "synthetic") return DesktopFrameSource::Synthetic;
+    throw std::invalid_argument("unknown frame source \"" + text + "\" (auto, camera or synthetic)");
+}
+
+void AddSyntheticFrameSource(GameObject* sessionObject) {
+    GameObject::Create("SyntheticFrameSource", sessionObject)->AddComponent<AR::Synth::SyntheticFrameSource>();
+}
+
+void AddDesktopFrameSources(GameObject* sessionObject, DesktopFrameSource choice) {
+    GameObject* camera = GameObject::Create("CameraDeviceFrameSource", sessionObject);
+    camera->AddComponent<AR::CameraDeviceFrameSource>();
+    if (choice == DesktopFrameSource::Synthetic) camera->SetActive(false);
+    if (choice != DesktopFrameSource::Camera) AddSyntheticFrameSource(sessionObject);
+}
+
+void BuildValidationToolARScene(DesktopFrameSource frameSource) {
+    GameObject* canvas = CreateScreenCanvas();
+    Camera* eye = Camera::main();
+    eye->clearFlags = CameraClearFlags::SolidColor;
+    eye->backgroundColor = {0.05f, 0.05f, 0.06f, 1};
+    eye->gameObject()->AddComponent<CameraBackground>();
+    auto* scanLine = eye->gameObject()->AddComponent<PrismCore::ScanLineImageEffect>();
+    scanLine->EdgeDetectMat = std::make_shared<Material>("Tessel/ScanLine/EdgeDetect");
+    scanLine->BlurMat = std::make_shared<Material>("Tessel/ScanLine/Blur");
+    scanLine->ScanLineMat = std::make_shared<Material>("Tessel/ScanLine/Rings");
+    scanLine->SetEnabled(false);
+    canvas->AddComponent<ScreenOrientationControl>()->orientation = ScreenOrientation::Portrait;
+
+    GameObject* top = GameObject::Create("TopPanel", canvas);
+    Place(top, {0, 0.6f}, {1, 1}, {0, 0}, {0, 0});
+    GameObject* statusBack = GameObject::Create("StatusBackground", top);
+    Place(statusBack, {0, 1}, {1, 1}, {0, -110}, {-40, 180});
+    statusBack->AddComponent<Image>()->color = {0, 0, 0, 0.55f};
+    Text* status = CreateLabel(statusBack, "Text", "", 30);
+    status->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    status->alignment = TextAnchor::MiddleLeft;
+    GameObject* messagePanel = GameObject::Create("Text2Panel", top);
+    Place(messagePanel, {0, 1}, {1, 1}, {0, -250}, {-40, 80});
+    messagePanel->AddComponent<Image>()->color = {0, 0, 0, 0.55f};
+    Text* message = CreateLabel(messagePanel, "Text2", "", 30);
+    message->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    messagePanel->SetActive(false);
+
+    GameObject* occlusion = GameObject::Create("OcclusionMask");
+    occlusion->AddComponent<Renderer>()->mesh = MeshKind::Sphere;
+    occlusion->SetActive(false);
+
+    GameObject* controller = GameObject::Create("MapValidationTool");
+    controller->SetActive(false);
+    auto* tool = controller->AddComponent<MapValidationTool>();
+    Ref<MapValidationTool> toolRef = tool;
+    Button* back = CreateButton(top, "BackButton", "返回", [toolRef] {
+        if (toolRef) toolRef->LoadFirstScene();
+    });
+    Place(back->gameObject(), {0, 1}, {0, 1}, {130, -330}, {220, 100});
+
+    tool->TopPanel = top;
+    tool->Text = status;
+    tool->Text2 = message;
+    tool->Text2Panel = messagePanel;
+    tool->ARSessionTemplate = SessionTemplate(frameSource);
+    tool->LocalizeToolbarTemplate = LocalizeToolbarTemplate();
+    tool->TFSRecordToolbarTemplate = RecordToolbarTemplate();
+    tool->CubeNodeTemplate = ShapeTemplate("CubeNode", MeshKind::Cube, BoxColor, true);
+    tool->PointNodeTemplate = ShapeTemplate("PointNode", MeshKind::Sphere, PointColor, false);
+    tool->DirectedRouteTemplate = ShapeTemplate("DirectedRoute", MeshKind::Line, RouteColor, false);
+    tool->UnDirectedRouteTemplate = ShapeTemplate("UnDirectedRoute", MeshKind::Line, RouteColor, false);
+    tool->AxisTemplate = AxisTemplate();
+    tool->NamePanelTemplate = NamePanelTemplate();
+    tool->OcclusionMask = occlusion;
+    tool->ScanLine = scanLine;
+    tool->AddScanLine = [](GameObject* cameraObject) -> Component* {
+        return cameraObject->AddComponent<PrismCore::ScanLineImageEffect>();
+    };
+    tool->LabelDecorator = [](GameObject* text, GameObject* label) {
+        text->AddComponent<Validation::TextFont>();
+        label->AddComponent<Validation::NamePanel>();
+    };
+    controller->SetActive(true);
+}
+
+}  // namespace Tessel::Vela::Toolbox::Scenes
