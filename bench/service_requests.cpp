@@ -13,7 +13,7 @@
 #include "service/BlockRequests.h"
 #include "service/BlockResults.h"
 #include "service/Network/CloudServiceRequestHelper.h"
-#include "service/Network/Invoker.h"
+#include "service/Network/CompleteExchanges.h"
 #include "service/Network/WebResultExtension.h"
 #include "service/NetworkSettings.h"
 
@@ -150,10 +150,7 @@ void SendBlockInfo(int index, std::function<void(bool)> done) {
 }
 
 template <class Predicate> void Pump(Predicate finished) {
-    while (!finished()) {
-        Invoker::Execute();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    Network::CompleteExchangesUntil(finished, std::nullopt, std::chrono::microseconds(200));
 }
 
 std::map<std::string, double> secondsPerIteration;

@@ -17,22 +17,19 @@
 #include "service/CLS.h"
 #include "service/DevCenter.h"
 #include "service/Network/Asset.h"
-#include "service/Network/Invoker.h"
+#include "service/Network/CompleteExchanges.h"
 #include "service/Network/PageRequestHelper.h"
 #include "service/NetworkSettings.h"
 
-#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace Tessel::Vela::Toolbox::App {
 namespace {
 
 using namespace Tessel::Vela::Service;
-using Network::Invoker;
 using Network::PageInfo;
 
 struct CloudOptions {
@@ -46,16 +43,6 @@ struct CloudOptions {
     std::string url;
     std::string out;
 };
-
-// Completes exchanges until `done` reads true. The HTTP client's connect and stall time-outs end
-// every exchange, so this always returns.
-template <class Predicate> void RunUntil(Predicate done) {
-    while (!done()) {
-        Invoker::Execute();
-        if (done()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
 
 void ApplyNetwork(const CloudOptions& options) { ApplyNetworkFile(options.network); }
 
@@ -77,7 +64,7 @@ ServiceList ListServices(const Session& session) {
         services = std::move(s);
         finished = true;
     });
-    RunUntil([&] { return finished; });
+    Network::CompleteExchangesUntil([&] { return finished; });
     if (groups.OnNone() || services.OnNone()) throw CommandFailure("cannot list the services of the account");
     return ServiceList{groups.Value(), services.Value()};
 }
@@ -227,7 +214,7 @@ void RunAnnotations(const CloudOptions& options) {
             },
             Optional<Network::StartPageInfo>::CreateSome(Network::StartPageInfo(1, size)));
     }
-    RunUntil([&] { return finished; });
+    Network::CompleteExchangesUntil([&] { return finished; });
     if (!ok) throw CommandFailure("cannot list the annotation sets of " + options.appId);
     Engine::JsonWriter json;
     json.BeginObject();
@@ -260,7 +247,7 @@ void RunBlocks(const CloudOptions& options) {
             finished = true;
         },
         filter, Optional<PageInfo>::CreateNone());
-    RunUntil([&] { return finished; });
+    Network::CompleteExchangesUntil([&] { return finished; });
     if (clusters.OnNone()) throw CommandFailure("cannot list the maps of " + options.appId);
     Engine::JsonWriter json;
     json.BeginObject();
@@ -295,7 +282,7 @@ void RunDownload(const CloudOptions& options) {
             shownPercent = percent;
             std::cerr << "download: " << percent << "%\n";
         });
-    RunUntil([&] { return finished; });
+    Network::CompleteExchangesUntil([&] { return finished; });
     const std::string shownUrl = Engine::RedactUrl(options.url);
     if (bytes.OnNone()) throw CommandFailure("download failed: " + shownUrl);
     try {

@@ -1,27 +1,15 @@
 #include "app/CloudSession.h"
 
 #include "service/DevCenter.h"
-#include "service/Network/Invoker.h"
+#include "service/Network/CompleteExchanges.h"
 #include "service/NetworkSettings.h"
 
-#include <chrono>
 #include <iostream>
-#include <thread>
 
 namespace Tessel::Vela::Toolbox::App {
 namespace {
 
 using namespace Tessel::Vela::Service;
-
-// Completes exchanges until `done` reads true. The HTTP client's connect and stall time-outs end
-// every exchange, so this always returns.
-template <class Predicate> void RunUntil(Predicate done) {
-    while (!done()) {
-        Network::Invoker::Execute();
-        if (done()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
 
 }  // namespace
 
@@ -51,7 +39,7 @@ CloudSession SignInFromStandardInput(const std::string& user) {
         token = std::move(t);
         finished = true;
     });
-    RunUntil([&] { return finished; });
+    Network::CompleteExchangesUntil([&] { return finished; });
     if (access.OnNone() || token.OnNone()) {
         throw CommandFailure("sign-in failed for user " + user +
                              " (wrong user name or password, or the account service cannot be reached)");
@@ -68,7 +56,7 @@ CLSInfo FindLocalizationService(const CloudSession& session, const std::string& 
         services = std::move(s);
         finished = true;
     });
-    RunUntil([&] { return finished; });
+    Network::CompleteExchangesUntil([&] { return finished; });
     if (services.OnNone()) throw CommandFailure("cannot list the services of the account");
     for (const CLSInfo& service : services.Value()) {
         if (service.AppID == appId) return service;

@@ -24,15 +24,6 @@ Route& route() {
     return instance;
 }
 
-Engine::LogLevel PlatformLevel(LogLevel level) {
-    switch (level) {
-        case LogLevel::Error: return Engine::LogLevel::Error;
-        case LogLevel::Warning: return Engine::LogLevel::Warning;
-        case LogLevel::Info: break;
-    }
-    return Engine::LogLevel::Info;
-}
-
 // A reset puts engine lines back on the platform log, whether or not a controller was ever set up.
 const bool resetRegistered = (Engine::AddResetHandler([] { Log::resetLogFunc(); }), true);
 
@@ -55,7 +46,7 @@ void Log::Write(LogLevel level, std::string message) {
         current = route();
     }
     if (!current.func) {
-        Engine::Log::Write(PlatformLevel(level), message);
+        Engine::Log::Write(level, message);
     } else if (current.scheduler) {
         current.scheduler->Schedule([func = current.func, level, text = std::move(message)] { func(level, text); });
     } else {

@@ -9,8 +9,7 @@
 #pragma once
 
 #include "ar/DelayedCallbackScheduler.h"
-
-#include <fmt/format.h>
+#include "engine/Log.h"
 
 #include <functional>
 #include <memory>
@@ -19,9 +18,11 @@
 
 namespace Tessel::AR {
 
-enum class LogLevel : std::int32_t { Error = 0, Warning = 1, Info = 2 };
+// The platform log's levels: Error 0, Warning 1, Info 2.
+using LogLevel = ::Tessel::Engine::LogLevel;
 
-class Log {
+// Info, Warning and Error come from the shared front (engine/Log.h); Write routes the line.
+class Log : public ::Tessel::Engine::LogFront<Log> {
 public:
     using LogFunc = std::function<void(LogLevel level, const std::string& message)>;
 
@@ -32,18 +33,6 @@ public:
     static void resetLogFunc();
 
     static void Write(LogLevel level, std::string message);
-    template <typename... Args>
-    static void Info(fmt::format_string<Args...> format, Args&&... args) {
-        Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
-    }
-    template <typename... Args>
-    static void Warning(fmt::format_string<Args...> format, Args&&... args) {
-        Write(LogLevel::Warning, fmt::format(format, std::forward<Args>(args)...));
-    }
-    template <typename... Args>
-    static void Error(fmt::format_string<Args...> format, Args&&... args) {
-        Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
-    }
 };
 
 }  // namespace Tessel::AR

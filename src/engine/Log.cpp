@@ -60,7 +60,7 @@ std::string_view ToString(LogLevel level) {
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& registry = Registry();
-    if (level < registry.minimumLevel.load()) return;
+    if (!AtLeast(level, registry.minimumLevel.load())) return;
     {
         std::lock_guard lock(registry.mutex);
         for (auto& capture : registry.captures) {

@@ -3,10 +3,14 @@
 // stays clean for commands that print JSON. A LogCapture collects the lines logged while it lives,
 // for tests. Format strings are checked at compile time; log a text made at run time with
 // Log::Info("{}", text). All functions are thread-safe; worker threads log too.
+//
+// LogFront is the one writing front of every log of the toolbox (this one, and the AR engine's
+// routable log, ar/Log.h); LogLevel is the one level enum they share.
 #pragma once
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,30 +19,40 @@
 
 namespace Tessel::Engine {
 
-enum class LogLevel { Info, Warning, Error };
+// Most severe first, numbered as the AR SDK numbers its levels (Error 0, Warning 1, Info 2).
+enum class LogLevel : std::int32_t { Error = 0, Warning = 1, Info = 2 };
 
 // "Info", "Warning" or "Error".
 std::string_view ToString(LogLevel level);
 
-class Log {
+// True when `level` is at least as severe as `threshold`.
+constexpr bool AtLeast(LogLevel level, LogLevel threshold) {
+    return static_cast<std::int32_t>(level) <= static_cast<std::int32_t>(threshold);
+}
+
+// Info, Warning and Error with fmt formatting, over `Sink::Write(LogLevel, std::string)`.
+template <class Sink> class LogFront {
 public:
     template <typename... Args>
     static void Info(fmt::format_string<Args...> format, Args&&... args) {
-        Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
+        Sink::Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
     }
     template <typename... Args>
     static void Warning(fmt::format_string<Args...> format, Args&&... args) {
-        Write(LogLevel::Warning, fmt::format(format, std::forward<Args>(args)...));
+        Sink::Write(LogLevel::Warning, fmt::format(format, std::forward<Args>(args)...));
     }
     template <typename... Args>
     static void Error(fmt::format_string<Args...> format, Args&&... args) {
-        Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+        Sink::Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
     }
+};
 
+class Log : public LogFront<Log> {
+public:
     // Writes one already formatted line.
     static void Write(LogLevel level, std::string_view text);
 
-    // Lines below this level are dropped (captures included). Default: Info.
+    // Lines less severe than this level are dropped (captures included). Default: Info (keep all).
     static void SetMinimumLevel(LogLevel level);
     static LogLevel MinimumLevel();
 

@@ -4,7 +4,7 @@
 // than a null or a sentinel. It is a plain value type: copied by value, no heap object of its own.
 //
 // Layout and rules
-// - Fields, in order: `_Tag` (OptionalTag), `None` (Unit), `Some` (T). An empty optional has `_Tag` None
+// - Fields, in order: `Tag` (OptionalTag), `None` (Unit), `Some` (T). An empty optional has `Tag` None
 //   and `Some` holds T's value-initialised zero (0, false, all-zero record, null pointer). The default
 //   optional is empty.
 // - Equality of two optionals: both empty -> true; exactly one empty -> false; both holding -> the
@@ -26,10 +26,14 @@
 // - Reference element types are raw pointers and std::shared_ptr: converting a null one gives an empty
 //   optional, whereas CreateSome(nullptr) holds the null pointer. For a held null pointer: Equals compares
 //   identity (equal to another held null), GetHashCode is 0, ToString is "" (nothing printed).
-// - The invalid-operation error is InvalidOperationException, raised with the platform's default text.
+// - Reading the value of an empty optional (Value(), the conversion to T) is a programming error of the
+//   caller: a contract violation, reported like the engine's (engine/Contract.h: a message naming the
+//   fix, then abort). Test OnSome() first wherever the value may be missing, or use ValueOrDefault().
 //
 // Thread affinity: none; an Optional is a value.
 #pragma once
+
+#include "engine/Contract.h"
 
 #include <any>
 #include <bit>
@@ -39,7 +43,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,14 +61,6 @@ struct Unit {
     friend constexpr bool operator==(Unit, Unit) { return true; }
 };
 
-// Raised when the value of an empty optional is read: a programming error of the caller.
-class InvalidOperationException : public std::exception {
-public:
-    const char* what() const noexcept override {
-        return "Operation is not valid due to the current state of the object.";
-    }
-};
-
 // Marker annotations of generated data types. Nothing reads them at run time; they exist so that
 // generated code keeps its declarations.
 struct RecordAttribute {};
@@ -75,6 +70,9 @@ struct AliasAttribute {};
 struct TupleAttribute {};
 
 namespace OptionalDetail {
+
+inline constexpr const char* EmptyValueRead =
+    "the value of an empty Optional was read; test OnSome() first, or use ValueOrDefault()";
 
 template <class T> struct IsReference : std::false_type {};
 template <class T> struct IsReference<T*> : std::true_type {};
@@ -181,7 +179,7 @@ template <class T> std::string ElementText(const T& value) {
 }
 
 template <class T> struct [[nodiscard]] Optional {
-    OptionalTag _Tag = OptionalTag::None;
+    OptionalTag Tag = OptionalTag::None;
     Unit None{};
     T Some{};
 
@@ -193,7 +191,7 @@ template <class T> struct [[nodiscard]] Optional {
         if constexpr (OptionalDetail::IsReference<T>::value) {
             if (value == nullptr) return;
         }
-        _Tag = OptionalTag::Some;
+        Tag = OptionalTag::Some;
         Some = std::move(value);
     }
     constexpr Optional(std::nullptr_t) requires OptionalDetail::IsReference<T>::value {}
@@ -202,22 +200,22 @@ template <class T> struct [[nodiscard]] Optional {
     // Holds the argument as it is; a null pointer is held, not tested.
     static constexpr Optional CreateSome(T value) {
         Optional result;
-        result._Tag = OptionalTag::Some;
+        result.Tag = OptionalTag::Some;
         result.Some = std::move(value);
         return result;
     }
     static constexpr Optional Empty() { return CreateNone(); }
 
-    constexpr bool OnNone() const { return _Tag == OptionalTag::None; }
-    constexpr bool OnSome() const { return _Tag == OptionalTag::Some; }
+    constexpr bool OnNone() const { return Tag == OptionalTag::None; }
+    constexpr bool OnSome() const { return Tag == OptionalTag::Some; }
 
-    // The held value; raises InvalidOperationException on an empty optional.
+    // The held value; an empty optional's value read is a contract violation.
     const T& Value() const {
-        if (!OnSome()) throw InvalidOperationException();
+        VELA_ENGINE_REQUIRE(OnSome(), OptionalDetail::EmptyValueRead);
         return Some;
     }
     T& Value() {
-        if (!OnSome()) throw InvalidOperationException();
+        VELA_ENGINE_REQUIRE(OnSome(), OptionalDetail::EmptyValueRead);
         return Some;
     }
     explicit operator T() const { return Value(); }

@@ -44,9 +44,11 @@ TEST(LogTest, MinimumLevelDropsLowerLines) {
     Log::SetMinimumLevel(LogLevel::Warning);
     Log::Info("dropped");
     Log::Warning("kept");
+    Log::Error("kept too");
     Log::SetMinimumLevel(LogLevel::Info);
-    ASSERT_EQ(capture.lines().size(), 1u);
+    ASSERT_EQ(capture.lines().size(), 2u);
     EXPECT_EQ(capture.lines()[0].text, "kept");
+    EXPECT_EQ(capture.lines()[1].text, "kept too");
 }
 
 TEST(LogTest, LinesFromManyThreadsAreAllCaptured) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-using Tessel::InvalidOperationException;
 using Tessel::Optional;
 using Tessel::OptionalTag;
 
@@ -28,7 +27,7 @@ TEST(Optional, DefaultIsEmptyWithZeroPayload) {
     Optional<int> none;
     EXPECT_TRUE(none.OnNone());
     EXPECT_FALSE(none.OnSome());
-    EXPECT_EQ(none._Tag, OptionalTag::None);
+    EXPECT_EQ(none.Tag, OptionalTag::None);
     EXPECT_EQ(none.Some, 0);
     EXPECT_EQ(static_cast<std::int32_t>(OptionalTag::Some), 1);
     EXPECT_TRUE(Optional<int>::Empty() == none);
@@ -125,10 +124,10 @@ TEST(Optional, NullReferenceConversionIsEmptyButCreateSomeHolds) {
     EXPECT_FALSE(held == converted);
 }
 
-TEST(Optional, ValueRaisesOnEmptyAndValueOrDefaultNever) {
+TEST(Optional, ReadingAnEmptyValueIsAContractViolationAndValueOrDefaultNever) {
     Optional<int> none;
-    EXPECT_THROW((void)none.Value(), InvalidOperationException);
-    EXPECT_THROW((void)static_cast<int>(none), InvalidOperationException);
+    EXPECT_DEATH((void)none.Value(), "contract violated: the value of an empty Optional was read; test OnSome");
+    EXPECT_DEATH((void)static_cast<int>(none), "empty Optional");
     EXPECT_EQ(none.ValueOrDefault(9), 9);
     Optional<int> some(3);
     EXPECT_EQ(some.Value(), 3);

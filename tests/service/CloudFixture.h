@@ -8,7 +8,7 @@
 #include "engine/Log.h"
 #include "service/AccessInfo.h"
 #include "service/BlocksPanoramaHDTable.h"
-#include "service/Network/Invoker.h"
+#include "service/Network/CompleteExchanges.h"
 #include "service/NetworkSettings.h"
 #include "service/StudioVersionTable.h"
 #include "service/VelaPortal.h"
@@ -57,13 +57,7 @@ private:
 
 // Completes exchanges until `done` reads true or `limit` passes; false on time-out.
 template <class Predicate> bool Pump(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Network::Invoker::Execute();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return Network::CompleteExchangesUntil(done, limit);
 }
 
 // Resets the process-wide tables so that each test starts like a fresh process.
