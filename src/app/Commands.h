@@ -17,5 +17,6 @@ void AddTvaPlaceCommand(CLI::App& tva);             // tva place
 void AddRecordCommands(CLI::App& root);             // record format|text, results summary
 void AddTfsCommands(CLI::App& root);                // tfs info|frame|synth
 void AddLocalizeCommands(CLI::App& root);           // localize RECORDING
+void AddRegressCommands(CLI::App& root);            // regress RECORDINGS..., regress merge
 
 }  // namespace Tessel::Vela::Toolbox::App

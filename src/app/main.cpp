@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     App::AddTfsCommands(cli);
     App::AddLocalizeCommands(cli);
     App::AddPlayCommand(cli, options);
+    App::AddRegressCommands(cli);
     cli.require_subcommand(0, 1);
 
     // A sub-command's job runs inside parse (its callback) and reports a failure by throwing.

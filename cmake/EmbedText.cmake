@@ -1,0 +1,20 @@
+# vela_embed_text(TARGET NAME FILE): compiles the text of FILE into TARGET as the function
+# `std::string_view NAME()` (declared by the target's own header). The text is cut into raw string
+# literals below the 64 KiB that ISO C++ compilers must support, joined once at run time.
+function(vela_embed_text target name file)
+  file(READ ${file} _text)
+  string(LENGTH "${_text}" _length)
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp)
+  set(_body "// Generated from ${file} by cmake/EmbedText.cmake.\n#include <string>\n#include <string_view>\n\nnamespace {\nconst char* const Parts[] = {\n")
+  set(_offset 0)
+  while(_offset LESS _length)
+    string(SUBSTRING "${_text}" ${_offset} 60000 _part)
+    string(APPEND _body "R\"vela_embed(${_part})vela_embed\",\n")
+    math(EXPR _offset "${_offset} + 60000")
+  endwhile()
+  string(APPEND _body "};\n}  // namespace\n\nstd::string_view ${name}() {\n    static const std::string text = [] {\n        std::string joined;\n        for (const char* part : Parts) joined += part;\n        return joined;\n    }();\n    return text;\n}\n")
+  file(WRITE ${_out}.new "${_body}")
+  file(COPY_FILE ${_out}.new ${_out} ONLY_IF_DIFFERENT)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  target_sources(${target} PRIVATE ${_out})
+endfunction()

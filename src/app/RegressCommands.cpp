@@ -1,0 +1,170 @@
+// regress RECORDINGS... --user NAME --app-id ID [--network FILE] [--baseline FILE] [--report DIR]
+//         [--jobs N] [--shard I/N] [gate thresholds] [--simulate-client-fault image-turned]
+//   Replays many recordings (files, or folders of *.tfs) against one localization service, each by
+//   its own `localize` run with its own sign-in session, N at a time (regress/RegressionRunner.h), and
+//   applies the gates (regress/RegressionGates.h): thresholds that a recording's own expectation file
+//   may override, and a baseline report from an earlier run. The password is the first line of
+//   standard input; it reaches each replay on its standard input, never on a command line.
+//   Standard output: the table of recordings and the failed gates; standard error: a progress bar.
+//   --report DIR writes report.json (docs/regression-report.md) and report.html.
+// regress merge REPORTS... [--report DIR]
+//   Joins the reports of shards into one, prints its table and writes it like a run does.
+// Exit status: 0 when every gate holds, 1 when one fails (each named on standard error) or the run
+// cannot be made, 2 on usage errors.
+#include "app/CloudSession.h"
+#include "app/Commands.h"
+
+#include "regress/RegressionRunner.h"
+#include "regress/ReportFolder.h"
+#include "regress/ReportJson.h"
+#include "regress/ResultTable.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Tessel::Vela::Toolbox::App {
+namespace {
+
+namespace Regress = Tessel::Vela::Regress;
+
+struct RegressOptions {
+    std::vector<std::string> recordings;
+    std::string user;
+    std::string appId;
+    std::string network;
+    std::string baseline;
+    std::string report;
+    int jobs = 1;
+    std::string shard;
+    double interval = 0.25;
+    std::string clientFault;
+    Regress::Gates gates;
+};
+
+struct MergeOptions {
+    std::vector<std::string> reports;
+    std::string report;
+};
+
+// Prints the table, writes the folder, and fails naming every gate that does not hold.
+void Finish(const Regress::Report& report, const std::string& folder) {
+    std::cout << Regress::FormatTable(report) << std::flush;
+    if (!folder.empty()) {
+        Regress::WriteReportFolder(folder, report);
+        std::cerr << "regress: report in " << (std::filesystem::path(folder) / "report.html").string() << "\n";
+    }
+    if (report.passed) return;
+    std::string message;
+    for (const Regress::GateFailure& failure : report.failures) {
+        if (!message.empty()) message += "\n";
+        message += "regress: gate " + failure.gate + " failed for " + failure.recording + ": " + failure.message;
+    }
+    throw CommandFailure(message);
+}
+
+void RunRegress(const RegressOptions& options) {
+    if (options.recordings.empty()) throw CommandUsageError("regress: name at least one recording or folder");
+    if (options.user.empty() || options.appId.empty()) throw CommandUsageError("regress: --user and --app-id are required");
+    Regress::RunSettings settings;
+    if (!options.shard.empty()) {
+        const std::optional<Regress::Shard> shard = Regress::Shard::Parse(options.shard);
+        if (!shard) throw CommandUsageError("--shard " + options.shard + ": must be I/N with 1 <= I <= N");
+        settings.shard = *shard;
+        settings.sharded = true;
+    }
+    std::vector<std::filesystem::path> recordings;
+    try {
+        recordings = Regress::ExpandRecordings(options.recordings);
+    } catch (const std::runtime_error& error) {
+        throw CommandUsageError(std::string("regress: ") + error.what());
+    }
+    if (recordings.empty()) throw CommandUsageError("regress: no recording (*.tfs) in what was named");
+    if (settings.sharded) recordings = Regress::SelectShard(recordings, settings.shard);
+    if (!options.baseline.empty()) {
+        settings.baseline = Regress::ReadReport(options.baseline);
+        settings.baselinePath = options.baseline;
+    }
+    settings.toolbox = std::filesystem::read_symlink("/proc/self/exe");
+    settings.user = options.user;
+    settings.appId = options.appId;
+    settings.network = options.network.empty() ? std::string() : std::filesystem::absolute(options.network).string();
+    settings.password = ReadPasswordLine();
+    settings.jobs = options.jobs;
+    settings.interval = options.interval;
+    settings.clientFault = options.clientFault;
+    settings.gates = options.gates;
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    settings.progress = [terminal](std::size_t done, std::size_t total, const Regress::RecordingResult& last) {
+        std::cerr << (terminal ? "\r" : "") << Regress::ProgressBar(done, total, last)
+                  << (terminal && done < total ? "" : "\n") << std::flush;
+    };
+    std::cerr << "regress: " << recordings.size() << " recordings, " << options.jobs << " at a time"
+              << (settings.sharded ? ", shard " + settings.shard.Text() : std::string()) << "\n";
+    Finish(Regress::RunRegression(recordings, settings), options.report);
+}
+
+void RunMerge(const MergeOptions& options) {
+    std::vector<Regress::Report> reports;
+    for (const std::string& path : options.reports) reports.push_back(Regress::ReadReport(path));
+    Finish(Regress::MergeReports(reports), options.report);
+}
+
+}  // namespace
+
+void AddRegressCommands(CLI::App& root) {
+    auto options = std::make_shared<RegressOptions>();
+    CLI::App* regress = root.add_subcommand(
+        "regress", "Replay many recordings against a localization service and gate on the results (password on "
+                   "standard input)");
+    regress->add_option("RECORDINGS", options->recordings, "Recordings (.tfs) or folders of them");
+    regress->add_option("--user", options->user, "User name");
+    regress->add_option("--app-id", options->appId, "App id of the localization service");
+    regress->add_option("--network", options->network, "Network settings file (JSON)")->check(CLI::ExistingFile);
+    regress->add_option("--baseline", options->baseline, "report.json of an earlier run to compare with")
+        ->check(CLI::ExistingFile);
+    regress->add_option("--report", options->report, "Folder to write report.json and report.html into");
+    regress->add_option("--jobs", options->jobs, "Replays at a time")->capture_default_str()->check(CLI::Range(1, 64));
+    regress->add_option("--shard", options->shard, "Take the I-th of N slices of the sorted set (I/N)");
+    regress->add_option("--interval", options->interval, "Least seconds between two requests of a replay")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    regress->add_option("--min-found-ratio", options->gates.minFoundRatio, "Gate: least Found share of examined answers")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 1.0));
+    regress->add_option("--max-median-position-cm", options->gates.maxMedianPositionCm, "Gate: median position error")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    regress->add_option("--max-p90-position-cm", options->gates.maxP90PositionCm, "Gate: 90th percentile position error")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    regress->add_option("--max-median-rotation-deg", options->gates.maxMedianRotationDegrees,
+                        "Gate: median rotation error in degrees")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    regress->add_option("--max-median-latency", options->gates.maxMedianLatencySeconds,
+                        "Gate: median response time in seconds")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    regress->add_option("--simulate-client-fault", options->clientFault,
+                        "Test setting handed to every replay (localize --simulate-client-fault)")
+        ->check(CLI::IsMember({"image-turned"}));
+
+    auto merge = std::make_shared<MergeOptions>();
+    CLI::App* mergeCommand = regress->add_subcommand("merge", "Join the report.json files of shards into one report");
+    mergeCommand->add_option("REPORTS", merge->reports, "report.json files")->required()->check(CLI::ExistingFile);
+    mergeCommand->add_option("--report", merge->report, "Folder to write the joined report.json and report.html into");
+    mergeCommand->callback([merge] { RunMerge(*merge); });
+
+    regress->callback([options, regress, mergeCommand] {
+        if (regress->got_subcommand(mergeCommand)) return;
+        RunRegress(*options);
+    });
+}
+
+}  // namespace Tessel::Vela::Toolbox::App

@@ -1,0 +1,22 @@
+// report.html: a regression report as one page that opens offline. It carries the report's data
+// (the same JSON as report.json) and the vendored Chart.js (third_party/chart.js, MIT), and draws
+// from them: the per-recording rows with their verdicts and failed gates, the position error over
+// time of every recording, the distribution of response times, the found ratio per recording, and
+// the thumbnails of the worst answers' frames. Once drawn, the page's body carries
+// data-charts="<charts drawn>" so that a browser test can tell a drawn page from a broken one.
+// Pure; thread-safe.
+#pragma once
+
+#include "regress/RegressionReport.h"
+
+#include <string>
+#include <string_view>
+
+// The text of third_party/chart.js/chart.umd.min.js, compiled in (cmake/EmbedText.cmake).
+std::string_view ChartJsSource();
+
+namespace Tessel::Vela::Regress {
+
+std::string ReportToHtml(const Report& report);
+
+}  // namespace Tessel::Vela::Regress

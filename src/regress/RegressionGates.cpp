@@ -1,0 +1,113 @@
+#include "regress/RegressionGates.h"
+
+#include "engine/AtomicFile.h"
+
+#include <fmt/format.h>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Tessel::Vela::Regress {
+
+bool IsExamined(const std::string& status) { return status == "Found" || status == "NotFound"; }
+
+namespace {
+
+std::optional<double> OptionalNumber(simdjson::dom::object object, const char* key) {
+    double value = 0;
+    if (object[key].get(value) != simdjson::SUCCESS) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+Expectation ReadExpectation(const std::filesystem::path& recording) {
+    const std::filesystem::path path = recording.string() + ".expect.json";
+    Expectation expectation;
+    if (!std::filesystem::exists(path)) return expectation;
+    std::string reason;
+    const std::optional<std::string> text = Engine::ReadFile(path, &reason);
+    if (!text) throw std::runtime_error(path.string() + ": " + reason);
+    simdjson::dom::parser parser;
+    simdjson::dom::object object;
+    if (parser.parse(*text).get(object) != simdjson::SUCCESS) {
+        throw std::runtime_error(path.string() + ": not a JSON object");
+    }
+    std::string_view outcome = "Found";
+    if (object["outcome"].error() != simdjson::NO_SUCH_FIELD && object["outcome"].get(outcome) != simdjson::SUCCESS) {
+        throw std::runtime_error(path.string() + ": \"outcome\" must be \"Found\" or \"NotFound\"");
+    }
+    if (outcome != "Found" && outcome != "NotFound") {
+        throw std::runtime_error(path.string() + ": \"outcome\" must be \"Found\" or \"NotFound\", not " + std::string(outcome));
+    }
+    expectation.found = outcome == "Found";
+    expectation.minFoundRatio = OptionalNumber(object, "minFoundRatio");
+    expectation.maxMedianPositionCm = OptionalNumber(object, "maxMedianPositionCm");
+    expectation.maxP90PositionCm = OptionalNumber(object, "maxP90PositionCm");
+    expectation.maxMedianRotationDegrees = OptionalNumber(object, "maxMedianRotationDegrees");
+    return expectation;
+}
+
+std::vector<GateFailure> EvaluateGates(const RecordingResult& result, const Gates& gates,
+                                       const RecordingResult* baseline) {
+    std::vector<GateFailure> failures;
+    const auto fail = [&](const char* gate, std::string message) { failures.push_back({result.name, gate, std::move(message)}); };
+    if (result.exitStatus != 0) {
+        fail("replay", fmt::format("the replay failed (status {}): {}", result.exitStatus, result.error));
+        return failures;
+    }
+    const Expectation& expect = result.expectation;
+    if (!expect.found) {
+        if (result.found > 0) fail("not-found", fmt::format("{} Found answers where none is expected", result.found));
+        if (result.examined == 0) fail("not-found", "the service examined no frame, so nothing shows it finds none");
+        return failures;
+    }
+    const double minFound = expect.minFoundRatio.value_or(gates.minFoundRatio);
+    if (result.examined == 0 || result.foundRatio < minFound) {
+        fail("found-ratio", fmt::format("found ratio {:.2f} of {} examined answers, below {:.2f}", result.foundRatio,
+                                        result.examined, minFound));
+    }
+    if (result.groundTruth) {
+        const auto over = [&](const char* gate, const char* what, const std::optional<double>& value, double limit,
+                              const char* unit) {
+            if (value && *value > limit) fail(gate, fmt::format("{} {:.3f} {} above {:.3f} {}", what, *value, unit, limit, unit));
+        };
+        over("median-position", "median position error", result.positionCm.median,
+             expect.maxMedianPositionCm.value_or(gates.maxMedianPositionCm), "cm");
+        over("p90-position", "90th percentile position error", result.positionCm.p90,
+             expect.maxP90PositionCm.value_or(gates.maxP90PositionCm), "cm");
+        over("median-rotation", "median rotation error", result.rotationDegrees.median,
+             expect.maxMedianRotationDegrees.value_or(gates.maxMedianRotationDegrees), "°");
+    }
+    if (result.medianLatencySeconds && *result.medianLatencySeconds > gates.maxMedianLatencySeconds) {
+        fail("median-latency", fmt::format("median response time {:.3f} s above {:.3f} s", *result.medianLatencySeconds,
+                                           gates.maxMedianLatencySeconds));
+    }
+    if (baseline != nullptr && baseline->exitStatus == 0) {
+        if (result.foundRatio < baseline->foundRatio - gates.baselineFoundRatioDrop) {
+            fail("baseline-found-ratio", fmt::format("found ratio {:.2f}, the baseline had {:.2f}", result.foundRatio,
+                                                     baseline->foundRatio));
+        }
+        if (result.positionCm.median && baseline->positionCm.median) {
+            const double allowed = *baseline->positionCm.median +
+                                   std::max(0.5, *baseline->positionCm.median * gates.baselinePositionGrowth);
+            if (*result.positionCm.median > allowed) {
+                fail("baseline-median-position",
+                     fmt::format("median position error {:.3f} cm, the baseline had {:.3f} cm", *result.positionCm.median,
+                                 *baseline->positionCm.median));
+            }
+        }
+    }
+    return failures;
+}
+
+void Conclude(Report& report) {
+    report.failures.clear();
+    for (const RecordingResult& recording : report.recordings) {
+        report.failures.insert(report.failures.end(), recording.failures.begin(), recording.failures.end());
+    }
+    report.passed = report.failures.empty();
+}
+
+}  // namespace Tessel::Vela::Regress

@@ -1,0 +1,23 @@
+// The gates of a regression run: a recording's result against the thresholds (or its own expectation)
+// and against the same recording in a baseline report. Pure; thread-safe.
+#pragma once
+
+#include "regress/RegressionReport.h"
+
+#include <filesystem>
+
+namespace Tessel::Vela::Regress {
+
+// The expectation beside a recording ("<recording>.expect.json"); the default when there is none.
+// Throws std::runtime_error naming the file for one that does not read.
+Expectation ReadExpectation(const std::filesystem::path& recording);
+
+// The gates the result fails (empty: it passes). `baseline`, when given, is the same recording's
+// result in an earlier report.
+std::vector<GateFailure> EvaluateGates(const RecordingResult& result, const Gates& gates,
+                                       const RecordingResult* baseline = nullptr);
+
+// Fills the report's failures and verdict from its recordings' (in recording order).
+void Conclude(Report& report);
+
+}  // namespace Tessel::Vela::Regress

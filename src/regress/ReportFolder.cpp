@@ -1,0 +1,14 @@
+#include "regress/ReportFolder.h"
+
+#include "engine/AtomicFile.h"
+#include "regress/HtmlReport.h"
+#include "regress/ReportJson.h"
+
+namespace Tessel::Vela::Regress {
+
+void WriteReportFolder(const std::filesystem::path& folder, const Report& report) {
+    Engine::WriteFileAtomically(folder / "report.json", ReportToJson(report));
+    Engine::WriteFileAtomically(folder / "report.html", ReportToHtml(report));
+}
+
+}  // namespace Tessel::Vela::Regress
