@@ -21,6 +21,8 @@
 #include "service/Network/PageRequestHelper.h"
 #include "service/NetworkSettings.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -238,6 +240,8 @@ void RunBlocks(const CloudOptions& options) {
     bool finished = false;
     Optional<std::vector<BlockClusterData>> clusters;
     Optional<PageInfo> page;
+    std::size_t listed = 0;
+    std::vector<BlockLoss> lost;
     const auto filter = options.hasFilter ? Optional<std::string>::CreateSome(options.filter)
                                           : Optional<std::string>::CreateNone();
     cls.GetBlocks(
@@ -246,7 +250,11 @@ void RunBlocks(const CloudOptions& options) {
             page = answered;
             finished = true;
         },
-        filter, Optional<PageInfo>::CreateNone());
+        filter, Optional<PageInfo>::CreateNone(),
+        [&](std::size_t count, const std::vector<BlockLoss>& losses) {
+            listed = count;
+            lost = losses;
+        });
     Network::CompleteExchangesUntil([&] { return finished; });
     if (clusters.OnNone()) throw CommandFailure("cannot list the maps of " + options.appId);
     Engine::JsonWriter json;
@@ -261,8 +269,22 @@ void RunBlocks(const CloudOptions& options) {
     } else {
         json.Null();
     }
+    json.Key("lost").BeginArray();
+    for (const BlockLoss& loss : lost) {
+        json.BeginObject();
+        json.Key("blockId").String(loss.blockId);
+        json.Key("reason").String(loss.reason);
+        json.EndObject();
+    }
+    json.EndArray();
     json.EndObject();
     std::cout << json.text() << "\n";
+    if (!lost.empty()) {
+        std::string message = fmt::format("cloud blocks: {} of {} maps of {} are left out, their block information "
+                                          "failed:", lost.size(), listed, options.appId);
+        for (const BlockLoss& loss : lost) message += fmt::format("\n  {}: {}", loss.blockId, loss.reason);
+        throw CommandFailure(message);
+    }
 }
 
 void RunDownload(const CloudOptions& options) {
@@ -284,7 +306,7 @@ void RunDownload(const CloudOptions& options) {
         });
     Network::CompleteExchangesUntil([&] { return finished; });
     const std::string shownUrl = Engine::RedactUrl(options.url);
-    if (bytes.OnNone()) throw CommandFailure("download failed: " + shownUrl);
+    if (bytes.OnNone()) throw CommandFailure("download failed: " + shownUrl + ": " + handle->error());
     try {
         Engine::WriteFileAtomically(options.out, std::string_view(bytes.Value()));
     } catch (const Engine::FileError& error) {

@@ -22,6 +22,7 @@
 #include "framestream/SyntheticFrameStream.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -159,6 +160,20 @@ std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
     return std::pair{*width, *height};
 }
 
+// A number above 0 and at most `high`; "inf", "nan" and texts with anything after the number fail.
+CLI::Validator PositiveAtMost(double high) {
+    return CLI::Validator(
+        [high](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || end != text.c_str() + text.size() || !(value > 0 && value <= high)) {
+                return "must be a number above 0 and at most " + CLI::detail::to_string(high) + ", not " + text;
+            }
+            return {};
+        },
+        "(0, " + CLI::detail::to_string(high) + "]");
+}
+
 void RunSynth(const SynthArguments& arguments) {
     const std::optional<std::pair<int, int>> size = ParseSize(arguments.size);
     if (!size) throw CommandUsageError("--size must be WIDTHxHEIGHT, such as 1280x720, not " + arguments.size);
@@ -244,8 +259,12 @@ void AddTfsCommands(CLI::App& root) {
     auto synth = std::make_shared<SynthArguments>();
     CLI::App* make = tfs->add_subcommand("synth", "Write a synthetic recording of a walk through a textured room");
     make->add_option("--out", synth->out, "Frame-stream file to write (its sidecar goes beside it)")->required();
-    make->add_option("--seconds", synth->seconds, "Length in seconds")->capture_default_str()->check(CLI::PositiveNumber);
-    make->add_option("--fps", synth->fps, "Frames per second")->capture_default_str()->check(CLI::PositiveNumber);
+    make->add_option("--seconds", synth->seconds, "Length in seconds (at most 3600)")
+        ->capture_default_str()
+        ->check(PositiveAtMost(AR::Synth::MaxSyntheticSeconds));
+    make->add_option("--fps", synth->fps, "Frames per second (at most 240)")
+        ->capture_default_str()
+        ->check(PositiveAtMost(AR::Synth::MaxSyntheticFramesPerSecond));
     make->add_option("--size", synth->size, "Picture size WIDTHxHEIGHT")->capture_default_str();
     make->add_option("--quality", synth->quality, "JPEG quality")->capture_default_str()->check(CLI::Range(1, 100));
     make->add_option("--camera-orientation", synth->cameraOrientation, "Recorded sensor angle (0, 90, 180, 270)")

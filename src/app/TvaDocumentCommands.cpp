@@ -5,19 +5,15 @@
 #include "app/Commands.h"
 
 #include "engine/JsonWriter.h"
-#include "validation/tva/TvaDecoder.h"
 #include "validation/tva/TvaEncoder.h"
 #include "validation/tva/TvaError.h"
+#include "validation/tva/TvaFile.h"
 #include "validation/tva/TvaV0_3.h"
 #include "validation/tva/TvaV0_4.h"
 #include "validation/tva/TvaV0_5.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,19 +61,10 @@ DocumentCounts Count(const Tva::ITva& tva) {
     return counts;
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
-
 // Reads and decodes FILE.
 std::unique_ptr<Tva::ITva> Load(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadFile(path, bytes)) throw CommandFailure("Cannot read " + path + ": " + std::strerror(errno));
     try {
-        return Tva::TvaDecoder::Decode(std::span<const std::uint8_t>(bytes));
+        return Tva::LoadTvaFile(path);
     } catch (const Tva::TvaError& error) {
         throw CommandFailure(error.what());
     }

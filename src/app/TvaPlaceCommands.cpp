@@ -15,19 +15,16 @@
 #include "mapscene/BlockHolder.h"
 #include "mapscene/NavPointGraphRoute.h"
 #include "validation/loaders/AnnotationDocumentLoader.h"
-#include "validation/tva/TvaDecoder.h"
 #include "validation/tva/TvaError.h"
+#include "validation/tva/TvaFile.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <span>
 #include <utility>
 #include <sstream>
 #include <string>
@@ -73,11 +70,8 @@ std::optional<MapScene::Location> ParseLocation(const std::string& text) {
 }
 
 std::unique_ptr<Tva::ITva> LoadDocument(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw CommandFailure("Cannot read " + path);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     try {
-        return Tva::TvaDecoder::Decode(std::span<const std::uint8_t>(bytes));
+        return Tva::LoadTvaFile(path);
     } catch (const Tva::TvaError& error) {
         throw CommandFailure(error.what());
     }

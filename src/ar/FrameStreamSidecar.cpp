@@ -103,6 +103,8 @@ FrameStreamSidecar FrameStreamSidecar::Load(const std::filesystem::path& path) {
 }
 
 FrameStreamSidecar FrameStreamSidecar::Parse(std::string_view json) {
+    // Also keeps the null pointer of an empty view away from the parser's copy.
+    if (json.empty()) throw SidecarError("not valid JSON: the text is empty");
     simdjson::dom::parser parser;
     const simdjson::padded_string padded(json);
     element root;

@@ -116,28 +116,50 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
     WriteFileAtomically(path, std::as_bytes(bytes));
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* reason) {
-    auto failed = [&](const char* operation, int errorNumber) -> std::optional<std::string> {
-        if (reason) *reason = DescribeError(operation, path, errorNumber);
+std::string_view FileKindName(unsigned mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* reason, std::uint64_t limitBytes) {
+    auto failed = [&](std::string text) -> std::optional<std::string> {
+        if (reason) *reason = std::move(text);
         return std::nullopt;
     };
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return failed("open", errno);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below like any non-file.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) return failed(DescribeError("open", path, errno));
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0) return failed("inspect", errno);
-    if (!S_ISREG(status.st_mode)) return failed("read", S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    if (::fstat(file.get(), &status) != 0) return failed(DescribeError("inspect", path, errno));
+    if (!S_ISREG(status.st_mode)) {
+        return failed(fmt::format("read '{}' failed: it is {}, not a regular file", path.string(),
+                                  FileKindName(status.st_mode)));
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (limitBytes > 0 && size > limitBytes) {
+        return failed(fmt::format("read '{}' failed: {} bytes is more than the limit of {} bytes", path.string(), size,
+                                  limitBytes));
+    }
 
     std::string content;
-    content.reserve(static_cast<std::size_t>(status.st_size));
+    content.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR) continue;
-            return failed("read", errno);
+            return failed(DescribeError("read", path, errno));
         }
         if (count == 0) break;
         content.append(buffer, static_cast<std::size_t>(count));
+        // A file that grows while it is read is held to the same limit.
+        if (limitBytes > 0 && content.size() > limitBytes) {
+            return failed(fmt::format("read '{}' failed: it grew past the limit of {} bytes", path.string(), limitBytes));
+        }
     }
     return content;
 }

@@ -34,8 +34,17 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// The whole content of a regular file, or empty when it is missing or unreadable. When `reason` is
-// given it receives why the read failed.
-std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* reason = nullptr);
+// Largest file ReadFile reads unless told otherwise: records, sidecars, settings and documents are
+// far smaller, so anything above it is refused instead of being read whole into memory.
+inline constexpr std::uint64_t DefaultReadLimitBytes = 256ull * 1024 * 1024;
+
+// The whole content of a regular file, or empty when it is missing or unreadable. Anything else — a
+// folder, a FIFO, a device, a socket — is refused without blocking, and so is a file larger than
+// `limitBytes` (0: no limit). When `reason` is given it receives why the read failed.
+std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* reason = nullptr,
+                                    std::uint64_t limitBytes = DefaultReadLimitBytes);
+
+// What the file at `mode` (st_mode) is, in words: "a folder", "a FIFO", "a device", ...
+std::string_view FileKindName(unsigned mode);
 
 }  // namespace Tessel::Engine

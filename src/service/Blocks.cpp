@@ -61,19 +61,19 @@ void Blocks::GetBlocks(PageCallback callback, StartPageInfo page) const {
         for (const BlockUuid& block : answer.blocks) {
             auto infoRequest = MakeRequest<GetBlockInfoRequest>(info);
             infoRequest->Uuid = block.uuid;
-            const bool started = TrySend<GetBlockInfoResult>(infoRequest, [collector](std::shared_ptr<GetBlockInfoResult> r) {
-                if (!r || r->StatusCode() != 0 || r->result.OnNone()) {
-                    collector->Failed();
+            const bool started = TrySend<GetBlockInfoResult>(infoRequest, [collector, uuid = block.uuid](std::shared_ptr<GetBlockInfoResult> r) {
+                if (std::string problem = BlockAnswerCollector::AnswerProblem(r); !problem.empty()) {
+                    collector->Failed(uuid, std::move(problem));
                     return;
                 }
                 try {
                     collector->Add(BlockClusterBuilder::FromBlockInfo(r->result.Value()));
                 } catch (const std::exception& error) {
                     Engine::Log::Error("{}", error.what());
-                    collector->Failed();
+                    collector->Failed(uuid, error.what());
                 }
             });
-            if (!started) collector->Failed();
+            if (!started) collector->Failed(block.uuid, "the block information request could not be sent");
         }
     });
     if (!sent && callback) callback(Records::CreateNone(), Page::CreateNone());

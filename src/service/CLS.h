@@ -10,6 +10,7 @@
 
 #include "primitives/Optional.h"
 #include "service/AnnotationData.h"
+#include "service/BlockAnswerCollector.h"
 #include "service/BlockClusterData.h"
 #include "service/CLSInfo.h"
 #include "service/Network/PageInfo.h"
@@ -44,8 +45,11 @@ public:
     void DeleteAnnotation(const AnnotationData& data, DoneCallback callback) const;
 
     // The maps of the service (one page; `filter` searches names, map ids, tags and auxiliary ids).
-    // The list is in the order the block information answers arrived.
-    void GetBlocks(BlocksCallback callback, const Optional<std::string>& filter, Optional<Network::PageInfo> page) const;
+    // The list is in the order the block information answers arrived. A map whose block information
+    // fails is left out of the list; `onLoss`, when set, hears of every such map just before
+    // `callback` runs.
+    void GetBlocks(BlocksCallback callback, const Optional<std::string>& filter, Optional<Network::PageInfo> page,
+                   BlockLossCallback onLoss = nullptr) const;
 
 private:
     void Prepare(std::function<void(bool)> done) const;

@@ -39,7 +39,8 @@ void ReportVersion2List(const CLSInfo& info, std::shared_ptr<GetCLSBlockListResu
 }
 
 // The API version 3+ answer form: one block information request per listed map, all at once.
-void CollectVersion3List(const CLSInfo& info, std::shared_ptr<GetCLSMapListResultV3> result, const CLS::BlocksCallback& callback) {
+void CollectVersion3List(const CLSInfo& info, std::shared_ptr<GetCLSMapListResultV3> result, const CLS::BlocksCallback& callback,
+                         const BlockLossCallback& onLoss) {
     if (!result || result->StatusCode() != 0 || result->result.OnNone()) {
         callback(Records::CreateNone(), Page::CreateNone());
         return;
@@ -50,7 +51,7 @@ void CollectVersion3List(const CLSInfo& info, std::shared_ptr<GetCLSMapListResul
         callback(Records::CreateSome({}), Page::CreateSome(page));
         return;
     }
-    auto collector = std::make_shared<BlockAnswerCollector>(answer.blocks.size(), page, callback);
+    auto collector = std::make_shared<BlockAnswerCollector>(answer.blocks.size(), page, callback, onLoss);
     const std::int32_t apiVer = info.APIMajorVersion();
     for (const CLSMapV3& listed : answer.blocks) {
         auto request = std::make_shared<GetBlockInfoRequest>(apiVer);
@@ -63,28 +64,29 @@ void CollectVersion3List(const CLSInfo& info, std::shared_ptr<GetCLSMapListResul
         try {
             sent = WebResultExtension::Send<GetBlockInfoResult>(
                 request, [collector, listed](std::shared_ptr<GetBlockInfoResult> info) {
-                    if (!info || info->StatusCode() != 0 || info->result.OnNone()) {
-                        collector->Failed();
+                    if (std::string problem = BlockAnswerCollector::AnswerProblem(info); !problem.empty()) {
+                        collector->Failed(listed.blockUuid, std::move(problem));
                         return;
                     }
                     try {
                         collector->Add(BlockClusterBuilder::FromCLSMap(listed, info->result.Value()));
                     } catch (const std::exception& error) {
                         Engine::Log::Error("{}", error.what());
-                        collector->Failed();
+                        collector->Failed(listed.blockUuid, error.what());
                     }
                 });
         } catch (const std::exception& error) {
             Engine::Log::Error("{}", error.what());
         }
-        if (!sent) collector->Failed();
+        if (!sent) collector->Failed(listed.blockUuid, "the block information request could not be sent");
     }
 }
 
 }  // namespace
 
-void CLS::GetBlocks(BlocksCallback callback, const Optional<std::string>& filter, Optional<PageInfo> page) const {
-    Prepare([info = Info, filter, page, callback = std::move(callback)](bool ready) {
+void CLS::GetBlocks(BlocksCallback callback, const Optional<std::string>& filter, Optional<PageInfo> page,
+                    BlockLossCallback onLoss) const {
+    Prepare([info = Info, filter, page, callback = std::move(callback), onLoss = std::move(onLoss)](bool ready) {
         if (!callback) return;
         if (!ready) {
             callback(Records::CreateNone(), Page::CreateNone());
@@ -105,8 +107,8 @@ void CLS::GetBlocks(BlocksCallback callback, const Optional<std::string>& filter
                 });
         } else {
             WebResultExtension::Send<GetCLSMapListResultV3>(
-                request, [info, callback](std::shared_ptr<GetCLSMapListResultV3> result) {
-                    CollectVersion3List(info, std::move(result), callback);
+                request, [info, callback, onLoss](std::shared_ptr<GetCLSMapListResultV3> result) {
+                    CollectVersion3List(info, std::move(result), callback, onLoss);
                 });
         }
     });

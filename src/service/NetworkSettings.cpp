@@ -77,6 +77,7 @@ NetworkSettings NetworkSettings::Defaults() {
 
 NetworkSettings NetworkSettings::Parse(std::string_view text, const NetworkSettings& base,
                                        const std::filesystem::path& folder) {
+    if (text.empty()) throw NetworkSettingsError("network settings: not JSON: the text is empty");
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     if (const auto error = parser.parse(text.data(), text.size()).get(root); error != simdjson::SUCCESS) {
@@ -138,6 +139,8 @@ NetworkSettings NetworkSettings::Parse(std::string_view text, const NetworkSetti
             settings.connectTimeout = ReadSeconds(member.value, key);
         } else if (key == "stallTimeout") {
             settings.stallTimeout = ReadSeconds(member.value, key);
+        } else if (key == "deadline") {
+            settings.deadline = ReadSeconds(member.value, key);
         } else {
             throw NetworkSettingsError(fmt::format("network settings: unknown member \"{}\"", key));
         }
@@ -175,6 +178,7 @@ Engine::HttpClientSettings NetworkSettings::ToHttpClientSettings() const {
     http.connectTo = connectTo;
     http.connectTimeoutSeconds = connectTimeout;
     http.stallTimeoutSeconds = stallTimeout;
+    http.deadlineSeconds = deadline;
     return http;
 }
 

@@ -2,13 +2,14 @@
 // centre, anonymous service info, version tables, downloads), the API domain suffix of the cloud
 // services and the localization service domain come from the build (CMake cache values); a JSON
 // settings file given at start-up (--network FILE) can override any of them and add the transport
-// settings: an extra certificate authority, curl-style host redirections and time-outs.
+// settings: an extra certificate authority, curl-style host redirections, time-outs and the overall
+// deadline of one exchange.
 //
 // Settings file: one JSON object, every member optional (a missing member keeps the build's value):
 //   {"accountPortal": "host[:port]", "devCenter": ..., "anonymousInfo": ..., "versionTable": ...,
 //    "download": ..., "apiDomainSuffix": "-api.vela.example", "localizationDomain": "...",
 //    "caFile": "ca.pem", "connectTo": ["host:443:127.0.0.1:8443"],
-//    "connectTimeout": 15, "stallTimeout": 60}
+//    "connectTimeout": 15, "stallTimeout": 60, "deadline": 600}
 // A relative caFile is taken relative to the settings file's folder.
 //
 // Current() is the process-wide value used by every request; Apply() replaces it and configures the
@@ -43,6 +44,7 @@ struct NetworkSettings {
     std::vector<std::string> connectTo;
     long connectTimeout = 15;  // seconds
     long stallTimeout = 60;    // seconds without a byte
+    long deadline = 600;       // seconds one exchange may take from start to end (0: no limit)
 
     // The values of the build.
     static NetworkSettings Defaults();

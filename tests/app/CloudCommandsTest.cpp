@@ -135,6 +135,20 @@ TEST_F(CloudCommandsTest, BlocksWithAFilter) {
     }
 }
 
+TEST_F(CloudCommandsTest, BlocksWithAMapLeftOutExitsOneAndNamesIt) {
+    const std::string corridor = "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02";
+    SetFaults({{"kind", "error"}, {"pathPrefix", "/block/v3/" + corridor}, {"status", 404},
+               {"body", R"({"statusCode": 404, "msg": "no such block"})"}});
+    const auto outcome = Run({"cloud", "blocks", "--user", DemoUser, "--app-id", LobbyAppId});
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.err;
+    const auto json = Json(outcome);
+    EXPECT_EQ(json["blocks"].size(), 3u) << "the maps that were described are still listed";
+    ASSERT_EQ(json["lost"].size(), 1u);
+    EXPECT_EQ(json["lost"][0]["blockId"], corridor);
+    EXPECT_NE(outcome.err.find("1 of 4 maps"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(corridor + ": status 404: no such block"), std::string::npos) << outcome.err;
+}
+
 TEST_F(CloudCommandsTest, DownloadWritesTheFileAndReportsProgress) {
     const auto out = folder / "sub" / "velastudio.json";
     const auto outcome = Run({"cloud", "download", "https://" VELA_DOWNLOAD_HOST "/files/velastudio", "--out", out.string()});
@@ -156,6 +170,15 @@ TEST_F(CloudCommandsTest, FailedDownloadKeepsTheOldFile) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 2u) << "no temporary file is left behind";
+}
+
+TEST_F(CloudCommandsTest, DownloadOfAPlainHttpAddressIsRefused) {
+    const auto out = folder / "clear.json";
+    const auto outcome = Run({"cloud", "download", "http://" VELA_DOWNLOAD_HOST "/files/velastudio", "--out", out.string()});
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_NE(outcome.err.find("https://"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_TRUE(NewRequests().empty());
 }
 
 TEST_F(CloudCommandsTest, BadNetworkFileIsRejected) {

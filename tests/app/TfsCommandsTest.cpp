@@ -100,4 +100,27 @@ TEST_F(TfsCommandsTest, BadInputIsRefusedWithAReason) {
     EXPECT_NE(size.err.find("WIDTHxHEIGHT"), std::string::npos);
 }
 
+TEST_F(TfsCommandsTest, SynthRefusesLengthsAndRatesOutOfRangeBeforeWritingAnything) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--seconds", "1e300"}, "--seconds"},
+        {{"--fps", "1e300"}, "--fps"},
+        {{"--seconds", "inf"}, "--seconds"},
+        {{"--fps", "nan"}, "--fps"},
+        {{"--seconds", "-1"}, "--seconds"},
+        {{"--seconds", "3600", "--fps", "240"}, "frames"},  // each within its range, together too many
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> arguments{"tfs", "synth", "--out", Path("range.tfs"), "--size", "16x16"};
+        arguments.insert(arguments.end(), test.arguments.begin(), test.arguments.end());
+        const auto run = RunToolboxCommand(arguments);
+        EXPECT_EQ(run.exitStatus, 2) << test.arguments[0] << " " << test.arguments[1] << ": " << run.err;
+        EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("range.tfs")));
+    }
+}
+
 }  // namespace

@@ -98,6 +98,44 @@ TEST(PageRequestHelperTest, AFailedPageFinishesWithFalse) {
     EXPECT_TRUE(finish.page.OnNone());
 }
 
+TEST(PageRequestHelperTest, AServerThatRepeatsOrMovesBackAPageEndsTheFetchAsAFailure) {
+    // The server answers with the page numbers of `answered`, whatever was asked, and claims 9 pages.
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> answered;
+        std::size_t requests;       // requests sent before the fetch stops
+        std::size_t itemsReported;  // pages handed to progress
+    };
+    const Case cases[] = {
+        {"the first page again", {1, 1, 1, 1}, 2, 1},
+        {"a page back", {1, 2, 3, 2, 5}, 4, 3},
+        {"the same later page", {1, 4, 4}, 3, 2},
+        {"back to page 0", {3, 0}, 2, 1},
+    };
+    for (const Case& test : cases) {
+        std::vector<StartPageInfo> requests;
+        std::size_t reported = 0;
+        FinishRecord finish;
+        PageRequestHelper::Request<int>(
+            nullptr,
+            [&](PageCallback<int> cb, StartPageInfo start) {
+                requests.push_back(start);
+                if (requests.size() > test.answered.size()) FAIL() << test.name << ": the fetch did not stop";
+                const std::int32_t no = test.answered[requests.size() - 1];
+                cb(Optional<std::vector<int>>::CreateSome({no}), Optional<PageInfo>::CreateSome(PageInfo{no, 1, 9, 9}));
+            },
+            [&](std::vector<int>, PageInfo) {
+                ++reported;
+                return true;
+            },
+            finish.Callback(), Optional<StartPageInfo>::CreateNone());
+        EXPECT_EQ(requests.size(), test.requests) << test.name;
+        EXPECT_EQ(reported, test.itemsReported) << test.name << ": a repeated page's items are not reported";
+        EXPECT_EQ(finish.calls, 1) << test.name;
+        EXPECT_FALSE(finish.success) << test.name;
+    }
+}
+
 TEST(PageRequestHelperTest, FailedPreparationFinishesWithoutAnyRequest) {
     FakePages server;
     FinishRecord finish;

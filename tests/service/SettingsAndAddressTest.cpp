@@ -19,13 +19,14 @@ TEST(NetworkSettingsTest, DefaultsAreTheBuildValues) {
     EXPECT_EQ(settings.apiDomainSuffix, VELA_API_DOMAIN_SUFFIX);
     EXPECT_EQ(settings.connectTimeout, 15);
     EXPECT_EQ(settings.stallTimeout, 60);
+    EXPECT_EQ(settings.deadline, 600);
     EXPECT_TRUE(settings.caFile.empty());
 }
 
 TEST(NetworkSettingsTest, MembersOverrideAndMissingMembersKeepTheBase) {
     const auto settings = NetworkSettings::Parse(
         R"({"devCenter": "dev.local:8443", "apiDomainSuffix": "-api.local", "connectTo": ["::127.0.0.1:9000"],
-            "connectTimeout": 3, "stallTimeout": 0})");
+            "connectTimeout": 3, "stallTimeout": 0, "deadline": 30})");
     EXPECT_EQ(settings.devCenter, "dev.local:8443");
     EXPECT_EQ(settings.apiDomainSuffix, "-api.local");
     EXPECT_EQ(settings.accountPortal, VELA_ACCOUNT_PORTAL_HOST);
@@ -34,6 +35,7 @@ TEST(NetworkSettingsTest, MembersOverrideAndMissingMembersKeepTheBase) {
     EXPECT_EQ(settings.stallTimeout, 0);
     const auto http = settings.ToHttpClientSettings();
     EXPECT_EQ(http.connectTimeoutSeconds, 3);
+    EXPECT_EQ(http.deadlineSeconds, 30);
     EXPECT_EQ(http.connectTo, settings.connectTo);
 }
 
@@ -48,6 +50,8 @@ TEST(NetworkSettingsTest, BadSettingsAreRejectedWithTheMemberNamed) {
         {R"({"connectTo": "x"})", "connectTo"},
         {R"({"connectTo": ["host:443"]})", "connectTo"},
         {R"({"connectTimeout": -1})", "connectTimeout"},
+        {R"({"deadline": 1.5})", "deadline"},
+        {R"({"deadline": 86401})", "deadline"},
         {R"({"caFile": "/no/such/ca.pem"})", "caFile"},
         {R"({"devcenter": "x"})", "devcenter"},
     };

@@ -553,6 +553,44 @@ TEST_F(WebClientTest, StalledAnswerEndsAfterTheStallTimeOut) {
     EXPECT_TRUE(log->lines().empty() || !log->Contains(DemoToken));
 }
 
+TEST_F(WebClientTest, AnAnswerDrippedWithinTheStallTimeOutEndsAtTheDeadline) {
+    NetworkSettings settings = Server().Settings();
+    settings.deadline = 1;
+    NetworkSettings::Apply(settings);
+    // One byte every 150 ms never stalls, yet would take minutes for the whole table.
+    SetFaults({{"kind", "drip"}, {"pathPrefix", "/files/velastudio"}, {"dripBytes", 1}, {"dripIntervalMs", 150}});
+    bool finished = false;
+    bool downloaded = true;
+    const auto start = std::chrono::steady_clock::now();
+    auto handle = Asset::Get(StudioVersionTable::Url(), [&](const std::string* bytes) {
+        downloaded = bytes != nullptr;
+        finished = true;
+    });
+    ASSERT_TRUE(Pump([&] { return finished; }, std::chrono::seconds(20)));
+    EXPECT_FALSE(downloaded);
+    EXPECT_EQ(handle->result(), Engine::HttpResult::ConnectionError);
+    EXPECT_NE(handle->error().find("timed out"), std::string::npos) << handle->error();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
+TEST_F(WebClientTest, PlainHttpAddressesAreRefusedWithoutAByteSent) {
+    const std::string https = StudioVersionTable::Url();
+    ASSERT_EQ(https.rfind("https://", 0), 0u) << https;
+    for (const std::string& url : {"http://" + https.substr(8), "HTTP://" + https.substr(8), "ftp://" + https.substr(8),
+                                   https.substr(8)}) {
+        bool finished = false;
+        bool downloaded = true;
+        auto handle = Asset::Get(url, [&](const std::string* bytes) {
+            downloaded = bytes != nullptr;
+            finished = true;
+        });
+        ASSERT_TRUE(Pump([&] { return finished; })) << url;
+        EXPECT_FALSE(downloaded) << url;
+        EXPECT_NE(handle->error().find("https://"), std::string::npos) << url << ": " << handle->error();
+    }
+    EXPECT_TRUE(NewRequests().empty()) << "a refused address reached the server";
+}
+
 TEST_F(WebClientTest, SlowDripWithinTheStallTimeOutStillSucceeds) {
     SetFaults({{"kind", "drip"}, {"pathPrefix", "/files/velastudio"}, {"dripBytes", 32}, {"dripIntervalMs", 20}});
     bool finished = false;

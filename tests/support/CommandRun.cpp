@@ -35,7 +35,7 @@ struct Pipe {
 }  // namespace
 
 CommandOutcome RunCommand(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& input) {
+                          const std::string& input, std::chrono::milliseconds limit) {
     Pipe in, out, err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -62,12 +62,25 @@ CommandOutcome RunCommand(const std::string& program, const std::vector<std::str
     std::size_t written = 0;
     if (input.empty()) in.CloseEnd(1);
     std::array<char, 65536> buffer{};
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool killed = false;
     while (out.fds[0] >= 0 || err.fds[0] >= 0) {
+        int wait = -1;
+        if (limit.count() > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                if (!killed) kill(pid, SIGKILL);
+                killed = true;
+                wait = 100;  // the pipes close once the child is gone
+            } else {
+                wait = static_cast<int>(left.count());
+            }
+        }
         std::vector<pollfd> fds;
         if (in.fds[1] >= 0) fds.push_back({in.fds[1], POLLOUT, 0});
         if (out.fds[0] >= 0) fds.push_back({out.fds[0], POLLIN, 0});
         if (err.fds[0] >= 0) fds.push_back({err.fds[0], POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+        if (poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) break;
         for (const auto& p : fds) {
             if (!p.revents) continue;
             if (p.fd == in.fds[1]) {
@@ -92,8 +105,9 @@ CommandOutcome RunCommand(const std::string& program, const std::vector<std::str
     return outcome;
 }
 
-CommandOutcome RunToolboxCommand(const std::vector<std::string>& arguments, const std::string& input) {
-    return RunCommand(VELA_TOOLBOX_EXE, arguments, input);
+CommandOutcome RunToolboxCommand(const std::vector<std::string>& arguments, const std::string& input,
+                                 std::chrono::milliseconds limit) {
+    return RunCommand(VELA_TOOLBOX_EXE, arguments, input, limit);
 }
 
 }  // namespace Tessel::Testing

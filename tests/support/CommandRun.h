@@ -2,6 +2,7 @@
 // output, standard error and the exit status; for end-to-end tests of the command-line jobs.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,14 @@ struct CommandOutcome {
     std::string err;
 };
 
-// Runs `program` with `arguments` (no shell involved), writing `input` to its standard input.
+// Runs `program` with `arguments` (no shell involved), writing `input` to its standard input. A
+// program still running after `limit` (0: no limit) is killed: a test of "never blocks" fails
+// instead of hanging, with exit status 128 + SIGKILL.
 CommandOutcome RunCommand(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& input = {});
+                          const std::string& input = {}, std::chrono::milliseconds limit = {});
 
 // The vela-toolbox executable of this build.
-CommandOutcome RunToolboxCommand(const std::vector<std::string>& arguments, const std::string& input = {});
+CommandOutcome RunToolboxCommand(const std::vector<std::string>& arguments, const std::string& input = {},
+                                 std::chrono::milliseconds limit = {});
 
 }  // namespace Tessel::Testing

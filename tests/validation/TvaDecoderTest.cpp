@@ -251,7 +251,7 @@ TEST(TvaDecoder, UnknownKeysAreIgnoredWhateverTheyHold) {
 TEST(TvaDecoder, AcceptsAnyJsonNumberForNumberFields) {
     const auto tva = DecodeAs<v0_3::Tva>(R"({"version":"0.3","blocks":[{"location":
         {"latitude":-0.0,"longitude":1.2e2,"altitude":18446744073709551615}}],"annotations":[{"transform":
-        {"position":{"x":1,"y":1.0,"z":-9223372036854775808},"rotation":{"x":1E-05,"y":0.1,"z":3e-50,"w":1e39}}}]})");
+        {"position":{"x":1,"y":1.0,"z":-9223372036854775808},"rotation":{"x":1E-05,"y":0.1,"z":3e-50,"w":3e38}}}]})");
     const Location location = tva->blocks.at(0).location.Value();
     EXPECT_TRUE(std::signbit(location.latitude));
     EXPECT_EQ(location.longitude, 120.0);
@@ -261,7 +261,7 @@ TEST(TvaDecoder, AcceptsAnyJsonNumberForNumberFields) {
     EXPECT_EQ(transform.rotation.x, 1e-5f);
     EXPECT_EQ(transform.rotation.y, 0.1f);
     EXPECT_EQ(transform.rotation.z, 0.0f);
-    EXPECT_EQ(transform.rotation.w, std::numeric_limits<float>::infinity());  // beyond the float range
+    EXPECT_EQ(transform.rotation.w, 3e38f);
 }
 
 struct TypeCase {
@@ -284,6 +284,15 @@ TEST(TvaDecoder, WrongValueTypesNameTheirPlace) {
          "Invalid value at annotations[0].transform.rotation.w: expected a number"},
         {R"({"version":"0.4","annotations":[{"parent":{"type":"world","location":null}}]})",
          "Invalid value at annotations[0].parent.location: expected an object"},
+        // Values a placed annotation cannot have: beyond the float range, off the earth.
+        {R"({"version":"0.3","annotations":[{"transform":{"position":{"x":1e39}}}]})",
+         "Invalid value at annotations[0].transform.position.x: expected a number within the float range"},
+        {R"({"version":"0.5","annotations":[{"type":"node","transform":{"scale":{"y":-1e300}}}]})",
+         "Invalid value at annotations[0].transform.scale.y: expected a number within the float range"},
+        {R"({"version":"0.3","blocks":[{"location":{"latitude":90.5}}]})",
+         "Invalid value at blocks[0].location.latitude: expected a latitude from -90 to 90 degrees"},
+        {R"({"version":"0.4","annotations":[{"parent":{"type":"world","location":{"longitude":-181}}}]})",
+         "Invalid value at annotations[0].parent.location.longitude: expected a longitude from -180 to 180 degrees"},
         {R"({"version":"0.5","generatedBy":["x"]})", "Invalid value at generatedBy: expected a string"},
         {R"({"version":"0.5","extensions":["a",1]})", "Invalid value at extensions[1]: expected a string"},
         {R"({"version":"0.5","blocks":[{"keepTransform":1}]})",

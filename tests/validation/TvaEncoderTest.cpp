@@ -226,9 +226,11 @@ TEST(TvaEncoder, NonFiniteNumbersFailTheEncoding) {
                                      std::nullopt, false});
     EXPECT_EQ(ErrorOf([&] { TvaEncoder::Encode(tva); }), "Cannot write a number that is not finite: NaN");
 
-    // A float field read beyond the float range becomes infinite; it can be read but not written back.
-    auto read = DecodeAs<v0_4::Tva>(R"({"version":"0.4","annotations":[{"transform":{"position":{"x":1e39}}}]})");
-    EXPECT_EQ(ErrorOf([&] { TvaEncoder::Encode(*read); }), "Cannot write a number that is not finite: Infinity");
+    v0_4::Tva infinite;
+    infinite.annotations.emplace_back();
+    infinite.annotations.back().transform = Transform{};
+    infinite.annotations.back().transform->position.x = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(ErrorOf([&] { TvaEncoder::Encode(infinite); }), "Cannot write a number that is not finite: Infinity");
 }
 
 TEST(TvaEncoder, ReadDocumentsAreWrittenInCanonicalForm) {

@@ -101,10 +101,18 @@ SensorReadings SyntheticRecording::ReadingsAt(const SyntheticCameraPath& path, c
 }
 
 SyntheticResult SyntheticRecording::Write(const std::filesystem::path& streamPath, const SyntheticOptions& options) {
-    if (options.width <= 0 || options.height <= 0 || options.width > Tfs::MaxImageSide ||
-        options.height > Tfs::MaxImageSide || !(options.framesPerSecond > 0) || !(options.seconds > 0)) {
-        throw std::invalid_argument(fmt::format("synthetic recording of {}x{} at {} fps for {} s is not possible",
-                                                options.width, options.height, options.framesPerSecond, options.seconds));
+    // Written so that NaN fails every comparison, and checked before any number becomes a count.
+    const bool sized = options.width > 0 && options.height > 0 && options.width <= Tfs::MaxImageSide &&
+                       options.height <= Tfs::MaxImageSide;
+    const bool timed = options.framesPerSecond > 0 && options.framesPerSecond <= MaxSyntheticFramesPerSecond &&
+                       options.seconds > 0 && options.seconds <= MaxSyntheticSeconds &&
+                       options.seconds * options.framesPerSecond <= MaxSyntheticFrames &&
+                       std::isfinite(options.startTimestamp);
+    if (!sized || !timed) {
+        throw std::invalid_argument(fmt::format(
+            "synthetic recording of {}x{} at {} fps for {} s is not possible (at most {}x{}, {} fps, {} s and {} frames)",
+            options.width, options.height, options.framesPerSecond, options.seconds, Tfs::MaxImageSide,
+            Tfs::MaxImageSide, MaxSyntheticFramesPerSecond, MaxSyntheticSeconds, MaxSyntheticFrames));
     }
     const SyntheticRoom room = Room(options);
     const SyntheticCameraPath& path = options.path;

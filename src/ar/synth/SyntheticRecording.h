@@ -28,6 +28,12 @@
 
 namespace Tessel::AR::Synth {
 
+// Longest recording, highest frame rate and most frames Write accepts: an hour at a camera's rate is
+// already far beyond what a test or a demo needs.
+inline constexpr double MaxSyntheticSeconds = 3600.0;
+inline constexpr double MaxSyntheticFramesPerSecond = 240.0;
+inline constexpr double MaxSyntheticFrames = 100000.0;
+
 struct SyntheticOptions {
     int width = 640;
     int height = 480;

@@ -199,12 +199,36 @@ GroundTruthHeader DecodeGroundTruthHeader(std::span<const std::uint8_t> payload)
     return header;
 }
 
+std::optional<std::string> FrameValueProblem(const FrameRecord& frame) {
+    if (!std::isfinite(frame.timestamp)) return "timestamp is not a finite number";
+    if (!Finite(frame.cameraPose)) return "camera pose is not a finite number";
+    const Intrinsics& camera = frame.intrinsics;
+    if (!std::isfinite(camera.focalLengthX) || !std::isfinite(camera.focalLengthY) || camera.focalLengthX < 0 ||
+        camera.focalLengthY < 0) {
+        return fmt::format("focal length {}, {} is not a finite number of 0 or more", camera.focalLengthX,
+                           camera.focalLengthY);
+    }
+    if (!std::isfinite(camera.principalPointX) || !std::isfinite(camera.principalPointY)) {
+        return fmt::format("principal point {}, {} is not a finite number", camera.principalPointX,
+                           camera.principalPointY);
+    }
+    if (camera.cameraOrientation < 0 || camera.cameraOrientation > 270 || camera.cameraOrientation % 90 != 0) {
+        return fmt::format("camera orientation {} is not 0, 90, 180 or 270 degrees", camera.cameraOrientation);
+    }
+    if (frame.imageWidth <= 0 || frame.imageHeight <= 0 || frame.imageWidth > MaxImageSide ||
+        frame.imageHeight > MaxImageSide || camera.width < 0 || camera.height < 0 || camera.width > MaxImageSide ||
+        camera.height > MaxImageSide) {
+        return fmt::format("image size {}x{} (camera {}x{}) is out of range", frame.imageWidth, frame.imageHeight,
+                           camera.width, camera.height);
+    }
+    return std::nullopt;
+}
+
 FrameRecord DecodeFrame(std::span<const std::uint8_t> payload) {
     ByteReader reader(payload, "FRAM");
     FrameRecord frame;
     frame.frameIndex = reader.Integer<std::uint32_t>("frameIndex");
     frame.timestamp = reader.Double("timestamp");
-    if (!std::isfinite(frame.timestamp)) throw TfsFormatError("FRAM timestamp is not a finite number");
     const auto flags = reader.Integer<std::uint8_t>("flags");
     frame.hasSpatialInformation = (flags & 1u) != 0;
     const auto status = reader.Integer<std::uint8_t>("trackingStatus");
@@ -214,7 +238,6 @@ FrameRecord DecodeFrame(std::span<const std::uint8_t> payload) {
     frame.trackingStatus = static_cast<MotionTrackingStatus>(status);
     reader.Integer<std::uint16_t>("reserved");
     frame.cameraPose = reader.PoseValue("cameraPose");
-    RequireFinite(frame.cameraPose, "FRAM");
     Intrinsics& camera = frame.intrinsics;
     camera.width = reader.Integer<std::int32_t>("width");
     camera.height = reader.Integer<std::int32_t>("height");
@@ -237,12 +260,7 @@ FrameRecord DecodeFrame(std::span<const std::uint8_t> payload) {
     reader.Integer<std::uint16_t>("reserved");
     frame.imageWidth = reader.Integer<std::int32_t>("imageWidth");
     frame.imageHeight = reader.Integer<std::int32_t>("imageHeight");
-    if (frame.imageWidth <= 0 || frame.imageHeight <= 0 || frame.imageWidth > MaxImageSide ||
-        frame.imageHeight > MaxImageSide || camera.width < 0 || camera.height < 0 || camera.width > MaxImageSide ||
-        camera.height > MaxImageSide) {
-        throw TfsFormatError(fmt::format("FRAM image size {}x{} (camera {}x{}) is out of range", frame.imageWidth,
-                                         frame.imageHeight, camera.width, camera.height));
-    }
+    if (const std::optional<std::string> problem = FrameValueProblem(frame)) throw TfsFormatError("FRAM " + *problem);
     const auto imageSize = reader.Integer<std::uint32_t>("imageByteCount");
     const auto image = reader.Bytes(imageSize, "image");
     frame.imageBytes = std::make_shared<const std::vector<std::uint8_t>>(image.begin(), image.end());
@@ -267,6 +285,7 @@ std::vector<IndexEntry> DecodeIndex(std::span<const std::uint8_t> payload) {
     std::vector<IndexEntry> entries(count);
     for (IndexEntry& entry : entries) {
         entry.timestamp = reader.Double("timestamp");
+        if (!std::isfinite(entry.timestamp)) throw TfsFormatError("INDX holds a timestamp that is not a finite number");
         entry.frameOffset = reader.Integer<std::uint64_t>("frameOffset");
         entry.groundTruthOffset = reader.Integer<std::uint64_t>("groundTruthOffset");
     }

@@ -132,6 +132,12 @@ struct Tail {
     std::uint32_t frameCount = 0;
 };
 
+// Why a frame's values cannot be recorded, played or sent — a timestamp, pose or intrinsics that is
+// not a finite number, a negative focal length (0 means unknown), a camera orientation other than 0,
+// 90, 180 or 270, an image size out of range — or nothing when they are sound. The writer refuses
+// such a frame and the reader does not decode one.
+std::optional<std::string> FrameValueProblem(const FrameRecord& frame);
+
 // --- whole chunks (type, length, payload, checksum) ---
 std::vector<std::uint8_t> EncodeChunk(const ChunkType& type, std::span<const std::uint8_t> payload);
 std::vector<std::uint8_t> EncodeHeader(const StreamHeader& header);

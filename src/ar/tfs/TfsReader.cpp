@@ -1,5 +1,7 @@
 #include "ar/tfs/TfsReader.h"
 
+#include "engine/AtomicFile.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -20,12 +22,16 @@ std::span<const std::uint8_t> PayloadOf(const std::vector<std::uint8_t>& chunk) 
 }  // namespace
 
 TfsReader::TfsReader(const std::filesystem::path& path) : filePath(path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below like any non-file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw TfsIoError("open", path, errno);
     file = Detail::FileDescriptor(fd);
     struct stat status {};
     if (::fstat(fd, &status) != 0) throw TfsIoError("inspect", path, errno);
-    if (!S_ISREG(status.st_mode)) throw TfsFormatError(fmt::format("'{}' is not a regular file", path.string()));
+    if (!S_ISREG(status.st_mode)) {
+        throw TfsFormatError(fmt::format("'{}' is {}, not a regular file", path.string(),
+                                         Engine::FileKindName(status.st_mode)));
+    }
     fileSize = static_cast<std::uint64_t>(status.st_size);
 
     std::array<std::uint8_t, Signature.size()> signature{};
@@ -131,6 +137,11 @@ void TfsReader::ReadHeadersUpTo(std::uint64_t end) {
 void TfsReader::Scan() {
     std::uint64_t offset = firstChunkOffset;
     std::string stop = "the file ends after its last whole frame";
+    // A whole frame chunk (its checksum holds) whose values are malformed is left out, with its
+    // ground truth, and the scan goes on: the frames after it are sound.
+    std::size_t skipped = 0;
+    std::string firstSkip;
+    bool lastFrameSkipped = false;
     while (offset < fileSize) {
         std::array<std::uint8_t, 8> headerBytes{};
         if (fileSize - offset < ChunkOverhead || !Detail::ReadAt(file.get(), offset, headerBytes, filePath)) {
@@ -156,14 +167,25 @@ void TfsReader::Scan() {
         try {
             const auto chunk = ReadChunk(offset, header.type);
             if (header.type == FrameChunk) {
-                const FrameRecord frame = DecodeFrame(PayloadOf(chunk));
+                FrameRecord frame;
+                try {
+                    frame = DecodeFrame(PayloadOf(chunk));
+                    lastFrameSkipped = false;
+                } catch (const TfsFormatError& e) {
+                    if (skipped++ == 0) firstSkip = fmt::format("frame chunk at offset {}: {}", offset, e.what());
+                    lastFrameSkipped = true;
+                    offset += chunkSize;
+                    continue;
+                }
                 if (!entries.empty() && !(frame.timestamp > entries.back().timestamp)) {
                     throw TfsFormatError(fmt::format("frame {} goes back in time", frame.frameIndex));
                 }
                 entries.push_back({frame.timestamp, offset, 0});
             } else if (header.type == GroundTruthChunk) {
                 DecodeGroundTruth(PayloadOf(chunk));
-                if (!entries.empty() && entries.back().groundTruthOffset == 0) entries.back().groundTruthOffset = offset;
+                if (!lastFrameSkipped && !entries.empty() && entries.back().groundTruthOffset == 0) {
+                    entries.back().groundTruthOffset = offset;
+                }
             } else if (header.type == GroundTruthHeaderChunk && entries.empty()) {
                 truthHeader = DecodeGroundTruthHeader(PayloadOf(chunk));
             }
@@ -174,6 +196,7 @@ void TfsReader::Scan() {
         offset += chunkSize;
     }
     reason = fmt::format("{}; kept {} whole frames, then {}", reason, entries.size(), stop);
+    if (skipped > 0) reason += fmt::format("; left out {} malformed frames (the first: {})", skipped, firstSkip);
 }
 
 bool TfsReader::hasGroundTruth() const {

@@ -32,7 +32,8 @@ public:
     void WriteGroundTruthHeader(const GroundTruthHeader& header);
     // Appends a frame; its frameIndex is set to the number of frames written before it. A frame whose
     // timestamp is not later than the previous one is refused (returns false), so that the index stays
-    // ordered by time. Throws TfsIoError.
+    // ordered by time, and so is one that no reader would decode (FrameValueProblem; logged as a
+    // warning). Throws TfsIoError.
     bool WriteFrame(FrameRecord frame);
     // The ground truth of the frame written last (its frameIndex is set accordingly).
     void WriteGroundTruth(GroundTruthRecord record);
@@ -48,6 +49,7 @@ private:
     void Write(std::span<const std::span<const std::uint8_t>> parts);
 
     std::filesystem::path target;
+    std::size_t refusedFrames = 0;  // frames no reader would decode
     std::filesystem::path writingPath;  // target itself, or the temporary file that replaces it
     Detail::FileDescriptor file;
     std::uint64_t offset = 0;

@@ -32,6 +32,17 @@ SettingsHolder& Settings() {
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
+// The scheme is compared without regard to case, as curl does.
+bool IsHttpsUrl(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        const char c = url[i] >= 'A' && url[i] <= 'Z' ? static_cast<char>(url[i] - 'A' + 'a') : url[i];
+        if (c != scheme[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // The network thread and everything it owns. Created on first use, stopped and joined at exit.
@@ -224,6 +235,7 @@ private:
             --count;
         };
         if (request->abortRequested.load(std::memory_order_relaxed)) return fail("Request aborted");
+        if (!IsHttpsUrl(request->requestUrl)) return fail("Only https:// addresses are fetched");
         for (const auto& [name, value] : request->headers) {
             if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) return fail("Invalid request header");
         }
@@ -236,8 +248,8 @@ private:
         HttpRequest& r = *transfer->request;
 
         curl_easy_setopt(easy, CURLOPT_URL, r.requestUrl.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -254,6 +266,7 @@ private:
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, current.stallTimeoutSeconds);
         }
+        if (current.deadlineSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, current.deadlineSeconds);
         if (!current.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, current.caFile.c_str());
         transfer->connectTo = ConnectToList(current.connectTo);
         if (transfer->connectTo) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectTo.get());

@@ -1,5 +1,7 @@
 // HttpClient: the engine's HTTP client. One network thread drives every exchange through libcurl's
-// multi interface: TLS is always verified (system authorities plus an optional CA file), HTTP/2 is
+// multi interface: only https:// addresses are fetched (a plain http:// address, or a redirection to
+// one, fails as a ConnectionError without a byte sent in clear), TLS is always verified (system
+// authorities plus an optional CA file), every exchange ends within the deadline, HTTP/2 is
 // used where the server offers it, and connections are kept and reused between exchanges. Callers
 // never wait on it: they build an HttpRequest, Send() it, and poll its isDone() flag once per frame.
 //

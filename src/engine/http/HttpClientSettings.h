@@ -1,5 +1,5 @@
 // HttpClientSettings: how the engine's HTTP client connects — the extra certificate authority to
-// trust, host redirections, time-outs and the connection budget per host. A plain value; the client
+// trust, host redirections, time-outs, the overall deadline and the connection budget per host. A plain value; the client
 // copies it (HttpClient::Configure) and applies it to every exchange started afterwards.
 #pragma once
 
@@ -19,6 +19,9 @@ struct HttpClientSettings {
     long connectTimeoutSeconds = 15;
     // An exchange that moves no byte for this many seconds fails; 0 disables the check.
     long stallTimeoutSeconds = 60;
+    // Seconds an exchange may take from start to end (connection, request and the whole answer), so
+    // that a server dripping a few bytes now and then cannot hold it for ever; 0 disables the check.
+    long deadlineSeconds = 600;
     // At most this many connections per host; further exchanges wait for a free one (HTTP/2 servers
     // multiplex many exchanges over one connection anyway). 0: unlimited.
     long maxConnectionsPerHost = 8;

@@ -7,14 +7,20 @@
 // once with (items or empty on failure, page). `progress` (optional) gets each page's items and page
 // and returns true to go on; `finish` gets (true when no page failed, the last page).
 //
+// Every fetch ends: an answer whose page number is not above the one answered before (a server that
+// repeats a page or moves back) stops the fetch as a failure, before its items reach `progress`, so a
+// confused server can neither loop the client for ever nor hand it the same items twice.
+//
 // Thread affinity: main thread (the callbacks run in the Invoker's walk).
 #pragma once
 
+#include "engine/Log.h"
 #include "primitives/Optional.h"
 #include "service/Network/PageInfo.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -71,6 +77,15 @@ private:
                 Finish(false, page);
                 return;
             }
+            if (page.OnSome()) {
+                if (answeredNo.has_value() && page.Value().No <= *answeredNo) {
+                    Engine::Log::Error("paged list: the server answered page {} after page {}; the list stops there",
+                                       page.Value().No, *answeredNo);
+                    Finish(false, page);
+                    return;
+                }
+                answeredNo = page.Value().No;
+            }
             if (progress && !progress(items.Value(), page.ValueOrDefault(PageInfo()))) {
                 Finish(true, page);
                 return;
@@ -90,6 +105,7 @@ private:
         PageProgress<Item> progress;
         PageFinish finish;
         std::tuple<Extra...> extra;
+        std::optional<std::int32_t> answeredNo;  // page number of the last answer
     };
 };
 

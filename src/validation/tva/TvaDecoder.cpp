@@ -49,7 +49,9 @@ v0_3::Block ReadBlockV0_3(JsonElement value, const JsonPath& path) {
         if (key == "id") block.id = ReadGuid(item, path.Key("id"));
         else if (key == "timestamp") block.timestamp = ReadString(item, path.Key("timestamp"));
         else if (key == "location") block.location = ReadOptionalLocation(item, path.Key("location"));
-        else if (key == "locationOffset") block.locationOffset = ReadOptionalLocation(item, path.Key("locationOffset"));
+        else if (key == "locationOffset") {
+            block.locationOffset = ReadOptional<Location>(item, path.Key("locationOffset"), ReadLocationOffset);
+        }
     }
     return block;
 }
@@ -245,6 +247,8 @@ Version ReadDocumentVersion(JsonObjectView root) {
 }  // namespace
 
 std::unique_ptr<ITva> TvaDecoder::Decode(std::string_view text) {
+    // Also keeps the null pointer of an empty view away from the parser's copy.
+    if (text.empty()) throw TvaError("Invalid JSON: the document is empty");
     simdjson::dom::parser parser;
     // simdjson refuses documents that reach its depth limit, so the limit is one above the deepest
     // nesting accepted.

@@ -3,6 +3,7 @@
 #include "validation/tva/TvaError.h"
 #include "validation/tva/TvaNumberWriter.h"
 
+#include <cmath>
 #include <vector>
 
 namespace Tessel::Vela::Tva::Detail {
@@ -49,7 +50,12 @@ double ReadDouble(JsonElement value, const JsonPath& path) {
     }
 }
 
-float ReadFloat(JsonElement value, const JsonPath& path) { return NarrowToFloat(ReadDouble(value, path)); }
+float ReadFloat(JsonElement value, const JsonPath& path) {
+    const float number = NarrowToFloat(ReadDouble(value, path));
+    // A coordinate beyond the float range would place its annotation at infinity.
+    if (!std::isfinite(number)) FailValue(path, "a number within the float range");
+    return number;
+}
 
 bool ReadBool(JsonElement value, const JsonPath& path) {
     bool result = false;
@@ -101,11 +107,34 @@ Vector4F ReadVector4F(JsonElement value, const JsonPath& path) {
     return vector;
 }
 
-Location ReadLocation(JsonElement value, const JsonPath& path) {
+namespace {
+
+// An angle on the earth: -limit to limit degrees.
+double ReadDegrees(JsonElement value, const JsonPath& path, double limit) {
+    const double degrees = ReadDouble(value, path);
+    if (!(degrees >= -limit && degrees <= limit)) {
+        FailValue(path, limit == 90.0 ? "a latitude from -90 to 90 degrees" : "a longitude from -180 to 180 degrees");
+    }
+    return degrees;
+}
+
+}  // namespace
+
+Location ReadLocationOffset(JsonElement value, const JsonPath& path) {
     Location location;
     for (auto [key, item] : ReadObject(value, path)) {
         if (key == "latitude") location.latitude = ReadDouble(item, path.Key("latitude"));
         else if (key == "longitude") location.longitude = ReadDouble(item, path.Key("longitude"));
+        else if (key == "altitude") location.altitude = ReadDouble(item, path.Key("altitude"));
+    }
+    return location;
+}
+
+Location ReadLocation(JsonElement value, const JsonPath& path) {
+    Location location;
+    for (auto [key, item] : ReadObject(value, path)) {
+        if (key == "latitude") location.latitude = ReadDegrees(item, path.Key("latitude"), 90.0);
+        else if (key == "longitude") location.longitude = ReadDegrees(item, path.Key("longitude"), 180.0);
         else if (key == "altitude") location.altitude = ReadDouble(item, path.Key("altitude"));
     }
     return location;

@@ -60,7 +60,10 @@ Guid ReadGuid(JsonElement value, const JsonPath& path);
 Version ReadVersion(JsonElement value, const JsonPath& path);
 Vector3F ReadVector3F(JsonElement value, const JsonPath& path);
 Vector4F ReadVector4F(JsonElement value, const JsonPath& path);
+// A place on the earth: latitude within ±90 and longitude within ±180 degrees.
 Location ReadLocation(JsonElement value, const JsonPath& path);
+// The same members without the ranges (a 0.3 block's "locationOffset", whose meaning is open).
+Location ReadLocationOffset(JsonElement value, const JsonPath& path);
 // A transform, or nullopt for JSON null.
 std::optional<Transform> ReadNullableTransform(JsonElement value, const JsonPath& path);
 // A free-form value or object (member order kept; a repeated key keeps its first place and last value).
