@@ -41,7 +41,6 @@ double Median(std::vector<double> values) {
 
 double RecordingReplay::CheckRecording(const std::filesystem::path& recording) {
     const std::string name = recording.string();
-    if (!std::filesystem::is_regular_file(recording)) throw ReplayError(name + ": no such recording");
     std::size_t frames = 0;
     double start = 0;
     try {

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace Tessel::AR::Tfs {
@@ -266,6 +270,103 @@ TEST(TfsFileTest, AFrameChunkWithAWrongFieldIsRejectedWithItsName) {
         ADD_FAILURE() << "a cut image was accepted";
     } catch (const TfsFormatError& e) {
         EXPECT_NE(std::string(e.what()).find("image"), std::string::npos) << e.what();
+    }
+}
+
+// Writes frames as they are, without the writer's checks, as a faulty recorder would; with an index
+// and tail when `indexed`.
+void WriteFramesUnchecked(const std::filesystem::path& path, const std::vector<FrameRecord>& frames, bool indexed) {
+    std::vector<std::uint8_t> bytes(Signature.begin(), Signature.end());
+    const auto header = EncodeHeader(SampleHeader());
+    bytes.insert(bytes.end(), header.begin(), header.end());
+    std::vector<IndexEntry> entries;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        FrameRecord frame = frames[i];
+        frame.frameIndex = static_cast<std::uint32_t>(i);
+        entries.push_back({frame.timestamp, bytes.size(), 0});
+        const FrameChunkParts parts = EncodeFrame(frame);
+        bytes.insert(bytes.end(), parts.prefix.begin(), parts.prefix.end());
+        bytes.insert(bytes.end(), frame.imageBytes->begin(), frame.imageBytes->end());
+        bytes.insert(bytes.end(), parts.suffix.begin(), parts.suffix.end());
+    }
+    if (indexed) {
+        const std::uint64_t indexOffset = bytes.size();
+        const auto index = EncodeIndex(entries);
+        const auto tail = EncodeTail({indexOffset, static_cast<std::uint32_t>(entries.size())});
+        bytes.insert(bytes.end(), index.begin(), index.end());
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+    }
+    Testing::WriteBytes(path, bytes);
+}
+
+TEST(TfsFileTest, AFrameWithMalformedValuesIsNeitherWrittenNorDecodedNorRecovered) {
+    struct Case {
+        const char* name;
+        void (*spoil)(FrameRecord&);
+        std::size_t at;  // which of five frames
+    };
+    const Case cases[] = {
+        {"an infinite timestamp on the last frame", [](FrameRecord& f) { f.timestamp = std::numeric_limits<double>::infinity(); }, 4},
+        {"an infinite timestamp in the middle", [](FrameRecord& f) { f.timestamp = std::numeric_limits<double>::infinity(); }, 2},
+        {"a focal length that is not a number",
+         [](FrameRecord& f) { f.intrinsics.focalLengthX = std::numeric_limits<float>::quiet_NaN(); }, 2},
+        {"a negative focal length", [](FrameRecord& f) { f.intrinsics.focalLengthY = -500; }, 1},
+        {"an infinite principal point",
+         [](FrameRecord& f) { f.intrinsics.principalPointY = std::numeric_limits<float>::infinity(); }, 3},
+        {"an orientation of 45 degrees", [](FrameRecord& f) { f.intrinsics.cameraOrientation = 45; }, 4},
+        {"an orientation of -90 degrees", [](FrameRecord& f) { f.intrinsics.cameraOrientation = -90; }, 0},
+        {"a camera pose that is not a number",
+         [](FrameRecord& f) { f.cameraPose.position.y = std::numeric_limits<float>::quiet_NaN(); }, 1},
+    };
+    TestFolder folder;
+    for (const Case& c : cases) {
+        std::vector<FrameRecord> frames;
+        for (int i = 0; i < 5; ++i) frames.push_back(SampleFrame(i));
+        c.spoil(frames[c.at]);
+        EXPECT_TRUE(FrameValueProblem(frames[c.at]).has_value()) << c.name;
+
+        {
+            TfsWriter writer(folder / "checked.tfs", SampleHeader());
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                EXPECT_EQ(writer.WriteFrame(frames[i]), i != c.at) << c.name << ": frame " << i;
+            }
+            writer.Close();
+            EXPECT_EQ(TfsReader(folder / "checked.tfs").frameCount(), 4u) << c.name;
+        }
+
+        // An index that lists it: the frame is not decoded (the player skips it); an index holding an
+        // infinite time counts as damaged and the file is read by recovery.
+        WriteFramesUnchecked(folder / "indexed.tfs", frames, true);
+        const TfsReader indexed(folder / "indexed.tfs");
+        if (indexed.recovered()) {
+            EXPECT_FALSE(std::isfinite(frames[c.at].timestamp)) << c.name << ": " << indexed.recoveryReason();
+            EXPECT_EQ(indexed.frameCount(), 4u) << c.name;
+            EXPECT_TRUE(std::isfinite(indexed.duration())) << c.name;
+        } else {
+            ASSERT_EQ(indexed.frameCount(), 5u) << c.name;
+            EXPECT_THROW(indexed.ReadFrame(c.at), TfsFormatError) << c.name;
+        }
+
+        // Without an index the scan leaves the frame out and keeps the frames after it.
+        WriteFramesUnchecked(folder / "cut.tfs", frames, false);
+        const TfsReader scanned(folder / "cut.tfs");
+        EXPECT_TRUE(scanned.recovered()) << c.name;
+        EXPECT_EQ(scanned.frameCount(), 4u) << c.name << ": " << scanned.recoveryReason();
+        EXPECT_NE(scanned.recoveryReason().find("left out 1 malformed"), std::string::npos) << scanned.recoveryReason();
+        for (std::size_t i = 0; i < scanned.frameCount(); ++i) EXPECT_NO_THROW(scanned.ReadFrame(i)) << c.name;
+    }
+}
+
+TEST(TfsFileTest, SomethingThatIsNotAFileIsRefusedWithoutBlocking) {
+    TestFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    for (const std::filesystem::path& path : {folder.path(), folder / "fifo", std::filesystem::path("/dev/null")}) {
+        try {
+            TfsReader reader(path);
+            ADD_FAILURE() << path << " was accepted";
+        } catch (const TfsFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -106,6 +108,27 @@ TEST(AtomicFileTest, ReadOfMissingFileOrFolderIsEmptyWithReason) {
     EXPECT_EQ(ReadFile(folder / "missing", &reason), std::nullopt);
     EXPECT_NE(reason.find("missing"), std::string::npos);
     EXPECT_EQ(ReadFile(folder.path(), &reason), std::nullopt);
+    EXPECT_NE(reason.find("a folder, not a regular file"), std::string::npos) << reason;
+}
+
+TEST(AtomicFileTest, ReadRefusesAFifoWithoutWaitingForAWriter) {
+    TemporaryFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::string reason;
+    EXPECT_EQ(ReadFile(folder / "fifo", &reason), std::nullopt);
+    EXPECT_NE(reason.find("a FIFO, not a regular file"), std::string::npos) << reason;
+    EXPECT_EQ(ReadFile("/dev/zero", &reason), std::nullopt) << "a device that never ends";
+    EXPECT_NE(reason.find("a device"), std::string::npos) << reason;
+}
+
+TEST(AtomicFileTest, ReadRefusesAFileOverItsLimitWithoutReadingIt) {
+    TemporaryFolder folder;
+    WriteFileAtomically(folder / "ten", std::string_view("0123456789"));
+    std::string reason;
+    EXPECT_EQ(ReadFile(folder / "ten", &reason, 10), "0123456789");
+    EXPECT_EQ(ReadFile(folder / "ten", &reason, 9), std::nullopt);
+    EXPECT_NE(reason.find("10 bytes is more than the limit of 9 bytes"), std::string::npos) << reason;
+    EXPECT_EQ(ReadFile(folder / "ten", &reason, 0), "0123456789") << "0: no limit";
 }
 
 }  // namespace

@@ -91,6 +91,16 @@ TEST(TvaDecoder, RefusesTextThatIsNoDocument) {
     }
 }
 
+TEST(TvaDecoder, EmptyFileContentsAreRefusedWithoutReachingTheParser) {
+    // An empty byte span has no data pointer at all; the sanitizer build would stop on handing it on.
+    try {
+        TvaDecoder::Decode(std::span<const std::uint8_t>());
+        ADD_FAILURE() << "an empty document was accepted";
+    } catch (const TvaError& error) {
+        EXPECT_STREQ(error.what(), "Invalid JSON: the document is empty");
+    }
+}
+
 TEST(TvaDecoder, LongVersionTextIsCutShortInTheMessage) {
     const std::string text = R"({"version":")" + std::string(1000, '9') + R"("})";
     const std::string error = DecodeError(text);
