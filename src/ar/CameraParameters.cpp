@@ -12,4 +12,17 @@ int CameraParametersData::ImageOrientation(int screenRotation) const {
     return Normalized(cameraOrientation - screenRotation);
 }
 
+Tfs::Intrinsics CameraParametersData::ToRecorded() const {
+    return {size.x,           size.y,           focalLength.x,    focalLength.y,
+            principalPoint.x, principalPoint.y, cameraDeviceType, static_cast<std::int16_t>(cameraOrientation)};
+}
+
+CameraParametersData CameraParametersData::FromRecorded(const Tfs::Intrinsics& recorded) {
+    return {{recorded.width, recorded.height},
+            {recorded.focalLengthX, recorded.focalLengthY},
+            {recorded.principalPointX, recorded.principalPointY},
+            recorded.cameraDeviceType,
+            recorded.cameraOrientation};
+}
+
 }  // namespace Tessel::AR

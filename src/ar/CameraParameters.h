@@ -1,6 +1,7 @@
 // CameraParameters: the intrinsics of the camera that took a frame — image size, focal length and
 // principal point in pixels — with the camera's facing and the angle its sensor is mounted at, from
 // which imageOrientation() tells how far the image must turn to look upright on the screen.
+// Recordings store the same values as Tfs::Intrinsics (ToRecorded / FromRecorded).
 // A handle (ar/Handle.h): the receiver releases it after use. Thread affinity: see Handle.
 #pragma once
 
@@ -23,6 +24,11 @@ struct CameraParametersData {
     // Degrees clockwise the image has to be turned to look upright on a screen turned by
     // screenRotation degrees from the device's natural orientation (0, 90, 180 or 270).
     int ImageOrientation(int screenRotation) const;
+
+    // The same values as a frame-stream file records them, and back: the one packing of camera
+    // parameters into a recording (recorder, synthetic recordings) and out of it (player).
+    Tfs::Intrinsics ToRecorded() const;
+    static CameraParametersData FromRecorded(const Tfs::Intrinsics& recorded);
 
     bool operator==(const CameraParametersData&) const = default;
 };

@@ -266,12 +266,7 @@ std::shared_ptr<const InputFrameData> FramePlayer::TakeFrame() {
     data->hasSpatialInformation = frame.hasSpatialInformation;
     data->trackingStatus = frame.trackingStatus;
     data->cameraPose = frame.cameraPose;
-    const Tfs::Intrinsics& camera = frame.intrinsics;
-    data->cameraParameters = {{camera.width, camera.height},
-                              {camera.focalLengthX, camera.focalLengthY},
-                              {camera.principalPointX, camera.principalPointY},
-                              camera.cameraDeviceType,
-                              camera.cameraOrientation};
+    data->cameraParameters = CameraParametersData::FromRecorded(frame.intrinsics);
     data->image = ImageBuffer::FromJpeg(frame.imageWidth, frame.imageHeight, frame.imageBytes);
     currentReadings = {};
     if (sidecar) {

@@ -74,15 +74,7 @@ void FrameRecorder::OnSessionFrame(const std::shared_ptr<const InputFrameData>& 
     record.hasSpatialInformation = frame->hasSpatialInformation;
     record.trackingStatus = frame->trackingStatus;
     record.cameraPose = frame->cameraPose;
-    const CameraParametersData& camera = frame->cameraParameters;
-    record.intrinsics = {camera.size.x,
-                         camera.size.y,
-                         camera.focalLength.x,
-                         camera.focalLength.y,
-                         camera.principalPoint.x,
-                         camera.principalPoint.y,
-                         camera.cameraDeviceType,
-                         static_cast<std::int16_t>(camera.cameraOrientation)};
+    record.intrinsics = frame->cameraParameters.ToRecorded();
     writer->Enqueue(record, frame->image);
 }
 

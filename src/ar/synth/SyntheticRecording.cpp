@@ -149,14 +149,7 @@ SyntheticResult SyntheticRecording::Write(const std::filesystem::path& streamPat
         frame.hasSpatialInformation = true;
         frame.trackingStatus = seconds < LimitedSeconds ? MotionTrackingStatus::Limited : MotionTrackingStatus::Tracking;
         frame.cameraPose = trackingPose;
-        frame.intrinsics = {camera.size.x,
-                            camera.size.y,
-                            camera.focalLength.x,
-                            camera.focalLength.y,
-                            camera.principalPoint.x,
-                            camera.principalPoint.y,
-                            camera.cameraDeviceType,
-                            static_cast<std::int16_t>(camera.cameraOrientation)};
+        frame.intrinsics = camera.ToRecorded();
         frame.imageWidth = options.width;
         frame.imageHeight = options.height;
         frame.imageBytes = std::make_shared<const std::vector<std::uint8_t>>(
