@@ -1,8 +1,9 @@
-// BlocksInfo: a map block storage service of the signed-in account. Same rules as CLSInfo with the
-// service word "armap" in the default host and 4.0 as the latest version. A plain value.
+// BlocksInfo: a map block storage service of the signed-in account — the shared service record
+// (ServiceRecord.h) with the trial flag. Its API is at host label "armap"; 4.0 is the latest version.
+// A plain value; never written out whole (the access record holds the API secret).
 #pragma once
 
-#include "service/AccessInfo.h"
+#include "service/ServiceRecord.h"
 #include "service/VersionNumber.h"
 
 #include <cstdint>
@@ -11,33 +12,29 @@
 
 namespace Tessel::Vela::Service {
 
-class BlocksInfo {
+class BlocksInfo : public ServiceRecord {
 public:
+    static constexpr std::string_view HostLabel = "armap";
     static constexpr VersionNumber LatestVersion{4, 0};
 
-    AccessInfo Access;
-    std::string AppID;
-    std::string Name;
-    std::string MappedVersion;
-    bool IsTrail = false;
-    std::int32_t Status = 0;
-    std::string VersionString;
-    std::string domain;
-    std::string apiVersionString;
+    bool IsTrail = false;  // a trial service
 
     BlocksInfo() = default;
-    BlocksInfo(std::string_view domain, std::string_view apiVer) { Reset(domain, apiVer); }
+    BlocksInfo(std::string_view domain, std::string_view apiVer, std::string_view apiDomainSuffix) {
+        Reset(domain, apiVer, apiDomainSuffix);
+    }
 
-    void Reset(std::string_view domain, std::string_view apiVer);
-    // "armap" + ("v" + apiVer when apiVer >= 3) + the API domain suffix of the settings.
-    static std::string DefaultDomain(std::int32_t apiVer);
+    // Stores both; an empty domain becomes DefaultDomain(major number of apiVer, apiDomainSuffix).
+    void Reset(std::string_view domain, std::string_view apiVer, std::string_view apiDomainSuffix) {
+        ServiceRecord::Reset(HostLabel, domain, apiVer, apiDomainSuffix);
+    }
+    // "armap" + ("v" + apiVer when apiVer >= 3) + apiDomainSuffix.
+    static std::string DefaultDomain(std::int32_t apiVer, std::string_view apiDomainSuffix) {
+        return ApiHost(HostLabel, apiVer, apiDomainSuffix);
+    }
 
-    const std::string& Domain() const { return domain; }
-    std::int32_t APIMajorVersion() const;
-    Optional<VersionNumber> APIVersion() const { return VersionNumber::TryParse(apiVersionString); }
-    VersionNumber Version() const;
-    bool Accessible() const { return Status == 0 || Status == 1 || Status == 2; }
-    std::string StatusString() const;
+    // "test" -> LatestVersion; a dotted version; anything else LatestVersion with a warning.
+    VersionNumber Version() const { return ParseServiceVersion(VersionString, LatestVersion); }
 };
 
 }  // namespace Tessel::Vela::Service

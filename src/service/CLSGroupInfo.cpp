@@ -1,12 +1,12 @@
 #include "service/CLSGroupInfo.h"
 
-#include "service/CLSInfo.h"
+#include "service/ServiceRecord.h"
 
 namespace Tessel::Vela::Service {
 
 bool CLSGroupInfo::Accessible() const { return Status == 0 || Status == 1 || Status == 2; }
 
-std::string CLSGroupInfo::StatusString() const { return CLSInfo::StatusToString(Status); }
+std::string CLSGroupInfo::StatusString() const { return ServiceStatusText(Status); }
 
 int CLSGroupInfo::CompareTo(const CLSGroupInfo& other) const {
     if (Created < other.Created) return 1;

@@ -20,6 +20,9 @@ std::string MapWith(const Optional<VersionMapper>& mapper, const std::string& ve
 
 }  // namespace
 
+DevCenter::DevCenter(AccessInfo info, std::string token, bool isStudio)
+    : DevCenter(std::move(info), std::move(token), isStudio, NetworkSettings::Current()) {}
+
 std::string DevCenter::DefaultDomain() { return NetworkSettings::Current().devCenter; }
 
 void DevCenter::Login(const AccountInfo& account, LoginCallback callback) {
@@ -40,7 +43,7 @@ void DevCenter::Login(const AccountInfo& account, LoginCallback callback) {
 }
 
 void DevCenter::GetVelaCLSList(VersionNumber minVer, CLSListCallback callback) const {
-    RequestWrapper::ForDevCenter(isStudio)([info = Info, token = Token, minVer,
+    RequestWrapper::ForDevCenter(isStudio)([info = Info, token = Token, minVer, suffix = settings.apiDomainSuffix,
                                             callback = std::move(callback)](bool ready) {
         using Groups = Optional<std::vector<CLSGroupInfo>>;
         using Services = Optional<std::vector<CLSInfo>>;
@@ -51,7 +54,7 @@ void DevCenter::GetVelaCLSList(VersionNumber minVer, CLSListCallback callback) c
         auto request = std::make_shared<GetVelaServiceList>();
         request->Type = ServiceType::VelaCLS;
         request->Token = token;
-        WebResultExtension::Send<VelaCLSResult>(request, [info, minVer, callback](std::shared_ptr<VelaCLSResult> result) {
+        WebResultExtension::Send<VelaCLSResult>(request, [info, minVer, suffix, callback](std::shared_ptr<VelaCLSResult> result) {
             if (!callback) return;
             if (!result || result->StatusCode() != 0) {
                 callback(Groups::CreateNone(), Services::CreateNone());
@@ -72,7 +75,7 @@ void DevCenter::GetVelaCLSList(VersionNumber minVer, CLSListCallback callback) c
                     groups.push_back(group);
                     for (const VelaCLSService& item : entry.cls) {
                         CLSInfo service;
-                        service.Reset(info.Domains.VelaLocalization, item.apiVer);
+                        service.Reset(info.Domains.VelaLocalization, item.apiVer, suffix);
                         service.Access = info;
                         service.AppID = item.uuid;
                         service.Name = item.name;
@@ -99,7 +102,8 @@ void DevCenter::GetVelaBlocksList(VersionNumber minVer, BlocksPageCallback callb
     request->Size = page.Size;
     request->Token = Token;
     WebResultExtension::Send<VelaBlocksListResult>(
-        request, [info = Info, minVer, callback = std::move(callback)](std::shared_ptr<VelaBlocksListResult> result) {
+        request, [info = Info, minVer, suffix = settings.apiDomainSuffix,
+                  callback = std::move(callback)](std::shared_ptr<VelaBlocksListResult> result) {
             if (!callback) return;
             if (!result || result->StatusCode() != 0) {
                 callback(Items::CreateNone(), Optional<PageInfo>::CreateNone());
@@ -109,7 +113,7 @@ void DevCenter::GetVelaBlocksList(VersionNumber minVer, BlocksPageCallback callb
             std::vector<BlocksInfo> list;
             for (const VelaBlocksService& item : result->items) {
                 BlocksInfo service;
-                service.Reset(info.Domains.VelaBlockStorage, item.apiVer);
+                service.Reset(info.Domains.VelaBlockStorage, item.apiVer, suffix);
                 service.Access = info;
                 service.AppID = item.uuid;
                 service.Name = item.name;
@@ -136,7 +140,8 @@ void DevCenter::GetVelaBlocksList(VersionNumber minVer, PageProgress<BlocksInfo>
 
 void DevCenter::GetAnonymousCLSInfo(const AccessInfo& access, const std::string& appId,
                                     std::function<void(Optional<CLSInfo>)> callback) const {
-    RequestWrapper::ForDevCenter(isStudio)([access, appId, callback = std::move(callback)](bool ready) {
+    RequestWrapper::ForDevCenter(isStudio)([access, appId, suffix = settings.apiDomainSuffix,
+                                            callback = std::move(callback)](bool ready) {
         if (!callback) return;
         if (!ready) {
             callback(Optional<CLSInfo>::CreateNone());
@@ -146,13 +151,13 @@ void DevCenter::GetAnonymousCLSInfo(const AccessInfo& access, const std::string&
         request->Type = ServiceType::VelaCLS;
         request->AppId = appId;
         WebResultExtension::Send<GetAnonymousServiceInfoResult>(
-            request, [access, appId, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
+            request, [access, appId, suffix, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
                 if (!result || result->StatusCode() != 0) {
                     callback(Optional<CLSInfo>::CreateNone());
                     return;
                 }
                 CLSInfo service;
-                service.Reset(access.Domains.VelaLocalization, result->apiVersion);
+                service.Reset(access.Domains.VelaLocalization, result->apiVersion, suffix);
                 service.Access = access;
                 service.AppID = appId;
                 service.ServerAddress = result->appUrl;
@@ -168,7 +173,8 @@ void DevCenter::GetAnonymousCLSInfo(const AccessInfo& access, const std::string&
 
 void DevCenter::GetAnonymousBlocksInfo(const AccessInfo& access, const std::string& appId,
                                        std::function<void(Optional<BlocksInfo>)> callback) const {
-    RequestWrapper::ForDevCenter(isStudio)([access, appId, callback = std::move(callback)](bool ready) {
+    RequestWrapper::ForDevCenter(isStudio)([access, appId, suffix = settings.apiDomainSuffix,
+                                            callback = std::move(callback)](bool ready) {
         if (!callback) return;
         if (!ready) {
             callback(Optional<BlocksInfo>::CreateNone());
@@ -178,13 +184,13 @@ void DevCenter::GetAnonymousBlocksInfo(const AccessInfo& access, const std::stri
         request->Type = ServiceType::VelaBlocks;
         request->AppId = appId;
         WebResultExtension::Send<GetAnonymousServiceInfoResult>(
-            request, [access, appId, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
+            request, [access, appId, suffix, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
                 if (!result || result->StatusCode() != 0) {
                     callback(Optional<BlocksInfo>::CreateNone());
                     return;
                 }
                 BlocksInfo service;
-                service.Reset(access.Domains.VelaBlockStorage, result->apiVersion);
+                service.Reset(access.Domains.VelaBlockStorage, result->apiVersion, suffix);
                 service.Access = access;
                 service.AppID = appId;
                 service.Name = "Unknown-" + appId;

@@ -3,8 +3,9 @@
 // the public info of one service. Every operation first runs the preparation (RequestWrapper) where
 // stated and reports failure through its callback (empty values), never by throwing.
 //
-// The client holds only its inputs; callbacks capture copies, so the client may be dropped while an
-// operation runs. Thread affinity: main thread; callbacks run in the Invoker's walk.
+// The client holds only its inputs (the access, the token and the network settings whose API domain
+// suffix gives a listed service without a host its default one); callbacks capture copies, so the
+// client may be dropped while an operation runs. Thread affinity: main thread; callbacks run in the Invoker's walk.
 #pragma once
 
 #include "primitives/Optional.h"
@@ -13,6 +14,7 @@
 #include "service/CLSGroupInfo.h"
 #include "service/CLSInfo.h"
 #include "service/Network/PageRequestHelper.h"
+#include "service/NetworkSettings.h"
 #include "service/VersionNumber.h"
 
 #include <functional>
@@ -27,8 +29,10 @@ public:
     using CLSListCallback = std::function<void(Optional<std::vector<CLSGroupInfo>>, Optional<std::vector<CLSInfo>>)>;
     using BlocksPageCallback = Network::PageCallback<BlocksInfo>;
 
-    DevCenter(AccessInfo info, std::string token, bool isStudio)
-        : Info(std::move(info)), Token(std::move(token)), isStudio(isStudio) {}
+    DevCenter(AccessInfo info, std::string token, bool isStudio, NetworkSettings settings)
+        : Info(std::move(info)), Token(std::move(token)), isStudio(isStudio), settings(std::move(settings)) {}
+    // With the process's network settings (NetworkSettings::Current()).
+    DevCenter(AccessInfo info, std::string token, bool isStudio);
 
     AccessInfo Info;
     std::string Token;
@@ -54,6 +58,7 @@ public:
 
 private:
     bool isStudio;
+    NetworkSettings settings;
 };
 
 }  // namespace Tessel::Vela::Service

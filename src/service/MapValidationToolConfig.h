@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Tessel::Vela::Toolbox {
 
@@ -26,8 +27,9 @@ public:
     // "/v<version>", followed by "/gpu" when version <= 3 and useGPU (no GPU path above version 3).
     static std::string ServerSuffix(std::int32_t version, bool useGPU);
     // "https://" + the cloud-localization API host of apiVer (versioned from API 3 on, as every
-    // service API host is) + ServerSuffix(version, useGPU).
-    static std::string ServerAddress(std::int32_t version, std::int32_t apiVer, bool useGPU);
+    // service API host is, ending in the settings' apiDomainSuffix) + ServerSuffix(version, useGPU).
+    static std::string ServerAddress(std::int32_t version, std::int32_t apiVer, bool useGPU,
+                                     std::string_view apiDomainSuffix);
 };
 
 }  // namespace Tessel::Vela::Toolbox

@@ -22,7 +22,7 @@ const std::string TestBenchAppId = "5e0f3a8c-1b6d-4a27-8c94-d3e2f1a0b9c8";
 class BlockListingTest : public CloudTest {
 protected:
     CLSInfo Service(const std::string& appId, const std::string& apiVer, const std::string& version) const {
-        CLSInfo info("", apiVer);
+        CLSInfo info("", apiVer, Server().Settings().apiDomainSuffix);
         info.Access = DemoAccess();
         info.AppID = appId;
         info.VersionString = version;
@@ -30,7 +30,7 @@ protected:
     }
 
     BlocksInfo CampusMaps(const std::string& apiVer = "3.0") const {
-        BlocksInfo info("", apiVer);
+        BlocksInfo info("", apiVer, Server().Settings().apiDomainSuffix);
         info.Access = DemoAccess();
         info.AppID = BlocksAppId;
         info.VersionString = "4.0";

@@ -326,6 +326,26 @@ TEST_F(CatalogueTest, EmptyIdsAreSentAsPlaceholders) {
     EXPECT_NE(std::find(paths.begin(), paths.end(), "/cls/arannotation/-"), paths.end());
 }
 
+TEST_F(CatalogueTest, ServicesWithoutAHostTakeTheirsFromTheClientsSettings) {
+    // The account names no service domains, so every listed host is made from the settings given.
+    NetworkSettings settings = Server().Settings();
+    settings.apiDomainSuffix = "-api.other.test";
+    bool finished = false;
+    Optional<std::vector<CLSInfo>> services;
+    DevCenter(DemoAccess(), DemoToken, false, settings).GetVelaCLSList(VersionNumber(0, 0), [&](auto, auto listed) {
+        services = listed;
+        finished = true;
+    });
+    ASSERT_TRUE(Pump([&] { return finished; }));
+    ASSERT_TRUE(services.OnSome());
+    std::vector<std::string> domains;
+    for (const CLSInfo& service : services.Value()) {
+        if (service.AppID == LobbyAppId || service.AppID == LegacyAppId) domains.push_back(service.Domain());
+    }
+    std::sort(domains.begin(), domains.end());
+    EXPECT_EQ(domains, (std::vector<std::string>{"cls-api.other.test", "clsv3-api.other.test"}));
+}
+
 TEST_F(CatalogueTest, AnonymousServiceInfo) {
     bool finished = false;
     Optional<CLSInfo> info;

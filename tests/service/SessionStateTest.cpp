@@ -1,6 +1,5 @@
 // The static session state and the server address helpers of the chosen target.
 #include "service/GlobalConfig.h"
-#include "service/NetworkSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +21,10 @@ TEST(MapValidationToolConfigTest, ServerSuffixAddsTheGpuPathOnlyUpToVersion3) {
 }
 
 TEST(MapValidationToolConfigTest, ServerAddressUsesOneHostPerApiVersionFrom3On) {
-    const std::string suffix = Service::NetworkSettings::Current().apiDomainSuffix;
-    EXPECT_EQ(MapValidationToolConfig::ServerAddress(3, 3, true), "https://clsv3" + suffix + "/v3/gpu");
-    EXPECT_EQ(MapValidationToolConfig::ServerAddress(5, 5, true), "https://clsv5" + suffix + "/v5");
-    EXPECT_EQ(MapValidationToolConfig::ServerAddress(2, 2, false), "https://cls" + suffix + "/v2");
+    const std::string suffix = "-api.loc.test";
+    EXPECT_EQ(MapValidationToolConfig::ServerAddress(3, 3, true, suffix), "https://clsv3-api.loc.test/v3/gpu");
+    EXPECT_EQ(MapValidationToolConfig::ServerAddress(5, 5, true, suffix), "https://clsv5-api.loc.test/v5");
+    EXPECT_EQ(MapValidationToolConfig::ServerAddress(2, 2, false, suffix), "https://cls-api.loc.test/v2");
 }
 
 TEST(GlobalConfigTest, StartsSignedOutWithAnEmptyChoice) {

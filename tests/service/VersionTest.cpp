@@ -147,7 +147,7 @@ TEST(ServiceRecordTest, StatusTextsAndAccess) {
         {1, "使用中"},  {2, "即将到期"}, {3, "已过期"},  {4, "已停用"},  {6, "开通中"},
         {7, "开通失败"}, {8, "等待开通"}, {10, "已归档"}, {ToolTooOldStatus, "工具版本过低"},
         {0, "Unknown"}, {5, "Unknown"},  {9, "Unknown"},  {11, "Unknown"}};
-    for (const auto& [status, text] : texts) EXPECT_EQ(CLSInfo::StatusToString(status), text) << status;
+    for (const auto& [status, text] : texts) EXPECT_EQ(ServiceStatusText(status), text) << status;
     CLSInfo service;
     for (std::int32_t status : {0, 1, 2}) {
         service.Status = status;
@@ -163,13 +163,15 @@ TEST(ServiceRecordTest, StatusTextsAndAccess) {
     EXPECT_EQ(service.FeatureString(), "");
 }
 
-TEST(ServiceRecordTest, DefaultDomainsFollowTheApiVersion) {
-    EXPECT_EQ(CLSInfo::DefaultDomain(3), "clsv3" VELA_API_DOMAIN_SUFFIX);
-    EXPECT_EQ(CLSInfo::DefaultDomain(2), "cls" VELA_API_DOMAIN_SUFFIX);
-    EXPECT_EQ(BlocksInfo::DefaultDomain(4), "armapv4" VELA_API_DOMAIN_SUFFIX);
-    EXPECT_EQ(CLSInfo("", "3.0").Domain(), "clsv3" VELA_API_DOMAIN_SUFFIX);
-    EXPECT_EQ(CLSInfo("own.example", "3.0").Domain(), "own.example");
-    EXPECT_EQ(BlocksInfo("", "2.0").Domain(), "armap" VELA_API_DOMAIN_SUFFIX);
+TEST(ServiceRecordTest, DefaultDomainsFollowTheApiVersionAndTheGivenSuffix) {
+    const std::string suffix = "-api.loc.test";
+    EXPECT_EQ(CLSInfo::DefaultDomain(3, suffix), "clsv3-api.loc.test");
+    EXPECT_EQ(CLSInfo::DefaultDomain(2, suffix), "cls-api.loc.test");
+    EXPECT_EQ(BlocksInfo::DefaultDomain(4, suffix), "armapv4-api.loc.test");
+    EXPECT_EQ(CLSInfo("", "3.0", suffix).Domain(), "clsv3-api.loc.test");
+    EXPECT_EQ(CLSInfo("own.example", "3.0", suffix).Domain(), "own.example");
+    EXPECT_EQ(BlocksInfo("", "2.0", suffix).Domain(), "armap-api.loc.test");
+    EXPECT_EQ(BlocksInfo("", "", suffix).Domain(), "armap-api.loc.test");  // no API version: the unversioned host
 }
 
 TEST(ServiceRecordTest, GroupsCompareNewerFirst) {

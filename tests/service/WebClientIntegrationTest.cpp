@@ -41,7 +41,7 @@ protected:
     }
 
     CLSInfo Lobby() const {
-        CLSInfo info("", "3.0");
+        CLSInfo info("", "3.0", Server().Settings().apiDomainSuffix);
         info.Access = DemoAccess();
         info.AppID = LobbyAppId;
         info.VersionString = "5.0";
