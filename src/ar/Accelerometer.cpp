@@ -18,9 +18,9 @@ Accelerometer::Source& provider() {
     return instance;
 }
 
+const Engine::ResetHandlerRegistration resetRegistration{[] { Accelerometer::SetDeviceProvider({}); }};
+
 Accelerometer::Source DeviceProvider() {
-    static std::once_flag resetHandler;
-    std::call_once(resetHandler, [] { Engine::AddResetHandler([] { Accelerometer::SetDeviceProvider({}); }); });
     std::lock_guard lock(providerMutex());
     return provider();
 }

@@ -25,7 +25,7 @@ Route& route() {
 }
 
 // A reset puts engine lines back on the platform log, whether or not a controller was ever set up.
-const bool resetRegistered = (Engine::AddResetHandler([] { Log::resetLogFunc(); }), true);
+const Engine::ResetHandlerRegistration resetRegistration{[] { Log::resetLogFunc(); }};
 
 }  // namespace
 

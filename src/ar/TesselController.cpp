@@ -21,6 +21,16 @@ ControllerState& state() {
     return instance;
 }
 
+// A reset drops the frame hook: the next Initialize adds it again, with a fresh scheduler.
+const Engine::ResetHandlerRegistration resetRegistration{[] {
+    {
+        std::lock_guard lock(state().mutex);
+        state().hookInstalled = false;
+        state().scheduler = std::make_shared<DelayedCallbackScheduler>();
+    }
+    Log::resetLogFunc();
+}};
+
 }  // namespace
 
 std::shared_ptr<DelayedCallbackScheduler> TesselController::Scheduler() {
@@ -29,17 +39,6 @@ std::shared_ptr<DelayedCallbackScheduler> TesselController::Scheduler() {
 }
 
 void TesselController::Initialize() {
-    static std::once_flag resetHandler;
-    std::call_once(resetHandler, [] {
-        Engine::AddResetHandler([] {
-            {
-                std::lock_guard lock(state().mutex);
-                state().hookInstalled = false;
-                state().scheduler = std::make_shared<DelayedCallbackScheduler>();
-            }
-            Log::resetLogFunc();
-        });
-    });
     {
         std::lock_guard lock(state().mutex);
         if (state().hookInstalled) return;

@@ -31,8 +31,6 @@ namespace {
 
 DesktopBackend* openBackend = nullptr;
 
-SDL_Window* AsWindow(void* window) { return static_cast<SDL_Window*>(window); }
-
 bool Portrait(ScreenOrientation orientation) {
     return orientation == ScreenOrientation::Portrait || orientation == ScreenOrientation::PortraitUpsideDown;
 }
@@ -52,11 +50,10 @@ int MouseButton(Uint8 sdlButton) {
 // resets between scenes of a test or a run.
 bool hooksInstalled = false;
 
-const bool resetRegistered = (AddResetHandler([] {
-                                  hooksInstalled = false;
-                                  if (openBackend) openBackend->Open();
-                              }),
-                              true);
+const ResetHandlerRegistration resetRegistration{[] {
+    hooksInstalled = false;
+    if (openBackend) openBackend->Open();
+}};
 
 }  // namespace
 
@@ -67,7 +64,6 @@ DesktopBackend::~DesktopBackend() { Close(); }
 DesktopBackend* DesktopBackend::current() { return openBackend; }
 
 bool DesktopBackend::Open() {
-    (void)resetRegistered;
     if (isOpen()) {
         // Already open: only plug into the (possibly reset) engine again.
         InstallIntoEngine();
@@ -171,7 +167,7 @@ void DesktopBackend::Close() {
     // The frame hooks stay until the engine's next reset; without an open backend they do nothing.
     Camera::SetRenderer(nullptr);
     EventSystem::SetPointerOverGameObjectOverride(std::nullopt);
-    SDL_GL_MakeCurrent(AsWindow(window), static_cast<SDL_GLContext>(glContext));
+    SDL_GL_MakeCurrent(window, glContext);
     scene.reset();
     uiPainter.reset();
     input.reset();
@@ -182,8 +178,8 @@ void DesktopBackend::Close() {
         imguiReady = false;
     }
     fontAtlas.reset();
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
-    SDL_DestroyWindow(AsWindow(window));
+    SDL_GL_DeleteContext(glContext);
+    SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     window = nullptr;
     glContext = nullptr;
@@ -192,7 +188,7 @@ void DesktopBackend::Close() {
 
 glm::ivec2 DesktopBackend::drawableSize() const { return size; }
 
-std::uint32_t DesktopBackend::windowId() const { return window ? SDL_GetWindowID(AsWindow(window)) : 0; }
+std::uint32_t DesktopBackend::windowId() const { return window ? SDL_GetWindowID(window) : 0; }
 
 void DesktopBackend::RequestScreenshot(std::filesystem::path file, std::int64_t frame) {
     screenshotFile = std::move(file);
@@ -204,8 +200,8 @@ void DesktopBackend::UpdateSize() {
     if (!window) return;
     int w = 0;
     int h = 0;
-    SDL_GL_GetDrawableSize(AsWindow(window), &w, &h);
-    SDL_GetWindowSize(AsWindow(window), &windowPoints.x, &windowPoints.y);
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    SDL_GetWindowSize(window, &windowPoints.x, &windowPoints.y);
     size = {std::max(1, w), std::max(1, h)};
     Screen::SetSize(size.x, size.y);
     if (displayDpi) Screen::SetDpi(*displayDpi);
@@ -221,11 +217,11 @@ void DesktopBackend::SyncOrientation() {
     if (static_cast<int>(requested) != appliedOrientation && appliedOrientation != -1 &&
         requested != ScreenOrientation::AutoRotation && requested != ScreenOrientation::Unknown) {
         if (Portrait(requested) != tall) {
-            SDL_SetWindowSize(AsWindow(window), windowPoints.y, windowPoints.x);
+            SDL_SetWindowSize(window, windowPoints.y, windowPoints.x);
             int w = 0;
             int h = 0;
-            SDL_GL_GetDrawableSize(AsWindow(window), &w, &h);
-            SDL_GetWindowSize(AsWindow(window), &windowPoints.x, &windowPoints.y);
+            SDL_GL_GetDrawableSize(window, &w, &h);
+            SDL_GetWindowSize(window, &windowPoints.x, &windowPoints.y);
             size = {std::max(1, w), std::max(1, h)};
             Screen::SetSize(size.x, size.y);
             input->SetWindowSize(glm::vec2(size));
@@ -255,12 +251,11 @@ void DesktopBackend::PumpEvents() {
     if (!isOpen()) return;
     UpdateSize();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(&event);
+    while (SDL_PollEvent(&event)) HandleEvent(event);
     EventSystem::SetPointerOverGameObjectOverride(input->PointerOverUi());
 }
 
-void DesktopBackend::HandleEvent(const void* raw) {
-    const SDL_Event& event = *static_cast<const SDL_Event*>(raw);
+void DesktopBackend::HandleEvent(const SDL_Event& event) {
     const Uint32 id = windowId();
     auto toEngine = [this](glm::vec2 p) { return glm::vec2(p.x, static_cast<float>(size.y) - p.y); };
     switch (event.type) {
@@ -325,7 +320,7 @@ void DesktopBackend::HandleEvent(const void* raw) {
 
 void DesktopBackend::DrawFrame(bool present) {
     if (!isOpen()) return;
-    SDL_GL_MakeCurrent(AsWindow(window), static_cast<SDL_GLContext>(glContext));
+    SDL_GL_MakeCurrent(window, glContext);
     uiPainter->CollectGlyphs(*input);
     if (fontAtlas->stale()) fontAtlas->Rebuild();
 
@@ -360,7 +355,7 @@ void DesktopBackend::DrawFrame(bool present) {
         }
     }
     textures->EndFrame();
-    if (present) SDL_GL_SwapWindow(AsWindow(window));
+    if (present) SDL_GL_SwapWindow(window);
 }
 
 std::shared_ptr<Texture2D> DesktopBackend::ReadPixels() const {

@@ -54,6 +54,11 @@ namespace Tessel::Engine {
 class Texture2D;
 }
 
+// SDL's own types, declared here so that the header does not pull in SDL.
+struct SDL_Window;
+union SDL_Event;
+using SDL_GLContext = void*;  // as SDL declares it
+
 namespace Tessel::Engine::Desktop {
 
 class FontAtlas;
@@ -118,7 +123,7 @@ public:
 private:
     void InstallIntoEngine();
     void PumpEvents();
-    void HandleEvent(const void* sdlEvent);
+    void HandleEvent(const SDL_Event& event);
     void UpdateSize();
     void SyncOrientation();
     void DrawFrame(bool present);
@@ -127,8 +132,8 @@ private:
 
     DesktopConfig config;
     std::string lastError;
-    void* window = nullptr;     // SDL_Window*
-    void* glContext = nullptr;  // SDL_GLContext
+    SDL_Window* window = nullptr;
+    SDL_GLContext glContext = nullptr;
     bool imguiReady = false;
     glm::ivec2 size{0, 0};
     glm::ivec2 windowPoints{0, 0};

@@ -40,7 +40,7 @@ void AndroidBuild::Reset() { SetLookupFailure(notAvailable); }
 
 namespace {
 // Every engine reset (each test's EngineScope) restores the defaults.
-const bool resetRegistered = (AddResetHandler([] { AndroidBuild::Reset(); }), true);
+const ResetHandlerRegistration resetRegistration{[] { AndroidBuild::Reset(); }};
 }  // namespace
 
 }  // namespace Tessel::Engine

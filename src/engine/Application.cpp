@@ -110,7 +110,7 @@ std::filesystem::path Application::DefaultPersistentDataPath(const std::string& 
 
 namespace {
 // Every engine reset (each test's EngineScope) restores the defaults.
-const bool resetRegistered = (AddResetHandler([] { Application::Reset(); }), true);
+const ResetHandlerRegistration resetRegistration{[] { Application::Reset(); }};
 }  // namespace
 
 }  // namespace Tessel::Engine

@@ -111,7 +111,7 @@ void Apply() {
 }
 
 // Every engine reset (each test's EngineScope) starts with no keys held.
-const bool resetRegistered = (AddResetHandler([] { Input::Reset(); }), true);
+const ResetHandlerRegistration resetRegistration{[] { Input::Reset(); }};
 
 }  // namespace
 

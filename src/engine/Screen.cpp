@@ -65,7 +65,7 @@ void Screen::Reset() { state = ScreenState{}; }
 
 namespace {
 // Every engine reset (each test's EngineScope) restores the defaults.
-const bool resetRegistered = (AddResetHandler([] { Screen::Reset(); }), true);
+const ResetHandlerRegistration resetRegistration{[] { Screen::Reset(); }};
 }  // namespace
 
 }  // namespace Tessel::Engine

@@ -181,7 +181,7 @@ void SystemInfo::Reset() {
 
 namespace {
 // Every engine reset (each test's EngineScope) restores the defaults.
-const bool resetRegistered = (AddResetHandler([] { SystemInfo::Reset(); }), true);
+const ResetHandlerRegistration resetRegistration{[] { SystemInfo::Reset(); }};
 }  // namespace
 
 }  // namespace Tessel::Engine

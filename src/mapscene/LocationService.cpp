@@ -28,10 +28,7 @@ State& Current() {
 }
 
 // Engine resets (every test's EngineScope) also put the location service back to its defaults.
-[[maybe_unused]] const bool resetRegistered = [] {
-    Engine::AddResetHandler([] { LocationService::Reset(); });
-    return true;
-}();
+const Engine::ResetHandlerRegistration resetRegistration{[] { LocationService::Reset(); }};
 
 }  // namespace
 

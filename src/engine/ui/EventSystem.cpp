@@ -60,7 +60,7 @@ void EventSystem::Reset() { pointerOverride.reset(); }
 
 namespace {
 // Every engine reset (each test's EngineScope) restores the defaults.
-const bool resetRegistered = (AddResetHandler([] { EventSystem::Reset(); }), true);
+const ResetHandlerRegistration resetRegistration{[] { EventSystem::Reset(); }};
 }  // namespace
 
 }  // namespace Tessel::Engine

@@ -36,16 +36,15 @@ struct Registry {
 // race the registry's own destruction. An engine reset drops every frame hook, so the registry then
 // forgets that it was connected and the next Invoke hooks it up again.
 Registry& TheRegistry() {
-    static auto* registry = [] {
-        auto* created = new Registry();
-        Engine::AddResetHandler([created] {
-            std::lock_guard lock(created->connectLock);
-            created->connected = false;
-        });
-        return created;
-    }();
+    static auto* registry = new Registry();
     return *registry;
 }
+
+const Engine::ResetHandlerRegistration resetRegistration{[] {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.connectLock);
+    registry.connected = false;
+}};
 
 template <class Call> void Logged(Call&& call) {
     try {
