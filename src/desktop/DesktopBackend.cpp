@@ -80,9 +80,9 @@ bool DesktopBackend::Open() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     SDL_Window* created = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -94,7 +94,7 @@ bool DesktopBackend::Open() {
     }
     SDL_GLContext context = SDL_GL_CreateContext(created);
     if (!context) {
-        lastError = std::string("cannot create an OpenGL 3.2 context: ") + SDL_GetError();
+        lastError = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
         SDL_DestroyWindow(created);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
@@ -125,7 +125,7 @@ bool DesktopBackend::Open() {
     fontAtlas->Rebuild();
     input = std::make_unique<UiInput>();
     uiPainter = std::make_unique<UiPainter>(*fontAtlas, *textures);
-    scene = std::make_unique<SceneView>(*textures);
+    scene = std::make_unique<SceneView>(*textures, *fontAtlas);
     float dpi = 0;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(created), &dpi, nullptr, nullptr) == 0 && dpi > 0) displayDpi = dpi;
     openBackend = this;
@@ -333,13 +333,17 @@ void DesktopBackend::DrawFrame(bool present) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
-    scene->Emit(list);
     uiPainter->Paint(list, glm::vec2(size), *input, now);
     ImGui::Render();
 
     glViewport(0, 0, size.x, size.y);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    try {
+        scene->Draw(size);  // the 3D views under the UI
+    } catch (const std::exception& failure) {
+        Log::Error("The 3D view cannot be drawn: {}", failure.what());
+    }
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
     if (present && screenshotFile && Time::frameCount() >= screenshotFrame) {

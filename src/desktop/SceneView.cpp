@@ -1,20 +1,28 @@
 #include "desktop/SceneView.h"
 
+#include "desktop/FontAtlas.h"
+#include "desktop/GlProgram.h"
+#include "desktop/SceneShaders.h"
 #include "desktop/TextureCache.h"
 #include "engine/Camera.h"
 #include "engine/CameraBackground.h"
 #include "engine/GameObject.h"
 #include "engine/Material.h"
 #include "engine/RenderTexture.h"
+#include "engine/Renderer.h"
+#include "engine/Screen.h"
+#include "engine/TextMesh.h"
 #include "engine/Texture2D.h"
+#include "engine/Time.h"
+#include "engine/ui/Utf8.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/NavPointGraphRoute.h"
+#include "shell/ScanLineImageEffect.h"
 
 #include <imgui.h>
 
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 namespace Tessel::Engine::Desktop {
 
@@ -22,55 +30,36 @@ namespace {
 
 constexpr Color skyTop{0.36f, 0.50f, 0.68f, 1};
 constexpr Color skyBottom{0.74f, 0.78f, 0.82f, 1};
-constexpr Color cubeColor{1.0f, 0.60f, 0.15f, 1};
-constexpr Color pointColor{0.15f, 0.85f, 1.0f, 1};
-constexpr Color routeColor{0.25f, 0.95f, 0.35f, 1};
-
-ImU32 ToU32(const Color& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
-ImVec2 V(glm::vec2 p) { return ImVec2(p.x, p.y); }
-
-// World points to window pixels through one camera, with segments clipped at the near plane.
-struct Projector {
-    glm::mat4 view;
-    glm::mat4 projection;
-    float nearPlane;
-    glm::vec2 size;
-
-    explicit Projector(const Camera& camera, glm::vec2 windowSize)
-        : view(camera.worldToCameraMatrix()), projection(camera.projectionMatrix()),
-          nearPlane(camera.nearClipPlane), size(windowSize) {}
-
-    glm::vec3 ToView(const glm::vec3& world) const { return glm::vec3(view * glm::vec4(world, 1.0f)); }
-    glm::vec2 ToWindow(const glm::vec3& viewPoint) const {
-        const glm::vec4 clip = projection * glm::vec4(viewPoint, 1.0f);
-        const float w = std::abs(clip.w) > 1e-12f ? clip.w : 1e-12f;
-        return {(clip.x / w * 0.5f + 0.5f) * size.x, (0.5f - clip.y / w * 0.5f) * size.y};
-    }
-    // The view space looks down -z: a point is in front when z < -near.
-    std::optional<glm::vec2> Point(const glm::vec3& world) const {
-        const glm::vec3 v = ToView(world);
-        if (v.z > -nearPlane) return std::nullopt;
-        return ToWindow(v);
-    }
-    bool Segment(const glm::vec3& worldA, const glm::vec3& worldB, glm::vec2& a, glm::vec2& b) const {
-        glm::vec3 va = ToView(worldA);
-        glm::vec3 vb = ToView(worldB);
-        const float limit = -nearPlane;
-        if (va.z > limit && vb.z > limit) return false;
-        if (va.z > limit) va = vb + (va - vb) * ((limit - vb.z) / (va.z - vb.z));
-        if (vb.z > limit) vb = va + (vb - va) * ((limit - va.z) / (vb.z - va.z));
-        a = ToWindow(va);
-        b = ToWindow(vb);
-        return true;
-    }
-};
+constexpr Color markerCubeColor{1.0f, 0.60f, 0.15f, 1};
+constexpr Color markerPointColor{0.15f, 0.85f, 1.0f, 1};
+constexpr Color markerRouteColor{0.25f, 0.95f, 0.35f, 1};
+constexpr Color plateColor{0.04f, 0.05f, 0.08f, 0.62f};
+constexpr float textPixelSize = 48.0f;  // the baked size labels are cut from
 
 bool Culled(const Camera& camera, const GameObject& object) {
     const int layer = object.layer();
     return layer < 0 || layer > 31 || ((camera.cullingMask >> layer) & 1u) == 0;
 }
 
+Color Times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+Color RendererColor(const Renderer& renderer) {
+    if (!renderer.sharedMaterial) return Color::White();
+    const Material& material = *renderer.sharedMaterial;
+    const Color base = material.HasProperty("_BaseColor") ? material.GetColor("_BaseColor") : Color::White();
+    return Times(base, material.color());
+}
+
+bool IsOcclusionMask(const GameObject& object) { return object.name() == "OcclusionMask"; }
+
 }  // namespace
+
+SceneView::SceneView(TextureCache& textures, FontAtlas& fonts) : textures(textures), fonts(fonts) {}
+
+SceneView::~SceneView() {
+    if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
+    if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
+}
 
 void SceneView::Record(Camera& camera, glm::vec2 windowSize) {
     if (camera.targetTexture) return;  // draws into its texture, not the window
@@ -78,8 +67,17 @@ void SceneView::Record(Camera& camera, glm::vec2 windowSize) {
     camera.pixelHeight = static_cast<int>(windowSize.y);
     View view;
     view.size = windowSize;
+    view.viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
+    SceneEye eye;
+    eye.position = camera.transform()->position();
+    eye.pixelsPerMetreAtOneMetre =
+        camera.orthographic ? windowSize.y / (2.0f * camera.orthographicSize)
+                            : windowSize.y / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
+    view.geometry = SceneGeometry(eye);
     RecordBackground(camera, view);
-    RecordMarkers(camera, view);
+    RecordObjects(camera, view);
+    RecordLabels(camera, view);
+    RecordScanLine(camera, view);
     views.push_back(std::move(view));
 }
 
@@ -87,10 +85,10 @@ void SceneView::RecordBackground(Camera& camera, View& view) {
     switch (camera.clearFlags) {
     case CameraClearFlags::SolidColor: {
         const Color color{camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b, 1};
-        view.fills.push_back({color, color});
+        view.fill = std::array<Color, 2>{color, color};
         break;
     }
-    case CameraClearFlags::Skybox: view.fills.push_back({skyTop, skyBottom}); break;
+    case CameraClearFlags::Skybox: view.fill = std::array<Color, 2>{skyTop, skyBottom}; break;
     case CameraClearFlags::Depth:
     case CameraClearFlags::Nothing: break;
     }
@@ -142,74 +140,298 @@ void SceneView::RecordBackground(Camera& camera, View& view) {
         if (scaleOffset) uv = uv * glm::vec2(scaleOffset->x, scaleOffset->y) + glm::vec2(scaleOffset->z, scaleOffset->w);
         shown.uv[static_cast<std::size_t>(i)] = uv;
     }
-    view.pictures.push_back(shown);
+    view.picture = shown;
 }
 
-void SceneView::RecordMarkers(Camera& camera, View& view) {
-    const Projector projector(camera, view.size);
-    for (const MapScene::AnnotationNode* node : GameObject::FindObjectsOfType<MapScene::AnnotationNode>()) {
-        if (!node->isActiveAndEnabled() || Culled(camera, *node->gameObject())) continue;
-        const Transform& transform = *node->transform();
-        if (node->Info.Geometry == MapScene::GeometryType::Point) {
-            if (const auto at = projector.Point(transform.position())) {
-                view.dots.push_back({*at, 6.0f, pointColor});
-                ++markers;
-            }
+void SceneView::RecordObjects(Camera& camera, View& view) {
+    SceneGeometry& geometry = view.geometry;
+    for (const Renderer* renderer : GameObject::FindObjectsOfType<Renderer>()) {
+        if (!renderer->isActiveAndEnabled() || Culled(camera, *renderer->gameObject())) continue;
+        const Transform& transform = *renderer->transform();
+        if (IsOcclusionMask(*renderer->gameObject()) && renderer->mesh == MeshKind::Sphere) {
+            view.occlusion = Occlusion{transform.position(), 0.5f * std::abs(transform.lossyScale().x)};
             continue;
         }
-        const glm::mat4 toWorld = transform.localToWorldMatrix();
-        glm::vec3 corners[8];
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec3 local{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
-            corners[i] = glm::vec3(toWorld * glm::vec4(local, 1.0f));
+        if (renderer->gameObject()->GetComponent<TextMesh>()) continue;  // a label's text shader: drawn as text
+        const glm::mat4 model = transform.localToWorldMatrix();
+        const Color color = RendererColor(*renderer);
+        switch (renderer->mesh) {
+        case MeshKind::Cube: geometry.Box(model, color, renderer->wireframe ? 0.0f : 0.22f); break;
+        case MeshKind::Sphere: geometry.Sphere(model, color); break;
+        case MeshKind::Line:
+        case MeshKind::Arrow:
+            geometry.Line(glm::vec3(model * glm::vec4(0, 0, 0, 1)), glm::vec3(model * glm::vec4(0, 0, 1, 1)), color, 7.0f,
+                          renderer->mesh == MeshKind::Arrow);
+            break;
+        case MeshKind::Axis: geometry.Axis(model); break;
         }
-        bool any = false;
-        for (int i = 0; i < 8; ++i) {
-            for (int bit : {1, 2, 4}) {
-                const int j = i | bit;
-                if (j == i) continue;
-                glm::vec2 a;
-                glm::vec2 b;
-                if (projector.Segment(corners[i], corners[j], a, b)) {
-                    view.lines.push_back({a, b, cubeColor, 2.0f});
-                    any = true;
-                }
-            }
+        if (renderer->mesh != MeshKind::Axis) ++markers;
+    }
+    // Placed objects that carry no look of their own.
+    for (const MapScene::AnnotationNode* node : GameObject::FindObjectsOfType<MapScene::AnnotationNode>()) {
+        if (!node->isActiveAndEnabled() || Culled(camera, *node->gameObject())) continue;
+        if (node->gameObject()->GetComponent<Renderer>()) continue;
+        const GameObject* object = node->gameObject();
+        if (object->childCount() > 0 && object->GetChild(0)->GetComponent<Renderer>()) continue;
+        const Transform& transform = *node->transform();
+        if (node->Info.Geometry == MapScene::GeometryType::Point) {
+            geometry.Sphere(glm::translate(glm::mat4(1.0f), transform.position()) * glm::mat4(glm::mat3(0.12f)),
+                            markerPointColor);
+        } else {
+            geometry.Box(transform.localToWorldMatrix(), markerCubeColor, 0.0f);
         }
-        if (any) ++markers;
+        ++markers;
     }
     for (const MapScene::NavPointGraphRoute* route : GameObject::FindObjectsOfType<MapScene::NavPointGraphRoute>()) {
         if (!route->isActiveAndEnabled() || Culled(camera, *route->gameObject())) continue;
+        if (route->gameObject()->GetComponent<Renderer>()) continue;
         const Transform& transform = *route->transform();
-        glm::vec2 a;
-        glm::vec2 b;
-        if (projector.Segment(transform.TransformPoint({0, 0, 0}), transform.TransformPoint({0, 0, 1}), a, b)) {
-            view.lines.push_back({a, b, routeColor, 4.0f});
-            ++markers;
+        geometry.Line(transform.TransformPoint({0, 0, 0}), transform.TransformPoint({0, 0, 1}), markerRouteColor, 7.0f,
+                      route->Info.IsDirected);
+        ++markers;
+    }
+}
+
+void SceneView::RecordLabels(Camera& camera, View& view) {
+    for (const TextMesh* label : GameObject::FindObjectsOfType<TextMesh>()) {
+        if (!label->isActiveAndEnabled() || label->text.empty() || Culled(camera, *label->gameObject())) continue;
+        fonts.Require(label->text);  // a new character is baked before the frame is drawn
+        const Transform& transform = *label->transform();
+        view.labels.push_back({transform.position(), transform.rotation(), label->text, label->color,
+                               label->characterSize});
+        ++labels;
+    }
+}
+
+void SceneView::LayOutLabels(const View& view, SceneGeometry& into) const {
+    const ImFont* font = fonts.FontFor(textPixelSize);
+    if (!font) return;
+    for (const Label& label : view.labels) {
+        const float metresPerPixel = label.characterSize / font->FontSize;
+        const std::vector<char32_t> codes = Utf8::Decode(label.text);
+        float width = 0.0f;
+        for (char32_t code : codes) {
+            width += font->GetCharAdvance(code <= 0xFFFF ? static_cast<ImWchar>(code) : static_cast<ImWchar>('?'));
+        }
+        // Centred on the object: the line's box is [-w/2, w/2] x [-h/2, h/2] in metres, read from
+        // -z (seen from there, local +x runs to the viewer's right); the plate lies just behind it.
+        const float halfWidth = 0.5f * width * metresPerPixel;
+        const float halfHeight = 0.5f * label.characterSize;
+        const float margin = label.characterSize * 0.25f;
+        into.Plate(label.origin, label.rotation, {-halfWidth - margin, -halfHeight - margin * 0.5f},
+                   {halfWidth + margin, halfHeight + margin * 0.5f}, label.characterSize * 0.02f, plateColor);
+        float pen = 0.0f;
+        for (char32_t code : codes) {
+            const ImFontGlyph* glyph =
+                font->FindGlyph(code <= 0xFFFF ? static_cast<ImWchar>(code) : static_cast<ImWchar>('?'));
+            if (!glyph) continue;
+            if (glyph->Visible) {
+                const glm::vec2 low{-halfWidth + (pen + glyph->X0) * metresPerPixel, halfHeight - glyph->Y1 * metresPerPixel};
+                const glm::vec2 high{-halfWidth + (pen + glyph->X1) * metresPerPixel, halfHeight - glyph->Y0 * metresPerPixel};
+                into.Glyph(label.origin, label.rotation, low, high, {glyph->U0, glyph->V1}, {glyph->U1, glyph->V0},
+                           label.color);
+            }
+            pen += glyph->AdvanceX;
         }
     }
 }
 
-void SceneView::Emit(ImDrawList& list) {
-    for (const View& view : views) {
-        const ImVec2 low(0, 0);
-        const ImVec2 high(view.size.x, view.size.y);
-        for (const Fill& fill : view.fills) {
-            list.AddRectFilledMultiColor(low, high, ToU32(fill.top), ToU32(fill.top), ToU32(fill.bottom),
-                                         ToU32(fill.bottom));
-        }
-        for (const Picture& picture : view.pictures) {
-            const auto& uv = picture.uv;
-            list.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture.texture)),
-                              ImVec2(0, 0), ImVec2(high.x, 0), high, ImVec2(0, high.y), V(uv[3]), V(uv[2]), V(uv[1]),
-                              V(uv[0]), ToU32(picture.tint));
-        }
-        for (const Line& line : view.lines) list.AddLine(V(line.a), V(line.b), ToU32(line.color), line.width);
-        for (const Dot& dot : view.dots) list.AddCircleFilled(V(dot.at), dot.radius, ToU32(dot.color), 16);
+void SceneView::RecordScanLine(Camera& camera, View& view) {
+    auto* effect = camera.gameObject()->GetComponent<PrismCore::ScanLineImageEffect>();
+    if (!effect || !effect->isActiveAndEnabled()) return;
+    effect->PrepareFrame(Time::deltaTime(), static_cast<int>(view.size.x), static_cast<int>(view.size.y));
+    ScanLine scan;
+    if (effect->EdgeDetectMat) scan.edgeDistance = effect->EdgeDetectMat->GetFloat("_SampleDistance");
+    if (effect->BlurMat) scan.blurDistance = effect->BlurMat->GetFloat("_SampleDistance");
+    if (effect->ScanLineMat) {
+        const Material& rings = *effect->ScanLineMat;
+        scan.color1 = rings.GetVector("_ScanColor1");
+        scan.color2 = rings.GetVector("_ScanColor2");
+        scan.ring1 = rings.GetFloat("_FadeR_1");
+        scan.ring2 = rings.GetFloat("_FadeR_2");
+    }
+    view.scanLine = scan;
+}
+
+void SceneView::EnsurePrograms() {
+    if (sceneProgram) return;
+    sceneProgram = std::make_unique<GlProgram>("scene", Shaders::sceneVertex, Shaders::sceneFragment);
+    edgeProgram = std::make_unique<GlProgram>("scan-line edges", Shaders::screenVertex, Shaders::edgeFragment);
+    blurProgram = std::make_unique<GlProgram>("scan-line blur", Shaders::screenVertex, Shaders::blurFragment);
+    ringProgram = std::make_unique<GlProgram>("scan-line rings", Shaders::screenVertex, Shaders::ringFragment);
+    sceneTarget = std::make_unique<GlTarget>();
+    edgeTarget = std::make_unique<GlTarget>();
+    blurTarget = std::make_unique<GlTarget>();
+    glGenVertexArrays(1, &vertexArray);
+    glGenBuffers(1, &vertexBuffer);
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SceneVertex),
+                          reinterpret_cast<const void*>(offsetof(SceneVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(SceneVertex),
+                          reinterpret_cast<const void*>(offsetof(SceneVertex, color)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SceneVertex),
+                          reinterpret_cast<const void*>(offsetof(SceneVertex, uv)));
+    glBindVertexArray(0);
+}
+
+void SceneView::DrawVertices(const std::vector<SceneVertex>& vertices, unsigned int mode) {
+    if (vertices.empty()) return;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(SceneVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+}
+
+void SceneView::Draw(glm::ivec2 windowSize) {
+    drawnScanLine = false;
+    if (!views.empty()) {
+        EnsurePrograms();
+        glBindVertexArray(vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        for (const View& view : views) DrawView(view, windowSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowSize.x, windowSize.y);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glBindVertexArray(0);
+        glUseProgram(0);
     }
     views.clear();
     drawnMarkers = markers;
+    drawnLabels = labels;
     markers = 0;
+    labels = 0;
+}
+
+void SceneView::DrawView(const View& view, glm::ivec2 windowSize) {
+    const bool postProcess = view.scanLine.has_value();
+    if (postProcess) {
+        // The view goes into a target first; what earlier cameras drew is its starting picture only
+        // when this camera clears nothing, which the validation scene never asks for.
+        sceneTarget->Bind(windowSize.x, windowSize.y, true);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowSize.x, windowSize.y);
+    }
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    sceneProgram->Use();
+    glUniform1i(sceneProgram->Uniform("uAtlas"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    const GLint viewProjection = sceneProgram->Uniform("uViewProjection");
+    const GLint textured = sceneProgram->Uniform("uTextured");
+    const GLint occlude = sceneProgram->Uniform("uOcclude");
+    const glm::mat4 identity(1.0f);
+
+    // Screen-space layers: fill and camera image, in clip coordinates.
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUniformMatrix4fv(viewProjection, 1, GL_FALSE, &identity[0][0]);
+    glUniform1i(occlude, 0);
+    if (view.fill) {
+        const auto& [top, bottom] = *view.fill;
+        const glm::vec4 t{top.r, top.g, top.b, 1};
+        const glm::vec4 b{bottom.r, bottom.g, bottom.b, 1};
+        glUniform1i(textured, 0);
+        DrawVertices({{{-1, -1, 0}, b, {0, 0}}, {{1, -1, 0}, b, {0, 0}}, {{1, 1, 0}, t, {0, 0}},
+                      {{-1, -1, 0}, b, {0, 0}}, {{1, 1, 0}, t, {0, 0}}, {{-1, 1, 0}, t, {0, 0}}},
+                     GL_TRIANGLES);
+    }
+    if (view.picture) {
+        const Picture& p = *view.picture;
+        const glm::vec4 tint{p.tint.r, p.tint.g, p.tint.b, p.tint.a};
+        glUniform1i(textured, 1);
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        DrawVertices({{{-1, -1, 0}, tint, p.uv[0]}, {{1, -1, 0}, tint, p.uv[1]}, {{1, 1, 0}, tint, p.uv[2]},
+                      {{-1, -1, 0}, tint, p.uv[0]}, {{1, 1, 0}, tint, p.uv[2]}, {{-1, 1, 0}, tint, p.uv[3]}},
+                     GL_TRIANGLES);
+        glDisable(GL_BLEND);
+    }
+
+    // The world, depth-tested.
+    glUniformMatrix4fv(viewProjection, 1, GL_FALSE, &view.viewProjection[0][0]);
+    if (view.occlusion) {
+        glUniform1i(occlude, 1);
+        glUniform3f(sceneProgram->Uniform("uOcclusionCentre"), view.occlusion->centre.x, view.occlusion->centre.y,
+                    view.occlusion->centre.z);
+        glUniform1f(sceneProgram->Uniform("uOcclusionRadius"), view.occlusion->radius);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glUniform1i(textured, 0);
+    DrawVertices(view.geometry.solid(), GL_TRIANGLES);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawVertices(view.geometry.translucent(), GL_TRIANGLES);
+    if (!view.labels.empty()) {
+        SceneGeometry text;
+        LayOutLabels(view, text);
+        DrawVertices(text.plates(), GL_TRIANGLES);
+        glUniform1i(textured, 1);
+        glBindTexture(GL_TEXTURE_2D,
+                      static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID)));
+        DrawVertices(text.text(), GL_TRIANGLES);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    if (postProcess) DrawScanLine(*view.scanLine, windowSize);
+}
+
+void SceneView::DrawScanLine(const ScanLine& effect, glm::ivec2 windowSize) {
+    const std::vector<SceneVertex> screen{{{-1, -1, 0}, glm::vec4(1), {0, 0}}, {{1, -1, 0}, glm::vec4(1), {1, 0}},
+                                          {{1, 1, 0}, glm::vec4(1), {1, 1}},   {{-1, -1, 0}, glm::vec4(1), {0, 0}},
+                                          {{1, 1, 0}, glm::vec4(1), {1, 1}},   {{-1, 1, 0}, glm::vec4(1), {0, 1}}};
+    const float texelX = 1.0f / static_cast<float>(windowSize.x);
+    const float texelY = 1.0f / static_cast<float>(windowSize.y);
+    // 1. Edges of the picture.
+    edgeTarget->Bind(windowSize.x, windowSize.y, false);
+    edgeProgram->Use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneTarget->texture());
+    glUniform1i(edgeProgram->Uniform("_MainTex"), 0);
+    glUniform2f(edgeProgram->Uniform("uTexel"), texelX, texelY);
+    glUniform1f(edgeProgram->Uniform("_SampleDistance"), effect.edgeDistance);
+    DrawVertices(screen, GL_TRIANGLES);
+    // 2. Blurred.
+    blurTarget->Bind(windowSize.x, windowSize.y, false);
+    blurProgram->Use();
+    glBindTexture(GL_TEXTURE_2D, edgeTarget->texture());
+    glUniform1i(blurProgram->Uniform("_MainTex"), 0);
+    glUniform2f(blurProgram->Uniform("uTexel"), texelX, texelY);
+    glUniform1f(blurProgram->Uniform("_SampleDistance"), effect.blurDistance);
+    DrawVertices(screen, GL_TRIANGLES);
+    // 3. The rings over the picture, into the window.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowSize.x, windowSize.y);
+    ringProgram->Use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneTarget->texture());
+    glUniform1i(ringProgram->Uniform("_MainTex"), 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, blurTarget->texture());
+    glUniform1i(ringProgram->Uniform("_EffectTex"), 1);
+    glUniform4f(ringProgram->Uniform("_ScanColor1"), effect.color1.r, effect.color1.g, effect.color1.b, effect.color1.a);
+    glUniform4f(ringProgram->Uniform("_ScanColor2"), effect.color2.r, effect.color2.g, effect.color2.b, effect.color2.a);
+    glUniform1f(ringProgram->Uniform("_Screen_W"), static_cast<float>(windowSize.x));
+    glUniform1f(ringProgram->Uniform("_Screen_H"), static_cast<float>(windowSize.y));
+    glUniform1f(ringProgram->Uniform("_FadeR_1"), effect.ring1);
+    glUniform1f(ringProgram->Uniform("_FadeR_2"), effect.ring2);
+    DrawVertices(screen, GL_TRIANGLES);
+    glActiveTexture(GL_TEXTURE0);
+    drawnScanLine = true;
 }
 
 }  // namespace Tessel::Engine::Desktop

@@ -1,32 +1,45 @@
-// SceneView: the 3D view behind the UI, kept simple. It is the engine's camera renderer
+// SceneView: the 3D view behind the UI, drawn with OpenGL 3.3. It is the engine's camera renderer
 // (Camera::SetRenderer): each camera that renders to the window records what it shows, and the
-// backend emits the records into the window's draw list (under the UI) when the frame is drawn.
+// backend draws the records (under the UI) when the frame is drawn.
 //
 // What a camera shows, in this order:
 //   1. its clear: SolidColor fills the view with backgroundColor, Skybox with a plain sky gradient,
-//      Depth and Nothing keep what earlier cameras drew;
+//      Depth and Nothing keep what earlier cameras drew (the depth is cleared for every camera);
 //   2. its CameraBackground, when it has an enabled one (the AR camera image): the material's main
 //      texture through "_DisplayTransform" and "_MainTex_ST", tinted by "_Color", or the picture, or
 //      the render target, covering the view with the aspect kept (cropped, not stretched);
-//   3. markers of the scene's placed annotations (mapscene AnnotationNode): a cube as the wireframe
-//      of its object's unit cube, a point as a dot, and navigation routes (NavPointGraphRoute) as a
-//      line along their object's +z; objects on layers outside the camera's culling mask are left out.
-// Not drawn: meshes, lighting, depth between markers, CPU shaders registered with Graphics (only the
-// material's main texture is shown), cameras with a target texture (they do not draw to the window),
-// viewport rectangles (every camera covers the window).
+//   3. the scene's Renderers, depth-tested: Cube as a box with translucent faces and edges (only the
+//      edges with `wireframe`), Sphere as a shaded ball, Line as a ribbon along +z (routes), Arrow
+//      as such a ribbon with chevrons pointing along +z (directed routes), Axis as red, green and blue axes. The
+//      colour is the material's "_BaseColor" (white when unset) times its "_Color" (the tint);
+//   4. placed annotations and routes that have no Renderer (mapscene AnnotationNode,
+//      NavPointGraphRoute) as default markers: an orange box, a cyan dot, a green ribbon;
+//   5. TextMesh labels: their text in the window's font (CJK included) on the object's x-y plane,
+//      read from -z, `characterSize` metres per line whatever the scale, over a dark plate;
+//   6. when its object has an enabled ScanLineImageEffect: the view so far goes through the
+//      effect's three passes (edge detection, blur, the two rings over the picture), in GLSL, with
+//      the properties the effect sets on its materials each frame (PrepareFrame is called here).
+// An active object named "OcclusionMask" with a Sphere Renderer hides what lies outside its sphere
+// (its scale is the diameter): step 3 to 5 draw only inside it, as a depth-only sphere seen from
+// within would. Objects on layers outside the camera's culling mask are left out.
+// Not drawn: arbitrary meshes, lighting beyond a fixed shade, CPU shaders registered with Graphics
+// (only the material's main texture is shown), cameras with a target texture (they do not draw to
+// the window), viewport rectangles (every camera covers the window).
 //
-// Thread affinity: main thread only.
+// Needs the window's OpenGL 3.3 context for Draw. Thread affinity: main thread only.
 #pragma once
 
+#include "desktop/SceneGeometry.h"
 #include "engine/Color.h"
 
 #include <glm/glm.hpp>
 
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
-
-struct ImDrawList;
 
 namespace Tessel::Engine {
 class Camera;
@@ -34,57 +47,94 @@ class Camera;
 
 namespace Tessel::Engine::Desktop {
 
+class FontAtlas;
+class GlProgram;
+class GlTarget;
 class TextureCache;
 
 class SceneView {
 public:
-    explicit SceneView(TextureCache& textures) : textures(textures) {}
+    SceneView(TextureCache& textures, FontAtlas& fonts);
+    ~SceneView();
+    SceneView(const SceneView&) = delete;
+    SceneView& operator=(const SceneView&) = delete;
 
     // Records one camera's view of the scene in a window of this size (pixels). Sets the camera's
     // pixel size to the window's when it renders to the window.
     void Record(Camera& camera, glm::vec2 windowSize);
-    // Emits what was recorded since the last Emit, in recording order, and forgets it.
-    void Emit(ImDrawList& list);
+    // Draws what was recorded since the last Draw, in recording order, into the window's frame
+    // buffer (bound, of `windowSize`), and forgets it.
+    void Draw(glm::ivec2 windowSize);
 
-    // Markers (cubes, points and routes) in the frame emitted last.
+    // Annotation objects (boxes, points, routes) in the frame drawn last.
     std::size_t markerCount() const { return drawnMarkers; }
+    // Labels and scan-line passes in the frame drawn last.
+    std::size_t labelCount() const { return drawnLabels; }
+    bool scanLineDrawn() const { return drawnScanLine; }
 
 private:
-    struct Fill {
-        Color top;
-        Color bottom;
-    };
     struct Picture {
         unsigned int texture = 0;
         std::array<glm::vec2, 4> uv;  // for the window's lower-left, lower-right, upper-right, upper-left
         Color tint;
     };
-    struct Line {
-        glm::vec2 a;
-        glm::vec2 b;
-        Color color;
-        float width;
+    struct ScanLine {
+        float edgeDistance = 1.8f;
+        float blurDistance = 0.3f;
+        glm::vec4 color1{1.0f};
+        glm::vec4 color2{1.0f};
+        float ring1 = 0.0f;
+        float ring2 = 0.0f;
     };
-    struct Dot {
-        glm::vec2 at;
-        float radius;
+    struct Occlusion {
+        glm::vec3 centre{0.0f};
+        float radius = 0.0f;
+    };
+    struct Label {
+        glm::vec3 origin{0.0f};
+        glm::quat rotation{1, 0, 0, 0};
+        std::string text;
         Color color;
+        float characterSize = 0.1f;
     };
     struct View {
         glm::vec2 size{0.0f};
-        std::vector<Fill> fills;
-        std::vector<Picture> pictures;
-        std::vector<Line> lines;
-        std::vector<Dot> dots;
+        glm::mat4 viewProjection{1.0f};
+        std::optional<std::array<Color, 2>> fill;  // top, bottom
+        std::optional<Picture> picture;
+        std::optional<ScanLine> scanLine;
+        std::optional<Occlusion> occlusion;
+        SceneGeometry geometry;
+        std::vector<Label> labels;  // laid out when drawn, once the atlas holds their characters
     };
 
     void RecordBackground(Camera& camera, View& view);
-    void RecordMarkers(Camera& camera, View& view);
+    void RecordObjects(Camera& camera, View& view);
+    void RecordLabels(Camera& camera, View& view);
+    void RecordScanLine(Camera& camera, View& view);
+    void EnsurePrograms();
+    void LayOutLabels(const View& view, SceneGeometry& into) const;
+    void DrawView(const View& view, glm::ivec2 windowSize);
+    void DrawVertices(const std::vector<SceneVertex>& vertices, unsigned int mode);
+    void DrawScanLine(const ScanLine& effect, glm::ivec2 windowSize);
 
     TextureCache& textures;
+    FontAtlas& fonts;
     std::vector<View> views;
+    std::unique_ptr<GlProgram> sceneProgram;
+    std::unique_ptr<GlProgram> edgeProgram;
+    std::unique_ptr<GlProgram> blurProgram;
+    std::unique_ptr<GlProgram> ringProgram;
+    std::unique_ptr<GlTarget> sceneTarget;
+    std::unique_ptr<GlTarget> edgeTarget;
+    std::unique_ptr<GlTarget> blurTarget;
+    unsigned int vertexArray = 0;
+    unsigned int vertexBuffer = 0;
     std::size_t markers = 0;
+    std::size_t labels = 0;
     std::size_t drawnMarkers = 0;
+    std::size_t drawnLabels = 0;
+    bool drawnScanLine = false;
 };
 
 }  // namespace Tessel::Engine::Desktop

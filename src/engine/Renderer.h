@@ -16,6 +16,7 @@ enum class MeshKind {
     Cube,    // the unit cube about the object's origin
     Sphere,  // a sphere of diameter 1
     Line,    // from the origin along +z, one unit long (scaled by the object)
+    Arrow,   // a Line with marks pointing from the origin towards +z (a directed route)
     Axis,    // three unit lines along +x (red), +y (green), +z (blue)
 };
 

@@ -31,6 +31,8 @@
 #include "shell/TextFont.h"
 #include "validation/MapValidationTool.h"
 
+#include <glm/gtc/constants.hpp>
+
 #include <stdexcept>
 
 namespace Tessel::Vela::Toolbox::Scenes {
@@ -40,9 +42,12 @@ using Validation::MapValidationTool;
 
 namespace {
 
-constexpr Color BoxColor{1.0f, 0.60f, 0.15f, 1};
-constexpr Color PointColor{0.15f, 0.85f, 1.0f, 1};
-constexpr Color RouteColor{0.25f, 0.95f, 0.35f, 1};
+// Light base colours: the tint (orange on localization, fading to white) multiplies them, so a
+// fresh localization shows on every annotation at once.
+constexpr Color BoxColor{0.80f, 0.92f, 1.0f, 1};
+constexpr Color PointColor{0.55f, 0.95f, 1.0f, 1};
+constexpr Color RouteColor{0.35f, 1.0f, 0.50f, 1};
+constexpr float PointDiameter = 0.12f;  // metres
 
 RectTransform* Place(GameObject* object, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 position, glm::vec2 size) {
     auto* rect = object->GetComponent<RectTransform>();
@@ -54,16 +59,35 @@ RectTransform* Place(GameObject* object, glm::vec2 anchorMin, glm::vec2 anchorMa
     return rect;
 }
 
-// A template whose objects share one material (the annotations' tint reaches them all at once).
-Prefab ShapeTemplate(const char* name, MeshKind mesh, Color color, bool wireframe) {
+std::shared_ptr<Material> AnnotationMaterial(Color color) {
     auto material = std::make_shared<Material>("Tessel/MapValidationTool/Annotation");
     material->SetColor(Color::White());  // the tint
     material->SetColor("_BaseColor", color);
+    return material;
+}
+
+// A template whose objects share one material (the annotations' tint reaches them all at once).
+Prefab ShapeTemplate(const char* name, MeshKind mesh, Color color, bool wireframe) {
+    auto material = AnnotationMaterial(color);
     return Prefab(name, [name, mesh, wireframe, material](GameObject* parent) {
         GameObject* root = GameObject::Create(name, parent);
         auto* renderer = root->AddComponent<Renderer>();
         renderer->mesh = mesh;
         renderer->wireframe = wireframe;
+        renderer->sharedMaterial = material;
+        return root;
+    });
+}
+
+// A point is a small ball: the node's own pose stays the document's, the ball is its child.
+Prefab PointTemplate() {
+    auto material = AnnotationMaterial(PointColor);
+    return Prefab("PointNode", [material](GameObject* parent) {
+        GameObject* root = GameObject::Create("PointNode", parent);
+        GameObject* ball = GameObject::Create("Ball", root);
+        ball->transform()->SetLocalScale(glm::vec3(PointDiameter));
+        auto* renderer = ball->AddComponent<Renderer>();
+        renderer->mesh = MeshKind::Sphere;
         renderer->sharedMaterial = material;
         return root;
     });
@@ -78,14 +102,17 @@ Prefab AxisTemplate() {
     });
 }
 
-// The label: a text half a metre above the annotation, turned by NamePanel to face the camera.
+// The label: a text above the annotation's top, turned by NamePanel so that its forward axis points
+// at the camera. A text mesh is read from its -z side, so the text is turned half round inside it.
 Prefab NamePanelTemplate() {
     return Prefab("NamePanel", [](GameObject* parent) {
         GameObject* label = GameObject::Create("NamePanel", parent);
-        label->transform()->SetLocalPosition({0, 0.5f, 0});
+        label->transform()->SetLocalPosition({0, 0.62f, 0});
         GameObject* text = GameObject::Create("Text", label);
+        text->transform()->SetLocalRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
         auto* mesh = text->AddComponent<TextMesh>();
         mesh->color = Color::White();
+        mesh->characterSize = 0.09f;
         return label;
     });
 }
@@ -171,9 +198,41 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource) {
     message->gameObject()->GetComponent<RectTransform>()->StretchToParent();
     messagePanel->SetActive(false);
 
-    GameObject* occlusion = GameObject::Create("OcclusionMask");
+    // The occlusion mask is a sphere about the viewer: what lies outside it is hidden.
+    GameObject* occlusion = GameObject::Create("OcclusionMask", eye->gameObject());
     occlusion->AddComponent<Renderer>()->mesh = MeshKind::Sphere;
     occlusion->SetActive(false);
+
+    GameObject* occlusionRow = GameObject::Create("OcclusionPanel", top);
+    Place(occlusionRow, {1, 1}, {1, 1}, {-200, -330}, {360, 100});
+    GameObject* occlusionSwitch = GameObject::Create("OcclusionToggle", occlusionRow);
+    Place(occlusionSwitch, {0, 0}, {0.5f, 1}, {0, 0}, {-6, 0});
+    auto* switchBackground = occlusionSwitch->AddComponent<Image>();
+    switchBackground->color = {0.16f, 0.18f, 0.22f, 0.85f};
+    auto* occlusionToggle = occlusionSwitch->AddComponent<Toggle>();
+    occlusionToggle->targetGraphic = switchBackground;
+    GameObject* mark = GameObject::Create("Checkmark", occlusionSwitch);
+    Place(mark, {0, 0}, {1, 0}, {0, 5}, {0, 10});
+    auto* markImage = mark->AddComponent<Image>();
+    markImage->color = {0.20f, 0.75f, 1.0f, 1.0f};
+    occlusionToggle->graphic = markImage;
+    Text* switchLabel = CreateLabel(occlusionSwitch, "Label", "遮挡", 32);
+    switchLabel->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    switchLabel->raycastTarget = false;
+    GameObject* radiusObject = GameObject::Create("OcclusionInput", occlusionRow);
+    Place(radiusObject, {0.5f, 0}, {1, 1}, {0, 0}, {-6, 0});
+    radiusObject->AddComponent<Image>()->color = {1, 1, 1, 0.9f};
+    auto* radius = radiusObject->AddComponent<InputField>();
+    radius->SetContentType(ContentType::IntegerNumber);
+    radius->SetCharacterLimit(4);
+    Text* radiusText = CreateLabel(radiusObject, "Text", "", 32);
+    radiusText->color = {0.1f, 0.1f, 0.1f, 1};
+    radiusText->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    Text* radiusHint = CreateLabel(radiusObject, "Placeholder", "半径", 30);
+    radiusHint->color = {0.5f, 0.5f, 0.5f, 1};
+    radiusHint->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    radius->textComponent = radiusText;
+    radius->placeholder = radiusHint;
 
     GameObject* controller = GameObject::Create("MapValidationTool");
     controller->SetActive(false);
@@ -192,12 +251,14 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource) {
     tool->LocalizeToolbarTemplate = LocalizeToolbarTemplate();
     tool->TFSRecordToolbarTemplate = RecordToolbarTemplate();
     tool->CubeNodeTemplate = ShapeTemplate("CubeNode", MeshKind::Cube, BoxColor, true);
-    tool->PointNodeTemplate = ShapeTemplate("PointNode", MeshKind::Sphere, PointColor, false);
-    tool->DirectedRouteTemplate = ShapeTemplate("DirectedRoute", MeshKind::Line, RouteColor, false);
+    tool->PointNodeTemplate = PointTemplate();
+    tool->DirectedRouteTemplate = ShapeTemplate("DirectedRoute", MeshKind::Arrow, RouteColor, false);
     tool->UnDirectedRouteTemplate = ShapeTemplate("UnDirectedRoute", MeshKind::Line, RouteColor, false);
     tool->AxisTemplate = AxisTemplate();
     tool->NamePanelTemplate = NamePanelTemplate();
     tool->OcclusionMask = occlusion;
+    tool->OcclusionToggle = occlusionToggle;
+    tool->OcclusionInput = radius;
     tool->ScanLine = scanLine;
     tool->AddScanLine = [](GameObject* cameraObject) -> Component* {
         return cameraObject->AddComponent<PrismCore::ScanLineImageEffect>();
