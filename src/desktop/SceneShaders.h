@@ -1,8 +1,11 @@
 // The GLSL 3.30 sources of the 3D pass: the scene shader (coloured or font-textured triangles, with
-// the occlusion sphere), and the three passes of the scan-line effect over a full-screen quad:
-// edge detection ("_SampleDistance" in texels), a blur of the edges ("_SampleDistance" widens it),
-// and the two rings ("_FadeR_1", "_FadeR_2" in units of the screen's longer half-side from its
-// centre) lighting the blurred edges in "_ScanColor1" / "_ScanColor2" over the picture.
+// the occlusion sphere), and the image-effect programs by the shader names materials give
+// (effectShaders below). Each effect program draws a full-screen quad, reads its picture as
+// "_MainTex" and gets "uTexel" (one pixel in texture units) besides the material's properties it
+// lists. The scan-line effect's three: edge detection ("_SampleDistance" in pixels), a blur of the
+// edges ("_SampleDistance" widens it), and the two rings ("_FadeR_1", "_FadeR_2" in units of the
+// screen's longer half-side from its centre) lighting the blurred edges ("_EffectTex") in
+// "_ScanColor1" / "_ScanColor2" over the picture.
 #pragma once
 
 namespace Tessel::Engine::Desktop::Shaders {
@@ -120,5 +123,18 @@ void main() {
     outColor = vec4(min(c, vec3(1.0)), 1.0);
 }
 )";
+
+struct EffectShader {
+    const char* shaderName;  // Material::shader()
+    const char* fragment;
+    const char* floats[4];   // material float properties the program reads (nullptr ends the list)
+    const char* vectors[2];  // material vector (colour) properties
+};
+
+inline constexpr EffectShader effectShaders[] = {
+    {"Tessel/ScanLine/EdgeDetect", edgeFragment, {"_SampleDistance"}, {}},
+    {"Tessel/ScanLine/Blur", blurFragment, {"_SampleDistance"}, {}},
+    {"Tessel/ScanLine/Rings", ringFragment, {"_Screen_W", "_Screen_H", "_FadeR_1", "_FadeR_2"}, {"_ScanColor1", "_ScanColor2"}},
+};
 
 }  // namespace Tessel::Engine::Desktop::Shaders

@@ -7,6 +7,7 @@
 #include "engine/Camera.h"
 #include "engine/CameraBackground.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Material.h"
 #include "engine/RenderTexture.h"
 #include "engine/Renderer.h"
@@ -17,7 +18,6 @@
 #include "engine/ui/Utf8.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/NavPointGraphRoute.h"
-#include "shell/ScanLineImageEffect.h"
 
 #include <imgui.h>
 
@@ -77,7 +77,7 @@ void SceneView::Record(Camera& camera, glm::vec2 windowSize) {
     RecordBackground(camera, view);
     RecordObjects(camera, view);
     RecordLabels(camera, view);
-    RecordScanLine(camera, view);
+    RecordEffect(camera, view);
     views.push_back(std::move(view));
 }
 
@@ -236,32 +236,29 @@ void SceneView::LayOutLabels(const View& view, SceneGeometry& into) const {
     }
 }
 
-void SceneView::RecordScanLine(Camera& camera, View& view) {
-    auto* effect = camera.gameObject()->GetComponent<PrismCore::ScanLineImageEffect>();
+void SceneView::RecordEffect(Camera& camera, View& view) {
+    auto* effect = camera.gameObject()->GetComponent<ImageEffect>();
     if (!effect || !effect->isActiveAndEnabled()) return;
-    effect->PrepareFrame(Time::deltaTime(), static_cast<int>(view.size.x), static_cast<int>(view.size.y));
-    ScanLine scan;
-    if (effect->EdgeDetectMat) scan.edgeDistance = effect->EdgeDetectMat->GetFloat("_SampleDistance");
-    if (effect->BlurMat) scan.blurDistance = effect->BlurMat->GetFloat("_SampleDistance");
-    if (effect->ScanLineMat) {
-        const Material& rings = *effect->ScanLineMat;
-        scan.color1 = rings.GetVector("_ScanColor1");
-        scan.color2 = rings.GetVector("_ScanColor2");
-        scan.ring1 = rings.GetFloat("_FadeR_1");
-        scan.ring2 = rings.GetFloat("_FadeR_2");
+    std::vector<ImageEffect::Pass> chain = effect->Passes();
+    for (const ImageEffect::Pass& pass : chain) {
+        const std::string shader = pass.material ? pass.material->shader() : std::string("(no material)");
+        bool known = false;
+        for (const auto& entry : Shaders::effectShaders) known = known || shader == entry.shaderName;
+        if (!known) {
+            if (warnedShaders.insert(shader).second)
+                Log::Warning("The window has no image-effect shader \"{}\"; the effect is not drawn", shader);
+            return;
+        }
     }
-    view.scanLine = scan;
+    if (chain.empty()) return;
+    effect->PrepareFrame(Time::deltaTime(), static_cast<int>(view.size.x), static_cast<int>(view.size.y));
+    view.effect = std::move(chain);
 }
 
 void SceneView::EnsurePrograms() {
     if (sceneProgram) return;
     sceneProgram = std::make_unique<GlProgram>("scene", Shaders::sceneVertex, Shaders::sceneFragment);
-    edgeProgram = std::make_unique<GlProgram>("scan-line edges", Shaders::screenVertex, Shaders::edgeFragment);
-    blurProgram = std::make_unique<GlProgram>("scan-line blur", Shaders::screenVertex, Shaders::blurFragment);
-    ringProgram = std::make_unique<GlProgram>("scan-line rings", Shaders::screenVertex, Shaders::ringFragment);
     sceneTarget = std::make_unique<GlTarget>();
-    edgeTarget = std::make_unique<GlTarget>();
-    blurTarget = std::make_unique<GlTarget>();
     glGenVertexArrays(1, &vertexArray);
     glGenBuffers(1, &vertexBuffer);
     glBindVertexArray(vertexArray);
@@ -286,7 +283,6 @@ void SceneView::DrawVertices(const std::vector<SceneVertex>& vertices, unsigned 
 }
 
 void SceneView::Draw(glm::ivec2 windowSize) {
-    drawnScanLine = false;
     if (!views.empty()) {
         EnsurePrograms();
         glBindVertexArray(vertexArray);
@@ -304,12 +300,14 @@ void SceneView::Draw(glm::ivec2 windowSize) {
     views.clear();
     drawnMarkers = markers;
     drawnLabels = labels;
+    drawnPasses = passes;
     markers = 0;
     labels = 0;
+    passes = 0;
 }
 
 void SceneView::DrawView(const View& view, glm::ivec2 windowSize) {
-    const bool postProcess = view.scanLine.has_value();
+    const bool postProcess = !view.effect.empty();
     if (postProcess) {
         // The view goes into a target first; what earlier cameras drew is its starting picture only
         // when this camera clears nothing, which the validation scene never asks for.
@@ -387,51 +385,72 @@ void SceneView::DrawView(const View& view, glm::ivec2 windowSize) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    if (postProcess) DrawScanLine(*view.scanLine, windowSize);
+    if (postProcess) DrawEffect(view.effect, windowSize);
 }
 
-void SceneView::DrawScanLine(const ScanLine& effect, glm::ivec2 windowSize) {
-    const std::vector<SceneVertex> screen{{{-1, -1, 0}, glm::vec4(1), {0, 0}}, {{1, -1, 0}, glm::vec4(1), {1, 0}},
-                                          {{1, 1, 0}, glm::vec4(1), {1, 1}},   {{-1, -1, 0}, glm::vec4(1), {0, 0}},
-                                          {{1, 1, 0}, glm::vec4(1), {1, 1}},   {{-1, 1, 0}, glm::vec4(1), {0, 1}}};
-    const float texelX = 1.0f / static_cast<float>(windowSize.x);
-    const float texelY = 1.0f / static_cast<float>(windowSize.y);
-    // 1. Edges of the picture.
-    edgeTarget->Bind(windowSize.x, windowSize.y, false);
-    edgeProgram->Use();
+GlProgram* SceneView::EffectProgram(const std::string& shaderName) {
+    auto found = effectPrograms.find(shaderName);
+    if (found != effectPrograms.end()) return found->second.get();
+    for (const auto& entry : Shaders::effectShaders) {
+        if (shaderName != entry.shaderName) continue;
+        auto program = std::make_unique<GlProgram>(entry.shaderName, Shaders::screenVertex, entry.fragment);
+        return effectPrograms.emplace(shaderName, std::move(program)).first->second.get();
+    }
+    return nullptr;
+}
+
+void SceneView::DrawEffect(const std::vector<ImageEffect::Pass>& chain, glm::ivec2 windowSize) {
+    const glm::vec4 white(1.0f);
+    const std::vector<SceneVertex> screen{{{-1, -1, 0}, white, {0, 0}}, {{1, -1, 0}, white, {1, 0}},
+                                          {{1, 1, 0}, white, {1, 1}},   {{-1, -1, 0}, white, {0, 0}},
+                                          {{1, 1, 0}, white, {1, 1}},   {{-1, 1, 0}, white, {0, 1}}};
+    auto picture = [&](int index) -> GLuint {
+        if (index == ImageEffect::Source) return sceneTarget->texture();
+        if (index <= 0 || static_cast<std::size_t>(index) > temporaries.size()) return 0;
+        return temporaries[static_cast<std::size_t>(index) - 1]->texture();
+    };
+    for (const ImageEffect::Pass& pass : chain) {
+        const Shaders::EffectShader* entry = nullptr;
+        for (const auto& candidate : Shaders::effectShaders) {
+            if (pass.material->shader() == candidate.shaderName) entry = &candidate;
+        }
+        GlProgram* program = EffectProgram(pass.material->shader());
+        if (!entry || !program) continue;
+        if (pass.to == ImageEffect::Destination) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, windowSize.x, windowSize.y);
+        } else if (pass.to > 0) {
+            while (temporaries.size() < static_cast<std::size_t>(pass.to)) temporaries.push_back(std::make_unique<GlTarget>());
+            temporaries[static_cast<std::size_t>(pass.to) - 1]->Bind(windowSize.x, windowSize.y, false);
+        } else {
+            continue;  // the camera's picture is never drawn into
+        }
+        program->Use();
+        glUniform2f(program->Uniform("uTexel"), 1.0f / static_cast<float>(windowSize.x),
+                    1.0f / static_cast<float>(windowSize.y));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, picture(pass.from));
+        glUniform1i(program->Uniform("_MainTex"), 0);
+        int unit = 1;
+        for (const auto& [name, index] : pass.inputs) {
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+            glBindTexture(GL_TEXTURE_2D, picture(index));
+            glUniform1i(program->Uniform(name.c_str()), unit);
+            ++unit;
+        }
+        for (const char* name : entry->floats) {
+            if (name) glUniform1f(program->Uniform(name), pass.material->GetFloat(name));
+        }
+        for (const char* name : entry->vectors) {
+            if (!name) continue;
+            const glm::vec4 v = pass.material->GetVector(name);
+            glUniform4f(program->Uniform(name), v.x, v.y, v.z, v.w);
+        }
+        DrawVertices(screen, GL_TRIANGLES);
+        ++passes;
+    }
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneTarget->texture());
-    glUniform1i(edgeProgram->Uniform("_MainTex"), 0);
-    glUniform2f(edgeProgram->Uniform("uTexel"), texelX, texelY);
-    glUniform1f(edgeProgram->Uniform("_SampleDistance"), effect.edgeDistance);
-    DrawVertices(screen, GL_TRIANGLES);
-    // 2. Blurred.
-    blurTarget->Bind(windowSize.x, windowSize.y, false);
-    blurProgram->Use();
-    glBindTexture(GL_TEXTURE_2D, edgeTarget->texture());
-    glUniform1i(blurProgram->Uniform("_MainTex"), 0);
-    glUniform2f(blurProgram->Uniform("uTexel"), texelX, texelY);
-    glUniform1f(blurProgram->Uniform("_SampleDistance"), effect.blurDistance);
-    DrawVertices(screen, GL_TRIANGLES);
-    // 3. The rings over the picture, into the window.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowSize.x, windowSize.y);
-    ringProgram->Use();
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneTarget->texture());
-    glUniform1i(ringProgram->Uniform("_MainTex"), 0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, blurTarget->texture());
-    glUniform1i(ringProgram->Uniform("_EffectTex"), 1);
-    glUniform4f(ringProgram->Uniform("_ScanColor1"), effect.color1.r, effect.color1.g, effect.color1.b, effect.color1.a);
-    glUniform4f(ringProgram->Uniform("_ScanColor2"), effect.color2.r, effect.color2.g, effect.color2.b, effect.color2.a);
-    glUniform1f(ringProgram->Uniform("_Screen_W"), static_cast<float>(windowSize.x));
-    glUniform1f(ringProgram->Uniform("_Screen_H"), static_cast<float>(windowSize.y));
-    glUniform1f(ringProgram->Uniform("_FadeR_1"), effect.ring1);
-    glUniform1f(ringProgram->Uniform("_FadeR_2"), effect.ring2);
-    DrawVertices(screen, GL_TRIANGLES);
-    glActiveTexture(GL_TEXTURE0);
-    drawnScanLine = true;
+    // The temporaries are the frame's: a later view starts them afresh.
 }
 
 }  // namespace Tessel::Engine::Desktop

@@ -16,9 +16,11 @@
 //      NavPointGraphRoute) as default markers: an orange box, a cyan dot, a green ribbon;
 //   5. TextMesh labels: their text in the window's font (CJK included) on the object's x-y plane,
 //      read from -z, `characterSize` metres per line whatever the scale, over a dark plate;
-//   6. when its object has an enabled ScanLineImageEffect: the view so far goes through the
-//      effect's three passes (edge detection, blur, the two rings over the picture), in GLSL, with
-//      the properties the effect sets on its materials each frame (PrepareFrame is called here).
+//   6. when its object has an enabled ImageEffect (the scan-line effect): the view so far goes
+//      through the effect's passes, each a GLSL program chosen by its material's shader name
+//      (SceneShaders.h), with the properties the effect sets on its materials each frame
+//      (PrepareFrame is called here). An effect naming a shader this backend lacks is left out, with
+//      one warning.
 // An active object named "OcclusionMask" with a Sphere Renderer hides what lies outside its sphere
 // (its scale is the diameter): step 3 to 5 draw only inside it, as a depth-only sphere seen from
 // within would. Objects on layers outside the camera's culling mask are left out.
@@ -31,13 +33,16 @@
 
 #include "desktop/SceneGeometry.h"
 #include "engine/Color.h"
+#include "engine/ImageEffect.h"
 
 #include <glm/glm.hpp>
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,23 +73,15 @@ public:
 
     // Annotation objects (boxes, points, routes) in the frame drawn last.
     std::size_t markerCount() const { return drawnMarkers; }
-    // Labels and scan-line passes in the frame drawn last.
+    // Labels and image-effect passes in the frame drawn last.
     std::size_t labelCount() const { return drawnLabels; }
-    bool scanLineDrawn() const { return drawnScanLine; }
+    std::size_t effectPassCount() const { return drawnPasses; }
 
 private:
     struct Picture {
         unsigned int texture = 0;
         std::array<glm::vec2, 4> uv;  // for the window's lower-left, lower-right, upper-right, upper-left
         Color tint;
-    };
-    struct ScanLine {
-        float edgeDistance = 1.8f;
-        float blurDistance = 0.3f;
-        glm::vec4 color1{1.0f};
-        glm::vec4 color2{1.0f};
-        float ring1 = 0.0f;
-        float ring2 = 0.0f;
     };
     struct Occlusion {
         glm::vec3 centre{0.0f};
@@ -102,7 +99,7 @@ private:
         glm::mat4 viewProjection{1.0f};
         std::optional<std::array<Color, 2>> fill;  // top, bottom
         std::optional<Picture> picture;
-        std::optional<ScanLine> scanLine;
+        std::vector<ImageEffect::Pass> effect;  // empty: drawn straight into the window
         std::optional<Occlusion> occlusion;
         SceneGeometry geometry;
         std::vector<Label> labels;  // laid out when drawn, once the atlas holds their characters
@@ -111,30 +108,30 @@ private:
     void RecordBackground(Camera& camera, View& view);
     void RecordObjects(Camera& camera, View& view);
     void RecordLabels(Camera& camera, View& view);
-    void RecordScanLine(Camera& camera, View& view);
+    void RecordEffect(Camera& camera, View& view);
     void EnsurePrograms();
     void LayOutLabels(const View& view, SceneGeometry& into) const;
     void DrawView(const View& view, glm::ivec2 windowSize);
     void DrawVertices(const std::vector<SceneVertex>& vertices, unsigned int mode);
-    void DrawScanLine(const ScanLine& effect, glm::ivec2 windowSize);
+    void DrawEffect(const std::vector<ImageEffect::Pass>& passes, glm::ivec2 windowSize);
+    GlProgram* EffectProgram(const std::string& shaderName);
 
     TextureCache& textures;
     FontAtlas& fonts;
     std::vector<View> views;
     std::unique_ptr<GlProgram> sceneProgram;
-    std::unique_ptr<GlProgram> edgeProgram;
-    std::unique_ptr<GlProgram> blurProgram;
-    std::unique_ptr<GlProgram> ringProgram;
+    std::map<std::string, std::unique_ptr<GlProgram>> effectPrograms;
+    std::set<std::string> warnedShaders;
     std::unique_ptr<GlTarget> sceneTarget;
-    std::unique_ptr<GlTarget> edgeTarget;
-    std::unique_ptr<GlTarget> blurTarget;
+    std::vector<std::unique_ptr<GlTarget>> temporaries;  // effect pictures 1, 2, ...
     unsigned int vertexArray = 0;
     unsigned int vertexBuffer = 0;
     std::size_t markers = 0;
     std::size_t labels = 0;
     std::size_t drawnMarkers = 0;
     std::size_t drawnLabels = 0;
-    bool drawnScanLine = false;
+    std::size_t passes = 0;
+    std::size_t drawnPasses = 0;
 };
 
 }  // namespace Tessel::Engine::Desktop

@@ -2,9 +2,10 @@
 // tool searches for a localization — two expanding rings over the edges of the picture. It is a camera
 // post-effect in three passes: edge detection (EdgeDetectMat, "_SampleDistance"), blur (BlurMat,
 // "_SampleDistance"), and the rings over the source (ScanLineMat: "_EffectTex" the blurred edges,
-// "_ScanColor1", "_ScanColor2", "_Screen_W", "_Screen_H", "_FadeR_1", "_FadeR_2"). The drawing backend
-// runs the passes (desktop: GLSL) and calls PrepareFrame once per post-processed frame, which advances
-// the rings and fills the materials' properties; this component knows nothing of how it is drawn.
+// "_ScanColor1", "_ScanColor2", "_Screen_W", "_Screen_H", "_FadeR_1", "_FadeR_2"). As an engine
+// ImageEffect the drawing backend runs the passes (desktop: GLSL) and calls PrepareFrame once per
+// post-processed frame, which advances the rings and fills the materials' properties; this component
+// knows nothing of how it is drawn.
 //
 // Rings: k = clamp(2 * frame time * ScanSpeed, 0, 1); fadeR1 moves k of the way to 1.6 and restarts at
 // 0 from 1.4; fadeR2 moves likewise and restarts at 0 from 1.35, but only while fadeR1 (after its own
@@ -15,14 +16,14 @@
 #pragma once
 
 #include "engine/Color.h"
-#include "engine/Component.h"
+#include "engine/ImageEffect.h"
 #include "engine/Material.h"
 
 #include <memory>
 
 namespace Tessel::PrismCore {
 
-class ScanLineImageEffect : public Engine::Component {
+class ScanLineImageEffect : public Engine::ImageEffect {
 public:
     std::shared_ptr<Engine::Material> EdgeDetectMat;
     std::shared_ptr<Engine::Material> BlurMat;
@@ -38,7 +39,10 @@ public:
 
     // One post-processed frame of `frameSeconds` on a screen of this size: advances the rings and sets
     // the materials' properties (all but "_EffectTex", which the backend binds).
-    void PrepareFrame(double frameSeconds, int screenWidth, int screenHeight);
+    void PrepareFrame(double frameSeconds, int screenWidth, int screenHeight) override;
+    // Source through EdgeDetectMat into 1, 1 through BlurMat into 2, Source through ScanLineMat with 2
+    // as "_EffectTex" into Destination.
+    std::vector<Pass> Passes() const override;
     // The ring step alone.
     static void AdvanceRings(float& ring1, float& ring2, double frameSeconds, float scanSpeed);
 

@@ -14,7 +14,7 @@
 #include "engine/Renderer.h"
 #include "engine/TextMesh.h"
 #include "engine/Texture2D.h"
-#include "shell/ScanLineImageEffect.h"
+#include "shell/ScanLineImageEffect.h"  // the effect the validation scene uses
 
 #include <gtest/gtest.h>
 
@@ -155,21 +155,25 @@ TEST_F(SceneViewTest, TheScanLineLightsTheEdgesOfThePictureInItsColours) {
     picture->Apply();
     camera->gameObject()->AddComponent<CameraBackground>()->texture = picture;
     auto* effect = camera->gameObject()->AddComponent<Tessel::PrismCore::ScanLineImageEffect>();
-    effect->EdgeDetectMat = std::make_shared<Material>();
-    effect->BlurMat = std::make_shared<Material>();
-    effect->ScanLineMat = std::make_shared<Material>();
+    effect->EdgeDetectMat = std::make_shared<Material>("Tessel/ScanLine/EdgeDetect");
+    effect->BlurMat = std::make_shared<Material>("Tessel/ScanLine/Blur");
+    effect->ScanLineMat = std::make_shared<Material>("Tessel/ScanLine/Rings");
     effect->SetEnabled(false);
     // Cyan-ish and blue scan colours: the plain picture is grey (r = g = b).
     auto tinted = [](Color32 c) { return c.b > c.r + 40; };
     const auto plain = Frame();
-    EXPECT_FALSE(backend->sceneView().scanLineDrawn());
+    EXPECT_EQ(backend->sceneView().effectPassCount(), 0u);
     EXPECT_EQ(Count(*plain, tinted), 0);
     effect->SetEnabled(true);
     const auto scanned = Frame();
-    EXPECT_TRUE(backend->sceneView().scanLineDrawn());
+    EXPECT_EQ(backend->sceneView().effectPassCount(), 3u);
     EXPECT_GT(Count(*scanned, tinted), 2000);
     // The rings have moved on (the effect advanced them for the frame drawn).
     EXPECT_GT(effect->fadeR1, 0.6f);
+    // A material of a shader the window lacks: the picture is shown plain.
+    effect->BlurMat->SetShader("Custom/Unknown");
+    EXPECT_EQ(Count(*Frame(), tinted), 0);
+    EXPECT_EQ(backend->sceneView().effectPassCount(), 0u);
 }
 
 }  // namespace
