@@ -14,6 +14,8 @@ SyntheticFrameSource::SyntheticFrameSource() {
     Options.width = 320;
     Options.height = 240;
     Options.framesPerSecond = 15.0;
+    Options.tags = LayTagsOnWalls(TagLayout{}, Room.halfWidth, Room.halfDepth);
+    Room = SyntheticRecording::Room(Options);
 }
 
 bool SyntheticFrameSource::Open(std::string& error) {

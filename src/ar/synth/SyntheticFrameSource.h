@@ -8,6 +8,9 @@
 // timestamps of the first S seconds are known beforehand (TimestampsOf), which is what a stand-in
 // service's alignment of a walk needs. Poses are in the motion-tracking world (map turned so tracking
 // starts at the first pose, upright); tracking reports Limited for the first 0.2 s, then Tracking.
+// The walls carry the default tags of `tfs synth` (24 from id 0), so a vela-localcloud world whose
+// block got its tag map from `tfs synth --world` (with no other block's tags before it) localizes
+// the walk from its pictures.
 //
 // Ownership: a component of a child of the session object. Thread affinity: main thread (rendering
 // uses Options.renderThreads helper threads inside TakeFrame).
