@@ -5,7 +5,8 @@
 # synthetic recording of a room with AprilTags is made for a block of a temporary copy of the world (the
 # block's tag map goes into the copy, so that the stand-in service localizes its frames from the tags they
 # show), vela-localcloud is restarted on that copy, and
-# `vela-toolbox localize` replays the recording against the service, one answer per line and a summary.
+# `vela-toolbox localize` replays the recording against the service, one answer per line and a summary;
+# then `vela-toolbox regress` replays the reference set and prints its table (report.json and report.html).
 # The sample account's password is a setting of the sample world (VELA_DEMO_PASSWORD; see
 # localcloud/README.md); it is handed to the toolbox on standard input, never as an argument.
 set -euo pipefail
@@ -75,3 +76,13 @@ printf '%s\n' "$password" | "$toolbox" localize "$work/walk.tfs" --user "$user" 
   --network "$work/network.json" --results "$work/results" 2>"$work/localize.log" ||
   { cat "$work/localize.log" >&2; exit 1; }
 echo "result records: $(ls "$work/results" | grep -c '\.png\.json$') in $work/results (removed at exit)" >&2
+
+# A release check: the reference set (well lit, dim, fast turn, few tags, a block without tags) replayed
+# four at a time and gated; the report stays in VELA_DEMO_REPORT when that names a folder.
+section "regression on the reference set (scripts/make-reference-set.sh, vela-toolbox regress)"
+VELA_TOOLBOX="$toolbox" "$root/scripts/make-reference-set.sh" "$work/reference"
+stop_cloud
+start_cloud "$work/reference/world"
+report=${VELA_DEMO_REPORT:-$work/report}
+printf '%s\n' "$password" | "$toolbox" regress "$work/reference/recordings" --user "$user" --app-id "$localize_id" \
+  --network "$work/network.json" --jobs 4 --report "$report"
