@@ -14,9 +14,13 @@ bool IsExamined(const std::string& status) { return status == "Found" || status 
 
 namespace {
 
-std::optional<double> OptionalNumber(simdjson::dom::object object, const char* key) {
+// A member that may be missing; one that is there must be a number of at least 0.
+std::optional<double> OptionalNumber(simdjson::dom::object object, const char* key, const std::string& file) {
+    if (object[key].error() == simdjson::NO_SUCH_FIELD) return std::nullopt;
     double value = 0;
-    if (object[key].get(value) != simdjson::SUCCESS) return std::nullopt;
+    if (object[key].get(value) != simdjson::SUCCESS || !(value >= 0)) {
+        throw std::runtime_error(file + ": \"" + key + "\" must be a number of at least 0");
+    }
     return value;
 }
 
@@ -24,28 +28,33 @@ std::optional<double> OptionalNumber(simdjson::dom::object object, const char* k
 
 Expectation ReadExpectation(const std::filesystem::path& recording) {
     const std::filesystem::path path = recording.string() + ".expect.json";
-    Expectation expectation;
-    if (!std::filesystem::exists(path)) return expectation;
+    if (!std::filesystem::exists(path)) return {};
     std::string reason;
     const std::optional<std::string> text = Engine::ReadFile(path, &reason);
     if (!text) throw std::runtime_error(path.string() + ": " + reason);
+    return ParseExpectation(*text, path.string());
+}
+
+Expectation ParseExpectation(std::string_view text, const std::string& file) {
+    const std::string& path = file;
+    Expectation expectation;
     simdjson::dom::parser parser;
     simdjson::dom::object object;
-    if (parser.parse(*text).get(object) != simdjson::SUCCESS) {
-        throw std::runtime_error(path.string() + ": not a JSON object");
+    if (parser.parse(text.data(), text.size()).get(object) != simdjson::SUCCESS) {
+        throw std::runtime_error(path + ": not a JSON object");
     }
     std::string_view outcome = "Found";
     if (object["outcome"].error() != simdjson::NO_SUCH_FIELD && object["outcome"].get(outcome) != simdjson::SUCCESS) {
-        throw std::runtime_error(path.string() + ": \"outcome\" must be \"Found\" or \"NotFound\"");
+        throw std::runtime_error(path + ": \"outcome\" must be \"Found\" or \"NotFound\"");
     }
     if (outcome != "Found" && outcome != "NotFound") {
-        throw std::runtime_error(path.string() + ": \"outcome\" must be \"Found\" or \"NotFound\", not " + std::string(outcome));
+        throw std::runtime_error(path + ": \"outcome\" must be \"Found\" or \"NotFound\", not " + std::string(outcome));
     }
     expectation.found = outcome == "Found";
-    expectation.minFoundRatio = OptionalNumber(object, "minFoundRatio");
-    expectation.maxMedianPositionCm = OptionalNumber(object, "maxMedianPositionCm");
-    expectation.maxP90PositionCm = OptionalNumber(object, "maxP90PositionCm");
-    expectation.maxMedianRotationDegrees = OptionalNumber(object, "maxMedianRotationDegrees");
+    expectation.minFoundRatio = OptionalNumber(object, "minFoundRatio", path);
+    expectation.maxMedianPositionCm = OptionalNumber(object, "maxMedianPositionCm", path);
+    expectation.maxP90PositionCm = OptionalNumber(object, "maxP90PositionCm", path);
+    expectation.maxMedianRotationDegrees = OptionalNumber(object, "maxMedianRotationDegrees", path);
     return expectation;
 }
 

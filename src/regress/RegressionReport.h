@@ -5,6 +5,7 @@
 // Plain values; thread affinity: none.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>

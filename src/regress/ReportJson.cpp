@@ -7,6 +7,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 
@@ -99,6 +100,15 @@ struct Fields {
         if (o[key].get(value) != simdjson::SUCCESS) Fault(key);
         return value;
     }
+    // A whole number in [low, high].
+    std::int64_t Integer(object o, const char* key, std::int64_t low, std::int64_t high) const {
+        std::int64_t value = 0;
+        if (o[key].get(value) != simdjson::SUCCESS || value < low || value > high) Fault(key);
+        return value;
+    }
+    std::size_t Count(object o, const char* key) const {
+        return static_cast<std::size_t>(Integer(o, key, 0, std::int64_t{1} << 40));
+    }
     std::optional<double> Maybe(object o, const char* key) const {
         element value;
         if (o[key].get(value) != simdjson::SUCCESS) Fault(key);
@@ -154,16 +164,19 @@ std::string ReportToJson(const Report& report) {
 }
 
 Report ReadReport(const std::filesystem::path& path) {
-    const std::string file = path.string();
     std::string reason;
     const std::optional<std::string> text = Engine::ReadFile(path, &reason);
-    if (!text) throw std::runtime_error(file + ": " + reason);
+    if (!text) throw std::runtime_error(path.string() + ": " + reason);
+    return ParseReport(*text, path.string());
+}
+
+Report ParseReport(std::string_view text, const std::string& file) {
     simdjson::dom::parser parser;
     object root;
-    if (parser.parse(*text).get(root) != simdjson::SUCCESS) throw std::runtime_error(file + ": not JSON");
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) throw std::runtime_error(file + ": not JSON");
     const Fields f{file};
     Report report;
-    report.version = static_cast<int>(f.Number(root, "version"));
+    report.version = static_cast<int>(f.Integer(root, "version", 0, 1 << 30));
     if (report.version != 1) throw std::runtime_error(file + ": a report of version " + std::to_string(report.version));
     report.created = f.Text(root, "created");
     report.appId = f.Text(root, "appId");
@@ -191,11 +204,12 @@ Report ReadReport(const std::filesystem::path& path) {
         recording.name = f.Text(o, "name");
         recording.path = f.Text(o, "path");
         recording.expectation.found = f.Text(o, "expectedOutcome") != "NotFound";
-        recording.exitStatus = static_cast<int>(f.Number(o, "exitStatus"));
+        recording.exitStatus = static_cast<int>(f.Integer(o, "exitStatus", -1, 255));
         std::string_view error;
         if (o["error"].get(error) == simdjson::SUCCESS) recording.error = std::string(error);
-        recording.examined = static_cast<std::size_t>(f.Number(o, "examined"));
-        recording.found = static_cast<std::size_t>(f.Number(o, "found"));
+        recording.examined = f.Count(o, "examined");
+        recording.found = f.Count(o, "found");
+        if (recording.found > recording.examined) f.Fault("found");
         recording.foundRatio = f.Number(o, "foundRatio");
         recording.medianLatencySeconds = f.Maybe(o, "medianLatencySeconds");
         bool truth = false;
@@ -208,7 +222,7 @@ Report ReadReport(const std::filesystem::path& path) {
         for (element p : points) {
             object point;
             if (p.get(point) != simdjson::SUCCESS) f.Fault("points");
-            recording.answers.push_back({static_cast<std::size_t>(f.Number(point, "index")), f.Text(point, "status"),
+            recording.answers.push_back({f.Count(point, "index"), f.Text(point, "status"),
                                          f.Number(point, "seconds"), f.Number(point, "frameTimestamp"),
                                          f.Maybe(point, "responseSeconds"), f.Maybe(point, "positionCm"),
                                          f.Maybe(point, "rotationDegrees")});
@@ -217,7 +231,7 @@ Report ReadReport(const std::filesystem::path& path) {
         for (element t : thumbnails) {
             object thumbnail;
             if (t.get(thumbnail) != simdjson::SUCCESS) f.Fault("thumbnails");
-            recording.thumbnails.push_back({static_cast<std::size_t>(f.Number(thumbnail, "answer")),
+            recording.thumbnails.push_back({f.Count(thumbnail, "answer"),
                                             f.Text(thumbnail, "jpegBase64"), f.Text(thumbnail, "reason")});
         }
         if (o["failures"].get(failures) != simdjson::SUCCESS) f.Fault("failures");

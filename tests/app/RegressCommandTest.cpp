@@ -170,6 +170,15 @@ TEST_F(RegressCommandTest, TheShardsOfTheSetJoinIntoTheWholeRun) {
     EXPECT_TRUE(std::filesystem::exists(merged / "report.html"));
 }
 
+TEST_F(RegressCommandTest, AWrongPasswordFailsEveryReplayWithExitOneAndIsNeverShown) {
+    const auto run = RunToolboxCommand(shared->Regress({shared->recordings.string(), "--jobs", "4"}), "not-the-password\n");
+    EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("regress: gate replay failed for well-lit.tfs"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("sign-in failed for user demo"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("not-the-password"), std::string::npos);
+    EXPECT_EQ(run.out.find("not-the-password"), std::string::npos);
+}
+
 TEST_F(RegressCommandTest, UsageErrorsExitWithTwo) {
     const std::string set = shared->recordings.string();
     const std::vector<std::vector<std::string>> cases = {

@@ -119,7 +119,8 @@ TEST_F(ExpectationFileTest, ReadsTheOutcomeAndTheGatesItOverrides) {
 }
 
 TEST_F(ExpectationFileTest, AFileThatDoesNotReadIsRefusedNamingIt) {
-    for (const char* text : {R"({"outcome": "Lost"})", R"({"outcome": 3})", "[1, 2]", "not json"}) {
+    for (const char* text : {R"({"outcome": "Lost"})", R"({"outcome": 3})", "[1, 2]", "not json",
+                             R"({"maxMedianPositionCm": "2"})", R"({"minFoundRatio": -1})"}) {
         Write(text);
         try {
             ReadExpectation(recording);
