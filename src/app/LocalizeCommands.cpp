@@ -21,8 +21,12 @@
 //   answer's rotation) written on its worker beside it. --interval is the tracker's
 //   least time between two requests (default 0.25 s, just above the usual service minimum of 0.2 s).
 //
-//   Exit status 1 with a message on standard error: unreadable recording or sidecar, sign-in refused,
-//   unknown app id, or a service that never answered (every answer a connection failure or time-out).
+//   Exit status (also in --help): 0 when every answer is usable and, with --results,
+//   every record and picture was written; 1 with a message on standard error before anything is
+//   played (unreadable recording or sidecar, sign-in refused, unknown app id), or after the summary
+//   when the service never answered, when any answer is in error (UnknownError or RequestTimeout,
+//   counted by status), or when records or pictures could not be written (counted); 2 for a usage
+//   error.
 #include "app/CloudSession.h"
 #include "app/Commands.h"
 
@@ -127,7 +131,7 @@ std::string AnswerLine(const ReplayAnswer& answer, double startTimestamp) {
     return json.Take();
 }
 
-std::string SummaryLine(const Validation::ReplaySummary& summary) {
+std::string SummaryLine(const Validation::ReplaySummary& summary, bool withResults) {
     Engine::JsonWriter json;
     json.BeginObject();
     json.Key("kind").String("summary");
@@ -145,6 +149,13 @@ std::string SummaryLine(const Validation::ReplaySummary& summary) {
     json.Key("recordingSeconds").Double(summary.recordingSeconds);
     json.Key("playedSeconds").Double(summary.playedSeconds);
     json.Key("frames").Int(static_cast<std::int64_t>(summary.frames));
+    json.Key("answersInError").Int(static_cast<std::int64_t>(summary.answersInError));
+    if (withResults) {
+        json.Key("notWritten").BeginObject();
+        json.Key("records").Int(static_cast<std::int64_t>(summary.recordsNotWritten));
+        json.Key("pictures").Int(static_cast<std::int64_t>(summary.picturesNotWritten));
+        json.EndObject();
+    }
     if (summary.groundTruth) {
         json.Key("poseError").BeginObject();
         json.Key("answers").Int(static_cast<std::int64_t>(summary.positionError.count));
@@ -197,12 +208,14 @@ void RunLocalize(const LocalizeOptions& options) {
     Engine::FrameLoop::SetRealClock(true);
     Engine::FrameLoop::SetTargetFrameRate(60);
     std::optional<std::string> silence;
+    std::optional<std::string> shortfall;
     std::optional<std::string> failure;
     try {
         RecordingReplay replay(std::move(replayOptions));
         replay.Run();
-        std::cout << SummaryLine(replay.Summary()) << std::endl;
+        std::cout << SummaryLine(replay.Summary(), !options.results.empty()) << std::endl;
         silence = replay.ServiceSilence();
+        shortfall = replay.Shortfall();
     } catch (const Validation::ReplayError& error) {
         failure = error.what();
     }
@@ -210,6 +223,7 @@ void RunLocalize(const LocalizeOptions& options) {
     Engine::FrameLoop::SetRealClock(false);
     if (failure) throw CommandFailure(*failure);
     if (silence) throw CommandFailure("localization service " + options.appId + ": " + *silence);
+    if (shortfall) throw CommandFailure("localize " + options.recording + ": " + *shortfall);
 }
 
 }  // namespace
@@ -236,6 +250,12 @@ void AddLocalizeCommands(CLI::App& root) {
     localize->add_option("--simulate-client-fault", options->simulateClientFault,
                          "Test setting: behave like a broken client (image-turned: send the pictures turned by 180°)")
         ->check(CLI::IsMember({"image-turned"}));
+    localize->footer(
+        "Exit status: 0 when every answer is usable and, with --results, every record and picture was written. 1, "
+        "with the reason on standard error, when the recording, the sign-in or the service cannot be used (nothing is "
+        "played), or, after the summary line, when the service never answered, any answer is in error (UnknownError "
+        "or RequestTimeout; WakingUp, RequestIntervalTooLow and QpsLimitExceeded are not), or any record or picture "
+        "could not be written: each counted. 2: a usage error.");
     localize->callback([options] { RunLocalize(*options); });
 }
 

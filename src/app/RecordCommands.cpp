@@ -3,7 +3,8 @@
 // record text FILE: prints the text form of a saved result record.
 // results summary FOLDER: summarises a folder of saved results (statuses, server timings, blocks).
 // Output goes to standard output; a file that cannot be read or decoded gives the reason on standard
-// error and exit status 1.
+// error and exit status 1. A summary with records it could not read still prints, lists them under
+// "unreadable", and exits 1 with their count on standard error.
 #include "app/Commands.h"
 
 #include "engine/AtomicFile.h"
@@ -64,7 +65,19 @@ void RunText(const std::string& path) {
 }
 
 void RunSummary(const std::string& folder) {
-    std::cout << Data::ToRecordJson(Validation::ResultsSummary::ForFolder(folder)) << "\n";
+    Validation::ResultsSummary summary;
+    try {
+        summary = Validation::ResultsSummary::ForFolder(folder);
+    } catch (const std::runtime_error& error) {
+        throw CommandFailure(error.what());
+    }
+    std::cout << Data::ToRecordJson(summary) << "\n";
+    if (summary.unreadable.empty()) return;
+    std::string message = "results summary: " + std::to_string(summary.unreadable.size()) + " of " +
+                          std::to_string(summary.unreadable.size() + static_cast<std::size_t>(summary.records)) +
+                          " records in " + folder + " could not be read and are left out:";
+    for (const Validation::UnreadableResult& file : summary.unreadable) message += "\n  " + file.file + ": " + file.error;
+    throw CommandFailure(message);
 }
 
 }  // namespace
@@ -92,6 +105,8 @@ void AddRecordCommands(CLI::App& root) {
     auto folder = std::make_shared<std::string>();
     CLI::App* summary = results->add_subcommand("summary", "Count statuses, server timings and blocks of a folder");
     summary->add_option("FOLDER", *folder, "Folder of saved results")->required();
+    summary->footer("Exit status: 0 when every record of the folder was read; 1 when the folder cannot be listed, or "
+                    "(after the summary) when records could not be read: counted and named on standard error.");
     summary->callback([folder] { RunSummary(*folder); });
 }
 

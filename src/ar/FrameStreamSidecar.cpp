@@ -6,6 +6,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace Tessel::AR {
@@ -39,6 +41,25 @@ double NumberMember(const element& object, std::string_view key, const std::stri
     return Number(value, path + "." + std::string(key));
 }
 
+// A reading the tracker sends as a float: beyond the float range it would go out as infinity.
+float FloatMember(const element& object, std::string_view key, const std::string& path) {
+    const double number = NumberMember(object, key, path);
+    if (!(std::fabs(number) <= std::numeric_limits<float>::max())) {
+        throw SidecarError(fmt::format("sidecar member {}.{} is {}, beyond the range of a float", path, key, number));
+    }
+    return static_cast<float>(number);
+}
+
+// A latitude (limit 90) or longitude (limit 180): a fix off the earth is no fix.
+double DegreesMember(const element& object, std::string_view key, const std::string& path, double limit) {
+    const double degrees = NumberMember(object, key, path);
+    if (!(degrees >= -limit && degrees <= limit)) {
+        throw SidecarError(
+            fmt::format("sidecar member {}.{} is {}, not from -{} to {} degrees", path, key, degrees, limit, limit));
+    }
+    return degrees;
+}
+
 Tessel::Optional<std::string> StringMember(const element& object, std::string_view key, const std::string& path) {
     element value;
     if (!Present(object, key, value)) return {};
@@ -59,9 +80,9 @@ SensorReadings ReadEntry(const element& entry, const std::string& path) {
         const std::string at = path + ".accelerometer";
         RequireObject(value, at);
         AccelerometerResult result;
-        result.x = static_cast<float>(NumberMember(value, "x", at));
-        result.y = static_cast<float>(NumberMember(value, "y", at));
-        result.z = static_cast<float>(NumberMember(value, "z", at));
+        result.x = FloatMember(value, "x", at);
+        result.y = FloatMember(value, "y", at);
+        result.z = FloatMember(value, "z", at);
         result.timestamp = NumberMember(value, "timestamp", at);
         readings.accelerometer = result;
     }
@@ -69,8 +90,8 @@ SensorReadings ReadEntry(const element& entry, const std::string& path) {
         const std::string at = path + ".location";
         RequireObject(value, at);
         LocationResult result;
-        result.latitude = NumberMember(value, "latitude", at);
-        result.longitude = NumberMember(value, "longitude", at);
+        result.latitude = DegreesMember(value, "latitude", at, 90);
+        result.longitude = DegreesMember(value, "longitude", at, 180);
         result.altitude = NumberMember(value, "altitude", at);
         result.horizontalAccuracy = NumberMember(value, "horizontalAccuracy", at);
         result.verticalAccuracy = NumberMember(value, "verticalAccuracy", at);

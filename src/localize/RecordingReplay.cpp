@@ -13,6 +13,8 @@
 #include "localize/UtilSession.h"
 #include "mapscene/BlockHolder.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -92,6 +94,9 @@ RecordingReplay::RecordingReplay(ReplayOptions value)
         pending->record = saved.record;
         pending->picture = saved.picture;
     });
+    made2->PictureSaved.Add([this](const std::filesystem::path&, bool written) {
+        if (!written) ++picturesNotWritten;
+    });
     toolbar = made2;
 }
 
@@ -148,6 +153,7 @@ void RecordingReplay::Run() {
         },
         options.requestTimeout + 2.0);
     StepWhile([&] { return toolbar && toolbar->PendingPictures() > 0; }, 30.0);
+    if (toolbar) picturesNotWritten += static_cast<std::size_t>(std::max(0, toolbar->PendingPictures()));
     Progress("played " + std::to_string(played) + " s, " + std::to_string(answers.size()) + " answers");
 }
 
@@ -177,6 +183,7 @@ void RecordingReplay::OnPlaced() {
     if (pending->status == VelaTrackerLocalizationStatus::Found && pending->frameTimestamp.OnSome()) {
         pending->poseError = accuracy.Record(pending->frameTimestamp.Value(), pending->blockRoot);
     }
+    if (!options.resultsFolder.empty() && !pending->record) ++recordsNotWritten;
     answers[pending->index] = *pending;
     if (options.onAnswer) options.onAnswer(*pending);
     pending.reset();
@@ -189,6 +196,7 @@ ReplaySummary RecordingReplay::Summary() const {
     for (const ReplayAnswer& answer : answers) {
         ++summary.statuses[std::string(AR::ToString(answer.status))];
         if (answer.status == VelaTrackerLocalizationStatus::Found) ++found;
+        if (IsError(answer.status)) ++summary.answersInError;
         if (answer.serverResponseDuration.OnSome()) responses.push_back(answer.serverResponseDuration.Value());
     }
     summary.answers = answers.size();
@@ -197,6 +205,8 @@ ReplaySummary RecordingReplay::Summary() const {
     summary.recordingSeconds = length;
     summary.playedSeconds = played;
     summary.frames = player ? player->FrameCount() : 0;
+    summary.recordsNotWritten = recordsNotWritten;
+    summary.picturesNotWritten = picturesNotWritten;
     summary.groundTruth = accuracy.HasGroundTruth();
     summary.positionError = accuracy.Position();
     summary.rotationError = accuracy.Rotation();
@@ -210,6 +220,34 @@ std::optional<std::string> RecordingReplay::ServiceSilence() const {
     }
     return answers.front().errorMessage.empty() ? std::string("no answer from the localization service")
                                                 : answers.front().errorMessage;
+}
+
+bool RecordingReplay::IsError(VelaTrackerLocalizationStatus status) {
+    return status == VelaTrackerLocalizationStatus::UnknownError || status == VelaTrackerLocalizationStatus::RequestTimeout;
+}
+
+std::optional<std::string> RecordingReplay::Shortfall() const {
+    if (answers.empty()) return std::string("no localization answer arrived");
+    const ReplaySummary summary = Summary();
+    std::vector<std::string> parts;
+    if (summary.answersInError > 0) {
+        std::string byStatus;
+        for (const auto& [status, count] : summary.statuses) {
+            const auto value = AR::ParseVelaTrackerLocalizationStatus(status);
+            if (!value || !IsError(*value)) continue;
+            byStatus += (byStatus.empty() ? "" : ", ") + status + " " + std::to_string(count);
+        }
+        parts.push_back(fmt::format("{} of {} answers in error ({})", summary.answersInError, summary.answers, byStatus));
+    }
+    const auto notWritten = [&](std::size_t count, const char* one, const char* many) {
+        if (count > 0) parts.push_back(fmt::format("{} {} not written", count, count == 1 ? one : many));
+    };
+    notWritten(summary.recordsNotWritten, "record", "records");
+    notWritten(summary.picturesNotWritten, "picture", "pictures");
+    if (parts.empty()) return std::nullopt;
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
 }
 
 }  // namespace Tessel::Vela::Validation

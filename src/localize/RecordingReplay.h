@@ -76,6 +76,14 @@ struct ReplaySummary {
     double recordingSeconds = 0;
     double playedSeconds = 0;
     std::size_t frames = 0;
+    // Answers in error: the exchange failed (UnknownError: no connection, an HTTP error, an answer
+    // that does not read) or went unanswered (RequestTimeout). The service's own "not now" answers —
+    // WakingUp, RequestIntervalTooLow, QpsLimitExceeded — are not errors.
+    std::size_t answersInError = 0;
+    // With a results folder: records and pictures that could not be written (disk full, a folder
+    // that went away, a frame without a picture).
+    std::size_t recordsNotWritten = 0;
+    std::size_t picturesNotWritten = 0;
     bool groundTruth = false;   // the recording has it; then the spreads of the Found answers' errors:
     ErrorSpread positionError;  // centimetres
     ErrorSpread rotationError;  // degrees
@@ -107,6 +115,13 @@ public:
     ReplaySummary Summary() const;
     // When the service never answered (no answer, or every answer a client-side failure): why.
     std::optional<std::string> ServiceSilence() const;
+    // What the replay lost, when it lost anything: answers in error counted by status, records and
+    // pictures not written (e.g. "2 of 9 answers in error (RequestTimeout 2); 1 picture not
+    // written"). Empty when every answer is usable and everything asked for was saved.
+    std::optional<std::string> Shortfall() const;
+
+    // Whether an answer of this status is in error (see ReplaySummary::answersInError).
+    static bool IsError(AR::VelaTrackerLocalizationStatus status);
 
 private:
     template <class Predicate> void StepWhile(Predicate keepGoing, double seconds);
@@ -124,6 +139,8 @@ private:
     LocalizationAccuracy accuracy;
     double length = 0;
     double played = 0;
+    std::size_t recordsNotWritten = 0;
+    std::size_t picturesNotWritten = 0;
 };
 
 }  // namespace Tessel::Vela::Validation

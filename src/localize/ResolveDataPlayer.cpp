@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 namespace Tessel::Vela::Validation {
@@ -32,6 +33,19 @@ void ApplyOverrides(const ResolveDataPlayer::Config& config, Data::LocalizationR
             }
         }
     }
+}
+
+// Why a record cannot be replayed — a frame time or a block pose that is not a finite number (a
+// record may hold "NaN"): it would break the order of the records or place a map at infinity.
+std::optional<std::string> ReplayProblem(const Data::ResolveData& record) {
+    if (!std::isfinite(record.frameInput->timestamp)) return std::string("its frame timestamp is not a finite number");
+    if (!record.response) return std::nullopt;
+    for (const Data::BlockInstance& instance : record.response->instances) {
+        for (const float value : instance.pose) {
+            if (!std::isfinite(value)) return "the pose of block " + instance.blockId + " is not a finite number";
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -129,6 +143,10 @@ void ResolveDataPlayer::LoadTask(LoadRun& run, const Config& config) {
                     continue;
                 }
                 record.frameInput->timestamp = *stamp;
+            }
+            if (const std::optional<std::string> problem = ReplayProblem(record)) {
+                Engine::Log::Warning("{} is skipped: {}", entry.path().string(), *problem);
+                continue;
             }
             if (config.overrides && record.response) ApplyOverrides(config, *record.response);
             run.records.push_back(std::move(record));

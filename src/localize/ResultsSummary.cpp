@@ -23,6 +23,8 @@ double Interpolated(const std::vector<double>& sorted, double fraction) {
 }  // namespace
 
 TimingSummary TimingSummary::Of(std::vector<double> seconds) {
+    // A record may hold "NaN" for a duration: it is no timing, and it would break the sort.
+    std::erase_if(seconds, [](double value) { return !std::isfinite(value); });
     TimingSummary summary;
     summary.count = static_cast<std::int32_t>(seconds.size());
     if (seconds.empty()) return summary;

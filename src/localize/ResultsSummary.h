@@ -16,7 +16,7 @@
 
 namespace Tessel::Vela::Validation {
 
-// The spread of one duration over the records that report it, in seconds. Median and 90th percentile
+// The spread of one duration over the records that report it as a finite number, in seconds. Median and 90th percentile
 // interpolate linearly between the two nearest ranks; all four are empty when no record reports it.
 struct TimingSummary {
     std::int32_t count = 0;

@@ -354,6 +354,87 @@ TEST_F(LocalizeCommandTest, ALocalizationServiceThatNeverAnswersExitsWithOneAfte
     EXPECT_EQ(lines.front()["status"], "UnknownError");
 }
 
+// Whatever way the service fails, an answer in error makes the run exit 1 after the summary, with
+// the count by status on standard error; the answers that came through are still printed.
+TEST_F(LocalizeCommandTest, AnswersInErrorExitOneWithTheirCountWhateverWayTheServiceFails) {
+    const std::string path = std::string("/localize/") + Lobby;
+    struct Case {
+        const char* name;
+        json rule;
+        const char* status;
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {
+        {"an HTTP error", {{"kind", "error"}, {"pathPrefix", path}, {"status", 500}, {"every", 2}}, "UnknownError", {}},
+        {"an answer that is not JSON", {{"kind", "notJson"}, {"pathPrefix", path}, {"every", 2}}, "UnknownError", {}},
+        {"an answer cut short", {{"kind", "truncate"}, {"pathPrefix", path}, {"every", 2}}, "UnknownError", {}},
+        // The whole recording: the first exchange takes a second of it.
+        {"an answer too late", {{"kind", "latency"}, {"pathPrefix", path}, {"latencyMs", 2500}, {"times", 1}},
+         "RequestTimeout", {"--request-timeout", "1"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(shared->cloud->SetFaults(c.rule.dump()).Status, 200) << c.name;
+        std::vector<std::string> extra = c.extra.empty() ? std::vector<std::string>{"--max-seconds", "1"} : c.extra;
+        const auto run = RunToolboxCommand(Localize(Lobby, extra), std::string(Password) + "\n");
+        shared->cloud->ClearFaults();
+        EXPECT_EQ(run.exitStatus, 1) << c.name << ": " << run.err;
+        const std::vector<json> lines = JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << c.name << ": " << run.err;
+        const json& summary = lines.back();
+        ASSERT_EQ(summary["kind"], "summary") << c.name;
+        int inError = 0;
+        int usable = 0;
+        for (const json& line : lines) {
+            if (line["kind"] != "answer") continue;
+            if (line["status"] == "UnknownError" || line["status"] == "RequestTimeout") {
+                ++inError;
+            } else {
+                ++usable;
+            }
+        }
+        EXPECT_GE(inError, 1) << c.name << ": " << run.out;
+        EXPECT_GE(usable, 1) << c.name << ": the service answered the others\n" << run.out;
+        EXPECT_EQ(summary["answersInError"], inError) << c.name;
+        const std::string count = std::to_string(inError) + " of " + std::to_string(inError + usable) + " answers in error (";
+        EXPECT_NE(run.err.find(count), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(std::string(c.status) + " "), std::string::npos) << c.name << ": " << run.err;
+    }
+}
+
+// A full disk, as the file size limit of the process makes it (writes fail with "File too large"):
+// each record or picture that could not be written is counted, and the run exits 1.
+TEST_F(LocalizeCommandTest, RecordsAndPicturesThatCannotBeWrittenAreCountedAndTheRunExitsOne) {
+    struct Case {
+        const char* name;
+        const char* limitBlocks;  // of 512 bytes (or 1024, by the shell): a record takes about 2 KiB, a picture 300
+        bool records;             // records are lost (and then no picture is even tried)
+    };
+    const Case cases[] = {{"no room for a record", "1", true}, {"room for records, not pictures", "64", false}};
+    for (const Case& c : cases) {
+        const std::filesystem::path results = shared->folder / (std::string("full-") + c.limitBlocks);
+        std::vector<std::string> arguments{"-c", std::string("trap '' XFSZ; ulimit -f ") + c.limitBlocks + "; exec \"$0\" \"$@\"",
+                                           VELA_TOOLBOX_EXE};
+        for (const std::string& argument : Localize(Lobby, {"--max-seconds", "0.8", "--results", results.string()})) {
+            arguments.push_back(argument);
+        }
+        const auto run = Tessel::Testing::RunCommand("/bin/sh", arguments, std::string(Password) + "\n");
+        EXPECT_EQ(run.exitStatus, 1) << c.name << ": " << run.err;
+        const std::vector<json> lines = JsonLines(run.out);
+        ASSERT_GE(lines.size(), 2u) << c.name << ": " << run.err;
+        const json& summary = lines.back();
+        ASSERT_EQ(summary["kind"], "summary") << c.name;
+        const int answers = summary["answers"].get<int>();
+        EXPECT_EQ(summary["notWritten"]["records"], c.records ? answers : 0) << c.name;
+        EXPECT_EQ(summary["notWritten"]["pictures"], c.records ? 0 : answers) << c.name;
+        const std::string counted = std::to_string(answers) + (c.records ? " records not written" : " pictures not written");
+        EXPECT_NE(run.err.find(counted), std::string::npos) << c.name << ": " << run.err;
+        // Nothing half-written is left behind.
+        for (const auto& entry : std::filesystem::directory_iterator(results)) {
+            EXPECT_TRUE(entry.path().string().ends_with(".png.json")) << c.name << ": " << entry.path();
+        }
+    }
+}
+
 TEST_F(LocalizeCommandTest, AFileThatIsNoRecordingExitsWithOneBeforeSigningIn) {
     const std::filesystem::path bad = shared->folder / "bad.tfs";
     std::ofstream(bad) << "not a recording";

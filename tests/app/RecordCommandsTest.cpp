@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace Tessel::Vela::Validation::Data {
 namespace {
 
@@ -78,6 +80,19 @@ TEST_F(RecordCommandsTest, SummaryOfAFolder) {
                                R"("serverCalculationDuration":{"count":1,"minimum":0.125,"median":0.125,"percentile90":0.125,"maximum":0.125},)"
                                R"("blocks":[{"blockId":"b-001","name":"Hall","count":1}],"unreadable":[]})"
                                "\n");
+}
+
+TEST_F(RecordCommandsTest, ASummaryWithRecordsItCannotReadStillPrintsAndExitsOneCountingThem) {
+    ResolveData(Testing::TypicalResponseFacts()).Save(folder.path());
+    std::ofstream(folder.path() / "broken.png.json") << "[1, 2]";
+    std::ofstream(folder.path() / "empty.png.json");
+    const auto outcome = RunToolboxCommand({"results", "summary", folder.path().string()});
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.err;
+    EXPECT_NE(outcome.out.find(R"("records":1,)"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(R"("file":"broken.png.json")"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("2 of 3 records in " + folder.path().string() + " could not be read"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("  empty.png.json: "), std::string::npos) << outcome.err;
 }
 
 }  // namespace

@@ -58,6 +58,12 @@ TEST(FrameStreamSidecarTest, BadContentIsRejectedNamingTheMember) {
         {R"({"deviceInput":[{"frameTimestamp":"soon"}]})", "deviceInput[0].frameTimestamp"},
         {R"({"deviceInput":[{},{"accelerometer":{"x":true}}]})", "deviceInput[1].accelerometer.x"},
         {R"({"device":{"vioDevice":7}})", "device.vioDevice"},
+        // Readings the tracker could not send: beyond the float range, a fix off the earth, a number
+        // too large for a double.
+        {R"({"deviceInput":[{"accelerometer":{"z":-1e39}}]})", "deviceInput[0].accelerometer.z is -1e+39, beyond"},
+        {R"({"deviceInput":[{},{},{"location":{"latitude":90.001}}]})", "deviceInput[2].location.latitude"},
+        {R"({"deviceInput":[{"location":{"longitude":-180.5}}]})", "not from -180 to 180 degrees"},
+        {R"({"deviceInput":[{"frameTimestamp":1e999}]})", "not valid JSON"},
     };
     for (const Case& c : cases) {
         try {

@@ -304,10 +304,13 @@ TEST(TfsFileTest, AFrameWithMalformedValuesIsNeitherWrittenNorDecodedNorRecovere
         const char* name;
         void (*spoil)(FrameRecord&);
         std::size_t at;  // which of five frames
+        bool damagesIndex = false;  // an index listing it is no index
     };
     const Case cases[] = {
-        {"an infinite timestamp on the last frame", [](FrameRecord& f) { f.timestamp = std::numeric_limits<double>::infinity(); }, 4},
-        {"an infinite timestamp in the middle", [](FrameRecord& f) { f.timestamp = std::numeric_limits<double>::infinity(); }, 2},
+        {"an infinite timestamp on the last frame", [](FrameRecord& f) { f.timestamp = std::numeric_limits<double>::infinity(); }, 4, true},
+        {"an infinite timestamp in the middle", [](FrameRecord& f) { f.timestamp = std::numeric_limits<double>::infinity(); }, 2, true},
+        // Finite, but a replay in real time would take two days.
+        {"a last frame two days after the first", [](FrameRecord& f) { f.timestamp += 2 * 86400.0; }, 4, true},
         {"a focal length that is not a number",
          [](FrameRecord& f) { f.intrinsics.focalLengthX = std::numeric_limits<float>::quiet_NaN(); }, 2},
         {"a negative focal length", [](FrameRecord& f) { f.intrinsics.focalLengthY = -500; }, 1},
@@ -323,7 +326,9 @@ TEST(TfsFileTest, AFrameWithMalformedValuesIsNeitherWrittenNorDecodedNorRecovere
         std::vector<FrameRecord> frames;
         for (int i = 0; i < 5; ++i) frames.push_back(SampleFrame(i));
         c.spoil(frames[c.at]);
-        EXPECT_TRUE(FrameValueProblem(frames[c.at]).has_value()) << c.name;
+        EXPECT_TRUE(FrameValueProblem(frames[c.at]).has_value() ||
+                    frames[c.at].timestamp - frames[0].timestamp > MaxStreamSeconds)
+            << c.name;
 
         {
             TfsWriter writer(folder / "checked.tfs", SampleHeader());
@@ -339,10 +344,11 @@ TEST(TfsFileTest, AFrameWithMalformedValuesIsNeitherWrittenNorDecodedNorRecovere
         WriteFramesUnchecked(folder / "indexed.tfs", frames, true);
         const TfsReader indexed(folder / "indexed.tfs");
         if (indexed.recovered()) {
-            EXPECT_FALSE(std::isfinite(frames[c.at].timestamp)) << c.name << ": " << indexed.recoveryReason();
+            EXPECT_TRUE(c.damagesIndex) << c.name << ": " << indexed.recoveryReason();
             EXPECT_EQ(indexed.frameCount(), 4u) << c.name;
             EXPECT_TRUE(std::isfinite(indexed.duration())) << c.name;
         } else {
+            EXPECT_FALSE(c.damagesIndex) << c.name;
             ASSERT_EQ(indexed.frameCount(), 5u) << c.name;
             EXPECT_THROW(indexed.ReadFrame(c.at), TfsFormatError) << c.name;
         }

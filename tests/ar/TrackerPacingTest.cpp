@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace Tessel::AR {
 namespace {
 
@@ -105,6 +107,69 @@ TEST_F(TrackerPacingTest, FramesWithoutImageAreNotSent) {
     auto tracker = MakeTracker(0, 10.0);
     EXPECT_FALSE(tracker->OfferFrame(MakeFrame(0, /*image=*/false), {}));
     EXPECT_TRUE(service.requests.empty());
+}
+
+TEST_F(TrackerPacingTest, AFrameWithValuesTheServerWouldRefuseIsSkippedAndTheNextSoundOneGoesAtOnce) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        void (*spoil)(InputFrameData&, VelaTrackerFrameContext&);
+    };
+    const Case cases[] = {
+        {"an infinite timestamp", [](InputFrameData& f, VelaTrackerFrameContext&) { f.timestamp = infinity; }},
+        {"a focal length that is not a number",
+         [](InputFrameData& f, VelaTrackerFrameContext&) { f.cameraParameters.focalLength.y = nan; }},
+        {"a negative focal length",
+         [](InputFrameData& f, VelaTrackerFrameContext&) { f.cameraParameters.focalLength.x = -1; }},
+        {"an infinite principal point",
+         [](InputFrameData& f, VelaTrackerFrameContext&) { f.cameraParameters.principalPoint.x = std::numeric_limits<float>::infinity(); }},
+        {"an image rotation of 45 degrees", [](InputFrameData&, VelaTrackerFrameContext& c) { c.imageRotation = 45; }},
+        {"a camera pose that is not a number",
+         [](InputFrameData& f, VelaTrackerFrameContext&) { f.cameraPose.rotation.w = nan; }},
+        {"an accelerometer reading that is not a number",
+         [](InputFrameData&, VelaTrackerFrameContext& c) {
+             c.acceleration = Tessel::Optional<AccelerometerResult>::CreateSome({0, nan, 1, 50});
+         }},
+        {"a latitude off the earth",
+         [](InputFrameData&, VelaTrackerFrameContext& c) {
+             LocationResult fix;
+             fix.latitude = 91;
+             c.location = Tessel::Optional<LocationResult>::CreateSome(fix);
+         }},
+        {"an infinite altitude",
+         [](InputFrameData&, VelaTrackerFrameContext& c) {
+             LocationResult fix;
+             fix.altitude = infinity;
+             c.location = Tessel::Optional<LocationResult>::CreateSome(fix);
+         }},
+    };
+    for (const Case& c : cases) {
+        service.requests.clear();
+        auto tracker = MakeTracker(1.0, 10.0);
+        auto frame = std::make_shared<InputFrameData>(*MakeFrame(0));
+        VelaTrackerFrameContext context;
+        c.spoil(*frame, context);
+        EXPECT_FALSE(tracker->OfferFrame(frame, context)) << c.name;
+        EXPECT_TRUE(service.requests.empty()) << c.name << ": it reached the wire";
+        EXPECT_EQ(tracker->framesSkipped(), 1) << c.name;
+        EXPECT_FALSE(tracker->Poll().has_value()) << c.name << ": a skipped frame has no answer";
+        // The interval of 1 s is not spent on the skipped frame.
+        EXPECT_TRUE(tracker->OfferFrame(MakeFrame(1), {})) << c.name;
+        EXPECT_EQ(service.requests.size(), 1u) << c.name;
+    }
+}
+
+TEST_F(TrackerPacingTest, EveryImageRotationTheExchangeNamesIsSent) {
+    for (const int rotation : {0, 90, 180, 270, -90}) {
+        service.requests.clear();
+        auto tracker = MakeTracker(0, 10.0);
+        VelaTrackerFrameContext context;
+        context.imageRotation = rotation;
+        EXPECT_TRUE(tracker->OfferFrame(MakeFrame(0), context)) << rotation;
+        ASSERT_EQ(service.requests.size(), 1u) << rotation;
+        EXPECT_EQ(service.requests.back().text.at("imageRotation"), std::to_string(rotation));
+    }
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace Tessel::Vela::Validation {
@@ -129,6 +131,45 @@ TEST_F(ResolveDataPlayerTest, RecordsAreSortedAndRepairedFromTheirFileNames) {
         }
     }
     EXPECT_TRUE(named);
+}
+
+TEST_F(ResolveDataPlayerTest, RecordsWithValuesThatAreNotFiniteAreSkippedWithAWarning) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* file;
+        std::string text;
+    };
+    std::string posed = RecordText(7.0, {"b1"});
+    {
+        Data::ResolveData record = Data::FromRecordJson<Data::ResolveData>(posed);
+        record.response->instances[0].pose[13] = std::numeric_limits<float>::quiet_NaN();
+        posed = Data::ToRecordJson(record);
+    }
+    const Case cases[] = {
+        {"nan.png.json", RecordText(nan)},
+        {"infinite.png.json", RecordText(infinity)},
+        {"below.png.json", RecordText(-infinity)},
+        {"pose.png.json", posed},
+    };
+    for (const Case& c : cases) Write(c.file, c.text);
+    for (int i = 0; i < 40; ++i) Write(std::to_string(i) + "-sound.png.json", RecordText(40.0 - i));
+
+    Engine::LogCapture log;
+    ResolveDataPlayer player;
+    Load(player, InFolder());
+    ASSERT_EQ(callbacks, 1);
+    const std::vector<double> stamps = Timestamps(player);
+    ASSERT_EQ(stamps.size(), 40u);
+    EXPECT_TRUE(std::is_sorted(stamps.begin(), stamps.end()));
+    for (const Case& c : cases) {
+        const std::string file = (folder.path() / c.file).string();
+        bool warned = false;
+        for (const Engine::LogLine& line : log.lines()) {
+            if (line.level == Engine::LogLevel::Warning && line.text.starts_with(file + " is skipped: ")) warned = true;
+        }
+        EXPECT_TRUE(warned) << c.file;
+    }
 }
 
 TEST_F(ResolveDataPlayerTest, OverridesRewriteTheFirstMatchingIdOnlyOnce) {

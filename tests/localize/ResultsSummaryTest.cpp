@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace Tessel::Vela::Validation {
 namespace {
 
@@ -21,6 +23,20 @@ TEST(TimingSummaryTest, InterpolatesMedianAndNinetiethPercentile) {
     EXPECT_EQ(one.median.Value(), 2.0);
     EXPECT_EQ(one.percentile90.Value(), 2.0);
     EXPECT_EQ(Data::ToRecordJson(TimingSummary::Of({})), R"({"count":0})");
+}
+
+TEST(TimingSummaryTest, DurationsThatAreNotFiniteAreNoTimings) {
+    // A record may hold "NaN"; among many values it would also break the sort.
+    std::vector<double> seconds;
+    for (int i = 0; i < 64; ++i) {
+        seconds.push_back(i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : 0.01 * i);
+    }
+    seconds.push_back(std::numeric_limits<double>::infinity());
+    const TimingSummary summary = TimingSummary::Of(seconds);
+    EXPECT_EQ(summary.count, 42);
+    EXPECT_DOUBLE_EQ(summary.minimum.Value(), 0.01);
+    EXPECT_DOUBLE_EQ(summary.maximum.Value(), 0.62);
+    EXPECT_EQ(TimingSummary::Of({std::numeric_limits<double>::quiet_NaN()}).count, 0);
 }
 
 class ResultsSummaryTest : public ::testing::Test {

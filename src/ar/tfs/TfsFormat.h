@@ -45,6 +45,9 @@ inline constexpr std::size_t ChunkOverhead = 12;
 inline constexpr std::uint32_t MaxPayloadSize = 256u * 1024u * 1024u;
 // Largest image side a reader accepts.
 inline constexpr std::int32_t MaxImageSide = 16384;
+// Longest span from the first frame's timestamp to a later one's. A frame beyond it is malformed: a
+// recording plays in real time, and the recorder's advice is minutes, not a day.
+inline constexpr double MaxStreamSeconds = 24.0 * 3600.0;
 inline constexpr std::size_t TailChunkSize = ChunkOverhead + 12;
 
 using ChunkType = std::array<char, 4>;

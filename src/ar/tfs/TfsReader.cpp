@@ -101,12 +101,13 @@ bool TfsReader::TryReadIndex() {
         std::uint64_t previousOffset = 0;
         for (std::size_t i = 0; i < read.size(); ++i) {
             const IndexEntry& entry = read[i];
-            const bool ordered = i == 0 || (entry.frameOffset > previousOffset && entry.timestamp > read[i - 1].timestamp);
+            const bool ordered = i == 0 || (entry.frameOffset > previousOffset && entry.timestamp > read[i - 1].timestamp &&
+                                            entry.timestamp - read.front().timestamp <= MaxStreamSeconds);
             const bool inside = entry.frameOffset >= firstChunkOffset && entry.frameOffset < tail.indexOffset &&
                                 (entry.groundTruthOffset == 0 ||
                                  (entry.groundTruthOffset > entry.frameOffset && entry.groundTruthOffset < tail.indexOffset));
             if (!ordered || !inside) {
-                reason = fmt::format("index entry {} is out of order or outside the file", i);
+                reason = fmt::format("index entry {} is out of order, outside the file or too late", i);
                 return false;
             }
             previousOffset = entry.frameOffset;
@@ -170,6 +171,10 @@ void TfsReader::Scan() {
                 FrameRecord frame;
                 try {
                     frame = DecodeFrame(PayloadOf(chunk));
+                    if (!entries.empty() && frame.timestamp - entries.front().timestamp > MaxStreamSeconds) {
+                        throw TfsFormatError(fmt::format("FRAM timestamp {} is more than {} s after the first frame's",
+                                                         frame.timestamp, MaxStreamSeconds));
+                    }
                     lastFrameSkipped = false;
                 } catch (const TfsFormatError& e) {
                     if (skipped++ == 0) firstSkip = fmt::format("frame chunk at offset {}: {}", offset, e.what());

@@ -64,6 +64,13 @@ bool TfsWriter::WriteFrame(FrameRecord frame) {
         return false;
     }
     if (!entries.empty() && !(frame.timestamp > entries.back().timestamp)) return false;
+    if (!entries.empty() && frame.timestamp - entries.front().timestamp > MaxStreamSeconds) {
+        if (refusedFrames++ == 0) {
+            Engine::Log::Warning("frame stream '{}': frames more than {} s after the first are left out",
+                                 target.string(), MaxStreamSeconds);
+        }
+        return false;
+    }
     frame.frameIndex = frameCount();
     const FrameChunkParts chunk = EncodeFrame(frame);
     const std::uint64_t chunkOffset = offset;

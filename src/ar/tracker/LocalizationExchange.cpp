@@ -36,6 +36,15 @@ std::string PoseText(const Pose& pose) {
     return text;
 }
 
+bool Finite(const Pose& pose) {
+    const glm::vec3& p = pose.position;
+    const glm::quat& q = pose.rotation;
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) && std::isfinite(q.y) &&
+           std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+bool Finite(glm::vec2 value) { return std::isfinite(value.x) && std::isfinite(value.y); }
+
 LocalizationAnswer Failure(std::string message) {
     LocalizationAnswer answer;
     answer.status = VelaTrackerLocalizationStatus::UnknownError;
@@ -85,6 +94,45 @@ Tessel::Optional<std::string> LocalizationExchange::EndpointOf(std::string_view 
     std::string address(serverAddress);
     if (address.back() == '/') address.pop_back();
     return Tessel::Optional<std::string>::CreateSome(address + "/localize");
+}
+
+Tessel::Optional<std::string> LocalizationExchange::FieldsProblem(const LocalizationRequestFields& fields) {
+    const auto problem = [](std::string text) { return Tessel::Optional<std::string>::CreateSome(std::move(text)); };
+    if (!std::isfinite(fields.frameTimestamp)) return problem("the frame timestamp is not a finite number");
+    if (fields.imageWidth < 1 || fields.imageHeight < 1) {
+        return problem(fmt::format("the image size {}x{} is not positive", fields.imageWidth, fields.imageHeight));
+    }
+    if (!Finite(fields.focalLength) || fields.focalLength.x < 0 || fields.focalLength.y < 0) {
+        return problem(fmt::format("the focal length {},{} is not a finite number of 0 or more", fields.focalLength.x,
+                                   fields.focalLength.y));
+    }
+    if (!Finite(fields.principalPoint)) {
+        return problem(fmt::format("the principal point {},{} is not a finite number", fields.principalPoint.x,
+                                   fields.principalPoint.y));
+    }
+    const int rotation = fields.imageRotation;
+    if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270 && rotation != -90) {
+        return problem(fmt::format("the image rotation {} is not 0, 90, 180, 270 or -90 degrees", rotation));
+    }
+    if (fields.cameraPose.OnSome() && !Finite(fields.cameraPose.Value())) {
+        return problem("the camera pose is not a finite number");
+    }
+    if (fields.accelerometer.OnSome()) {
+        const AccelerometerResult& a = fields.accelerometer.Value();
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z) || !std::isfinite(a.timestamp)) {
+            return problem("the accelerometer reading is not a finite number");
+        }
+    }
+    if (fields.location.OnSome()) {
+        const LocationResult& l = fields.location.Value();
+        if (!(l.latitude >= -90 && l.latitude <= 90 && l.longitude >= -180 && l.longitude <= 180)) {
+            return problem(fmt::format("the location {},{} is off the earth", l.latitude, l.longitude));
+        }
+        if (!std::isfinite(l.altitude) || !std::isfinite(l.horizontalAccuracy) || !std::isfinite(l.verticalAccuracy)) {
+            return problem("the location's altitude or accuracy is not a finite number");
+        }
+    }
+    return {};
 }
 
 std::vector<std::pair<std::string, std::string>> LocalizationExchange::TextFields(const LocalizationRequestFields& fields,

@@ -67,6 +67,11 @@ public:
     static std::string Signature(const std::vector<std::pair<std::string, std::string>>& fields,
                                  std::string_view secret);
     static std::string Sha256Hex(std::string_view bytes);
+    // Why these fields must not go out — a number that is not finite, an image size below 1, a
+    // negative focal length, an image rotation other than 0, 90, 180, 270 or -90, a location off the
+    // earth — or empty when they are sound. The server would answer such a request as malformed, so
+    // the tracker does not send it.
+    static Tessel::Optional<std::string> FieldsProblem(const LocalizationRequestFields& fields);
     // The whole form: text fields, "signature", the "image" part and the empty "---" part.
     static Engine::MultipartForm BuildForm(const LocalizationRequestFields& fields, std::string_view secret,
                                            const std::string& timestamp);

@@ -63,22 +63,6 @@ bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame,
     const double now = clock();
     if (lastSendTime.OnSome() && now - lastSendTime.Value() < options.minimumRequestInterval) return false;
     if (!frame->image) return false;
-    lastSendTime = Tessel::Optional<double>::CreateSome(now);
-
-    auto exchange = std::make_unique<Exchange>();
-    exchange->frame = frame;
-    exchange->context = context;
-    exchange->sentAt = now;
-
-    const Tessel::Optional<std::string> endpoint = LocalizationExchange::EndpointOf(options.service.ServerAddress);
-    if (endpoint.OnNone()) {
-        // Nothing leaves the device without TLS; the caller sees the refusal as an answer.
-        LocalizationAnswer refusal;
-        refusal.errorMessage =
-            Tessel::Optional<std::string>::CreateSome("the server address must start with https://");
-        immediateAnswer = Finish(*exchange, refusal, Tessel::Optional<double>::CreateNone());
-        return true;
-    }
 
     LocalizationRequestFields fields;
     fields.apiKey = options.service.APIKey;
@@ -97,6 +81,32 @@ bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame,
     fields.allowNonTfsRemote = options.fallbacks.AllowNonTfsRemote;
     fields.accelerometer = context.acceleration;
     fields.location = context.location;
+    // A frame the server would answer as malformed is skipped, not sent; the pacing is left as it
+    // was so that the next sound frame goes out at once.
+    if (const Tessel::Optional<std::string> problem = LocalizationExchange::FieldsProblem(fields); problem.OnSome()) {
+        if (skippedCount++ % SkippedFrameWarningEvery == 0) {
+            Engine::Log::Warning("localization: frame at {} is not sent ({} such frames so far): {}",
+                                 LocalizationExchange::DoubleText(frame->timestamp), skippedCount, problem.Value());
+        }
+        return false;
+    }
+    lastSendTime = Tessel::Optional<double>::CreateSome(now);
+
+    auto exchange = std::make_unique<Exchange>();
+    exchange->frame = frame;
+    exchange->context = context;
+    exchange->sentAt = now;
+
+    const Tessel::Optional<std::string> endpoint = LocalizationExchange::EndpointOf(options.service.ServerAddress);
+    if (endpoint.OnNone()) {
+        // Nothing leaves the device without TLS; the caller sees the refusal as an answer.
+        LocalizationAnswer refusal;
+        refusal.errorMessage =
+            Tessel::Optional<std::string>::CreateSome("the server address must start with https://");
+        immediateAnswer = Finish(*exchange, refusal, Tessel::Optional<double>::CreateNone());
+        return true;
+    }
+
     try {
         fields.image = options.sendImageTurned ? TurnedJpeg(*frame->image, options.jpegQuality)
                                                : frame->image->Jpeg(options.jpegQuality);

@@ -70,7 +70,8 @@ public:
 
     // Offers a frame; sends it when the tracker runs, localization is enabled, the service settings are
     // complete and the pacing allows. Returns true when it was sent (or answered at once, for an
-    // address that is not https).
+    // address that is not https). A frame whose values cannot go out (LocalizationExchange::
+    // FieldsProblem) is skipped with a warning and counted.
     bool OfferFrame(const std::shared_ptr<const InputFrameData>& frame, const VelaTrackerFrameContext& context);
 
     // The answer of the exchange that just finished (or timed out), if any; at most one per call.
@@ -80,6 +81,8 @@ public:
     // The text fields of the last request sent (without the signature), for diagnostics and tests.
     const std::vector<std::pair<std::string, std::string>>& lastRequestFields() const { return lastFields; }
     int requestsSent() const { return sentCount; }
+    // Frames skipped because their values could not be sent.
+    int framesSkipped() const { return skippedCount; }
 
 private:
     struct Exchange;
@@ -95,6 +98,9 @@ private:
     std::optional<VelaTrackerLocalizationResponse> immediateAnswer;
     std::vector<std::pair<std::string, std::string>> lastFields;
     int sentCount = 0;
+    int skippedCount = 0;
+    // A camera that gives one malformed frame usually gives many: the first and every 100th is logged.
+    static constexpr int SkippedFrameWarningEvery = 100;
 };
 
 }  // namespace Tessel::AR
