@@ -15,7 +15,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Color PanelColor{0.0f, 0.0f, 0.0f, 0.55f};
+constexpr Color PanelColor{0.0f, 0.0f, 0.0f, 0.42f};  // the scene stays visible through it
 
 RectTransform* Place(GameObject* object, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot,
                      glm::vec2 position, glm::vec2 size) {

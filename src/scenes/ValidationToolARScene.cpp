@@ -112,7 +112,7 @@ Prefab NamePanelTemplate() {
         text->transform()->SetLocalRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
         auto* mesh = text->AddComponent<TextMesh>();
         mesh->color = Color::White();
-        mesh->characterSize = 0.09f;
+        mesh->characterSize = 0.12f;
         return label;
     });
 }
@@ -250,7 +250,7 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource) {
     tool->ARSessionTemplate = SessionTemplate(frameSource);
     tool->LocalizeToolbarTemplate = LocalizeToolbarTemplate();
     tool->TFSRecordToolbarTemplate = RecordToolbarTemplate();
-    tool->CubeNodeTemplate = ShapeTemplate("CubeNode", MeshKind::Cube, BoxColor, true);
+    tool->CubeNodeTemplate = ShapeTemplate("CubeNode", MeshKind::Cube, BoxColor, false);
     tool->PointNodeTemplate = PointTemplate();
     tool->DirectedRouteTemplate = ShapeTemplate("DirectedRoute", MeshKind::Arrow, RouteColor, false);
     tool->UnDirectedRouteTemplate = ShapeTemplate("UnDirectedRoute", MeshKind::Line, RouteColor, false);

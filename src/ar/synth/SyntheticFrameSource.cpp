@@ -11,8 +11,9 @@ constexpr double LimitedSeconds = 0.2;
 }
 
 SyntheticFrameSource::SyntheticFrameSource() {
-    Options.width = 320;
-    Options.height = 240;
+    // Upright, as a phone held in portrait shows it: the portrait window sees the whole picture.
+    Options.width = 270;
+    Options.height = 480;
     Options.framesPerSecond = 15.0;
     Options.tags = LayTagsOnWalls(TagLayout{}, Room.halfWidth, Room.halfDepth);
     Room = SyntheticRecording::Room(Options);
