@@ -36,6 +36,7 @@
 #include "engine/FrameLoop.h"
 #include "localize/RecordingReplay.h"
 #include "scenes/LocalizeToolbarTemplate.h"
+#include "service/NetworkSettings.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -194,6 +195,7 @@ void RunLocalize(const LocalizeOptions& options) {
     replayOptions.recording = options.recording;
     replayOptions.service = {service.ServerAddress, account.access.APIKey, account.access.APISecret, service.AppID};
     replayOptions.toolbarTemplate = Scenes::LocalizeToolbarTemplate();
+    replayOptions.localizationDomain = Service::NetworkSettings::Current().localizationDomain;
     if (!options.results.empty()) replayOptions.resultsFolder = std::filesystem::absolute(options.results);
     replayOptions.maxSeconds = options.maxSeconds;
     replayOptions.interval = options.interval;

@@ -15,6 +15,7 @@
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 #include "localize/json/RecordJsonWriter.h"
+#include "service/NetworkSettings.h"
 
 #include <iostream>
 #include <memory>
@@ -60,7 +61,8 @@ void RunFormat(const std::string& kind, const std::string& path) {
 
 void RunText(const std::string& path) {
     WithRecordText(path, [](const std::string& text) {
-        return Data::FromRecordJson<Data::ResolveData>(text).ToString();
+        return Data::FromRecordJson<Data::ResolveData>(text).ToString(
+            Service::NetworkSettings::Current().localizationDomain);
     });
 }
 

@@ -311,7 +311,7 @@ void LocalizeToolbar::RefreshDisplay() {
         SetActive(TextPanel.Get(), true);
         textBuffer.clear();
         if (hasRecord) AppendPoseLines(textBuffer);
-        textBuffer += hasRecord ? current.Value().ToString() : std::string("-");
+        textBuffer += hasRecord ? current.Value().ToString(LocalizationDomain) : std::string("-");
         if (hasRecord) {
             const Data::ResolveData& data = current.Value();
             const AR::VelaTrackerLocalizationStatus status =

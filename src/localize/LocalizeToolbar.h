@@ -40,6 +40,7 @@
 #include "engine/Ref.h"
 #include "localize/data/ResolveData.h"
 #include "primitives/Optional.h"
+#include "service/NetworkSettings.h"
 
 #include <filesystem>
 #include <functional>
@@ -94,6 +95,9 @@ public:
 
     // Editor-only setting: replaces the server address of a service taken from a studio tool.
     std::string ServerAddress;
+    // The localization service domain whose addresses the record text shortens: the network
+    // settings' one, set by whoever makes the toolbar (the build's value until then).
+    std::string LocalizationDomain = Service::NetworkSettings::Defaults().localizationDomain;
     // Where results go. Empty (the default): persistent data folder + "/VelaStudio/ResolveData/" + the
     // local time of the start as "yyyy-MM-dd_HH-mm-ss". Read once, when the toolbar starts.
     std::filesystem::path ResultsFolder;

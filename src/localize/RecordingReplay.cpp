@@ -88,6 +88,7 @@ RecordingReplay::RecordingReplay(ReplayOptions value)
     canvas->SetActive(true);
     LocalizeToolbar* made2 = canvas->AddComponent<LocalizeToolbar>();
     made2->ResultsFolder = options.resultsFolder;
+    made2->LocalizationDomain = options.localizationDomain;
     made2->Setup(made);
     made2->RecordSaved.Add([this](const LocalizeToolbar::SavedRecord& saved) {
         if (!pending) return;

@@ -24,6 +24,7 @@
 #include "localize/PoseError.h"
 #include "engine/Ref.h"
 #include "primitives/Optional.h"
+#include "service/NetworkSettings.h"
 
 #include <filesystem>
 #include <functional>
@@ -94,6 +95,8 @@ struct ReplayOptions {
     AR::VelaLocalizationServiceConfig service;
     Engine::Prefab toolbarTemplate;        // the localize toolbar's canvas with its named controls
     std::filesystem::path resultsFolder;   // empty: nothing is saved
+    // The network settings' localization domain (the toolbar's record text shortens its addresses).
+    std::string localizationDomain = Service::NetworkSettings::Defaults().localizationDomain;
     double maxSeconds = 0;                 // 0: to the end
     double interval = 0.25;
     double requestTimeout = 10.0;

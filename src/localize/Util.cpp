@@ -1,7 +1,5 @@
 #include "localize/Util.h"
 
-#include "service/NetworkSettings.h"
-
 namespace Tessel::Vela::Validation::Util {
 
 namespace {
@@ -10,17 +8,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-// The domain is the network settings' one, so a --network file moves both the requests and the
-// shortening of their addresses.
-std::string LocalizationDomain() { return Service::NetworkSettings::Current().localizationDomain; }
-
-void SetLocalizationDomain(std::string_view domain) {
-    auto settings = Service::NetworkSettings::Current();
-    settings.localizationDomain = std::string(domain);
-    Service::NetworkSettings::Apply(settings);
-}
-
-std::string ServerSuffix(std::string_view address) {
+std::string ServerSuffix(std::string_view address, std::string_view localizationDomain) {
     constexpr std::string_view scheme = "https://";
     if (!address.starts_with(scheme)) return std::string(address);
     const std::string_view rest = address.substr(scheme.size());
@@ -34,7 +22,7 @@ std::string ServerSuffix(std::string_view address) {
     end += 4;
     const std::string_view label = rest.substr(0, end);
 
-    const std::string domain = "." + LocalizationDomain();
+    const std::string domain = "." + std::string(localizationDomain);
     if (rest.substr(end, domain.size()) != domain) return std::string(address);
     const std::string_view remainder = rest.substr(end + domain.size());
     return "<" + std::string(label) + ">" + std::string(remainder);

@@ -20,6 +20,7 @@
 #include "localize/UtilSession.h"
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "scenes/UiBuilder.h"
+#include "service/NetworkSettings.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {
 
@@ -162,6 +163,7 @@ void BuildPlaybackScene(const PlaybackSceneSettings& settings) {
 
     GameObject* results = LocalizeToolbarTemplate().Instantiate();
     auto* localize = results->AddComponent<Validation::LocalizeToolbar>();
+    localize->LocalizationDomain = Service::NetworkSettings::Current().localizationDomain;
     try {
         localize->Setup(session);
     } catch (const std::exception&) {

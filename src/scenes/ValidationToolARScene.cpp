@@ -25,6 +25,7 @@
 #include "mapscene/AnnotationNode.h"
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "scenes/UiBuilder.h"
+#include "service/NetworkSettings.h"
 #include "shell/NamePanel.h"
 #include "shell/ScanLineImageEffect.h"
 #include "shell/ScreenOrientationControl.h"
@@ -248,6 +249,7 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource) {
     tool->Text2 = message;
     tool->Text2Panel = messagePanel;
     tool->ARSessionTemplate = SessionTemplate(frameSource);
+    tool->LocalizationDomain = Service::NetworkSettings::Current().localizationDomain;
     tool->LocalizeToolbarTemplate = LocalizeToolbarTemplate();
     tool->TFSRecordToolbarTemplate = RecordToolbarTemplate();
     tool->CubeNodeTemplate = ShapeTemplate("CubeNode", MeshKind::Cube, BoxColor, false);

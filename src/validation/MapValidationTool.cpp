@@ -119,6 +119,7 @@ void MapValidationTool::Awake() {
         Engine::GameObject* canvas = LocalizeToolbarTemplate.Instantiate();
         canvas->SetActive(true);
         LocalizeToolbar* toolbar = canvas->AddComponent<LocalizeToolbar>();
+        toolbar->LocalizationDomain = LocalizationDomain;
         toolbar->Setup(session.Get());
         localizeToolbar = toolbar;
     }

@@ -30,6 +30,7 @@
 #include "engine/Ref.h"
 #include "mapscene/GeometryType.h"
 #include "primitives/Optional.h"
+#include "service/NetworkSettings.h"
 
 #include <array>
 #include <functional>
@@ -93,6 +94,8 @@ public:
     std::function<void(Engine::GameObject* textObject, Engine::GameObject* label)> LabelDecorator;
     // Called on the new session object before its first frame (the desktop picks its frame source).
     std::function<void(AR::ARSession*)> PrepareSession;
+    // The network settings' localization domain, handed to the localize toolbar (its record text).
+    std::string LocalizationDomain = Service::NetworkSettings::Defaults().localizationDomain;
 
     // --- bound to the scene's controls ---
     void Occlusion(bool on);

@@ -47,7 +47,7 @@ TEST_F(RecordCommandsTest, TextPrintsTheTextFormOfASavedRecord) {
     const auto saved = record.Save(folder.path());
     const auto outcome = RunToolboxCommand({"record", "text", saved.string()});
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, FromRecordJson<ResolveData>(ToRecordJson(record)).ToString());
+    EXPECT_EQ(outcome.out, FromRecordJson<ResolveData>(ToRecordJson(record)).ToString(VELA_LOCALIZATION_DOMAIN));
     EXPECT_TRUE(outcome.out.starts_with("00:00:00.000\nFrameInput: \n\tVIO Status: Tracking\n"));
 }
 

@@ -360,6 +360,22 @@ TEST_F(LocalizeToolbarTest, ReplayedRecordsBecomeTheShownRecord) {
     EXPECT_THAT(text->text(), HasSubstr("Status: NotFound"));
 }
 
+TEST_F(LocalizeToolbarTest, TheRecordTextShortensAddressesOfTheDomainItWasGiven) {
+    auto* playback = Engine::GameObject::Create("Playback")->AddComponent<FakePlayback>();
+    MakeToolbar();
+    toolbar->LocalizationDomain = "loc.test";
+    Data::ResolveData replayed;
+    replayed.request = Data::RequestInfo{{"https://clsv5-api.loc.test/v5", "app-1"}};
+    playback->ResolveUpdate.Raise(replayed);
+    Engine::FrameLoop::Step();
+    EXPECT_THAT(text->text(), HasSubstr("CLS: <clsv5-api>/v5"));
+
+    replayed.request = Data::RequestInfo{{"https://clsv5-api." VELA_LOCALIZATION_DOMAIN "/v5", "app-1"}};
+    playback->ResolveUpdate.Raise(replayed);
+    Engine::FrameLoop::Step();
+    EXPECT_THAT(text->text(), HasSubstr("CLS: https://clsv5-api." VELA_LOCALIZATION_DOMAIN "/v5"));
+}
+
 TEST_F(LocalizeToolbarTest, SetupWithoutATrackerDeactivatesTheToolbarAndSaysWhy) {
     session = MakeSession();
     Engine::GameObject* canvas = Engine::GameObject::Create("LocalizeToolbar");

@@ -26,12 +26,7 @@ TEST(IndentTest, PutsATabBeforeEveryLine) {
     EXPECT_EQ(StringExtensions::Indent("\tx"), "\t\tx");
 }
 
-class ServerSuffixTest : public ::testing::Test {
-protected:
-    void TearDown() override { Util::SetLocalizationDomain(VELA_LOCALIZATION_DOMAIN); }
-};
-
-TEST_F(ServerSuffixTest, ShortensAddressesOfTheLocalizationDomain) {
+TEST(ServerSuffixTest, ShortensAddressesOfTheLocalizationDomain) {
     const std::string domain = VELA_LOCALIZATION_DOMAIN;
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"https://cls-api." + domain, "<cls-api>"},
@@ -51,17 +46,15 @@ TEST_F(ServerSuffixTest, ShortensAddressesOfTheLocalizationDomain) {
         {"https://cls-api", "https://cls-api"},
         {"", ""},
     };
-    for (const auto& [address, expected] : cases) EXPECT_EQ(Util::ServerSuffix(address), expected) << address;
+    for (const auto& [address, expected] : cases) EXPECT_EQ(Util::ServerSuffix(address, domain), expected) << address;
 }
 
-TEST_F(ServerSuffixTest, FollowsTheDomainSetAtStartUp) {
-    Util::SetLocalizationDomain("loc.test");
-    EXPECT_EQ(Util::LocalizationDomain(), "loc.test");
-    EXPECT_EQ(Util::ServerSuffix("https://cls-api.loc.test/x"), "<cls-api>/x");
-    EXPECT_EQ(Util::ServerSuffix("https://cls-api." VELA_LOCALIZATION_DOMAIN "/x"),
+TEST(ServerSuffixTest, FollowsTheDomainItIsGiven) {
+    EXPECT_EQ(Util::ServerSuffix("https://cls-api.loc.test/x", "loc.test"), "<cls-api>/x");
+    EXPECT_EQ(Util::ServerSuffix("https://cls-api." VELA_LOCALIZATION_DOMAIN "/x", "loc.test"),
               "https://cls-api." VELA_LOCALIZATION_DOMAIN "/x");
     // The domain is literal text, not a pattern.
-    EXPECT_EQ(Util::ServerSuffix("https://cls-api.locxtest/x"), "https://cls-api.locxtest/x");
+    EXPECT_EQ(Util::ServerSuffix("https://cls-api.locxtest/x", "loc.test"), "https://cls-api.locxtest/x");
 }
 
 struct RotationCase {

@@ -58,7 +58,7 @@ TEST_F(ResolveDataTest, NameIsTheLocalTimeStampOfConstruction) {
     EXPECT_TRUE(std::regex_match(*record.Name(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.\d{3}\.png)")))
         << *record.Name();
     EXPECT_EQ(*record.Name(), FormatFileStamp(record.Time()) + ".png");
-    EXPECT_TRUE(record.ToString().starts_with(FormatClockTime(record.Time()) + "\n"));
+    EXPECT_TRUE(record.ToString(VELA_LOCALIZATION_DOMAIN).starts_with(FormatClockTime(record.Time()) + "\n"));
 }
 
 TEST_F(ResolveDataTest, ResponseWithoutExtraInformationHasNoRotatedValues) {
@@ -126,7 +126,7 @@ TEST_F(ResolveDataTest, NoBlockNoSpatialInformationNoErrorText) {
     EXPECT_EQ(json.find("errorMessage"), std::string::npos);
     EXPECT_NE(json.find(R"("device":null)"), std::string::npos);
     EXPECT_NE(json.find(R"("request":null)"), std::string::npos);
-    const std::string text = record.ToString();
+    const std::string text = record.ToString(VELA_LOCALIZATION_DOMAIN);
     EXPECT_NE(text.find("\tVIO Status: -\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\tBlock: -\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Request: \n\t-\n"), std::string::npos) << text;
@@ -140,7 +140,7 @@ TEST_F(ResolveDataTest, TextFormOfATypicalRecord) {
     facts.instances.push_back(second);
     ResolveData record(facts);
     record.request = RequestInfo{{"https://clsv2-api." VELA_LOCALIZATION_DOMAIN "/v2/loc", "app-1"}};
-    EXPECT_EQ(record.ToString(), FormatClockTime(record.Time()) +
+    EXPECT_EQ(record.ToString(VELA_LOCALIZATION_DOMAIN), FormatClockTime(record.Time()) +
                                      "\nFrameInput: \n"
                                      "\tVIO Status: Tracking\n"
                                      "\tRotation: 90\n"
@@ -166,7 +166,7 @@ TEST_F(ResolveDataTest, RequestKeepsNoSecretOfTheServiceConfiguration) {
     const RequestInfo request = RequestInfo::FromServiceConfig(ServiceConfig{});
     const std::string json = ToRecordJson(request);
     EXPECT_EQ(json, R"({"cls":{"ServerAddress":"https://cls-api.)" VELA_LOCALIZATION_DOMAIN R"(","AppID":"app-9"}})");
-    EXPECT_EQ(request.ToString(), "CLS: <cls-api>");
+    EXPECT_EQ(request.ToString(VELA_LOCALIZATION_DOMAIN), "CLS: <cls-api>");
 }
 
 TEST_F(ResolveDataTest, ResponseTextWithoutTimings) {
@@ -193,12 +193,12 @@ TEST_F(ResolveDataTest, ReadBackGivesTheSameFieldsButNoTimeOrName) {
     EXPECT_EQ(back.Time(), ZeroLocalTime());
     EXPECT_FALSE(back.Name().has_value());
     EXPECT_TRUE(back.ExtraInfoString().OnNone());
-    EXPECT_TRUE(back.ToString().starts_with("00:00:00.000\n"));
+    EXPECT_TRUE(back.ToString(VELA_LOCALIZATION_DOMAIN).starts_with("00:00:00.000\n"));
 }
 
 TEST_F(ResolveDataTest, RecordWithoutSectionsPrintsDashes) {
     const ResolveData back = FromRecordJson<ResolveData>(R"({"frameInput":{"timestamp":2}})");
-    EXPECT_EQ(back.ToString(),
+    EXPECT_EQ(back.ToString(VELA_LOCALIZATION_DOMAIN),
               "00:00:00.000\nFrameInput: \n\tVIO Status: -\n\tRotation: -\nRequest: \n\t-\nResponse: \n\t-\n");
     EXPECT_FALSE(back.application.has_value());
 }

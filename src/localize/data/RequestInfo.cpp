@@ -4,6 +4,8 @@
 
 namespace Tessel::Vela::Validation::Data {
 
-std::string RequestInfo::ToString() const { return "CLS: " + Util::ServerSuffix(cls.ServerAddress); }
+std::string RequestInfo::ToString(std::string_view localizationDomain) const {
+    return "CLS: " + Util::ServerSuffix(cls.ServerAddress, localizationDomain);
+}
 
 }  // namespace Tessel::Vela::Validation::Data

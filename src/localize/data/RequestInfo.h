@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Tessel::Vela::Validation::Data {
 
@@ -28,8 +29,9 @@ struct RequestInfo {
         return RequestInfo{CLS{config.ServerAddress, config.AppID}};
     }
 
-    // "CLS: " + the shortened service address (Util::ServerSuffix).
-    std::string ToString() const;
+    // "CLS: " + the service address, shortened when it is one of `localizationDomain`
+    // (Util::ServerSuffix).
+    std::string ToString(std::string_view localizationDomain) const;
 
     template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) { visit("cls", self.cls); }
 

@@ -79,10 +79,10 @@ std::filesystem::path ResolveData::Save(const std::filesystem::path& folder) {
     return path;
 }
 
-std::string ResolveData::ToString() const {
+std::string ResolveData::ToString(std::string_view localizationDomain) const {
     std::string text = FormatClockTime(time);
     text += "\nFrameInput: \n" + SectionText(frameInput);
-    text += "\nRequest: \n" + SectionText(request);
+    text += "\nRequest: \n" + StringExtensions::Indent(request ? request->ToString(localizationDomain) : std::string("-"));
     text += "\nResponse: \n" + SectionText(response);
     text += '\n';
     return text;

@@ -89,8 +89,9 @@ public:
 
     // The indented text form: "HH:mm:ss.fff" of Time, then the frame input, request and response
     // sections, each heading on its own line followed by its indented text ("-" for a null section).
-    // Ends with a line feed.
-    std::string ToString() const;
+    // Service addresses of `localizationDomain` are shortened (RequestInfo::ToString). Ends with a line
+    // feed.
+    std::string ToString(std::string_view localizationDomain) const;
 
     template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) {
         visit("application", self.application);
