@@ -18,15 +18,6 @@ namespace {
 using Records = Optional<std::vector<BlockClusterData>>;
 using Page = Optional<PageInfo>;
 
-template <class Request> std::shared_ptr<Request> MakeRequest(const BlocksInfo& info) {
-    auto request = std::make_shared<Request>(info.APIMajorVersion());
-    request->ApiKey(info.Access.APIKey);
-    request->ApiSecret = info.Access.APISecret;
-    request->AppId(info.AppID);
-    request->Domain = info.domain;
-    return request;
-}
-
 // Sends and reports a send that could not start (an unsupported API version) as false.
 template <class Result, class Request>
 bool TrySend(const std::shared_ptr<Request>& request, std::function<void(std::shared_ptr<Result>)> completed) {
@@ -41,7 +32,7 @@ bool TrySend(const std::shared_ptr<Request>& request, std::function<void(std::sh
 }  // namespace
 
 void Blocks::GetBlocks(PageCallback callback, StartPageInfo page) const {
-    auto request = MakeRequest<GetBlockListRequest>(Info);
+    auto request = MakeServiceRequest<GetBlockListRequest>(Info);
     request->PageNum = page.Start;
     request->PageSize = page.Size;
     const BlocksInfo info = Info;
@@ -59,7 +50,7 @@ void Blocks::GetBlocks(PageCallback callback, StartPageInfo page) const {
         }
         auto collector = std::make_shared<BlockAnswerCollector>(answer.blocks.size(), answered, callback);
         for (const BlockUuid& block : answer.blocks) {
-            auto infoRequest = MakeRequest<GetBlockInfoRequest>(info);
+            auto infoRequest = MakeServiceRequest<GetBlockInfoRequest>(info);
             infoRequest->Uuid = block.uuid;
             const bool started = TrySend<GetBlockInfoResult>(infoRequest, [collector, uuid = block.uuid](std::shared_ptr<GetBlockInfoResult> r) {
                 if (std::string problem = BlockAnswerCollector::AnswerProblem(r); !problem.empty()) {
@@ -89,7 +80,7 @@ void Blocks::GetBlocks(PageProgress<BlockClusterData> progress, PageFinish finis
 
 void Blocks::GetBlockPanoramaUrl(const std::string& frame, const std::string& uuid, std::function<void(std::string)> onFinish,
                                  std::function<void(std::string)> onFail) const {
-    auto request = MakeRequest<GetBlockPanoInfoRequest>(Info);
+    auto request = MakeServiceRequest<GetBlockPanoInfoRequest>(Info);
     request->BlockUuid = uuid;
     request->PoseKey = frame;
     const bool sent = TrySend<GetBlockPanoInfoResult>(request, [onFinish, onFail](std::shared_ptr<GetBlockPanoInfoResult> result) {

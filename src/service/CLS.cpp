@@ -13,16 +13,6 @@ using namespace Network;
 
 namespace {
 
-// A request of the service with its keys, app id and host set.
-template <class Request> std::shared_ptr<Request> MakeRequest(const CLSInfo& info) {
-    auto request = std::make_shared<Request>(info.APIMajorVersion());
-    request->ApiKey(info.Access.APIKey);
-    request->ApiSecret = info.Access.APISecret;
-    request->AppId(info.AppID);
-    request->Domain = info.domain;
-    return request;
-}
-
 AnnotationData ToAnnotationData(const ARAnnotation& annotation) {
     return AnnotationData{annotation.arannotationId, annotation.name, annotation.tvaUrl, annotation.metaUrl};
 }
@@ -57,7 +47,7 @@ void CLS::GetAnnotationList(AnnotationListCallback callback, Optional<PageInfo> 
             if (callback) callback(Items::CreateNone(), Optional<PageInfo>::CreateNone());
             return;
         }
-        auto request = MakeRequest<GetARAnnotationListRequest>(info);
+        auto request = MakeServiceRequest<GetARAnnotationListRequest>(info);
         request->PageNum = page.OnSome() ? page.Value().No : 1;
         request->PageSize = page.OnSome() ? page.Value().Size : std::numeric_limits<std::int32_t>::max();
         WebResultExtension::Send<GetARAnnotationListResult>(
@@ -82,7 +72,7 @@ void CLS::GetAnnotation(const AnnotationData& data, AnnotationCallback callback)
             if (callback) callback(Optional<AnnotationData>::CreateNone());
             return;
         }
-        auto request = MakeRequest<GetARAnnotationRequest>(info);
+        auto request = MakeServiceRequest<GetARAnnotationRequest>(info);
         request->ID = id;
         SendForAnnotation<GetARAnnotationResult>(request, callback);
     });
@@ -94,7 +84,7 @@ void CLS::CreateAnnotation(const Optional<std::string>& name, const std::string&
             if (callback) callback(Optional<AnnotationData>::CreateNone());
             return;
         }
-        auto request = MakeRequest<CreateARAnnotationRequest>(info);
+        auto request = MakeServiceRequest<CreateARAnnotationRequest>(info);
         request->Name = name;
         request->TvaFile = tva;  // std::string already holds the UTF-8 bytes
         SendForAnnotation<CreateARAnnotationResult>(request, callback);
@@ -107,7 +97,7 @@ void CLS::UpdateAnnotationName(const AnnotationData& data, const std::string& na
             if (callback) callback(false);
             return;
         }
-        auto request = MakeRequest<UpdateARAnnotationRequest>(info);
+        auto request = MakeServiceRequest<UpdateARAnnotationRequest>(info);
         request->ID = id;
         request->Name = name;
         SendForDone<UpdateARAnnotationResult>(request, callback);
@@ -121,7 +111,7 @@ void CLS::UpdateAnnotation(const AnnotationData& data, const std::string& tva, c
             if (callback) callback(Optional<AnnotationData>::CreateNone());
             return;
         }
-        auto request = MakeRequest<UpdateARAnnotationRequest>(info);
+        auto request = MakeServiceRequest<UpdateARAnnotationRequest>(info);
         request->ID = data.ID;
         request->Name = data.Name;
         request->TvaFile = Optional<std::string>::CreateSome(tva);
@@ -139,7 +129,7 @@ void CLS::DeleteAnnotation(const AnnotationData& data, DoneCallback callback) co
             if (callback) callback(false);
             return;
         }
-        auto request = MakeRequest<DeleteARAnnotationRequest>(info);
+        auto request = MakeServiceRequest<DeleteARAnnotationRequest>(info);
         request->ID = id;
         SendForDone<DeleteARAnnotationResult>(request, callback);
     });

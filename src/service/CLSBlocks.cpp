@@ -92,11 +92,7 @@ void CLS::GetBlocks(BlocksCallback callback, const Optional<std::string>& filter
             callback(Records::CreateNone(), Page::CreateNone());
             return;
         }
-        auto request = std::make_shared<GetCLSMapListRequest>(info.APIMajorVersion());
-        request->ApiKey(info.Access.APIKey);
-        request->ApiSecret = info.Access.APISecret;
-        request->AppId(info.AppID);
-        request->Domain = info.domain;
+        auto request = MakeServiceRequest<GetCLSMapListRequest>(info);
         request->PageNo = page.OnSome() ? page.Value().No : 1;
         request->Limit = page.OnSome() ? page.Value().Size : std::numeric_limits<std::int32_t>::max();
         request->Filter = filter;

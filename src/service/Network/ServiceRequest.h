@@ -5,8 +5,10 @@
 #pragma once
 
 #include "service/Network/CloudServiceRequest.h"
+#include "service/ServiceRecord.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Tessel::Vela::Service::Network {
@@ -47,5 +49,15 @@ public:
 protected:
     std::string DefaultDomain() const override;
 };
+
+// A request of the service `record` with its API version, keys, app id and host set.
+template <class Request> std::shared_ptr<Request> MakeServiceRequest(const ServiceRecord& record) {
+    auto request = std::make_shared<Request>(record.APIMajorVersion());
+    request->ApiKey(record.Access.APIKey);
+    request->ApiSecret = record.Access.APISecret;
+    request->AppId(record.AppID);
+    request->Domain = record.domain;
+    return request;
+}
 
 }  // namespace Tessel::Vela::Service::Network
