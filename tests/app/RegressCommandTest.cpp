@@ -5,7 +5,10 @@
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -25,29 +29,51 @@ using Tessel::Testing::RunToolboxCommand;
 constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
 constexpr const char* Password = "vela-demo\n";
 
-// The reference set, the server on its world, and one passing run of it, shared by the suite.
+// The reference set of this build, made once and shared by the suite's test processes (ctest runs each
+// test alone): made again when the toolbox or the script is newer than it. A lock keeps parallel
+// processes from making it twice or reading it half made.
+std::filesystem::path SharedReferenceSet() {
+    const std::filesystem::path toolbox = VELA_TOOLBOX_EXE;
+    const std::filesystem::path script = std::filesystem::path(VELA_SOURCE_DIR) / "scripts" / "make-reference-set.sh";
+    const std::filesystem::path folder = toolbox.parent_path() / "regress-reference-set";
+    const std::filesystem::path stamp = folder / "made";
+    std::filesystem::create_directories(folder);
+    const int lock = ::open((folder.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock the reference set");
+    std::error_code missing;
+    const auto made = std::filesystem::last_write_time(stamp, missing);
+    if (missing || made < std::filesystem::last_write_time(toolbox) || made < std::filesystem::last_write_time(script)) {
+        std::filesystem::remove(stamp, missing);
+        const auto run = RunCommand("/usr/bin/env", {"VELA_TOOLBOX=" + toolbox.string(), "bash", script.string(), folder.string()});
+        if (run.exitStatus != 0) {
+            ::close(lock);
+            throw std::runtime_error("make-reference-set.sh failed: " + run.err);
+        }
+        std::ofstream(stamp) << "made by RegressCommandTest\n";
+    }
+    ::close(lock);
+    return folder;
+}
+
+// The server on the reference set's world, and (once asked for) one passing run of the set.
 struct ReferenceSet {
-    std::filesystem::path folder;
+    std::filesystem::path folder;  // this process's own files
     std::filesystem::path recordings;
     std::filesystem::path network;
     std::filesystem::path report;  // folder of the passing run
     std::unique_ptr<Tessel::Vela::Testing::LocalCloudProcess> cloud;
-    Tessel::Testing::CommandOutcome run;
+    std::optional<Tessel::Testing::CommandOutcome> passing;
 
     ReferenceSet() {
+        const std::filesystem::path set = SharedReferenceSet();
         folder = std::filesystem::temp_directory_path() / ("vela-regress-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder);
-        const auto made = RunCommand("/usr/bin/env", {std::string("VELA_TOOLBOX=") + VELA_TOOLBOX_EXE, "bash",
-                                                      std::string(VELA_SOURCE_DIR) + "/scripts/make-reference-set.sh",
-                                                      folder.string()});
-        if (made.exitStatus != 0) throw std::runtime_error("make-reference-set.sh failed: " + made.err);
-        recordings = folder / "recordings";
+        recordings = set / "recordings";
         cloud = std::make_unique<Tessel::Vela::Testing::LocalCloudProcess>(
-            Tessel::Vela::Testing::LocalCloudProcess::Options{.World = folder / "world"});
+            Tessel::Vela::Testing::LocalCloudProcess::Options{.World = set / "world"});
         network = folder / "network.json";
         std::ofstream(network) << json{{"caFile", cloud->CaPath().string()}, {"connectTo", {cloud->ConnectTo()}}}.dump();
         report = folder / "report";
-        run = RunToolboxCommand(Regress({recordings.string(), "--jobs", "4", "--report", report.string()}), Password);
     }
     ~ReferenceSet() {
         cloud.reset();
@@ -58,6 +84,12 @@ struct ReferenceSet {
         std::vector<std::string> arguments{"regress", "--user", "demo", "--app-id", Lobby, "--network", network.string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return arguments;
+    }
+    const Tessel::Testing::CommandOutcome& PassingRun() {
+        if (!passing) {
+            passing = RunToolboxCommand(Regress({recordings.string(), "--jobs", "4", "--report", report.string()}), Password);
+        }
+        return *passing;
     }
 };
 
@@ -80,10 +112,11 @@ protected:
 ReferenceSet* RegressCommandTest::shared = nullptr;
 
 TEST_F(RegressCommandTest, TheReferenceSetPassesItsGatesWithTheWellLitRecordingUnderACentimetreAndATenthOfADegree) {
-    ASSERT_EQ(shared->run.exitStatus, 0) << shared->run.out << shared->run.err;
-    EXPECT_NE(shared->run.out.find("passed: every gate holds for 5 recordings"), std::string::npos) << shared->run.out;
-    EXPECT_NE(shared->run.err.find("5/5"), std::string::npos) << shared->run.err;  // the progress bar
-    EXPECT_EQ(shared->run.err.find("vela-demo"), std::string::npos);
+    const auto& run = shared->PassingRun();
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("passed: every gate holds for 5 recordings"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("5/5"), std::string::npos) << run.err;  // the progress bar
+    EXPECT_EQ(run.err.find("vela-demo"), std::string::npos);
     const json report = ReadJson(shared->report / "report.json");
     EXPECT_EQ(report["passed"], true);
     EXPECT_TRUE(report["failures"].empty());
@@ -112,6 +145,7 @@ TEST_F(RegressCommandTest, TheReferenceSetPassesItsGatesWithTheWellLitRecordingU
 }
 
 TEST_F(RegressCommandTest, ASimulatedClientFaultFailsTheRunWithExitOneNamingTheGate) {
+    ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;  // the baseline
     const auto run = RunToolboxCommand(shared->Regress({shared->recordings.string(), "--jobs", "4",
                                                         "--simulate-client-fault", "image-turned", "--baseline",
                                                         (shared->report / "report.json").string()}),
@@ -126,6 +160,7 @@ TEST_F(RegressCommandTest, ASimulatedClientFaultFailsTheRunWithExitOneNamingTheG
 }
 
 TEST_F(RegressCommandTest, ABaselineThatFoundMoreFailsTheRecordingThatNowFindsLess) {
+    ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;
     json baseline = ReadJson(shared->report / "report.json");
     for (json& recording : baseline["recordings"]) {
         if (recording["name"] == "few-tags.tfs") recording["foundRatio"] = 1.0;
@@ -139,6 +174,7 @@ TEST_F(RegressCommandTest, ABaselineThatFoundMoreFailsTheRecordingThatNowFindsLe
 }
 
 TEST_F(RegressCommandTest, TheShardsOfTheSetJoinIntoTheWholeRun) {
+    ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;  // the whole run to compare with
     std::vector<std::string> reports;
     std::size_t taken = 0;
     for (const char* shard : {"1/2", "2/2"}) {
@@ -198,7 +234,7 @@ TEST_F(RegressCommandTest, UsageErrorsExitWithTwo) {
 }
 
 TEST_F(RegressCommandTest, TheHtmlReportDrawsItsChartsInHeadlessChromiumAndItsScreenshotIsWritten) {
-    ASSERT_EQ(shared->run.exitStatus, 0) << shared->run.err;
+    ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;
     const std::string page = "file://" + (shared->report / "report.html").string();
     const std::string profile = "--user-data-dir=" + (shared->folder / "chromium").string();
     const std::vector<std::string> headless{"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
