@@ -93,9 +93,22 @@ struct ReferenceSet {
     }
 };
 
+// Under the thread sanitizer the toolbox renders the set's frames far too slowly for a test; the
+// runner's threads are checked there by tests/regress (RegressionRunTest), with a stand-in toolbox.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool RendersTooSlowly = true;
+#else
+constexpr bool RendersTooSlowly = false;
+#endif
+
 class RegressCommandTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { shared = new ReferenceSet(); }
+    static void SetUpTestSuite() {
+        if (!RendersTooSlowly) shared = new ReferenceSet();
+    }
+    void SetUp() override {
+        if (RendersTooSlowly) GTEST_SKIP() << "rendering the reference set under the thread sanitizer takes too long";
+    }
     static void TearDownTestSuite() {
         delete shared;
         shared = nullptr;
