@@ -6,6 +6,8 @@
 #include "app/Commands.h"
 #include "app/PlayCommand.h"
 #include "app/ToolboxRun.h"
+#include "engine/Material.h"
+#include "primitives/EditorDelegate.h"
 #include "scenes/PlaybackScene.h"
 
 #include <memory>
@@ -39,7 +41,13 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         settings.tiles = arguments->tiles;
         settings.autoPlay = !arguments->paused;
         options.registerJobScenes = [settings] { Scenes::RegisterPlaybackScene(settings); };
+        // The app is the authoring editor here: its asset table holds the mesh overlay material.
+        // (No file-open panel is drawn yet: Open and the result slots' buttons find no file.)
+        auto editor = std::make_shared<EditorServices>();
+        editor->RegisterMaterial("TVMMesh", [] { return std::make_shared<Engine::Material>("Tessel/TVMMesh"); });
+        EditorDelegate::Install(editor);
         const int status = RunToolbox(options);
+        EditorDelegate::Install(nullptr);
         if (status != 0) throw CommandFailure("play: the replay did not end cleanly", status);
     });
 }

@@ -82,7 +82,7 @@ bool DesktopBackend::Open() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);  // the world's and the map mesh's depth
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     SDL_Window* created = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -375,7 +375,9 @@ std::shared_ptr<Texture2D> DesktopBackend::ReadPixels() const {
 std::shared_ptr<Texture2D> DesktopBackend::Capture() {
     if (!isOpen()) return nullptr;
     UpdateSize();
-    for (Camera* camera : Camera::allCameras()) scene->Record(*camera, glm::vec2(size));
+    if (!scene->RepeatLastFrame()) {
+        for (Camera* camera : Camera::allCameras()) scene->Record(*camera, glm::vec2(size));
+    }
     DrawFrame(false);
     return ReadPixels();
 }

@@ -26,11 +26,11 @@
 // RectTransform anchors and pivots; Text (rich-text size, colour and bold), Image, RawImage, Button,
 // Toggle, Slider, Dropdown, InputField, ScrollRect (clipping, wheel, drag), GridLayoutGroup (as laid
 // out by the engine); hover/press/disabled tints; a CJK font; keyboard and mouse input; camera
-// clears, CameraBackground pictures and annotation markers; PNG screenshots of the window.
+// clears, CameraBackground pictures, map mesh tiles with depth and opacity, and annotation markers; PNG screenshots of the window.
 // Not yet: multi-touch (a touch acts as the mouse), text selection, a caret that moves inside the
 // text, clipboard, IME composition (text arrives when the input method commits it), key repeat into
 // Input, nine-sliced sprites, option images and scrolling of long dropdown lists, masks other than
-// scroll viewports, meshes and lighting, multiple windows or displays,
+// scroll viewports, other meshes and lighting, multiple windows or displays,
 // glasses (XR) rendering. See UiPainter.h and SceneView.h for the drawing details.
 //
 // Display: whatever SDL finds (X11 or Wayland; set DISPLAY to an Xvfb server for a headless
@@ -105,8 +105,10 @@ public:
     // The outcome of the last screenshot written: empty after a success, the reason after a failure.
     const std::optional<std::string>& screenshotFailure() const { return screenshotError; }
 
-    // Draws the current state now, outside the frame loop (no step, no engine callbacks), and
-    // returns the window's pixels (RGB, bottom row first); nullptr when not open.
+    // Draws the window now, outside the frame loop (no step, no engine callbacks): the 3D view as the
+    // last frame's cameras saw it (before the first frame: the cameras as they are) under the
+    // interface as it is, and returns the window's pixels (RGB, bottom row first); nullptr when not
+    // open.
     std::shared_ptr<Texture2D> Capture();
     // Capture() written as PNG; false with the reason in `reason`.
     bool SaveScreenshot(const std::filesystem::path& file, std::string* reason = nullptr);

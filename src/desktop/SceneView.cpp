@@ -18,6 +18,7 @@
 #include "engine/ui/Utf8.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/NavPointGraphRoute.h"
+#include "mapscene/TileMeshHolder.h"
 
 #include <imgui.h>
 
@@ -75,6 +76,13 @@ void SceneView::Record(Camera& camera, glm::vec2 windowSize) {
                             : windowSize.y / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
     view.geometry = SceneGeometry(eye);
     RecordBackground(camera, view);
+    if (view.zoom != 1.0f) {
+        glm::mat4 projection = camera.projectionMatrix();
+        projection[0][0] *= view.zoom;
+        projection[1][1] *= view.zoom;
+        view.viewProjection = projection * camera.worldToCameraMatrix();
+    }
+    RecordMeshes(view, camera);
     RecordObjects(camera, view);
     RecordLabels(camera, view);
     RecordEffect(camera, view);
@@ -130,6 +138,7 @@ void SceneView::RecordBackground(Camera& camera, View& view) {
     // Cover the view: the picture's longer side (relative to the view) is cropped around its centre.
     const glm::vec2 keep = pictureAspect > viewAspect ? glm::vec2(viewAspect / pictureAspect, 1.0f)
                                                       : glm::vec2(1.0f, pictureAspect / viewAspect);
+    view.zoom = 1.0f / keep.y;
     Picture shown;
     shown.texture = texture;
     shown.tint = tint;
@@ -141,6 +150,14 @@ void SceneView::RecordBackground(Camera& camera, View& view) {
         shown.uv[static_cast<std::size_t>(i)] = uv;
     }
     view.picture = shown;
+}
+
+void SceneView::RecordMeshes(View& view, const Camera& camera) {
+    for (const MapScene::TileMeshHolder* tile : GameObject::FindObjectsOfType<MapScene::TileMeshHolder>()) {
+        if (!tile->isActiveAndEnabled() || !tile->Mesh || !tile->material() || Culled(camera, *tile->gameObject())) continue;
+        view.meshDraws.push_back({tile->Mesh, tile->transform()->localToWorldMatrix(), view.viewProjection,
+                                  tile->material()->color()});
+    }
 }
 
 void SceneView::RecordObjects(Camera& camera, View& view) {
@@ -297,13 +314,25 @@ void SceneView::Draw(glm::ivec2 windowSize) {
         glBindVertexArray(0);
         glUseProgram(0);
     }
+    meshes.EndFrame();
+    lastViews = std::move(views);
     views.clear();
     drawnMarkers = markers;
     drawnLabels = labels;
     drawnPasses = passes;
+    lastMarkers = markers;
+    lastLabels = labels;
     markers = 0;
     labels = 0;
     passes = 0;
+}
+
+bool SceneView::RepeatLastFrame() {
+    if (lastViews.empty()) return false;
+    views = lastViews;
+    markers = lastMarkers;
+    labels = lastLabels;
+    return true;
 }
 
 void SceneView::DrawView(const View& view, glm::ivec2 windowSize) {
@@ -354,6 +383,14 @@ void SceneView::DrawView(const View& view, glm::ivec2 windowSize) {
                       {{-1, -1, 0}, tint, p.uv[0]}, {{1, 1, 0}, tint, p.uv[2]}, {{-1, 1, 0}, tint, p.uv[3]}},
                      GL_TRIANGLES);
         glDisable(GL_BLEND);
+    }
+
+    // The map's mesh, whose depth the world is then tested against.
+    if (!view.meshDraws.empty()) {
+        meshes.Render(view.meshDraws);
+        sceneProgram->Use();
+        glBindVertexArray(vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     }
 
     // The world, depth-tested.

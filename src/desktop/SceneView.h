@@ -8,29 +8,37 @@
 //   2. its CameraBackground, when it has an enabled one (the AR camera image): the material's main
 //      texture through "_DisplayTransform" and "_MainTex_ST", tinted by "_Color", or the picture, or
 //      the render target, covering the view with the aspect kept (cropped, not stretched);
-//   3. the scene's Renderers, depth-tested: Cube as a box with translucent faces and edges (only the
+//   3. the map's mesh tiles (mapscene TileMeshHolder with a mesh and a material) in their objects'
+//      frames, tinted by the material's "_Color" as it is while the camera renders (the playback
+//      toolbar makes it see-through then), nearest surface only (MeshPass); their depth then hides
+//      what lies behind the map's walls;
+//   4. the scene's Renderers, depth-tested: Cube as a box with translucent faces and edges (only the
 //      edges with `wireframe`), Sphere as a shaded ball, Line as a ribbon along +z (routes), Arrow
 //      as such a ribbon with chevrons pointing along +z (directed routes), Axis as red, green and blue axes. The
 //      colour is the material's "_BaseColor" (white when unset) times its "_Color" (the tint);
-//   4. placed annotations and routes that have no Renderer (mapscene AnnotationNode,
+//   5. placed annotations and routes that have no Renderer (mapscene AnnotationNode,
 //      NavPointGraphRoute) as default markers: an orange box, a cyan dot, a green ribbon;
-//   5. TextMesh labels: their text in the window's font (CJK included) on the object's x-y plane,
+//   6. TextMesh labels: their text in the window's font (CJK included) on the object's x-y plane,
 //      read from -z, `characterSize` metres per line whatever the scale, over a dark plate;
-//   6. when its object has an enabled ImageEffect (the scan-line effect): the view so far goes
+//   7. when its object has an enabled ImageEffect (the scan-line effect): the view so far goes
 //      through the effect's passes, each a GLSL program chosen by its material's shader name
 //      (SceneShaders.h), with the properties the effect sets on its materials each frame
 //      (PrepareFrame is called here). An effect naming a shader this backend lacks is left out, with
 //      one warning.
 // An active object named "OcclusionMask" with a Sphere Renderer hides what lies outside its sphere
-// (its scale is the diameter): step 3 to 5 draw only inside it, as a depth-only sphere seen from
+// (its scale is the diameter): step 4 to 6 draw only inside it, as a depth-only sphere seen from
 // within would. Objects on layers outside the camera's culling mask are left out.
-// Not drawn: arbitrary meshes, lighting beyond a fixed shade, CPU shaders registered with Graphics
+// Over a camera image cropped top and bottom to cover the view, the camera's vertical field of view
+// (the image's) would show more than the image does: the world is then magnified by the same crop,
+// so that it stays on the image.
+// Not drawn: other meshes, lighting beyond a fixed shade, CPU shaders registered with Graphics
 // (only the material's main texture is shown), cameras with a target texture (they do not draw to
 // the window), viewport rectangles (every camera covers the window).
 //
 // Needs the window's OpenGL 3.3 context for Draw. Thread affinity: main thread only.
 #pragma once
 
+#include "desktop/MeshPass.h"
 #include "desktop/SceneGeometry.h"
 #include "engine/Color.h"
 #include "engine/ImageEffect.h"
@@ -70,12 +78,18 @@ public:
     // Draws what was recorded since the last Draw, in recording order, into the window's frame
     // buffer (bound, of `windowSize`), and forgets it.
     void Draw(glm::ivec2 windowSize);
+    // Records again what the last drawn frame showed, as it was while its cameras rendered (a
+    // screenshot between frames shows the frame, not the cameras without their render hooks). False
+    // when no frame was drawn yet.
+    bool RepeatLastFrame();
 
     // Annotation objects (boxes, points, routes) in the frame drawn last.
     std::size_t markerCount() const { return drawnMarkers; }
     // Labels and image-effect passes in the frame drawn last.
     std::size_t labelCount() const { return drawnLabels; }
     std::size_t effectPassCount() const { return drawnPasses; }
+    // The mesh pass (meshes drawn in the last frame, failures).
+    const MeshPass& meshPass() const { return meshes; }
 
 private:
     struct Picture {
@@ -103,9 +117,12 @@ private:
         std::optional<Occlusion> occlusion;
         SceneGeometry geometry;
         std::vector<Label> labels;  // laid out when drawn, once the atlas holds their characters
+        std::vector<MeshPass::Draw> meshDraws;
+        float zoom = 1.0f;  // magnification of the world over a cropped picture (see above)
     };
 
     void RecordBackground(Camera& camera, View& view);
+    void RecordMeshes(View& view, const Camera& camera);
     void RecordObjects(Camera& camera, View& view);
     void RecordLabels(Camera& camera, View& view);
     void RecordEffect(Camera& camera, View& view);
@@ -119,6 +136,8 @@ private:
     TextureCache& textures;
     FontAtlas& fonts;
     std::vector<View> views;
+    std::vector<View> lastViews;
+    MeshPass meshes;
     std::unique_ptr<GlProgram> sceneProgram;
     std::map<std::string, std::unique_ptr<GlProgram>> effectPrograms;
     std::set<std::string> warnedShaders;
@@ -132,6 +151,8 @@ private:
     std::size_t drawnLabels = 0;
     std::size_t passes = 0;
     std::size_t drawnPasses = 0;
+    std::size_t lastMarkers = 0;
+    std::size_t lastLabels = 0;
 };
 
 }  // namespace Tessel::Engine::Desktop

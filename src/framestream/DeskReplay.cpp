@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "framestream/TFSPlaybackToolbar.h"
 #include "localize/Config.h"
+#include "localize/data/ResolveData.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/TileMeshGlb.h"
 #include "mapscene/TileMeshHolder.h"
@@ -70,15 +71,50 @@ void DeskReplay::Start() {
     toolbar = gameObject()->GetComponent<TFSPlaybackToolbar>();
     BindControls();
     if (TFSPlaybackToolbar* bar = toolbar.Get()) {
-        resolveHandle = bar->ResolveUpdate.Add([this](const Data::ResolveData& record) {
-            if (!record.frameInput) return;
-            const double at = record.frameInput->timestamp;
-            if (!replayedTimestamps.empty() && at < replayedTimestamps.back()) replayedTimestamps.clear();  // a jump back
-            replayedTimestamps.push_back(at);
-            ShowTimelineText();
-        });
+        resolveHandle = bar->ResolveUpdate.Add([this](const Data::ResolveData& record) { OnReplayed(record); });
+    }
+    const std::string recording = Recording.empty() ? Config::Instance().tfsPath : Recording;
+    if (!recording.empty()) {
+        try {
+            if (auto truth = GroundTruthTrack::Load(recording)) accuracy.emplace(std::move(truth));
+        } catch (const std::exception& error) {
+            Engine::Log::Warning("no ground truth from {}: {}", recording, error.what());
+        }
     }
     StartCoroutine(AfterToolbarStarts());
+}
+
+// Called right after the tracker took the record's answer (ResolveDataPlayer::Deliver), so its
+// answered root is this answer's.
+void DeskReplay::OnReplayed(const Data::ResolveData& record) {
+    if (!record.frameInput) return;
+    const double at = record.frameInput->timestamp;
+    if (!replayedTimestamps.empty() && at < replayedTimestamps.back()) replayedTimestamps.clear();  // a jump back
+    replayedTimestamps.push_back(at);
+    ShowTimelineText();
+    if (!accuracy || !record.response || record.response->status != AR::VelaTrackerLocalizationStatus::Found) return;
+    const auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>();
+    if (tracker == nullptr || tracker->AnsweredRootPose().OnNone()) return;
+    lastError = accuracy->Record(at, tracker->AnsweredRootPose().Value());
+    if (errorText) {
+        errorText->SetText(lastError ? fmt::format("pose error {:.2f} cm, {:.2f}°", lastError->positionCentimetres,
+                                                   lastError->rotationDegrees)
+                                     : std::string("pose error -"));
+    }
+}
+
+Engine::Color DeskReplay::StatusColour(AR::VelaTrackerLocalizationStatus status) {
+    using Status = AR::VelaTrackerLocalizationStatus;
+    switch (status) {
+    case Status::Found: return {0.2f, 0.85f, 0.3f, 1.0f};
+    case Status::NotFound: return {1.0f, 0.72f, 0.1f, 1.0f};
+    case Status::WakingUp: return {0.55f, 0.65f, 0.85f, 1.0f};
+    case Status::RequestTimeout:
+    case Status::RequestIntervalTooLow:
+    case Status::QpsLimitExceeded: return {0.7f, 0.35f, 0.95f, 1.0f};
+    case Status::UnknownError: break;
+    }
+    return {0.95f, 0.25f, 0.2f, 1.0f};
 }
 
 void DeskReplay::BindControls() {
@@ -99,6 +135,8 @@ void DeskReplay::BindControls() {
     });
     timeText = FindNamed<Engine::Text>(gameObject(), "PlayerTime");
     timelineText = FindNamed<Engine::Text>(gameObject(), "Timeline");
+    summaryText = FindNamed<Engine::Text>(gameObject(), "TimelineSummary");
+    errorText = FindNamed<Engine::Text>(gameObject(), "AnswerError");
 }
 
 Engine::Routine DeskReplay::AfterToolbarStarts() {
@@ -177,8 +215,8 @@ void DeskReplay::RebuildTimeline() {
         for (const Data::ResolveData& record : slot->Records()) {
             if (!record.frameInput) continue;
             const double at = (record.frameInput->timestamp - player->StartTimestamp()) / player->Length();
-            const bool found = record.response && record.response->status == AR::VelaTrackerLocalizationStatus::Found;
-            marks.push_back({static_cast<float>(std::clamp(at, 0.0, 1.0)), found});
+            const auto status = record.response ? record.response->status : AR::VelaTrackerLocalizationStatus::UnknownError;
+            marks.push_back({static_cast<float>(std::clamp(at, 0.0, 1.0)), status});
         }
     }
     Engine::GameObject* line = timelineText ? timelineText->gameObject() : nullptr;
@@ -191,16 +229,15 @@ void DeskReplay::RebuildTimeline() {
         rect->anchorMin = {mark.at, 0.0f};
         rect->anchorMax = {mark.at, 1.0f};
         rect->sizeDelta = {4.0f, 0.0f};
-        tick->AddComponent<Engine::Image>()->color =
-            mark.found ? Engine::Color{0.2f, 0.85f, 0.3f, 1.0f} : Engine::Color{0.95f, 0.35f, 0.2f, 1.0f};
-        foundMarks += mark.found ? 1 : 0;
+        tick->AddComponent<Engine::Image>()->color = StatusColour(mark.status);
+        foundMarks += mark.status == AR::VelaTrackerLocalizationStatus::Found ? 1 : 0;
     }
     ShowTimelineText();
 }
 
 void DeskReplay::ShowTimelineText() {
-    if (timelineText) {
-        timelineText->SetText(fmt::format("{} answers, {} Found, replayed {}", marks.size(), foundMarks, replayedTimestamps.size()));
+    if (Engine::Text* shown = summaryText ? summaryText.Get() : timelineText.Get()) {
+        shown->SetText(fmt::format("{} answers, {} Found, replayed {}", marks.size(), foundMarks, replayedTimestamps.size()));
     }
 }
 

@@ -5,8 +5,11 @@
 //
 // Controls, found by name below the toolbar (each optional): buttons "StepBack", "StepForward",
 // "Slower", "Faster", "Seek" (to the seconds typed into the input field "SeekTime"); texts
-// "PlayerTime" ("t=1.250 s / 2.000 s  x1.00  playing") and "Timeline" ("12 answers, 9 Found,
-// replayed 4"; the marks are Image children of its object, placed by anchors). Tiles are read when the component wakes, before the toolbar
+// "PlayerTime" ("t=1.250 s / 2.000 s  x1.00  playing"), "Timeline" (the marks are Image children
+// of its object, placed by anchors, coloured by status: StatusColour), "TimelineSummary" ("12
+// answers, 9 Found, replayed 4"; without it the Timeline text shows it) and "AnswerError": for a
+// recording with ground truth, how far the last replayed Found answer put the map from where it truly
+// is ("pose error 0.42 cm, 0.05°"). Tiles are read when the component wakes, before the toolbar
 // starts, and held under the session's map holder as children of their block ("<block id>.glb"),
 // so they move with the located map.
 //
@@ -16,8 +19,12 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
+#include "engine/Color.h"
 #include "engine/Routine.h"
+#include "ar/VelaTrackerLocalizationStatus.h"
+#include "localize/PoseError.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,9 @@ class Text;
 
 namespace Tessel::Vela::Validation {
 
+namespace Data {
+struct ResolveData;
+}
 class TFSPlaybackToolbar;
 
 class DeskReplay : public Engine::Component {
@@ -46,16 +56,20 @@ public:
     void SeekTo(float seconds);
     void Step(int frames);
 
-    // Marks on the timeline, one per loaded answer: its place (0..1 of the stream) and whether it was Found.
+    // Marks on the timeline, one per loaded answer: its place (0..1 of the stream) and its status.
     struct Mark {
         float at = 0;
-        bool found = false;
+        AR::VelaTrackerLocalizationStatus status = AR::VelaTrackerLocalizationStatus::UnknownError;
     };
+    // Found green, NotFound amber, WakingUp grey-blue, limits and time-outs violet, errors red.
+    static Engine::Color StatusColour(AR::VelaTrackerLocalizationStatus status);
     const std::vector<Mark>& timeline() const { return marks; }
     // Frame timestamps of the saved answers replayed so far (since the last jump back), in replay order.
     const std::vector<double>& replayed() const { return replayedTimestamps; }
     // Tiles that could not be read, with the reason.
     const std::vector<std::string>& tileFailures() const { return failures; }
+    // The error of the last replayed Found answer (recordings with ground truth).
+    const std::optional<PoseError>& answerError() const { return lastError; }
 
 protected:
     void Awake() override;
@@ -69,10 +83,15 @@ private:
     void BindControls();
     void RebuildTimeline();
     void ShowTimelineText();
+    void OnReplayed(const Data::ResolveData& record);
 
     Engine::Ref<TFSPlaybackToolbar> toolbar;
     Engine::Ref<Engine::Text> timeText;
     Engine::Ref<Engine::Text> timelineText;
+    Engine::Ref<Engine::Text> summaryText;
+    Engine::Ref<Engine::Text> errorText;
+    std::optional<LocalizationAccuracy> accuracy;
+    std::optional<PoseError> lastError;
     std::vector<Mark> marks;
     std::vector<std::string> failures;
     std::size_t marksFromRecords = 0;

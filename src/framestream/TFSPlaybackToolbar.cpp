@@ -361,10 +361,10 @@ void TFSPlaybackToolbar::OnFrameChange(const AR::OutputFrame& frame) {
     if (!frame) return;
     AR::InputFrame input = frame.inputFrame();
     if (!input) return;
-    const double timestamp = input.timestamp();
+    const std::shared_ptr<const AR::InputFrameData> played = input.shared();
     input.Release();
     for (auto& player : resolveDataPlayer) {
-        if (player && player->loaded()) player->Deliver(timestamp);
+        if (player && player->loaded()) player->Deliver(played);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "ar/ARSession.h"
 #include "ar/ThreadWorker.h"
+#include "ar/InputFrameData.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
+#include "ar/tracker/VelaTrackerLocalizationResponse.h"
 #include "engine/AtomicFile.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
@@ -183,14 +185,38 @@ Engine::Routine ResolveDataPlayer::LoadData(LoadCallback loadCallback) {
     if (loadCallback) loadCallback();
 }
 
-void ResolveDataPlayer::Deliver(double frameTimestamp) const {
-    if (!resolveUpdate) return;
+const Data::ResolveData* ResolveDataPlayer::SavedFor(double frameTimestamp) const {
     const auto at = std::lower_bound(records.begin(), records.end(), frameTimestamp - DeliveryTolerance,
                                      [](const Data::ResolveData& record, double value) {
                                          return record.frameInput->timestamp < value;
                                      });
     const bool found = at != records.end() && at->frameInput->timestamp <= frameTimestamp + DeliveryTolerance;
-    resolveUpdate(frameTimestamp, found ? &*at : nullptr);
+    return found ? &*at : nullptr;
+}
+
+void ResolveDataPlayer::Deliver(double frameTimestamp) const {
+    if (resolveUpdate) resolveUpdate(frameTimestamp, SavedFor(frameTimestamp));
+}
+
+void ResolveDataPlayer::Deliver(const std::shared_ptr<const AR::InputFrameData>& frame) const {
+    if (!frame) return;
+    const Data::ResolveData* record = SavedFor(frame->timestamp);
+    if (record && record->response) {
+        if (AR::VelaTrackerFrameFilter* tracker = velaTracker.Get()) {
+            auto answer = std::make_shared<AR::VelaTrackerLocalizationResponseData>();
+            answer->frame = frame;
+            answer->status = record->response->status;
+            for (const Data::BlockInstance& block : record->response->instances) {
+                answer->instances.emplace_back(block.blockId, block.name, AR::Matrix44F{block.pose});
+            }
+            answer->serverResponseDuration = record->response->serverResponseDuration;
+            answer->serverCalculationDuration = record->response->serverCalculationDuration;
+            answer->errorMessage = record->response->errorMessage;
+            answer->extraInfo = record->response->extraInfo;
+            tracker->ReplaySavedAnswer(AR::VelaTrackerLocalizationResponse(std::move(answer)));
+        }
+    }
+    if (resolveUpdate) resolveUpdate(frame->timestamp, record);
 }
 
 }  // namespace Tessel::Vela::Validation

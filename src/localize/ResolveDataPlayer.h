@@ -15,7 +15,8 @@
 //
 //   ResolveDataPlayer player;
 //   player.Start(session, config, toolbar, [&] { ready = true; }, [&](double t, const Data::ResolveData* r) {...});
-//   ...each played frame: player.Deliver(frameTimestamp);   // resolveUpdate with its record or nullptr
+//   ...each played frame: player.Deliver(frame);   // the tracker places the map from a saved Found answer;
+//                                                  // resolveUpdate with its record or nullptr
 //
 // Ownership: a plain object, owned by the playback toolbar (one per result folder slot); the loading
 // routine runs on the runner component given to Start, which must not outlive the player. Thread
@@ -35,6 +36,7 @@
 
 namespace Tessel::AR {
 class ARSession;
+struct InputFrameData;
 class ThreadWorker;
 class VelaTrackerFrameFilter;
 }  // namespace Tessel::AR
@@ -113,6 +115,10 @@ public:
     // Calls resolveUpdate with the record saved for the frame at `frameTimestamp` (within 1 ms), or
     // with nullptr when there is none.
     void Deliver(double frameTimestamp) const;
+    // The same for a played frame; its saved answer also goes to the tracker in place of the
+    // service's (VelaTrackerFrameFilter::ReplaySavedAnswer), so a Found one places the map on the
+    // frame's camera pose.
+    void Deliver(const std::shared_ptr<const AR::InputFrameData>& frame) const;
 
     // The timestamp a record file's name stands for: the name without ".png.json" as a decimal number.
     static std::optional<double> TimestampFromFileName(const std::string& fileName);
@@ -125,6 +131,7 @@ private:
     Engine::Routine LoadData(LoadCallback loadCallback);
     std::shared_ptr<LoadRun> QueueLoad(AR::ThreadWorker& worker) const;
     static void LoadTask(LoadRun& run, const Config& config);
+    const Data::ResolveData* SavedFor(double frameTimestamp) const;
 
     std::shared_ptr<std::atomic<bool>> stopped;
     Config configuration;

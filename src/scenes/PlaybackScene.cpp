@@ -30,6 +30,7 @@ namespace {
 
 // The toolbar's reference canvas is a landscape desk screen.
 constexpr glm::vec2 Reference{1920, 1080};
+constexpr float BarHeight = 300;
 
 RectTransform* Place(GameObject* object, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
     auto* rect = object->GetComponent<RectTransform>();
@@ -41,16 +42,17 @@ RectTransform* Place(GameObject* object, glm::vec2 anchor, glm::vec2 position, g
     return rect;
 }
 
-void SmallButton(GameObject* bar, const char* name, const char* caption, float x) {
-    Button* button = CreateButton(bar, name, caption, [] {});
-    Place(button->gameObject(), {0, 0.5f}, {x, 0}, {150, 80});
-    button->gameObject()->FindChild("Text", true)->GetComponent<Text>()->fontSize = 30;
+void SmallButton(GameObject* parent, const char* name, const char* caption, glm::vec2 anchor, glm::vec2 at,
+                 glm::vec2 size = {120, 76}) {
+    Button* button = CreateButton(parent, name, caption, [] {});
+    Place(button->gameObject(), anchor, at, size);
+    button->gameObject()->FindChild("Text", true)->GetComponent<Text>()->fontSize = 28;
     button->targetGraphic = button->gameObject()->GetComponent<Image>();
 }
 
 void SmallToggle(GameObject* bar, const char* name, const char* caption, float x) {
     GameObject* object = GameObject::Create(name, bar);
-    Place(object, {0, 0.5f}, {x, 0}, {150, 80});
+    Place(object, {0, 0}, {x, 140}, {120, 60});
     auto* background = object->AddComponent<Image>();
     background->color = {0.16f, 0.18f, 0.22f, 0.9f};
     auto* toggle = object->AddComponent<Toggle>();
@@ -60,11 +62,11 @@ void SmallToggle(GameObject* bar, const char* name, const char* caption, float x
     markRect->anchorMin = {0, 0};
     markRect->anchorMax = {1, 0};
     markRect->pivot = {0.5f, 0};
-    markRect->sizeDelta = {0, 8};
+    markRect->sizeDelta = {0, 6};
     auto* markImage = mark->AddComponent<Image>();
     markImage->color = {0.2f, 0.75f, 1.0f, 1.0f};
     toggle->graphic = markImage;
-    Text* label = CreateLabel(object, "Label", caption, 28);
+    Text* label = CreateLabel(object, "Label", caption, 26);
     label->gameObject()->GetComponent<RectTransform>()->StretchToParent();
     label->raycastTarget = false;
     toggle->SetIsOnWithoutNotify(true);
@@ -76,6 +78,19 @@ Slider* BarSlider(GameObject* parent, const char* name, glm::vec2 anchor, glm::v
     return object->AddComponent<Slider>();
 }
 
+Text* BarText(GameObject* parent, const char* name, const char* text, int size, glm::vec2 anchor, glm::vec2 at,
+              glm::vec2 box, TextAnchor alignment) {
+    Text* label = CreateLabel(parent, name, text, size);
+    Place(label->gameObject(), anchor, at, box);
+    label->alignment = alignment;
+    label->raycastTarget = false;
+    return label;
+}
+
+// The bar along the bottom of a 1920 x 1080 desk screen, 300 units high:
+//   position slider, answer timeline under it    | position text, player time, answer summary
+//   switches (image, mesh, annotations, log), mesh opacity, last answer's pose error | seek to a time
+//   Play/Pause, Replay, Open, frame steps, speed, the two result slots
 GameObject* BuildToolbarCanvas() {
     GameObject* canvas = GameObject::Create("TFSPlaybackToolbar");
     canvas->AddComponent<RectTransform>();
@@ -89,56 +104,94 @@ GameObject* BuildToolbarCanvas() {
     barRect->anchorMin = {0, 0};
     barRect->anchorMax = {1, 0};
     barRect->pivot = {0.5f, 0};
-    barRect->sizeDelta = {0, 230};
-    bar->AddComponent<Image>()->color = {0, 0, 0, 0.6f};
+    barRect->sizeDelta = {0, BarHeight};
+    bar->AddComponent<Image>()->color = {0, 0, 0, 0.7f};
 
+    // Position, the timeline of answers under it, and the texts beside them.
+    Slider* progress = BarSlider(bar, "TFSProgress", {0, 0}, {40 + 690, 262}, {1380, 30});
+    progress->SetMaxValue(1);
+    GameObject* timeline = GameObject::Create("Timeline", bar);
+    Place(timeline, {0, 0}, {40 + 690, 226}, {1380, 22});
+    timeline->AddComponent<Text>()->raycastTarget = false;
+    BarText(bar, "TFSProgress", "00:00 / 00:00", 32, {1, 0}, {-240, 262}, {440, 44}, TextAnchor::MiddleLeft);
+    BarText(bar, "PlayerTime", "", 24, {1, 0}, {-240, 224}, {440, 34}, TextAnchor::MiddleLeft);
+    BarText(bar, "TimelineSummary", "", 24, {1, 0}, {-240, 190}, {440, 34}, TextAnchor::MiddleLeft);
+
+    // Switches, mesh opacity and the pose error of the last answer.
+    float x = 100;
+    for (auto [name, caption] : {std::pair{"TfsControl", "图像"}, {"TvmControl", "网格"}, {"AnnoControl", "标注"},
+                                 {"LogControl", "日志"}}) {
+        SmallToggle(bar, name, caption, x);
+        x += 130;
+    }
+    BarText(bar, "TVMAlphaLabel", "网格透明度", 26, {0, 0}, {680, 140}, {150, 40}, TextAnchor::MiddleRight);
+    Slider* alpha = BarSlider(bar, "TVMAlpha", {0, 0}, {900, 140}, {260, 30});
+    alpha->SetMaxValue(1);
+    BarText(bar, "AnswerError", "", 26, {0, 0}, {1240, 140}, {380, 40}, TextAnchor::MiddleLeft);
+
+    // Seeking by time.
+    GameObject* seekField = GameObject::Create("SeekTime", bar);
+    Place(seekField, {1, 0}, {-330, 140}, {160, 56});
+    seekField->AddComponent<Image>()->color = {1, 1, 1, 1};
+    auto* field = seekField->AddComponent<InputField>();
+    Text* typed = CreateLabel(seekField, "Text", "", 28);
+    typed->color = {0.1f, 0.1f, 0.1f, 1};
+    typed->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    field->textComponent = typed;
+    Text* hint = CreateLabel(seekField, "Placeholder", "秒", 26);
+    hint->color = {0.55f, 0.55f, 0.55f, 1};
+    hint->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    field->placeholder = hint;
+    SmallButton(bar, "Seek", "跳转", {1, 0}, {-170, 140}, {120, 56});
+
+    // The buttons.
     GameObject* buttons = GameObject::Create("Buttons", bar);
     auto* row = buttons->AddComponent<RectTransform>();
     row->anchorMin = {0, 0};
     row->anchorMax = {1, 0};
     row->pivot = {0.5f, 0};
-    row->anchoredPosition = {0, 20};
-    row->sizeDelta = {0, 90};
-    float x = 100;
+    row->anchoredPosition = {0, 16};
+    row->sizeDelta = {0, 80};
+    x = 100;
     for (auto [name, caption] : {std::pair{"Play", "播放"}, {"Pause", "暂停"}, {"Replay", "重播"}, {"Open", "打开"},
                                  {"StepBack", "◀ 帧"}, {"StepForward", "帧 ▶"}, {"Slower", "慢"}, {"Faster", "快"},
                                  {"Folder1", "结果 1"}, {"Folder2", "结果 2"}}) {
-        SmallButton(buttons, name, caption, x);
-        if (std::string_view(name) != "Play") x += 160;  // Play and Pause share a place
+        SmallButton(buttons, name, caption, {0, 0.5f}, {x, 0}, {std::string_view(name).starts_with("Folder") ? 160.0f : 120.0f, 76});
+        if (std::string_view(name) != "Play") x += std::string_view(name).starts_with("Folder") ? 170 : 130;  // Play and Pause share a place
+        if (std::string_view(name) == "Open" || std::string_view(name) == "StepForward" || std::string_view(name) == "Faster") x += 30;
     }
-    for (auto [name, caption] : {std::pair{"TfsControl", "图像"}, {"TvmControl", "网格"}, {"AnnoControl", "标注"},
-                                 {"LogControl", "日志"}}) {
-        SmallToggle(buttons, name, caption, x);
-        x += 160;
-    }
-
-    // Position: slider, the timeline of answers under it, and the texts.
-    Slider* progress = BarSlider(bar, "TFSProgress", {0.5f, 0}, {-160, 170}, {1400, 36});
-    progress->SetMaxValue(1);
-    GameObject* timeline = GameObject::Create("Timeline", bar);
-    Place(timeline, {0.5f, 0}, {-160, 132}, {1400, 24});
-    auto* timelineText = timeline->AddComponent<Text>();
-    timelineText->fontSize = 20;
-    timelineText->alignment = TextAnchor::MiddleRight;
-    Text* progressText = CreateLabel(bar, "TFSProgress", "00:00 / 00:00", 30);
-    Place(progressText->gameObject(), {1, 0}, {-250, 170}, {300, 40});
-    Text* time = CreateLabel(bar, "PlayerTime", "", 24);
-    Place(time->gameObject(), {1, 0}, {-250, 130}, {460, 36});
-
-    // Mesh opacity and seeking by time.
-    Slider* alpha = BarSlider(bar, "TVMAlpha", {1, 0}, {-250, 70}, {300, 30});
-    alpha->SetMaxValue(1);
-    GameObject* seekField = GameObject::Create("SeekTime", bar);
-    Place(seekField, {1, 0}, {-200, 20}, {140, 50});
-    seekField->AddComponent<Image>()->color = {1, 1, 1, 1};
-    auto* field = seekField->AddComponent<InputField>();
-    Text* typed = CreateLabel(seekField, "Text", "", 26);
-    typed->color = {0.1f, 0.1f, 0.1f, 1};
-    typed->gameObject()->GetComponent<RectTransform>()->StretchToParent();
-    field->textComponent = typed;
-    SmallButton(bar, "Seek", "跳转", 0);
-    Place(bar->FindChild("Seek", true), {1, 0}, {-60, 20}, {110, 50});
     return canvas;
+}
+
+// The localize toolbar is laid out for a portrait phone; on the desk screen its answer text goes up
+// the left side above the playback bar and its switches along the top right.
+void FitLocalizeToolbarToDesk(GameObject* toolbar) {
+    if (auto* scaler = toolbar->GetComponent<CanvasScaler>()) scaler->referenceResolution = Reference;
+    const float above = BarHeight + 20;
+    if (GameObject* panel = toolbar->FindChild("StatusPanel", true)) {
+        auto* rect = panel->GetComponent<RectTransform>();
+        rect->anchoredPosition = {20, above};
+        rect->sizeDelta = {760, Reference.y - above - 20};
+        if (auto* text = panel->GetComponentInChildren<Text>(true)) text->fontSize = 22;
+    }
+    if (GameObject* panel = toolbar->FindChild("ExtraPanel", true)) {
+        auto* rect = panel->GetComponent<RectTransform>();
+        rect->anchoredPosition = {-20, above};
+        rect->sizeDelta = {300, 520};
+        if (auto* text = panel->GetComponentInChildren<Text>(true)) text->fontSize = 22;
+    }
+    if (GameObject* indicator = toolbar->FindChild("StatusIndicator", true)) {
+        auto* rect = indicator->GetComponent<RectTransform>();
+        rect->anchorMin = rect->anchorMax = rect->pivot = {0, 0};
+        rect->anchoredPosition = {20, above - 12};
+        rect->sizeDelta = {760, 10};
+    }
+    if (GameObject* row = toolbar->FindChild("Toggles", true)) {
+        auto* rect = row->GetComponent<RectTransform>();
+        rect->anchorMin = rect->anchorMax = rect->pivot = {1, 1};
+        rect->anchoredPosition = {-20, -20};
+        rect->sizeDelta = {1060, 130};
+    }
 }
 
 }  // namespace
@@ -162,6 +215,7 @@ void BuildPlaybackScene(const PlaybackSceneSettings& settings) {
     canvas->SetActive(true);
 
     GameObject* results = LocalizeToolbarTemplate().Instantiate();
+    FitLocalizeToolbarToDesk(results);
     auto* localize = results->AddComponent<Validation::LocalizeToolbar>();
     localize->LocalizationDomain = Service::NetworkSettings::Current().localizationDomain;
     try {

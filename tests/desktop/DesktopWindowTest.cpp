@@ -19,6 +19,8 @@
 #include "engine/ui/Text.h"
 #include "engine/SceneManager.h"
 #include "mapscene/AnnotationNode.h"
+#include "mapscene/TileMeshHolder.h"
+#include "engine/Material.h"
 #include "scenes/ToolboxScenes.h"
 
 #include <SDL.h>
@@ -292,6 +294,81 @@ TEST_F(DesktopWindowTest, TheCameraBackgroundAndAnnotationMarkersAreDrawnBehindT
     camera->cullingMask = ~(1u << 3);
     FrameLoop::Step();
     EXPECT_EQ(backend->sceneView().markerCount(), 0u);
+}
+
+// A square wall of one colour, `half` metres either side of its object's origin, facing the camera.
+std::shared_ptr<const Tessel::MapScene::TileMesh> Wall(float half, glm::vec4 colour) {
+    auto mesh = std::make_shared<Tessel::MapScene::TileMesh>();
+    mesh->positions = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
+    mesh->colors.assign(4, colour);
+    mesh->triangles = {0, 1, 2, 0, 2, 3};
+    return mesh;
+}
+
+// A tile at `z` in front of the camera, drawn with its own material (as the playback toolbar gives).
+std::shared_ptr<Material> PlaceTile(const char* name, float z, float half, glm::vec4 colour) {
+    GameObject* object = GameObject::Create(name);
+    object->transform()->SetPosition({0, 0, z});
+    auto* tile = object->AddComponent<Tessel::MapScene::TileMeshHolder>();
+    tile->Mesh = Wall(half, colour);
+    auto material = std::make_shared<Material>("Tessel/TVMMesh");
+    tile->SetMaterial(material);
+    return material;
+}
+
+TEST_F(DesktopWindowTest, MeshTilesAreDrawnOverTheCameraImageAtTheirMaterialsOpacity) {
+    Scene();
+    auto picture = std::make_shared<Texture2D>(2, 2, TextureFormat::RGB24);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) picture->SetPixel(x, y, Color32{0, 0, 255, 255});
+    picture->Apply();
+    camera->gameObject()->AddComponent<CameraBackground>()->texture = picture;
+    const auto material = PlaceTile("Wall", 4, 1, {1, 0, 0, 1});
+    const glm::vec2 centre = WindowSize * 0.5f;
+    // A wall facing the camera is shaded to 0.55 of its colour.
+    const struct {
+        float alpha;
+        Color32 expected;
+    } cases[] = {{1.0f, {140, 0, 0, 255}}, {0.5f, {70, 0, 128, 255}}, {0.0f, {0, 0, 255, 255}}};
+    for (const auto& c : cases) {
+        material->SetColor({1, 1, 1, c.alpha});
+        FrameLoop::Step();
+        const auto shown = backend->Capture();
+        EXPECT_LE(Distance(PixelAt(*shown, centre), c.expected), 8) << "alpha " << c.alpha;
+        EXPECT_LE(Distance(PixelAt(*shown, {5, 5}), {0, 0, 255, 255}), 6) << "outside the wall, alpha " << c.alpha;
+    }
+    EXPECT_EQ(backend->sceneView().meshPass().meshesDrawn(), 1u);
+    EXPECT_EQ(backend->sceneView().meshPass().trianglesDrawn(), 2u);
+    EXPECT_TRUE(backend->sceneView().meshPass().failure().empty()) << backend->sceneView().meshPass().failure();
+}
+
+TEST_F(DesktopWindowTest, AScreenshotShowsTheMeshAsTheCameraSawItWithItsRenderHooks) {
+    Scene();
+    camera->backgroundColor = {0, 0, 1, 1};
+    const auto material = PlaceTile("Wall", 4, 1, {1, 0, 0, 1});
+    // As the playback toolbar does: see-through only while the camera renders, opaque otherwise.
+    camera->PreRender.Add([material](Camera*) { material->SetColor({1, 1, 1, 0.5f}); });
+    camera->PostRender.Add([material](Camera*) { material->SetColor({1, 1, 1, 1}); });
+    FrameLoop::Step();
+    ASSERT_EQ(material->color().a, 1.0f);
+    const auto shown = backend->Capture();
+    EXPECT_LE(Distance(PixelAt(*shown, WindowSize * 0.5f), {70, 0, 128, 255}), 8);
+}
+
+TEST_F(DesktopWindowTest, ASeeThroughMeshShowsOnlyItsNearestSurface) {
+    Scene();
+    camera->backgroundColor = {0, 0, 1, 1};
+    // The far wall comes second, so drawing in order without depth would put it on top.
+    const auto nearWall = PlaceTile("Near", 3, 0.5f, {0, 1, 0, 1});
+    const auto farWall = PlaceTile("Far", 6, 3, {1, 0, 0, 1});
+    for (const auto& material : {nearWall, farWall}) material->SetColor({1, 1, 1, 0.5f});
+    FrameLoop::Step();
+    const auto shown = backend->Capture();
+    // Green over blue, with none of the red wall behind it.
+    EXPECT_LE(Distance(PixelAt(*shown, WindowSize * 0.5f), {0, 70, 128, 255}), 8);
+    // Beside the near wall the far one is seen over the blue.
+    EXPECT_LE(Distance(PixelAt(*shown, {WindowSize.x * 0.5f, WindowSize.y * 0.5f - 200}), {70, 0, 128, 255}), 8);
+    EXPECT_EQ(backend->sceneView().meshPass().meshesDrawn(), 2u);
 }
 
 TEST_F(DesktopWindowTest, ALandscapeRequestTurnsTheWindow) {

@@ -9,6 +9,7 @@
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiScriptRunner.h"
 
@@ -78,6 +79,8 @@ TEST(UiScriptParse, BadStepsAreRefusedWithTheLineAndTheReason) {
         {"{\"waitActive\": \"a\", \"timeout\": 0}", "positive"},
         {"{\"dump\": false}", "\"dump\" takes"},
         {"{\"choose\": \"a\", \"option\": -1}", "at least 0"},
+        {"{\"slide\": \"a\", \"to\": 1.5}", "from 0 to 1"},
+        {"{\"slide\": \"a\"}", "\"to\""},
     };
     for (const auto& [line, fragment] : cases) {
         try {
@@ -131,6 +134,9 @@ protected:
         toggle = GameObject::Create("Switch", canvas)->AddComponent<Toggle>();
         dropdown = GameObject::Create("Choice", canvas)->AddComponent<Dropdown>();
         dropdown->AddOptions({"a", "b", "c"});
+        slider = GameObject::Create("Opacity", canvas)->AddComponent<Slider>();
+        slider->SetMinValue(0.2f);
+        slider->SetMaxValue(1.0f);
     }
 
     // Runs the script until it ends; returns the runner's failure, if any.
@@ -154,6 +160,7 @@ protected:
     Text* label = nullptr;
     Toggle* toggle = nullptr;
     Dropdown* dropdown = nullptr;
+    Slider* slider = nullptr;
     int clicks = 0;
     bool finished = false;
     std::ostringstream progress;
@@ -173,6 +180,25 @@ TEST_F(UiScriptRunTest, ClickWaitsUntilTheButtonCanBePressedAndPressesItOnce) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(toggle->isOn());
     EXPECT_NE(progress.str().find("ui-script: line 1: click Canvas/Go"), std::string::npos);
+}
+
+TEST_F(UiScriptRunTest, SlideDragsTheSliderAlongItsRangeOnceItCanBeOperated) {
+    slider->SetInteractable(false);
+    std::vector<float> changes;
+    slider->onValueChanged.Add([&](float value) { changes.push_back(value); });
+    FrameLoop::AddHook(FramePhase::LateUpdate, [&] {
+        if (Time::frameCount() == 10) slider->SetInteractable(true);
+    });
+    EXPECT_FALSE(Run("{\"slide\": \"Canvas/Opacity\", \"to\": 0.25}\n"));
+    EXPECT_FLOAT_EQ(slider->value(), 0.4f);  // a quarter of the way from 0.2 to 1
+    EXPECT_EQ(changes, std::vector<float>{0.4f});
+    EXPECT_GE(Time::frameCount(), 10);
+    EXPECT_NE(progress.str().find("slide Canvas/Opacity to 0.25"), std::string::npos) << progress.str();
+    Reset();
+    SetUp();
+    const auto failure = Run("{\"slide\": \"Canvas/Choice\", \"to\": 1}");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find("the object has no Slider"), std::string::npos) << *failure;
 }
 
 TEST_F(UiScriptRunTest, TypeReplacesOrAppendsAndReadsTheEnvironment) {

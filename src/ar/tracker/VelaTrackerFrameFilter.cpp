@@ -116,6 +116,7 @@ void VelaTrackerFrameFilter::ResetTracker() {
     if (!native) return;
     native->Reset();
     placement.Reset();
+    answeredRoot = {};
 }
 
 MapScene::BlockHolder* VelaTrackerFrameFilter::MapHolder() {
@@ -237,6 +238,13 @@ void VelaTrackerFrameFilter::HandleResponse(const VelaTrackerLocalizationRespons
     LocalizationUpdate.Raise(update);
 }
 
+void VelaTrackerFrameFilter::ReplaySavedAnswer(const VelaTrackerLocalizationResponse& response) {
+    VelaTrackerLocalizationUpdate update;
+    update.Status = response.status();
+    if (response.status() == VelaTrackerLocalizationStatus::Found) PlaceMap(response, update);
+    LocalizationUpdate.Raise(update);
+}
+
 void VelaTrackerFrameFilter::PlaceMap(const VelaTrackerLocalizationResponse& response,
                                       VelaTrackerLocalizationUpdate& update) {
     MapScene::BlockHolder* holder = MapHolder();
@@ -266,7 +274,8 @@ void VelaTrackerFrameFilter::PlaceMap(const VelaTrackerLocalizationResponse& res
     // Keep the block's pose relative to the root: move the root, not the block.
     const glm::mat4 blockInRoot = root->worldToLocalMatrix() * block->transform()->localToWorldMatrix();
     const glm::mat4 rootWorld = blockWorld * glm::inverse(blockInRoot);
-    placement.Target(*root, glm::vec3(rootWorld[3]), RotationOf(rootWorld), resultPoseType.EnableStabilization);
+    answeredRoot = Tessel::Optional<Pose>::CreateSome(Pose{glm::vec3(rootWorld[3]), RotationOf(rootWorld)});
+    placement.Target(*root, answeredRoot.Value().position, answeredRoot.Value().rotation, resultPoseType.EnableStabilization);
 }
 
 }  // namespace Tessel::AR

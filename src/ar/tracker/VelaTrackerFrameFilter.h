@@ -27,6 +27,7 @@
 
 #include "ar/Accelerometer.h"
 #include "ar/FrameFilter.h"
+#include "ar/Pose.h"
 #include "ar/tracker/MapPlacement.h"
 #include "ar/tracker/VelaTracker.h"
 #include "ar/tracker/VelaTrackerLocalizationResponse.h"
@@ -81,12 +82,21 @@ public:
     // once. No effect before the session assembled the tracker.
     void ResetTracker();
 
+    // An answer saved at recording time for the frame being played (desk replay of saved results):
+    // handled as a live answer is — a Found one places the map, stabilized or not as ResultPoseType
+    // says — and raised as LocalizationUpdate. LocalizationUpdateRaw is not raised: whoever replays
+    // the saved record shows it.
+    void ReplaySavedAnswer(const VelaTrackerLocalizationResponse& response);
+
     // --- results ---
     Engine::Event<const VelaTrackerLocalizationUpdate&> LocalizationUpdate;
     Engine::Event<const VelaTrackerLocalizationResponse&> LocalizationUpdateRaw;
 
     // The block holder whose block root places the map.
     MapScene::BlockHolder* MapHolder();
+    // Where the last Found answer puts the block root in the world (the end of a stabilized glide);
+    // none before the first one and after ResetTracker.
+    const Tessel::Optional<Pose>& AnsweredRootPose() const { return answeredRoot; }
     // The accelerometer whose readings go with the frames: during playback one replaying the player's
     // readings, otherwise the device's. Ask again after playback starts or stops.
     Tessel::AR::Accelerometer* Accelerometer();
@@ -141,6 +151,7 @@ private:
     bool replayedThisFrame = false;
     bool inPlayback = false;
     MapPlacement placement;
+    Tessel::Optional<Pose> answeredRoot;
 };
 
 }  // namespace Tessel::AR

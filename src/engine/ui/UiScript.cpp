@@ -43,6 +43,11 @@ public:
             step.kind = UiStepKind::Choose;
             step.path = String("choose");
             step.frames = WholeNumber("option", 0);
+        } else if (Has("slide")) {
+            step.kind = UiStepKind::Slide;
+            step.path = String("slide");
+            step.seconds = Number("to");
+            if (!(step.seconds >= 0 && step.seconds <= 1)) throw std::runtime_error("\"to\" must be from 0 to 1");
         } else if (Has("type")) {
             step.kind = UiStepKind::Type;
             ReadTyped(step);
@@ -81,7 +86,7 @@ public:
             step.file = String("screenshot");
         } else {
             throw std::runtime_error(
-                "no step kind (click, choose, type, key, wait, waitActive, waitInactive, waitText, waitScene, "
+                "no step kind (click, choose, slide, type, key, wait, waitActive, waitInactive, waitText, waitScene, "
                 "dump, screenshot)");
         }
         if (Has("timeout")) {
@@ -197,6 +202,7 @@ std::string UiStep::Describe() const {
     switch (kind) {
     case UiStepKind::Click: return "click " + path;
     case UiStepKind::Choose: return fmt::format("choose option {} of {}", frames, path);
+    case UiStepKind::Slide: return fmt::format("slide {} to {}", path, seconds);
     case UiStepKind::Type:
         return (env ? "type $" + *env : std::string("type ") + std::to_string(Utf8::Length(text)) + " characters") +
                " into " + path;

@@ -4,6 +4,7 @@
 //
 //   {"click": PATH}                                  press a Button or Toggle
 //   {"choose": PATH, "option": N}                    pick option N (from 0) of a Dropdown
+//   {"slide": PATH, "to": F}                         drag a Slider to F (0 at its left end, 1 at its right)
 //   {"type": TEXT, "into": PATH}                     type into an InputField (replacing its text;
 //   {"type": {"env": NAME}, "into": PATH}             "append": true keeps it); env reads a variable
 //   {"key": NAME}                                    press and release a key (Return, Tab, Escape, ...)
@@ -16,7 +17,7 @@
 //   {"screenshot": FILE}                             the window's picture as PNG (window mode only)
 //
 // PATH is an object path as --dump-ui prints it (names from the root joined by '/'). Steps that
-// wait for a condition — and click, choose and type, which wait until their control can be operated
+// wait for a condition — and click, choose, slide and type, which wait until their control can be operated
 // — fail after "timeout" seconds of wall-clock time (default 10), so that a slow network answer is
 // not cut short by the fast simulated clock of the headless loop.
 //
@@ -44,6 +45,7 @@ public:
 enum class UiStepKind {
     Click,
     Choose,
+    Slide,
     Type,
     Key,
     WaitFrames,
@@ -68,7 +70,7 @@ struct UiStep {
     TextMatch match = TextMatch::Equals; // WaitText
     KeyCode key = KeyCode::None;         // Key
     std::int64_t frames = 0;             // WaitFrames; Choose: the option index
-    double seconds = 0;                  // WaitSeconds
+    double seconds = 0;                  // WaitSeconds; Slide: the place from 0 to 1
     double timeout = 10;                 // steps that wait: wall-clock seconds
     std::optional<std::filesystem::path> file;  // Dump (none: stdout), Screenshot
 

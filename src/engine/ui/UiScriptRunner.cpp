@@ -8,6 +8,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiDump.h"
@@ -131,6 +132,13 @@ UiScriptRunner::Outcome UiScriptRunner::Run(const UiStep& step) {
         if (step.frames >= static_cast<std::int64_t>(dropdown->options().size()))
             throw StepFailure{fmt::format("the Dropdown has {} options", dropdown->options().size())};
         return dropdown->Choose(static_cast<int>(step.frames)) ? Outcome::Done : Outcome::Pending;
+    }
+    case UiStepKind::Slide: {
+        GameObject* object = FindByPath(step.path, false);
+        if (!object) return Outcome::Pending;
+        auto* slider = object->GetComponent<Slider>();
+        if (!slider) throw StepFailure{"the object has no Slider"};
+        return slider->Drag(static_cast<float>(step.seconds)) ? Outcome::Done : Outcome::Pending;
     }
     case UiStepKind::Type: {
         std::string text = step.text;
