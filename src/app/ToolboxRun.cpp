@@ -9,8 +9,11 @@
 #include "engine/SceneManager.h"
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiScriptRunner.h"
+#include "mapscene/LocationService.h"
 #include "scenes/ToolboxScenes.h"
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <filesystem>
@@ -35,6 +38,33 @@ bool ApplyPlatform(const ToolboxOptions& options) {
     return true;
 }
 
+// "LAT,LON[,ALT]" as a fix of a phone outdoors: 5 m across, 3 m in height.
+std::optional<MapScene::LocationFix> ParseLocation(const std::string& text) {
+    float values[3] = {0, 0, 0};
+    std::size_t count = 0;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    while (count < 3) {
+        const auto [next, error] = std::from_chars(at, end, values[count]);
+        if (error != std::errc() || next == at) return std::nullopt;
+        ++count;
+        at = next;
+        if (at == end) break;
+        if (*at != ',') return std::nullopt;
+        ++at;
+    }
+    if (at != end || count < 2 || values[0] < -90 || values[0] > 90 || values[1] < -180 || values[1] > 180)
+        return std::nullopt;
+    MapScene::LocationFix fix;
+    fix.latitude = values[0];
+    fix.longitude = values[1];
+    fix.altitude = values[2];
+    fix.horizontalAccuracy = 5;
+    fix.verticalAccuracy = 3;
+    fix.timestamp = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return fix;
+}
+
 // The UI dump with the texts of the AR session's diagnostics overlay.
 std::string DumpText() {
     UiDumpOptions dump;
@@ -44,9 +74,21 @@ std::string DumpText() {
 
 }  // namespace
 
+bool IsLocationText(const std::string& text) { return ParseLocation(text).has_value(); }
+
 int RunToolbox(const ToolboxOptions& options) {
     Engine::Reset();
     if (!ApplyPlatform(options)) return 1;
+    MapScene::LocationService::Reset();
+    if (options.location) {
+        const auto fix = ParseLocation(*options.location);
+        if (!fix) {
+            std::cerr << "--location: not LAT,LON[,ALT]: " << *options.location << "\n";
+            return 1;
+        }
+        MapScene::LocationService::SetEnabledByUser(true);
+        MapScene::LocationService::SetFix(Tessel::Optional<MapScene::LocationFix>::CreateSome(*fix));
+    }
     if (options.dataDir) Application::SetPersistentDataPath(*options.dataDir);
     if (options.headless && options.screenshot) {
         std::cerr << "--screenshot needs the window; run without --headless (under Xvfb when there is no display)\n";

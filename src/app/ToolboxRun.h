@@ -18,10 +18,16 @@ struct ToolboxOptions {
     std::optional<std::string> screenshot;  // window only: write the window's picture as PNG after the last frame
     std::string frameSource = "auto";  // the AR scenes' live input on the desktop: auto, camera, synthetic
     std::optional<std::string> uiScript;    // steps to run (docs/ui-script.md); the run ends with the script
+    // "LAT,LON[,ALT]": the desktop's location service is on for the app and has this fix (degrees,
+    // metres); none: location is off, as on a desktop without positioning.
+    std::optional<std::string> location;
     // Registers scenes of a job after the toolbox's own (replacing one of the same name), e.g. the
     // playback scene with the recording `play` was given.
     std::function<void()> registerJobScenes;
 };
+
+// Whether `text` is a location as --location takes it ("31.23,121.47" or "31.23,121.47,12.5").
+bool IsLocationText(const std::string& text);
 
 // Runs the toolbox and returns the process exit status (0, or 1 with a message on standard error).
 int RunToolbox(const ToolboxOptions& options);

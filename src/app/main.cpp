@@ -31,6 +31,11 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"auto", "camera", "synthetic"}))
         ->capture_default_str();
     cli.add_option("--data-dir", options.dataDir, "Persistent data folder");
+    cli.add_option("--location", options.location,
+                   "Location on for the app, with this fix of the desktop's location service: LAT,LON[,ALT]")
+        ->check(CLI::Validator(
+            [](std::string& text) { return App::IsLocationText(text) ? std::string() : "not LAT,LON[,ALT]: " + text; },
+            "LAT,LON[,ALT]"));
     cli.add_option("--platform", options.platform, "Run as if on this platform (Android, LinuxPlayer, ...)");
     // Applied as soon as it is read, so that it also holds for a sub-command that follows it
     // (`vela-toolbox --network FILE cloud services ...`); a sub-command's own --network wins.

@@ -2,6 +2,7 @@
 
 #include "ar/ARComponentPicker.h"
 #include "ar/ARSession.h"
+#include "ar/CameraImageRenderer.h"
 #include "ar/CameraDeviceFrameSource.h"
 #include "ar/FrameRecorder.h"
 #include "ar/TesselController.h"
@@ -19,6 +20,8 @@
 #include "shell/MessageTip.h"
 #include "shell/SceneLoader.h"
 #include "shell/TFSRecordTool.h"
+#include "shell/XRUICanvasRoot.h"
+#include "engine/Camera.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {
 
@@ -56,7 +59,7 @@ void CreateMessageTip(GameObject* canvas) {
     GameObject* strip = GameObject::Create("MsgTip", tipObject);
     auto* rect = strip->AddComponent<RectTransform>();
     rect->sizeDelta = {1000, 120};
-    rect->anchoredPosition = {0, -700};
+    rect->anchoredPosition = {0, -400};  // above the clock and the record buttons
     strip->AddComponent<Image>()->color = {0.0f, 0.0f, 0.0f, 0.75f};
     CreateLabel(strip, "Text", "", 40)->gameObject()->GetComponent<RectTransform>()->StretchToParent();
     strip->SetActive(false);
@@ -101,6 +104,8 @@ GameObject* BuildSessionTemplate(GameObject* parent, const RecordSceneSettings& 
     // The template stays inactive, so the session's Awake has not added its picker yet.
     root->AddComponent<AR::ARComponentPicker>()->FrameRecorder = AR::SingleSelection::FirstAvailableActiveChild;
     root->AddComponent<AR::ARSession>();
+    // What is being recorded, behind the panels.
+    root->AddComponent<AR::CameraImageRenderer>();
     GameObject::Create("CameraDeviceFrameSource", root)->AddComponent<AR::CameraDeviceFrameSource>();
     if (settings.extraFrameSources) settings.extraFrameSources(root);
     GameObject::Create("FrameRecorder", root)->AddComponent<AR::FrameRecorder>()->SetEnabled(false);
@@ -111,6 +116,15 @@ GameObject* BuildSessionTemplate(GameObject* parent, const RecordSceneSettings& 
 
 void BuildRecordToolScene(RecordSceneKind kind, const RecordSceneSettings& settings) {
     GameObject* canvas = CreateScreenCanvas();
+    if (kind != RecordSceneKind::Phone) {
+        // Glasses: the panels float in front of the wearer, under a root that follows the camera.
+        GameObject* rootObject = GameObject::Create("XRCanvasRoot");
+        canvas->transform()->SetParent(rootObject->transform(), false);
+        auto* root = rootObject->AddComponent<XRUICanvasRoot>();
+        root->CanvasObject = canvas;
+        if (Camera* eye = Camera::main()) root->CenterCamera = eye->transform();
+        XRUIPrepar::AddXRRaycastComponent(canvas);
+    }
     auto* tool = canvas->AddComponent<TFSRecordTool>();
 
     GameObject* login = Panel(canvas, "LoginPanel", {0.10f, 0.12f, 0.16f, 1.0f});
@@ -129,15 +143,29 @@ void BuildRecordToolScene(RecordSceneKind kind, const RecordSceneSettings& setti
           }),
           {0, -240});
 
+    // The recording panel: the tool keeps it on the top part of the screen (its anchors), so its
+    // controls hang from its top edge; a dark strip keeps the status readable over the camera image.
     GameObject* record = GameObject::Create("RecordPanel", canvas);
     record->AddComponent<RectTransform>()->StretchToParent();
+    auto fromTop = [](Component* component, float y, glm::vec2 size) {
+        auto* rect = component->gameObject()->GetComponent<RectTransform>();
+        rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
+        rect->pivot = {0.5f, 1.0f};
+        rect->anchoredPosition = {0, y};
+        rect->sizeDelta = size;
+    };
+    GameObject* strip = GameObject::Create("StatusBackground", record);
+    strip->AddComponent<RectTransform>();
+    auto* stripImage = strip->AddComponent<Image>();
+    stripImage->color = {0, 0, 0, 0.55f};
+    stripImage->raycastTarget = false;
+    fromTop(stripImage, -40, {1040, 170});
     Text* status = CreateLabel(record, "Text", "", 36);
-    status->gameObject()->GetComponent<RectTransform>()->sizeDelta = {1000, 160};
-    Place(status, {0, 760});
-    Place(CreateButton(record, "BackButton", "结束录制", [toolRef] {
-              if (toolRef) toolRef->FinishRecord();
-          }),
-          {0, 580})->sizeDelta = {420, 120};
+    fromTop(status, -45, {1000, 160});
+    fromTop(CreateButton(record, "BackButton", "结束录制", [toolRef] {
+                if (toolRef) toolRef->FinishRecord();
+            }),
+            -250, {420, 120});
     record->SetActive(false);
 
     CreateMessageTip(canvas);

@@ -1,6 +1,8 @@
 // The frame-stream recording scenes: "FrameStreamRecordTool" (phone), "FrameStreamRecordTool_Nreal"
 // and "FrameStreamRecordTool_Rokid" (glasses). Each has the name panel and the recording panel of
-// TFSRecordTool, a message tip, and the templates of the AR session and the record toolbar.
+// TFSRecordTool, a message tip, and the templates of the AR session (which shows its camera image
+// behind the panels) and the record toolbar. In the glasses scenes the canvas lies under an
+// XRUICanvasRoot ("XRCanvasRoot/Canvas/..."), so the tool switches the app to the floating 3D canvas.
 //
 // The session template's frame sources, in the order the session tries them: the camera device
 // (V4L2, when one opens) and then whatever `extraFrameSources` adds (the live synthetic source of the

@@ -20,6 +20,7 @@
 #include "mapscene/LocationManager.h"
 #include "mapscene/LocationService.h"
 #include "shell/MessageTip.h"
+#include "shell/XRUICanvasRoot.h"
 
 #include <fmt/format.h>
 
@@ -58,6 +59,7 @@ void TFSRecordTool::Start() {
             return AcceptedNameCharacter(added) ? added : U'\0';
         };
     }
+    if (gameObject()->GetComponentInParent<XRUICanvasRoot>(true) != nullptr) XRUICanvasRoot::SetUse3DCanvas(true);
     if (Engine::Application::platform() == Engine::RuntimePlatform::Android) {
         try {
             const Engine::AndroidBuildInfo build = Engine::AndroidBuild::Read();
@@ -95,8 +97,13 @@ void TFSRecordTool::PrepareRecord() {
         camera->gameObject()->SetActive(!onDevice);
     }
 
-    Engine::GameObject* toolbarObject = TFSRecordToolbarTemplate.Instantiate();
-    tfsRecordToolbarGo = toolbarObject;
+    XRUICanvasRoot* toolbarRoot = nullptr;
+    Engine::GameObject* toolbarObject = XRUIPrepar::InstantiateCanvasWithXRRoot(TFSRecordToolbarTemplate, &toolbarRoot);
+    if (const XRUICanvasRoot* ownRoot = gameObject()->GetComponentInParent<XRUICanvasRoot>(true); ownRoot && toolbarRoot) {
+        toolbarRoot->CenterCamera = ownRoot->CenterCamera;
+    }
+    // The root goes with the toolbar at tear-down.
+    tfsRecordToolbarGo = toolbarRoot ? toolbarRoot->gameObject() : toolbarObject;
     auto* recordToolbar = toolbarObject->AddComponent<TFSRecordToolbar>();
     tfsRecordToolbar = recordToolbar;
     try {

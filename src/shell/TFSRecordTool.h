@@ -15,6 +15,10 @@
 // lifted by the LocationManager itself once location comes on). A refusal is shown on the session's
 // overlay for 600 s; recording goes on without locations.
 //
+// Glasses: when the tool lies under an XRUICanvasRoot it switches the app to the floating 3D canvas
+// at start, and the record toolbar (made with its own root, XRUIPrepar) follows the same centre
+// camera.
+//
 // Ownership: a component of the scene's canvas; owns the session and toolbar objects it built.
 // Thread affinity: main thread.
 #pragma once

@@ -73,6 +73,41 @@ TEST_F(ToolboxScreenshotTest, EveryToolSceneCanBePictured) {
     }
 }
 
+// While recording, phone and glasses: the camera image of the live walk behind the panels, the clock
+// running (on the glasses the panels float in front of the camera: RecordToolSceneTest).
+TEST_F(ToolboxScreenshotTest, TheRecordingScenesWhileRecordingShowTheWalkAndTheClock) {
+    VELA_REQUIRE_DISPLAY();
+    const struct {
+        const char* scene;
+        const char* canvas;
+    } cases[] = {{"FrameStreamRecordTool", "Canvas"}, {"FrameStreamRecordTool_Nreal", "XRCanvasRoot/Canvas"}};
+    for (const auto& c : cases) {
+        const auto picture = folder / (std::string(c.scene) + "-recording.png");
+        const auto dump = folder / (std::string(c.scene) + "-recording.json");
+        const auto steps = folder / "steps.jsonl";
+        const std::string toolbar = "TFSRecordToolbar_XRCanvasRoot/TFSRecordToolbar/";
+        std::ofstream(steps) << "{\"type\": \"walk\", \"into\": \"" << c.canvas << "/LoginPanel/TfsFilename\"}\n"
+                             << "{\"click\": \"" << c.canvas << "/LoginPanel/PrepareButton\"}\n"
+                             << "{\"click\": \"" << toolbar << "StartRecord\"}\n"
+                             << "{\"wait\": {\"seconds\": 2.2}}\n"
+                             << "{\"screenshot\": \"" << picture.string() << "\"}\n"
+                             << "{\"dump\": \"" << dump.string() << "\"}\n"
+                             << "{\"click\": \"" << toolbar << "StopRecord\"}\n"
+                             << "{\"waitText\": \"*\", \"contains\": \"录制完成\", \"timeout\": 30}\n";
+        const auto run = RunToolboxCommand({"--scene", c.scene, "--frame-source", "synthetic", "--location", "31.23,121.47",
+                                            "--data-dir", (folder / c.scene).string(), "--ui-script", steps.string()});
+        ASSERT_EQ(run.exitStatus, 0) << c.scene << ": " << run.err;
+        // The walk's image: far more colours than the flat panels alone.
+        EXPECT_GT(Colours(Load(picture)), 500u) << c.scene;
+        std::ifstream in(dump);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        // The clock has run (a slow window frame or two may hold it a second behind the wait).
+        EXPECT_TRUE(text.find("\"00:01\"") != std::string::npos || text.find("\"00:02\"") != std::string::npos)
+            << c.scene;
+        EXPECT_NE(text.find("Synthetic (Tracking)"), std::string::npos) << c.scene;
+    }
+}
+
 TEST_F(ToolboxScreenshotTest, AScreenshotNeedsTheWindow) {
     const auto file = folder / "headless.png";
     const auto run = RunToolboxCommand({"--headless", "--frames", "2", "--screenshot", file.string()});

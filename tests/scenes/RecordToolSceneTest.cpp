@@ -16,6 +16,9 @@
 #include "scenes/ToolboxScenes.h"
 #include "shell/SceneLoader.h"
 #include "shell/TFSRecordTool.h"
+#include "shell/XRUICanvasRoot.h"
+#include "engine/Camera.h"
+#include "engine/ui/Canvas.h"
 #include "support/RecordFixtures.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +96,46 @@ TEST(RecordToolScene, RecordsANamedStreamFromTheMenuAndLeadsBack) {
     ASSERT_TRUE(ButtonAt("MenuButton")->Click());
     FrameLoop::Step();
     EXPECT_EQ(SceneManager::ActiveSceneName(), "VelaToolBoxMenu");
+    Log::SetEchoToStandardError(true);
+}
+
+TEST(RecordToolScene, TheGlassesScenesFloatTheirPanelsAndTheToolbarFollowsTheSameCamera) {
+    Log::SetEchoToStandardError(getenv("ECHO") != nullptr);
+    Tessel::Testing::RecordTemporaryFolder folder;
+    EngineScope engine;
+    XRUICanvasRoot::ResetStatics();
+    Application::SetPersistentDataPath(folder.path());
+    Scenes::RegisterRecordToolScenes();
+    for (const std::string& scene : {TFSRecordTool::Scenes[1], TFSRecordTool::RokidScene}) {
+        XRUICanvasRoot::ResetStatics();
+        ASSERT_TRUE(SceneManager::LoadScene(scene));
+        FrameLoop::Step();
+        FrameLoop::Step();
+        EXPECT_TRUE(XRUICanvasRoot::Use3DCanvas()) << scene;
+        GameObject* root = GameObject::Find("XRCanvasRoot");
+        ASSERT_NE(root, nullptr) << scene;
+        GameObject* canvas = root->FindChild("Canvas", true);
+        ASSERT_NE(canvas, nullptr) << scene;
+        EXPECT_EQ(canvas->GetComponent<Canvas>()->renderMode, RenderMode::WorldSpace) << scene;
+
+        GameObject::Find("TfsFilename")->GetComponent<InputField>()->TypeText("glasses");
+        ASSERT_TRUE(ButtonAt("PrepareButton")->Click());
+        FrameLoop::Step();
+        auto* toolbarRoot = GameObject::Find("TFSRecordToolbar_XRCanvasRoot")->GetComponent<XRUICanvasRoot>();
+        ASSERT_NE(toolbarRoot, nullptr) << scene;
+        EXPECT_EQ(toolbarRoot->CenterCamera.Get(), Camera::main()->transform()) << scene;
+        // Leaving tears the recording session and the toolbar's root down.
+        GameObject::FindObjectOfType<TFSRecordTool>()->ClearRecord();
+        FrameLoop::Step();
+        EXPECT_EQ(GameObject::Find("TFSRecordToolbar_XRCanvasRoot"), nullptr) << scene;
+    }
+    // The phone scene stays flat.
+    XRUICanvasRoot::ResetStatics();
+    ASSERT_TRUE(SceneManager::LoadScene(TFSRecordTool::Scenes[0]));
+    FrameLoop::Step();
+    FrameLoop::Step();
+    EXPECT_FALSE(XRUICanvasRoot::Use3DCanvas());
+    XRUICanvasRoot::ResetStatics();
     Log::SetEchoToStandardError(true);
 }
 
