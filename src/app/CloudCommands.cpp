@@ -337,6 +337,7 @@ void AddCloudCommands(CLI::App& root) {
     CLI::App* services = cloud->add_subcommand("services", "Sign in and list the groups and services");
     services->add_option("--user", options->user, "User name")->required();
     addNetwork(services);
+    services->footer("Exit status: 0 with the lists; 1 when the sign-in or either list fails.");
     services->callback([options] { RunServices(*options); });
 
     CLI::App* annotations = cloud->add_subcommand("annotations", "List the annotation sets of a service");
@@ -345,12 +346,17 @@ void AddCloudCommands(CLI::App& root) {
     annotations->add_option("--page", options->page, "Page number (omit for all pages)")->check(positive);
     annotations->add_option("--size", options->size, "Page size (default 10)")->check(positive);
     addNetwork(annotations);
+    annotations->footer("Exit status: 0 with every page asked for; 1 when the sign-in fails, the service is unknown, "
+                        "or any page fails or comes back repeated or out of order (nothing is printed then).");
     annotations->callback([options] { RunAnnotations(*options); });
 
     CLI::App* download = cloud->add_subcommand("download", "Download a file (written atomically)");
     download->add_option("url", options->url, "Address")->required();
     download->add_option("--out", options->out, "File to write")->required();
     addNetwork(download);
+    download->footer("Only https:// addresses are fetched. Exit status: 0 when the whole file was written; 1 when "
+                     "the address is not https, the exchange fails or passes its deadline, or the file cannot be "
+                     "written (an older file of that name is kept).");
     download->callback([options] { RunDownload(*options); });
 
     CLI::App* blocks = cloud->add_subcommand("blocks", "List the maps of a localization service");
@@ -360,6 +366,9 @@ void AddCloudCommands(CLI::App& root) {
         options->hasFilter = true;
     });
     addNetwork(blocks);
+    blocks->footer("Exit status: 0 when every listed map was described; 1 when the sign-in or the list fails, or "
+                   "(after the list) when maps were left out because their block information failed: they are "
+                   "printed under \"lost\" and counted and named on standard error.");
     blocks->callback([options] { RunBlocks(*options); });
 }
 

@@ -29,6 +29,8 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         ->expected(1);
     play->add_option("--tile", arguments->tiles, "Map mesh tile (.glb) named after its block")->check(CLI::ExistingFile);
     play->add_flag("--paused", arguments->paused, "Open paused instead of playing at once");
+    play->footer("Exit status: 0 when the replay ends cleanly; 1 when the window or scene cannot open, a --ui-script "
+                 "step fails or is left undone, or the screenshot cannot be written; 2 for a usage error.");
     play->callback([arguments, &toolbox] {
         if (arguments->results.size() > 2) throw CommandUsageError("--results: at most two folders, not " +
                                                                    std::to_string(arguments->results.size()));

@@ -95,11 +95,14 @@ void AddRecordCommands(CLI::App& root) {
         ->required()
         ->check(CLI::IsMember({"resolve", "sidecar", "settings"}));
     format->add_option("FILE", *formatFile, "Record file (JSON)")->required();
+    format->footer("Exit status: 0 with the record; 1 when the file cannot be read (not a regular file, larger than "
+                   "256 MiB) or is not a record of that kind.");
     format->callback([kind, formatFile] { RunFormat(*kind, *formatFile); });
 
     auto textFile = std::make_shared<std::string>();
     CLI::App* text = record->add_subcommand("text", "Print the text form of a saved result record");
     text->add_option("FILE", *textFile, "Result record (*.png.json)")->required();
+    text->footer("Exit status: 0 with the text; 1 when the file cannot be read or is not a result record.");
     text->callback([textFile] { RunText(*textFile); });
 
     CLI::App* results = root.add_subcommand("results", "Folders of saved localization results");

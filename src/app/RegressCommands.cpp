@@ -161,6 +161,9 @@ void AddRegressCommands(CLI::App& root) {
     mergeCommand->add_option("--report", merge->report, "Folder to write the joined report.json and report.html into");
     mergeCommand->callback([merge] { RunMerge(*merge); });
 
+    regress->footer("Exit status: 0 when every gate holds; 1 when one fails (each named on standard error) or the run "
+                    "cannot be made (a replay that exits 1 fails its recording's \"replay\" gate); 2 for a usage "
+                    "error.");
     regress->callback([options, regress, mergeCommand] {
         if (regress->got_subcommand(mergeCommand)) return;
         RunRegress(*options);

@@ -245,6 +245,9 @@ void AddTfsCommands(CLI::App& root) {
     auto infoFile = std::make_shared<std::string>();
     CLI::App* info = tfs->add_subcommand("info", "Frames, duration, resolution, index state and sidecar of a stream");
     info->add_option("FILE", *infoFile, "Frame-stream file")->required();
+    info->footer("Exit status: 0 for any frame stream, also one recovered without its index (\"recovered\" says "
+                 "why, and how many malformed frames were left out); 1 when the file cannot be read or is no frame "
+                 "stream.");
     info->callback([infoFile] { RunInfo(*infoFile); });
 
     auto frameFile = std::make_shared<std::string>();
@@ -254,6 +257,8 @@ void AddTfsCommands(CLI::App& root) {
     frame->add_option("FILE", *frameFile, "Frame-stream file")->required();
     frame->add_option("--at", *at, "Seconds from the first frame")->required();
     frame->add_option("--out", *out, "PNG file to write")->required();
+    frame->footer("Exit status: 0 when the picture was written; 1 when the stream cannot be read, has no frames, "
+                  "the frame has no readable image, or the picture cannot be written.");
     frame->callback([frameFile, at, out] { RunFrame(*frameFile, *at, *out); });
 
     auto synth = std::make_shared<SynthArguments>();
@@ -299,6 +304,9 @@ void AddTfsCommands(CLI::App& root) {
     world->needs(appId);
     appId->needs(world);
     block->needs(world);
+    make->footer("Exit status: 0 when the recording (and with --world the tag map and tile) was written; 1 when "
+                 "the world has no such service or block or a file cannot be written (nothing half-written is left "
+                 "under the recording's name); 2 for a value out of range, before anything is written.");
     make->callback([synth] { RunSynth(*synth); });
 }
 

@@ -98,14 +98,19 @@ void RunFormat(const std::string& path) {
 }  // namespace
 
 void AddTvaDocumentCommands(CLI::App& tva) {
+    static constexpr const char* DocumentExitRule =
+        "Exit status: 0 when the document decodes; 1 when it cannot be read (not a regular file, larger than "
+        "256 MiB) or does not decode (the reason names the member).";
     auto checkFile = std::make_shared<std::string>();
     CLI::App* check = tva.add_subcommand("check", "Decode an annotation document; print its version and counts");
     check->add_option("FILE", *checkFile, "Annotation document (JSON)")->required();
+    check->footer(DocumentExitRule);
     check->callback([checkFile] { RunCheck(*checkFile); });
 
     auto formatFile = std::make_shared<std::string>();
     CLI::App* format = tva.add_subcommand("format", "Decode an annotation document and print it as written anew");
     format->add_option("FILE", *formatFile, "Annotation document (JSON)")->required();
+    format->footer(DocumentExitRule);
     format->callback([formatFile] { RunFormat(*formatFile); });
 }
 

@@ -202,6 +202,8 @@ void AddTvaPlaceCommand(CLI::App& tva) {
         tva.add_subcommand("place", "Place an annotation document with its loader; print nodes, routes and log as JSON");
     place->add_option("FILE", *file, "Annotation document (JSON)")->required();
     place->add_option("--root-location", *rootLocation, "Geographic location of the block root: LAT,LON,ALT");
+    place->footer("Exit status: 0 when the whole document was placed; 1 when it cannot be read or decoded, or when "
+                  "the load stops with an error (what was placed is still printed, with \"error\" set).");
     place->callback([file, rootLocation] { RunPlace(*file, *rootLocation); });
 }
 

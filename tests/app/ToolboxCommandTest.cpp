@@ -80,4 +80,21 @@ TEST(ToolboxCommand, UnusableNetworkSettingsAreRefusedWhileTheArgumentsAreRead) 
     EXPECT_TRUE(run.out.empty()) << run.out;
 }
 
+TEST(ToolboxCommand, EveryCommandStatesItsExitRuleInItsHelp) {
+    const std::vector<std::vector<std::string>> commands = {
+        {},
+        {"tva", "check"},      {"tva", "format"},       {"tva", "place"},       {"cloud", "services"},
+        {"cloud", "annotations"}, {"cloud", "blocks"},  {"cloud", "download"},  {"record", "format"},
+        {"record", "text"},    {"results", "summary"},  {"tfs", "info"},        {"tfs", "frame"},
+        {"tfs", "synth"},      {"localize"},            {"play"},               {"regress"},
+    };
+    for (std::vector<std::string> command : commands) {
+        command.push_back("--help");
+        const auto run = Tessel::Testing::RunToolboxCommand(command);
+        EXPECT_EQ(run.exitStatus, 0) << command.front();
+        EXPECT_NE(run.out.find("Exit status: 0 "), std::string::npos)
+            << (command.size() > 1 ? command[0] + " " + command[1] : "vela-toolbox") << " --help:\n" << run.out;
+    }
+}
+
 }  // namespace
