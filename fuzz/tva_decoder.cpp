@@ -51,14 +51,23 @@ std::string EncodeOrEmpty(Tva::ITva& tva) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // Read one annotation at a time, as a large document is, the text must decode exactly when it
+    // decodes whole, to the same document.
+    std::unique_ptr<Tva::ITva> apart;
+    try {
+        apart = Tva::TvaDecoder::Decode(text, 0);
+    } catch (const Tva::TvaError&) {
+    }
     std::unique_ptr<Tva::ITva> tva;
     try {
         tva = Tva::TvaDecoder::Decode(std::span<const std::uint8_t>(data, size));
     } catch (const Tva::TvaError&) {
+        if (apart) __builtin_trap();
         return 0;
     }
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!apart || EncodeOrEmpty(*apart) != EncodeOrEmpty(*tva)) __builtin_trap();
     if (!nlohmann::json::accept(text)) __builtin_trap();
     (void)tva->GetAnnotations();
     TouchProperties(*tva);

@@ -2,6 +2,7 @@
 // malformed input.
 #include "TvaTestHelpers.h"
 
+#include "validation/tva/TvaEncoder.h"
 #include "validation/tva/TvaV0_3.h"
 #include "validation/tva/TvaV0_4.h"
 #include "validation/tva/TvaV0_5.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -120,6 +123,50 @@ TEST(TvaDecoder, NestingIsBounded) {
     ASSERT_EQ(tva->annotations.size(), 1u);
     EXPECT_EQ(DecodeError(nested(TvaDecoder::MaxDepth + 1)).rfind("Invalid JSON: ", 0), 0u);
     EXPECT_EQ(DecodeError(nested(100000)).rfind("Invalid JSON: ", 0), 0u);
+}
+
+// A large document is read one annotation at a time; forced on small ones here, it must give the
+// very document the whole-text reading gives, and fail where that fails.
+TEST(TvaDecoder, ReadingOneAnnotationAtATimeGivesTheSameDocument) {
+    std::vector<std::string> documents;
+    for (const char* name : {"sample_v0_3.json", "sample_v0_4.json", "sample_v0_5.json"}) {
+        std::ifstream file(std::string(VELA_SOURCE_DIR) + "/data/tva/" + name);
+        documents.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(documents.back().empty()) << name;
+    }
+    documents.push_back(R"( { "annotations" : [ ] , "version" : "0.5" } )");
+    // Annotations before the version, strings holding brackets, quotes and escapes, other arrays
+    // around, the same key deeper down.
+    documents.push_back(R"({"annotations":[{"type":"node","geometry":"point","id":"a1000000-0000-4000-8000-000000000001",)"
+                        R"("properties":{"name":"[{\"]}\\","annotations":[1,{"x":"]"}]}},)"
+                        "\n\t"
+                        R"({"type":"relationship","members":[]}],"extensions":["a]"],"version":"0.5"})");
+    documents.push_back(R"({"version":"0.4","annotations":[{"parent":{"type":"world","location":{"latitude":1}}},{}]})");
+    documents.push_back(R"({"version":"0.3","blocks":[{"id":"3f2a6c1e-8b4d-4e2a-9c7f-1a2b3c4d5e6f"}],)"
+                        R"("annotations":[{"parent":{"type":"block","id":"3f2a6c1e-8b4d-4e2a-9c7f-1a2b3c4d5e6f"}}]})");
+    for (const std::string& text : documents) {
+        const auto whole = TvaDecoder::Decode(text);
+        const auto apart = TvaDecoder::Decode(text, 0);
+        EXPECT_EQ(TvaEncoder::Encode(*apart), TvaEncoder::Encode(*whole)) << text;
+        EXPECT_EQ(apart->GetAnnotations().size(), whole->GetAnnotations().size()) << text;
+    }
+
+    const std::vector<std::string> faulty = {
+        R"({"version":"0.5","annotations":[{"type":"node"},{"type":"node","transform":{"position":{"x":"1"}}}]})",
+        R"({"version":"0.5","annotations":[{"type":"node"},{"type":"node",}]})",
+        R"({"version":"0.5","annotations":[{},,{}]})",
+        R"({"version":"0.5","annotations":[{}],"annotations":[{"type":"spline"}]})",
+        R"({"version":"0.5","annotations":[{"type":"spline"}]} x)",
+        R"({"version":"9.5","annotations":[{"type":"node"}]})",
+        R"({"version":"0.5","annotations":[1 2]})",
+        R"({"version":"0.5","annotations":[{"type":"node","properties":{"name":")" "\xC3" R"("}}]})",  // not UTF-8
+    };
+    for (const std::string& text : faulty) {
+        const std::string whole = DecodeError(text);
+        ASSERT_NE(whole, "(no error)") << text;
+        const std::string apart = ErrorOf([&] { TvaDecoder::Decode(text, 0); });
+        EXPECT_EQ(apart, whole) << text;
+    }
 }
 
 TEST(TvaDecoder, ParentKindsPerVersion) {

@@ -7,6 +7,11 @@
 #include "validation/tva/TvaV0_4.h"
 #include "validation/tva/TvaV0_5.h"
 
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 namespace Tessel::Vela::Tva {
 namespace {
 
@@ -244,15 +249,171 @@ Version ReadDocumentVersion(JsonObjectView root) {
     return version.Value();
 }
 
-}  // namespace
+// ---- one annotation at a time ----
 
-std::unique_ptr<ITva> TvaDecoder::Decode(std::string_view text) {
-    // Also keeps the null pointer of an empty view away from the parser's copy.
-    if (text.empty()) throw TvaError("Invalid JSON: the document is empty");
+// Where the top-level "annotations" array and each of its items lie in a document text, found by a
+// scan that follows only strings and nesting. The scan does not validate: the parser does that, item
+// by item and on the rest of the document. Empty when the text does not have the plain shape the
+// scan knows — no such array, the key twice or spelled with an escape, anything unexpected between
+// items — and the whole text is then parsed at once, which also gives the usual error.
+struct AnnotationSpans {
+    std::size_t arrayBegin = 0;  // the '['
+    std::size_t arrayEnd = 0;    // one past the ']'
+    std::vector<std::string_view> items;
+};
+
+class SpanScanner {
+public:
+    explicit SpanScanner(std::string_view text) : text(text) {}
+
+    std::optional<AnnotationSpans> Scan() {
+        SkipSpace();
+        if (!Take('{')) return std::nullopt;
+        std::optional<AnnotationSpans> found;
+        SkipSpace();
+        if (Take('}')) return std::nullopt;
+        for (;;) {
+            SkipSpace();
+            const std::size_t keyBegin = at;
+            if (!SkipString()) return std::nullopt;
+            const std::string_view key = text.substr(keyBegin + 1, at - keyBegin - 2);
+            if (key.find('\\') != std::string_view::npos) return std::nullopt;
+            SkipSpace();
+            if (!Take(':')) return std::nullopt;
+            SkipSpace();
+            if (key == "annotations" && Peek() == '[') {
+                if (found) return std::nullopt;
+                found.emplace();
+                if (!ScanItems(*found)) return std::nullopt;
+            } else if (!SkipValue()) {
+                return std::nullopt;
+            }
+            SkipSpace();
+            if (Take(',')) continue;
+            if (Take('}')) break;
+            return std::nullopt;
+        }
+        return found;
+    }
+
+private:
+    bool ScanItems(AnnotationSpans& spans) {
+        spans.arrayBegin = at;
+        ++at;  // '['
+        SkipSpace();
+        if (!Take(']')) {
+            for (;;) {
+                SkipSpace();
+                const std::size_t begin = at;
+                if (!SkipValue() || at == begin) return false;
+                spans.items.push_back(text.substr(begin, at - begin));
+                SkipSpace();
+                if (Take(',')) continue;
+                if (Take(']')) break;
+                return false;
+            }
+        }
+        spans.arrayEnd = at;
+        return true;
+    }
+
+    char Peek() const { return at < text.size() ? text[at] : '\0'; }
+    bool Take(char c) {
+        if (Peek() != c) return false;
+        ++at;
+        return true;
+    }
+    void SkipSpace() {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    }
+    bool SkipString() {
+        if (!Take('"')) return false;
+        while (at < text.size()) {
+            const char c = text[at++];
+            if (c == '\\') {
+                ++at;
+            } else if (c == '"') {
+                return at <= text.size();
+            }
+        }
+        return false;
+    }
+    bool SkipValue() {
+        const char first = Peek();
+        if (first == '"') return SkipString();
+        if (first == '{' || first == '[') {
+            std::size_t depth = 0;
+            while (at < text.size()) {
+                const char c = text[at];
+                if (c == '"') {
+                    if (!SkipString()) return false;
+                    continue;
+                }
+                ++at;
+                if (c == '{' || c == '[') ++depth;
+                else if ((c == '}' || c == ']') && --depth == 0) return true;
+            }
+            return false;
+        }
+        while (at < text.size() && std::string_view(",]} \t\n\r").find(text[at]) == std::string_view::npos) ++at;
+        return true;
+    }
+
+    std::string_view text;
+    std::size_t at = 0;
+};
+
+// Reads the items into `annotations`, each parsed on its own (a parser sized to the largest item, so
+// the memory beyond the text is that of one annotation and the records made so far).
+template <class Annotation, class ReadFn>
+void ReadItemsApart(const AnnotationSpans& spans, std::vector<Annotation>& annotations, ReadFn read) {
+    const JsonPath root;  // paths hold their parent by address
+    const JsonPath path = root.Key("annotations");
+    simdjson::dom::parser parser;
+    // The items sit two levels below the document object.
+    constexpr std::size_t itemDepth = TvaDecoder::MaxDepth + 1 - 2;
+    annotations.clear();
+    annotations.reserve(spans.items.size());
+    std::size_t index = 0;
+    for (const std::string_view item : spans.items) {
+        if (item.size() > parser.capacity() && parser.allocate(item.size(), itemDepth) != simdjson::SUCCESS) {
+            throw TvaError("Invalid JSON: the document is too large");
+        }
+        simdjson::dom::element element;
+        const auto error = parser.parse(item.data(), item.size(), true).get(element);
+        if (error != simdjson::SUCCESS) throw TvaError(std::string("Invalid JSON: ") + simdjson::error_message(error));
+        annotations.push_back(read(element, path.Index(index++)));
+    }
+}
+
+template <class TvaT, class ReadFn>
+void ReadAnnotationsApart(ITva& tva, const AnnotationSpans& spans, ReadFn read) {
+    auto* typed = dynamic_cast<TvaT*>(&tva);
+    if (typed == nullptr) throw std::logic_error("annotation document of an unexpected record type");
+    ReadItemsApart(spans, typed->annotations, read);
+}
+
+std::unique_ptr<ITva> DecodeWhole(std::string_view text);
+
+// The document without its annotations first (their array read as empty), then each annotation.
+std::unique_ptr<ITva> DecodeApart(std::string_view text, const AnnotationSpans& spans) {
+    std::string rest;
+    rest.reserve(text.size() - (spans.arrayEnd - spans.arrayBegin) + 2);
+    rest.append(text.substr(0, spans.arrayBegin)).append("[]").append(text.substr(spans.arrayEnd));
+    std::unique_ptr<ITva> tva = DecodeWhole(rest);
+    switch (tva->GetVersion().Minor) {
+        case 3: ReadAnnotationsApart<v0_3::Tva>(*tva, spans, ReadAnnotationV0_3); break;
+        case 4: ReadAnnotationsApart<v0_4::Tva>(*tva, spans, ReadAnnotationV0_4); break;
+        default: ReadAnnotationsApart<v0_5::Tva>(*tva, spans, ReadAnnotationV0_5); break;
+    }
+    return tva;
+}
+
+std::unique_ptr<ITva> DecodeWhole(std::string_view text) {
     simdjson::dom::parser parser;
     // simdjson refuses documents that reach its depth limit, so the limit is one above the deepest
     // nesting accepted.
-    if (parser.allocate(text.size(), MaxDepth + 1) != simdjson::SUCCESS) {
+    if (parser.allocate(text.size(), TvaDecoder::MaxDepth + 1) != simdjson::SUCCESS) {
         throw TvaError("Invalid JSON: the document is too large");
     }
     simdjson::dom::element root;
@@ -274,6 +435,17 @@ std::unique_ptr<ITva> TvaDecoder::Decode(std::string_view text) {
         }
     }
     throw TvaError("Unsupported version: " + version.ToString());
+}
+
+}  // namespace
+
+std::unique_ptr<ITva> TvaDecoder::Decode(std::string_view text, std::size_t readApartFrom) {
+    // Also keeps the null pointer of an empty view away from the parser's copy.
+    if (text.empty()) throw TvaError("Invalid JSON: the document is empty");
+    if (text.size() >= readApartFrom) {
+        if (const std::optional<AnnotationSpans> spans = SpanScanner(text).Scan()) return DecodeApart(text, *spans);
+    }
+    return DecodeWhole(text);
 }
 
 std::unique_ptr<ITva> TvaDecoder::Decode(std::span<const std::uint8_t> bytes) {

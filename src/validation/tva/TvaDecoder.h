@@ -16,6 +16,10 @@
 // MaxDepth), "Invalid document: ..." (no object at the top, no "version", a version that does not
 // parse), "Invalid value at <path>: expected ..." (a value of the wrong type, a malformed GUID).
 // Numbers beyond the double range and whole numbers beyond 64 bits are not accepted.
+// A document of at least `readApartFrom` bytes (default 1 MiB) is parsed one annotation at a time:
+// the rest of the document first, then each item of its "annotations" array, so the memory beside
+// the text is that of the records made, not of a parsed tree of the whole text (about four times
+// its size). The outcome is the same; only which of two faults is reported may differ.
 // Stateless and thread-safe: every call has its own parser.
 #pragma once
 
@@ -34,8 +38,10 @@ public:
     // Deepest nesting of objects and arrays accepted (the document object itself is level 1).
     static constexpr std::size_t MaxDepth = 64;
 
+    static constexpr std::size_t ReadApartFromBytes = 1024 * 1024;
+
     // Decodes UTF-8 document text.
-    static std::unique_ptr<ITva> Decode(std::string_view text);
+    static std::unique_ptr<ITva> Decode(std::string_view text, std::size_t readApartFrom = ReadApartFromBytes);
     // Decodes file contents: the bytes as UTF-8 (a leading byte-order mark is skipped), then the text.
     static std::unique_ptr<ITva> Decode(std::span<const std::uint8_t> bytes);
 };
