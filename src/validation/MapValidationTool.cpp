@@ -16,6 +16,7 @@
 #include "engine/SystemInfo.h"
 #include "engine/TextMesh.h"
 #include "engine/Time.h"
+#include "engine/xr/ARCameraManager.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -284,11 +285,39 @@ void MapValidationTool::OnSessionState(AR::SessionState state) {
     if (!isEngineAR) return;
     if (ScanLine) ScanLine->gameObject()->SetActive(false);
     if (AddScanLine && assembly->Camera) ScanLine = AddScanLine(assembly->Camera->gameObject());
+    const bool autoFocus = Config::Instance().autoFocus;
     for (const Engine::Ref<Engine::GameObject>& object : EngineARObjects) {
-        if (object) object->SetActive(true);
+        if (!object) continue;
+        object->SetActive(true);
+        for (auto* manager : object->GetComponentsInChildren<Engine::XR::ARCameraManager>(true)) {
+            manager->autoFocusRequested = autoFocus;
+        }
     }
-    // The engine's own AR camera layer (camera configurations, auto-focus) is not part of this
-    // build: its frame source is never available, so a session never gets here on the desktop.
+    StartCoroutine(ChooseEngineARConfig());
+}
+
+Engine::Routine MapValidationTool::ChooseEngineARConfig() {
+    Engine::XR::ARCameraManager* manager = nullptr;
+    for (const Engine::Ref<Engine::GameObject>& object : EngineARObjects) {
+        if (object && !manager) manager = object->GetComponentInChildren<Engine::XR::ARCameraManager>(true);
+    }
+    if (!manager) co_return;
+    Engine::Ref<Engine::XR::ARCameraManager> camera = manager;
+    if (!camera->subsystemRunning().value_or(false)) co_await Engine::NextFrame{};
+    for (;;) {
+        if (!camera) co_return;
+        const auto offered = camera->GetConfigurations();
+        if (offered && !offered->empty()) {
+            for (const Engine::XR::XRCameraConfiguration& configuration : *offered) {
+                if (configuration.width >= 960) {
+                    camera->SetCurrentConfiguration(configuration);
+                    break;
+                }
+            }
+            co_return;
+        }
+        co_await Engine::NextFrame{};
+    }
 }
 
 void MapValidationTool::OnSdkLog(int level, const std::string& text) {

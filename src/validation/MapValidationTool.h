@@ -28,6 +28,7 @@
 #include "engine/Component.h"
 #include "engine/Prefab.h"
 #include "engine/Ref.h"
+#include "engine/Routine.h"
 #include "mapscene/GeometryType.h"
 #include "primitives/Optional.h"
 #include "service/NetworkSettings.h"
@@ -128,6 +129,12 @@ public:
     // The frame-source order (sibling indices) for the settings; kept places when androidar is
     // neither 0 nor 1. Order: MotionTracker, EngineAR, ARCore, ARKit.
     static Tessel::Optional<std::array<int, 4>> FrameSourceOrder(int androidar, int arkitarcore);
+
+    // The camera-configuration routine of the engine's own AR layer: waits (one frame, once) for its
+    // camera subsystem to run, then until it lists configurations, and makes the first at least 960
+    // pixels wide the current one (none that wide: nothing changes). Ends at once without a camera
+    // manager below EngineARObjects. Started when that layer drives the session.
+    Engine::Routine ChooseEngineARConfig();
 
     // The per-frame work (public for benchmarks).
     void RefreshStatus();

@@ -14,6 +14,7 @@
 #include "engine/TextMesh.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/xr/ARCameraManager.h"
 #include "localize/Config.h"
 #include "localize/LocalizeToolbar.h"
 #include "mapscene/BlockHolder.h"
@@ -319,6 +320,48 @@ TEST_F(MapValidationToolTest, OcclusionSettingsApplyAndAreSavedOnTheWayOut) {
     Config::ResetInstance();
     EXPECT_TRUE(Config::Instance().occlusion);
     EXPECT_EQ(Config::Instance().occlusionRadius, 2);
+}
+
+TEST_F(MapValidationToolTest, TheEngineArCameraTakesTheFirstConfigurationAtLeast960Wide) {
+    using Engine::XR::XRCameraConfiguration;
+    const XRCameraConfiguration small{640, 480, 30};
+    const struct {
+        const char* name;
+        std::vector<XRCameraConfiguration> offered;
+        XRCameraConfiguration expected;
+    } cases[] = {
+        {"the first wide one", {small, {1280, 720, 30}, {1920, 1080, 30}}, {1280, 720, 30}},
+        {"exactly 960", {{960, 540, 60}, {1920, 1080, 30}}, {960, 540, 60}},
+        {"none wide enough keeps the current one", {small, {800, 600, 30}}, small},
+    };
+    MakeTool(false, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* layer = GameObject::Create("AR Camera Manager");
+        auto* camera = layer->AddComponent<Engine::XR::ARCameraManager>();
+        camera->SetCurrentConfiguration(small);
+        camera->SetSubsystem(false);  // not running yet: one frame of waiting
+        tool->EngineARObjects = {layer};
+        tool->StartCoroutine(tool->ChooseEngineARConfig());
+        camera->SetSubsystem(true);
+        Engine::FrameLoop::Step();  // the list is not available yet
+        Engine::FrameLoop::Step();
+        EXPECT_EQ(camera->currentConfiguration(), small);
+        camera->SetConfigurations(std::vector<XRCameraConfiguration>{});  // empty: asks again
+        Engine::FrameLoop::Step();
+        EXPECT_EQ(camera->currentConfiguration(), small);
+        camera->SetConfigurations(c.offered);
+        Engine::FrameLoop::Step();
+        EXPECT_EQ(camera->currentConfiguration(), c.expected);
+        // Done: later offers change nothing.
+        camera->SetConfigurations(std::vector<XRCameraConfiguration>{{4000, 3000, 30}});
+        Engine::FrameLoop::Step();
+        EXPECT_EQ(camera->currentConfiguration(), c.expected);
+        Engine::DestroyImmediate(layer);
+    }
+    // Without a camera manager the routine ends at once.
+    tool->EngineARObjects = {GameObject::Create("Other")};
+    EXPECT_FALSE(tool->StartCoroutine(tool->ChooseEngineARConfig()).IsRunning());
 }
 
 }  // namespace
