@@ -91,26 +91,43 @@ TEST_F(ValidationSceneWindowTest, ThePlacedRoomShowsItsBoxesLabelsAndRoutesOverT
     Keep(*shown, "validation-placed.png");
     EXPECT_GE(backend->sceneView().markerCount(), 3u);  // some of them are in view at this point of the walk
     EXPECT_GE(backend->sceneView().labelCount(), 1u);
-    // Every annotation lies where the camera looks through the document: where a box's centre is seen,
-    // the picture differs from the walk's picture without it (boxes' faces, balls).
+    // The annotations lie where the camera looks through the document: where one is seen (away from
+    // the panels and toolbars over the view), the picture differs from the walk's picture without it.
+    // The same picture of the walk without them: time stands still (no new camera frame) for a step
+    // with the map hidden (a capture repeats the frame drawn last).
+    FrameLoop::SetStepSeconds(1e-6);
+    FrameLoop::Step();
+    const auto shownStill = backend->Capture();
     GameObject* root = GameObject::Find("BlockRoot");
     root->SetActive(false);
+    FrameLoop::Step();
     const auto bare = backend->Capture();
     root->SetActive(true);
+    FrameLoop::SetStepSeconds(1.0 / 60.0);
     const Camera* eye = Camera::main();
-    int checked = 0;
+    int inView = 0;
     for (const char* name : {"服务台 Reception", "Shelf A", "储物柜", "Pillar_(1, 2)", "出口 Exit", "Nav 1", "Nav 2", "Nav 3",
                              "Nav 4"}) {
-        const GameObject* box = GameObject::Find(name);
-        ASSERT_NE(box, nullptr) << name;
-        const glm::vec3 at = eye->WorldToScreenPoint(box->transform()->position());
-        if (at.z <= 0 || at.x < 0 || at.y < 0 || at.x >= shown->width() || at.y >= shown->height()) continue;
-        const Color32 a = shown->GetPixel32(static_cast<int>(at.x), static_cast<int>(at.y));
-        const Color32 b = bare->GetPixel32(static_cast<int>(at.x), static_cast<int>(at.y));
-        EXPECT_GT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 12) << name;
-        ++checked;
+        const GameObject* node = GameObject::Find(name);
+        ASSERT_NE(node, nullptr) << name;
+        const glm::vec3 at = eye->WorldToScreenPoint(node->transform()->position());
+        const bool clear = at.z > 0 && at.x >= 3 && at.x < shown->width() - 3 && at.y > shown->height() * 0.1f &&
+                           at.y < shown->height() * 0.55f;  // between the toolbar's panels and the status panel
+        if (!clear) continue;
+        ++inView;
+        int most = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const Color32 a = shownStill->GetPixel32(static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy);
+                const Color32 b = bare->GetPixel32(static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy);
+                most = std::max(most, std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b));
+            }
+        }
+        if (most <= 12) ADD_FAILURE() << name << " not seen at " << at.x << ", " << at.y << " (" << at.z << " m away)";
     }
-    EXPECT_GE(checked, 1);
+    ASSERT_GE(inView, 1);
+    // And without the map the picture is the walk's alone: somewhere it differs.
+    EXPECT_NE(shownStill->GetPixels32(), bare->GetPixels32());
 }
 
 TEST_F(ValidationSceneWindowTest, TheScanLineRunsOverThePictureWhileLocalizationSearches) {
