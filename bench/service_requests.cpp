@@ -5,11 +5,13 @@
 // and, without the server, the cost of one request signature beside a bare SHA-256 of the same text
 // (OpenSSL one-shot, the floor), and the decoding of a block information answer beside nlohmann/json.
 // After the run the ratios are printed: concurrent wall time / sequential wall time, and so on, with
-// the conditions both sides ran under: the client's connections per host (the toolbox's default; the
-// environment variable VELA_BENCH_CONNECTIONS sets another) and the server's worker threads, which
-// must not be fewer than the connections (a connection holds its worker while it is kept open).
+// the conditions both sides ran under: the protocol the exchanges went over (HTTP/2 unless
+// VELA_BENCH_HTTP1=1 starts the server HTTP/1.1 only), the client's connections per host (the
+// toolbox's default; VELA_BENCH_CONNECTIONS sets another) and the server's connection workers,
+// which must not be fewer than the connections (a connection holds its worker while it is open).
 #include "engine/Log.h"
 #include "engine/http/HttpClient.h"
+#include "engine/http/HttpRequest.h"
 #include "service/BlockRequests.h"
 #include "service/BlockResults.h"
 #include "service/Network/CloudServiceRequestHelper.h"
@@ -66,8 +68,11 @@ public:
             ::close(out[1]);
             const std::string world = std::string(VELA_SOURCE_DIR) + "/data/world";
             const std::string state = stateDir.string();
+            const char* http1 = std::getenv("VELA_BENCH_HTTP1");
+            const bool http1Only = http1 != nullptr && std::string(http1) == "1";
             ::execl(VELA_LOCALCLOUD_EXE, VELA_LOCALCLOUD_EXE, "--world", world.c_str(), "--port", "0", "--state-dir",
-                    state.c_str(), "--max-threads", std::to_string(ServerThreads).c_str(), static_cast<char*>(nullptr));
+                    state.c_str(), "--max-threads", std::to_string(ServerThreads).c_str(),
+                    http1Only ? "--http1-only" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -147,6 +152,14 @@ void SendBlockInfo(int index, std::function<void(bool)> done) {
     Network::WebResultExtension::Send<GetBlockInfoResult>(request, [done = std::move(done)](std::shared_ptr<GetBlockInfoResult> r) {
         done(r && r->StatusCode() == 0 && r->result.OnSome());
     });
+}
+
+// The protocol an exchange with the block storage host goes over, as the client reports it.
+std::string Protocol() {
+    auto probe = Tessel::Engine::HttpRequest::Get("https://armapv3-api.vela.example/block/v3/probe");
+    probe->Send();
+    while (!probe->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return probe->protocol().empty() ? "no answer" : probe->protocol();
 }
 
 template <class Predicate> void Pump(Predicate finished) {
@@ -312,9 +325,9 @@ int main(int argc, char** argv) {
     };
     ratio("1000 block requests, concurrent / sequential wall time", "concurrent", "sequential");
     if (secondsPerIteration.count("concurrent") != 0) {
-        std::printf("  (client: %ld connections per host; server: %d worker threads; identical "
-                    "requests, answers and encoding on both sides)\n",
-                    Tessel::Engine::HttpClient::settings().maxConnectionsPerHost, ServerThreads);
+        std::printf("  (%s; client: %ld connections per host; server: %d connection workers and as many request "
+                    "workers; identical requests, answers and encoding on both sides)\n",
+                    Protocol().c_str(), Tessel::Engine::HttpClient::settings().maxConnectionsPerHost, ServerThreads);
         std::printf("  CPU per exchange while concurrent: client network thread %.1f us, server %.1f us\n",
                     secondsPerIteration["client-cpu"] * 1e6, secondsPerIteration["server-cpu"] * 1e6);
     }

@@ -62,9 +62,12 @@ int main(int argc, char** argv) {
     app.add_option("--state-dir", stateDir, "folder for the CA, the server key and the request log");
     app.add_option("--faults", faultsFile, "JSON file of fault rules to add to the world's");
     app.add_flag("--write-back", options.WriteBack, "write annotation changes back to the world folder");
-    app.add_option("--max-threads", options.MaxThreads, "most connection workers")->check(CLI::Range(1, 4096));
+    app.add_option("--max-threads", options.MaxThreads, "most connection workers (and HTTP/2 request workers)")
+        ->check(CLI::Range(1, 4096));
     app.add_option("--keep-alive-timeout", options.KeepAliveTimeoutSeconds, "seconds an idle connection is kept")
         ->check(CLI::Range(1, 600));
+    bool http1Only = false;
+    app.add_flag("--http1-only", http1Only, "answer HTTP/1.1 only, never HTTP/2");
     app.add_flag("--localize-from-alignments", options.LocalizeFromAlignments,
                  "test mode: localize frames from the world's alignment files, not from their pictures");
     app.add_flag("--hash-password", hashPassword, "read a password on standard input, print its hash object");
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
     options.WorldFolder = world;
     options.StateDir = stateDir;
     options.FaultsFile = faultsFile;
+    options.OfferHttp2 = !http1Only;
 
     // Signals are taken by sigwait below; block them before any thread starts so no worker gets one.
     sigset_t stopSignals;

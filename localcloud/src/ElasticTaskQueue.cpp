@@ -39,7 +39,7 @@ void ElasticTaskQueue::Work() {
             ++idle;
             wake.wait(guard, [this] { return stopping || !tasks.empty(); });
             --idle;
-            // Queued connections are still served when stopping; httplib closes them quickly then.
+            // Queued tasks still run when stopping; the server has shut their sockets, so they end quickly.
             if (tasks.empty()) return;
             task = std::move(tasks.front());
             tasks.pop_front();

@@ -1,21 +1,19 @@
 #include "LocalCloudServer.h"
 
 #include "AtomicFile.h"
-#include "ElasticTaskQueue.h"
+#include "HttpsServer.h"
+#include "MultipartParser.h"
 #include "Replies.h"
 #include "ReplyEncoding.h"
 #include "Routes.h"
 #include "Signature.h"
 
-#include <httplib.h>
-#include <openssl/ssl.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <iostream>
 
 namespace Tessel::Vela::LocalCloud {
@@ -30,27 +28,6 @@ std::string NormalizeHost(std::string host) {
     std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
     if (!host.empty() && host.back() == '.') host.pop_back();
     return host;
-}
-
-// Body that is served in pieces by a content provider (truncation and drip faults).
-struct Piecewise {
-    std::string Body;
-    size_t Stop;          // bytes to send before closing (Body.size() for a whole body)
-    size_t PieceBytes;
-    int64_t PauseMs;
-};
-
-void ServePiecewise(httplib::Response& response, const std::string& contentType, Piecewise plan) {
-    auto shared = std::make_shared<Piecewise>(std::move(plan));
-    response.set_content_provider(
-        shared->Body.size(), contentType, [shared](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset >= shared->Stop) return false;  // closes the connection mid-body
-            size_t count = std::min(shared->PieceBytes, shared->Stop - offset);
-            if (offset > 0 && shared->PauseMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(shared->PauseMs));
-            if (!sink.write(shared->Body.data() + offset, count)) return false;
-            return offset + count < shared->Stop || shared->Stop == shared->Body.size();
-        });
 }
 
 }  // namespace
@@ -70,8 +47,6 @@ std::filesystem::path LocalCloudServer::DefaultStateDir(const std::filesystem::p
 
 LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
     : options(std::move(givenOptions)), world(World::Load(options.WorldFolder)), hosts(world.Hosts) {
-    // A client that drops a connection must not kill the server with SIGPIPE.
-    signal(SIGPIPE, SIG_IGN);
     stateDir = options.StateDir.empty() ? DefaultStateDir(options.WorldFolder) : options.StateDir;
     std::filesystem::create_directories(stateDir);
     std::error_code ignored;
@@ -82,9 +57,16 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
     for (const auto& service : world.Services) serviceHosts.push_back(service.Domain);
     auto identity = authority.IssueServerCertificate(hosts.CertificateNames(serviceHosts));
     caFile = identity.CaFile;
-    // The server context takes its own references to certificate and key.
-    server = std::make_unique<httplib::SSLServer>(identity.Certificate.get(), identity.Key.get());
-    if (!server->is_valid()) throw std::runtime_error("cannot set up the TLS server");
+    HttpsServerOptions serving;
+    serving.BindAddress = options.BindAddress;
+    serving.Port = options.Port;
+    serving.MaxConnections = options.MaxThreads;
+    serving.OfferHttp2 = options.OfferHttp2;
+    serving.Limits.KeepAliveTimeoutSeconds = options.KeepAliveTimeoutSeconds;
+    serving.Limits.MaxBodyBytes = 64u * 1024u * 1024u;
+    // The server takes its own references to certificate and key.
+    server = std::make_unique<HttpsServer>(identity.Certificate.get(), identity.Key.get(),
+                                           [this](const WireRequest& request) { return Handle(request); }, serving);
 
     faults.Replace(FaultInjector::Parse(world.Faults));
     if (!options.FaultsFile.empty())
@@ -108,121 +90,57 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
 
 LocalCloudServer::~LocalCloudServer() { Stop(); }
 
-void LocalCloudServer::Start() {
-    size_t maxThreads = options.MaxThreads;
-    server->new_task_queue = [maxThreads] { return new ElasticTaskQueue(maxThreads); };
-    server->set_tcp_nodelay(true);
-    server->set_keep_alive_max_count(1000000);
-    server->set_keep_alive_timeout(options.KeepAliveTimeoutSeconds);
-    server->set_payload_max_length(64u * 1024u * 1024u);
-    auto plain = [this](const httplib::Request& request, httplib::Response& response) {
-        Handle(request, response, nullptr);
-    };
-    auto withBody = [this](const httplib::Request& request, httplib::Response& response,
-                           const httplib::ContentReader& reader) { Handle(request, response, &reader); };
-    server->Get(".*", plain);
-    server->Post(".*", withBody);
-    server->Put(".*", withBody);
-    server->Patch(".*", withBody);
-    server->Delete(".*", withBody);
-
-    if (options.Port == 0) {
-        port = server->bind_to_any_port(options.BindAddress);
-    } else {
-        port = server->bind_to_port(options.BindAddress, options.Port) ? options.Port : -1;
-    }
-    if (port <= 0) throw std::runtime_error("cannot bind " + options.BindAddress + ":" + std::to_string(options.Port));
-    listenReturned = false;
-    serving = std::thread([this] {
-        server->listen_after_bind();
-        listenReturned = true;
-    });
-    // httplib's stop() does nothing before the accept loop runs; wait for it so that a Stop()
-    // right after Start() cannot leave the loop blocked in accept for ever.
-    while (!server->is_running() && !listenReturned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (listenReturned) {
-        serving.join();
-        throw std::runtime_error("the server stopped right after it started");
-    }
-}
+void LocalCloudServer::Start() { port = server->Start(); }
 
 void LocalCloudServer::Stop() {
-    if (server) server->stop();
-    if (serving.joinable()) serving.join();
+    if (server) server->Stop();
 }
 
-void LocalCloudServer::Handle(const httplib::Request& request, httplib::Response& response,
-                              const httplib::ContentReader* reader) {
-    Exchange exchange;
-    exchange.Method = request.method;
-    exchange.Host = NormalizeHost(request.get_header_value("Host"));
-    exchange.Path = request.path;
-    auto question = request.target.find('?');
-    if (question != std::string::npos)
-        exchange.Query = ParseUrlEncoded(std::string_view(request.target).substr(question + 1), false);
-    for (const auto& [name, value] : request.headers) {
-        // httplib adds the socket addresses as pseudo headers; they are not part of the request.
-        if (name == "LOCAL_ADDR" || name == "LOCAL_PORT" || name == "REMOTE_ADDR" || name == "REMOTE_PORT") continue;
-        exchange.Headers.emplace_back(name, value);
-    }
-    exchange.ContentType = request.get_header_value("Content-Type");
-    exchange.IsMultipart = request.is_multipart_form_data();
-    if (reader != nullptr) {
-        if (exchange.IsMultipart) {
-            (*reader)(
-                [&](const httplib::MultipartFormData& part) {
-                    exchange.Form.push_back({part.name, part.filename, part.content_type, {}});
-                    return true;
-                },
-                [&](const char* data, size_t length) {
-                    if (!exchange.Form.empty()) exchange.Form.back().Content.append(data, length);
-                    return true;
-                });
-        } else {
-            (*reader)([&](const char* data, size_t length) {
-                exchange.Body.append(data, length);
-                return true;
-            });
-        }
-    } else {
-        exchange.Body = request.body;
-    }
-    if (!exchange.IsMultipart && exchange.ContentType.rfind("application/x-www-form-urlencoded", 0) == 0)
-        for (auto& [name, value] : ParseUrlEncoded(exchange.Body, true))
-            exchange.Form.push_back({std::move(name), {}, {}, std::move(value)});
-
+WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
     auto send = [&](const Reply& reply) {
-        response.status = reply.Status;
-        EncodedBody encoded =
-            ReplyEncoding::Encode(request.get_header_value("Accept-Encoding"), reply.ContentType, reply.Body);
-        if (encoded.Bytes.empty()) {
-            response.set_content(std::string(), reply.ContentType);
-            return;
-        }
-        if (!encoded.ContentEncoding.empty()) response.set_header("Content-Encoding", encoded.ContentEncoding);
-        // A body of known length from a provider goes out exactly as given: httplib's own compression
-        // (brotli at its highest quality, milliseconds per answer) applies only to plain bodies.
-        auto bytes = std::make_shared<std::string>(std::move(encoded.Bytes));
-        response.set_content_provider(bytes->size(), reply.ContentType,
-                                      [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
-                                          if (offset >= bytes->size()) return false;
-                                          return sink.write(bytes->data() + offset, std::min(length, bytes->size() - offset));
-                                      });
+        WireAnswer answer;
+        answer.Status = reply.Status;
+        EncodedBody encoded = ReplyEncoding::Encode(request.HeaderValue("Accept-Encoding"), reply.ContentType, reply.Body);
+        answer.Headers.emplace_back("Content-Type", reply.ContentType);
+        if (!encoded.ContentEncoding.empty()) answer.Headers.emplace_back("Content-Encoding", encoded.ContentEncoding);
+        answer.Body = std::move(encoded.Bytes);
+        return answer;
     };
 
-    // The admin interface is never faulted and never logged.
-    if (exchange.Path.rfind("/__admin/", 0) == 0) {
-        send(adminRouter.Dispatch(HostKind::Any, exchange));
-        return;
+    Exchange exchange;
+    exchange.Method = request.Method;
+    exchange.Host = NormalizeHost(request.HeaderValue("Host"));
+    const std::string_view target(request.Target);
+    const auto question = target.find('?');
+    exchange.Path = PercentDecode(target.substr(0, question), false);
+    if (question != std::string_view::npos) exchange.Query = ParseUrlEncoded(target.substr(question + 1), false);
+    exchange.Headers = request.Headers;
+    exchange.ContentType = request.HeaderValue("Content-Type");
+    std::string lowerType = exchange.ContentType;
+    std::transform(lowerType.begin(), lowerType.end(), lowerType.begin(), [](unsigned char c) { return std::tolower(c); });
+    exchange.IsMultipart = lowerType.rfind("multipart/form-data", 0) == 0;
+    if (exchange.IsMultipart) {
+        auto boundary = MultipartParser::BoundaryOf(exchange.ContentType);
+        auto parts = boundary ? MultipartParser::Parse(request.Body, *boundary) : std::nullopt;
+        if (!parts) return send(PlainError(400, "malformed multipart body"));
+        exchange.Form = std::move(*parts);
+    } else {
+        exchange.Body = request.Body;
+        if (lowerType.rfind("application/x-www-form-urlencoded", 0) == 0)
+            for (auto& [name, value] : ParseUrlEncoded(exchange.Body, true))
+                exchange.Form.push_back({std::move(name), {}, {}, std::move(value)});
     }
+
+    // The admin interface is never faulted and never logged.
+    if (exchange.Path.rfind("/__admin/", 0) == 0) return send(adminRouter.Dispatch(HostKind::Any, exchange));
 
     FaultPlan plan = faults.Plan(exchange.Method, exchange.Host, exchange.Path);
     if (plan.LatencyMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(plan.LatencyMs));
     if (plan.Breaking && plan.Breaking->Kind == FaultKind::Close) {
         log->Record(exchange, 0, plan.Names);
-        if (request.ssl != nullptr) ::shutdown(SSL_get_fd(request.ssl), SHUT_RDWR);
-        response.status = 500;
-        return;
+        WireAnswer dropped;
+        dropped.DropBeforeAnswer = true;
+        return dropped;
     }
 
     Reply reply;
@@ -259,17 +177,21 @@ void LocalCloudServer::Handle(const httplib::Request& request, httplib::Response
     }
     log->Record(exchange, reply.Status, plan.Names, reply.Localizer);
 
-    if (plan.Breaking && plan.Breaking->Kind == FaultKind::Truncate && !reply.Body.empty()) {
-        response.status = reply.Status;
-        ServePiecewise(response, reply.ContentType, {reply.Body, reply.Body.size() / 2, reply.Body.size(), 0});
-    } else if (plan.Breaking && plan.Breaking->Kind == FaultKind::Drip && !reply.Body.empty()) {
-        response.status = reply.Status;
-        ServePiecewise(response, reply.ContentType,
-                       {reply.Body, reply.Body.size(), static_cast<size_t>(plan.Breaking->DripBytes),
-                        plan.Breaking->DripIntervalMs});
-    } else {
-        send(reply);
+    // Truncated and dripped bodies go as they are, never compressed: the cut and the pieces are
+    // counted in bytes of the answer.
+    const bool cut = plan.Breaking && plan.Breaking->Kind == FaultKind::Truncate && !reply.Body.empty();
+    const bool dripped = plan.Breaking && plan.Breaking->Kind == FaultKind::Drip && !reply.Body.empty();
+    if (!cut && !dripped) return send(reply);
+    WireAnswer answer;
+    answer.Status = reply.Status;
+    answer.Headers.emplace_back("Content-Type", reply.ContentType);
+    answer.Body = reply.Body;
+    if (cut) answer.CutAfterBytes = reply.Body.size() / 2;
+    if (dripped) {
+        answer.PieceBytes = static_cast<size_t>(plan.Breaking->DripBytes);
+        answer.PauseMs = plan.Breaking->DripIntervalMs;
     }
+    return answer;
 }
 
 }  // namespace Tessel::Vela::LocalCloud

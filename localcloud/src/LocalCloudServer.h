@@ -1,7 +1,7 @@
 // vela-localcloud's server: serves a world over HTTPS on loopback, one port for every host (the
-// Host header picks the service), with its own certificate authority, request signature checks,
-// fault injection and a request log. Used by the vela-localcloud executable and, in process, by
-// tests.
+// Host header picks the service), HTTP/2 or HTTP/1.1 as the client prefers, with its own certificate
+// authority, request signature checks, fault injection and a request log. Used by the
+// vela-localcloud executable and, in process, by tests.
 //
 // Lifecycle: construct (loads the world, prepares certificates; throws on a bad world), Start()
 // (binds and serves on a background thread), Stop() (also run by the destructor). Port(), CaFile()
@@ -12,25 +12,19 @@
 #include "CertificateAuthority.h"
 #include "FaultInjector.h"
 #include "HostTable.h"
+#include "HttpWire.h"
 #include "RequestLog.h"
 #include "Router.h"
 #include "Routes.h"
 #include "World.h"
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
-
-namespace httplib {
-class SSLServer;
-struct Request;
-struct Response;
-class ContentReader;
-}  // namespace httplib
 
 namespace Tessel::Vela::LocalCloud {
+
+class HttpsServer;
 
 struct ServerOptions {
     std::filesystem::path WorldFolder;
@@ -39,8 +33,9 @@ struct ServerOptions {
     std::string BindAddress = "127.0.0.1";
     std::filesystem::path FaultsFile;  // optional rules added to the world's
     bool WriteBack = false;            // write annotation changes back to the world folder
-    size_t MaxThreads = 1024;
+    size_t MaxThreads = 1024;          // connection workers, and as many request workers
     int KeepAliveTimeoutSeconds = 5;
+    bool OfferHttp2 = true;            // false: HTTP/1.1 only
     // Test mode: localize frames from the world's alignment files instead of their pictures.
     bool LocalizeFromAlignments = false;
 };
@@ -70,7 +65,7 @@ public:
     static std::filesystem::path DefaultStateDir(const std::filesystem::path& worldFolder);
 
 private:
-    void Handle(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader* reader);
+    WireAnswer Handle(const WireRequest& request);
 
     ServerOptions options;
     World world;
@@ -84,9 +79,7 @@ private:
     std::unique_ptr<ServiceContext> context;
     Router router;
     Router adminRouter;
-    std::unique_ptr<httplib::SSLServer> server;
-    std::thread serving;
-    std::atomic<bool> listenReturned{false};
+    std::unique_ptr<HttpsServer> server;
     int port = 0;
 };
 

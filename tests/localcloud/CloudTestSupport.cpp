@@ -57,6 +57,7 @@ CURL* HttpsClient::Prepare(const std::string& method, const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, httpVersion);
     if (method != "GET" && method != "POST") curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
     return handle;
 }
@@ -70,6 +71,7 @@ HttpResult HttpsClient::Perform(CURL* curl) {
     result.Code = curl_easy_perform(curl);
     result.Error = error;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.Status);
+    curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &result.HttpVersion);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     return result;
 }

@@ -39,6 +39,7 @@ struct HttpResult {
     std::string Body;
     CURLcode Code = CURLE_OK;
     std::string Error;
+    long HttpVersion = 0;  // CURL_HTTP_VERSION_2_0, CURL_HTTP_VERSION_1_1, ... of the answer
     Json JsonBody() const { return Json::parse(Body); }
 };
 
@@ -57,6 +58,8 @@ public:
 
     // Verification of the peer can be switched to another CA file (or none) for the TLS tests.
     void SetCaFile(std::filesystem::path file) { caFile = std::move(file); }
+    // The protocol asked for (CURLOPT_HTTP_VERSION); curl's default offers HTTP/2 and HTTP/1.1.
+    void SetHttpVersion(long version) { httpVersion = version; }
 
 private:
     HttpResult Perform(CURL* handle);
@@ -66,6 +69,7 @@ private:
     int port;
     std::filesystem::path caFile;
     curl_slist* connectTo = nullptr;
+    long httpVersion = CURL_HTTP_VERSION_2TLS;
 };
 
 // Lower-case hexadecimal SHA-256.

@@ -16,47 +16,65 @@ protected:
     }
 };
 
+// Over HTTP/1.1 a cut answer ends its connection short of the announced length; over HTTP/2 its
+// stream is reset, and the other streams of the connection go on.
+struct ProtocolCase {
+    const char* Name;
+    long Version;
+    long Expected;
+    CURLcode TruncatedCode;
+};
+const ProtocolCase Protocols[] = {
+    {"HTTP/2", CURL_HTTP_VERSION_2TLS, CURL_HTTP_VERSION_2_0, CURLE_HTTP2_STREAM},
+    {"HTTP/1.1", CURL_HTTP_VERSION_1_1, CURL_HTTP_VERSION_1_1, CURLE_PARTIAL_FILE},
+};
+
 TEST_F(FaultTest, EachKindBreaksTheAnswerItsOwnWay) {
-    auto normal = client->Get(groupsUrl);
-    ASSERT_EQ(normal.Status, 200);
+    for (const ProtocolCase& protocol : Protocols) {
+        SCOPED_TRACE(protocol.Name);
+        client->SetHttpVersion(protocol.Version);
+        auto normal = client->Get(groupsUrl);
+        ASSERT_EQ(normal.Status, 200);
+        EXPECT_EQ(normal.HttpVersion, protocol.Expected);
 
-    SetFaults({{"kind", "error"}});
-    auto error = client->Get(groupsUrl);
-    EXPECT_EQ(error.Code, CURLE_OK);
-    EXPECT_EQ(error.Status, 500);
-    EXPECT_EQ(error.JsonBody()["code"], 500);
-    EXPECT_EQ(error.JsonBody()["statusCode"], 500);
+        SetFaults({{"kind", "error"}});
+        auto error = client->Get(groupsUrl);
+        EXPECT_EQ(error.Code, CURLE_OK);
+        EXPECT_EQ(error.Status, 500);
+        EXPECT_EQ(error.JsonBody()["code"], 500);
+        EXPECT_EQ(error.JsonBody()["statusCode"], 500);
 
-    SetFaults({{"kind", "error"}, {"status", 503}, {"body", R"({"statusCode":503,"msg":"busy"})"}});
-    auto custom = client->Get(groupsUrl);
-    EXPECT_EQ(custom.Status, 503);
-    EXPECT_EQ(custom.JsonBody()["msg"], "busy");
+        SetFaults({{"kind", "error"}, {"status", 503}, {"body", R"({"statusCode":503,"msg":"busy"})"}});
+        auto custom = client->Get(groupsUrl);
+        EXPECT_EQ(custom.Status, 503);
+        EXPECT_EQ(custom.JsonBody()["msg"], "busy");
 
-    SetFaults({{"kind", "notJson"}});
-    auto notJson = client->Get(groupsUrl);
-    EXPECT_EQ(notJson.Status, 200);
-    EXPECT_TRUE(Json::parse(notJson.Body, nullptr, false).is_discarded()) << notJson.Body;
+        SetFaults({{"kind", "notJson"}});
+        auto notJson = client->Get(groupsUrl);
+        EXPECT_EQ(notJson.Status, 200);
+        EXPECT_TRUE(Json::parse(notJson.Body, nullptr, false).is_discarded()) << notJson.Body;
 
-    SetFaults({{"kind", "truncate"}});
-    auto truncated = client->Get(groupsUrl);
-    EXPECT_EQ(truncated.Code, CURLE_PARTIAL_FILE) << truncated.Error;
-    EXPECT_LT(truncated.Body.size(), normal.Body.size());
-    EXPECT_EQ(truncated.Body, normal.Body.substr(0, truncated.Body.size()));
+        SetFaults({{"kind", "truncate"}});
+        auto truncated = client->Get(groupsUrl);
+        EXPECT_EQ(truncated.Code, protocol.TruncatedCode) << truncated.Error;
+        EXPECT_LT(truncated.Body.size(), normal.Body.size());
+        EXPECT_EQ(truncated.Body, normal.Body.substr(0, truncated.Body.size()));
 
-    SetFaults({{"kind", "drip"}, {"dripBytes", 100}, {"dripIntervalMs", 1}});
-    auto dripped = client->Get(groupsUrl);
-    EXPECT_EQ(dripped.Code, CURLE_OK) << dripped.Error;
-    EXPECT_EQ(dripped.Body, normal.Body);
+        SetFaults({{"kind", "drip"}, {"dripBytes", 100}, {"dripIntervalMs", 1}});
+        auto dripped = client->Get(groupsUrl);
+        EXPECT_EQ(dripped.Code, CURLE_OK) << dripped.Error;
+        EXPECT_EQ(dripped.Body, normal.Body);
 
-    SetFaults({{"kind", "close"}});
-    auto closed = client->Get(groupsUrl);
-    EXPECT_NE(closed.Code, CURLE_OK);
-    EXPECT_EQ(closed.Status, 0);
-    EXPECT_TRUE(closed.Body.empty());
+        SetFaults({{"kind", "close"}});
+        auto closed = client->Get(groupsUrl);
+        EXPECT_NE(closed.Code, CURLE_OK);
+        EXPECT_EQ(closed.Status, 0);
+        EXPECT_TRUE(closed.Body.empty());
 
-    // After the rules are removed the same request is answered normally again.
-    ASSERT_EQ(client->Delete(Admin("/__admin/faults")).Status, 200);
-    EXPECT_EQ(client->Get(groupsUrl).Body, normal.Body);
+        // After the rules are removed the same request is answered normally again.
+        ASSERT_EQ(client->Delete(Admin("/__admin/faults")).Status, 200);
+        EXPECT_EQ(client->Get(groupsUrl).Body, normal.Body);
+    }
 }
 
 TEST_F(FaultTest, LatencyDelaysButKeepsTheAnswer) {

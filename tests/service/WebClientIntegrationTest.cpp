@@ -2,6 +2,8 @@
 // fault ending in the callback it should (nothing hangs).
 #include "service/CloudFixture.h"
 
+#include "engine/http/HttpClient.h"
+
 #include "service/BlockRequests.h"
 #include "service/CLS.h"
 #include "service/DevCenter.h"
@@ -216,8 +218,44 @@ TEST_F(WebClientTest, ManyExchangesAtOnceEachGoOutWithTheirOwnMethodAndParts) {
     }
 }
 
+// The client offers HTTP/2 and the server takes it: with a budget of one connection, exchanges sent
+// at once are multiplexed on it, each answered on its own stream.
+TEST_F(WebClientTest, ExchangesAtOnceGoOverHttp2OnOneConnection) {
+    const Engine::HttpClientSettings before = Engine::HttpClient::settings();
+    Engine::HttpClientSettings single = before;
+    single.maxConnectionsPerHost = 1;
+    Engine::HttpClient::Configure(single);
+    constexpr int Count = 40;
+    std::vector<std::shared_ptr<CLSRequest>> requests;
+    std::vector<std::string> protocols(Count);
+    std::vector<long> statuses(Count);
+    int completed = 0;
+    for (int i = 0; i < Count; ++i) {
+        auto request = LobbyRequest();
+        StringTable query{{"apiKey", DemoApiKey}, {"appId", LobbyAppId}, {"pageSize", "2"}, {"pageNum", "1"}};
+        ASSERT_TRUE(request->Get("https://" + LobbyHost + "/cls/arannotations", DemoApiSecret, &query,
+                                 [&, i](const Engine::HttpRequest& done) {
+                                     protocols[static_cast<std::size_t>(i)] = done.protocol();
+                                     statuses[static_cast<std::size_t>(i)] = done.responseCode();
+                                     ++completed;
+                                 }));
+        requests.push_back(request);
+    }
+    const bool finished = Pump([&] { return completed == Count; });
+    Engine::HttpClient::Configure(before);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(std::count(protocols.begin(), protocols.end(), "HTTP/2"), Count);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200L), Count);
+    EXPECT_EQ(NewRequests("/cls/arannotations").size(), static_cast<std::size_t>(Count));
+}
+
 TEST_F(WebClientTest, AnExchangeDisposedWhileWaitingForAConnectionEndsAbortedAndNeverGoesOut) {
     SetFaults({{"kind", "latency"}, {"pathPrefix", "/cls/wait/"}, {"latencyMs", 40}});
+    // One connection: a few dozen exchanges at most are in flight on it, even over HTTP/2.
+    const Engine::HttpClientSettings before = Engine::HttpClient::settings();
+    Engine::HttpClientSettings single = before;
+    single.maxConnectionsPerHost = 1;
+    Engine::HttpClient::Configure(single);
     constexpr int Count = 80;
     std::vector<std::shared_ptr<CLSRequest>> requests;
     std::vector<std::string> outcomes(Count);
@@ -234,7 +272,9 @@ TEST_F(WebClientTest, AnExchangeDisposedWhileWaitingForAConnectionEndsAbortedAnd
     }
     // The last one waits behind the others (a few per connection are in flight).
     requests.back()->Dispose();
-    ASSERT_TRUE(Pump([&] { return completed == Count; }));
+    const bool finished = Pump([&] { return completed == Count; });
+    Engine::HttpClient::Configure(before);
+    ASSERT_TRUE(finished);
     EXPECT_EQ(outcomes.back(), "Request aborted");
     EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "HTTP 404"), Count - 1);
     EXPECT_EQ(NewRequests("/cls/wait/").size(), static_cast<std::size_t>(Count - 1));
@@ -606,6 +646,32 @@ TEST_F(WebClientTest, SlowDripWithinTheStallTimeOutStillSucceeds) {
     ASSERT_TRUE(Pump([&] { return finished; }));
     EXPECT_NE(copy.find("\"latest\""), std::string::npos);
     EXPECT_GT(fractions.size(), 2u);
+}
+
+// A server that offers HTTP/1.1 only, as some front-ends do: the same signed exchange still
+// succeeds, over HTTP/1.1.
+TEST(WebClientHttp1Test, AServerWithoutHttp2IsAnsweredOverHttp1) {
+    ResetProcessState();
+    CloudServer http1Only({"--http1-only"});
+    StringTable query{{"apiKey", DemoApiKey}, {"appId", LobbyAppId}, {"pageSize", "2"}, {"pageNum", "1"}};
+    auto request = std::make_shared<CLSRequest>(3);
+    request->ApiKey(DemoApiKey);
+    request->AppId(LobbyAppId);
+    request->ApiSecret = DemoApiSecret;
+    std::string protocol;
+    std::shared_ptr<CloudServiceResult> result;
+    bool finished = false;
+    ASSERT_TRUE(request->Get("https://" + LobbyHost + "/cls/arannotations", DemoApiSecret, &query,
+                             [&](const Engine::HttpRequest& done) {
+                                 protocol = done.protocol();
+                                 result = WebResultExtension::ParseWebResult<CloudServiceResult>(done);
+                                 finished = true;
+                             }));
+    ASSERT_TRUE(Pump([&] { return finished; }));
+    EXPECT_EQ(protocol, "HTTP/1.1");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->StatusCode(), 0) << result->Msg();
+    EXPECT_EQ(http1Only.RequestCount(), 1u);
 }
 
 }  // namespace

@@ -119,9 +119,11 @@ private:
     // Easy handles are kept for the next exchanges instead of being made anew each time: curl_easy_reset
     // clears the options but keeps the handle's buffers. At most this many idle ones are kept.
     static constexpr std::size_t MaxIdleHandles = 64;
-    // Exchanges given to curl at once: per allowed connection (HTTP/2 multiplexes several on one),
-    // and in all when connections are unlimited.
+    // Exchanges given to curl at once: per allowed connection, and in all when connections are
+    // unlimited. An HTTP/1.1 connection carries one exchange at a time, so a few per connection keep
+    // it busy; an HTTP/2 connection carries many at once (servers allow about a hundred streams).
     static constexpr std::size_t InFlightPerConnection = 4;
+    static constexpr std::size_t InFlightPerHttp2Connection = 32;
     static constexpr std::size_t UnlimitedInFlight = 256;
     // An announced length above this is not trusted for a reservation (the body still arrives).
     static constexpr curl_off_t MaxReservedBytes = 64 * 1024 * 1024;
@@ -219,8 +221,9 @@ private:
             appliedConnectionLimit = current.maxConnectionsPerHost;
             curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, appliedConnectionLimit);
         }
+        const std::size_t perConnection = multiplexed ? InFlightPerHttp2Connection : InFlightPerConnection;
         const std::size_t limit =
-            current.maxConnectionsPerHost > 0 ? static_cast<std::size_t>(current.maxConnectionsPerHost) * InFlightPerConnection
+            current.maxConnectionsPerHost > 0 ? static_cast<std::size_t>(current.maxConnectionsPerHost) * perConnection
                                               : UnlimitedInFlight;
         while (!waiting.empty() && transfers.size() < limit) {
             std::shared_ptr<HttpRequest> request = std::move(waiting.front());
@@ -313,11 +316,15 @@ private:
         auto transfer = std::move(it->second);
         transfers.erase(it);
         long status = 0;
+        long version = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
         ReturnHandle(easy);
 
         HttpRequest& r = *transfer->request;
         if (code == CURLE_OK) {
+            r.httpVersion = version;
+            multiplexed = version == CURL_HTTP_VERSION_2_0;
             if (status >= 400) {
                 r.Finish(HttpResult::ProtocolError, status, "HTTP " + std::to_string(status));
             } else {
@@ -361,6 +368,7 @@ private:
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
     std::vector<CURL*> idleHandles;
     std::deque<std::shared_ptr<HttpRequest>> waiting;  // handed over, not yet given to curl
+    bool multiplexed = false;  // the last answer came over HTTP/2: more exchanges per connection
     std::vector<std::string> connectToEntries;
     SharedList connectToList;
 };

@@ -3,6 +3,9 @@
 #include "engine/http/HttpClient.h"
 #include "engine/http/UrlText.h"
 
+#include <curl/curl.h>
+
+
 #include <algorithm>
 #include <cctype>
 
@@ -117,6 +120,16 @@ HttpResult HttpRequest::result() const { return isDone() ? outcome : HttpResult:
 long HttpRequest::responseCode() const { return isDone() ? status : 0; }
 
 std::string HttpRequest::error() const { return isDone() ? errorText : std::string(); }
+
+std::string HttpRequest::protocol() const {
+    if (!isDone()) return {};
+    switch (httpVersion) {
+        case CURL_HTTP_VERSION_2_0: return "HTTP/2";
+        case CURL_HTTP_VERSION_1_1: return "HTTP/1.1";
+        case CURL_HTTP_VERSION_1_0: return "HTTP/1.0";
+        default: return {};
+    }
+}
 
 const std::string& HttpRequest::text() const {
     static const std::string empty;

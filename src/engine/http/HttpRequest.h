@@ -80,6 +80,9 @@ public:
     std::string error() const;
     // The response bytes (empty while running).
     const std::string& text() const;
+    // The protocol the answer came over: "HTTP/2", "HTTP/1.1" or "HTTP/1.0"; empty while running
+    // and when no answer came.
+    std::string protocol() const;
 
     // Fractions 0..1 of the download and the upload; 1 once done.
     float downloadProgress() const;
@@ -102,6 +105,7 @@ private:
     std::string responseBody;
     HttpResult outcome = HttpResult::InProgress;
     long status = 0;
+    long httpVersion = 0;  // curl's CURL_HTTP_VERSION_* of the answer, 0 for none
     std::string errorText;
     std::atomic<bool> done{false};
     std::mutex finishLock;  // orders OnFinished against Finish

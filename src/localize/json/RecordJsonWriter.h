@@ -65,6 +65,9 @@ public:
     static char* FormatDouble(char* at, double value);
 
 private:
+    // Lists longer than this reserve room for their items once the first is written.
+    static constexpr std::size_t ReserveAfterItems = 16;
+
     // The visitor that writes one record's members.
     struct MemberWriter {
         RecordJsonWriter& writer;
@@ -156,13 +159,21 @@ template <class T> void RecordJsonWriter::Write(const T& value) {
     } else if constexpr (IsList<T>::value || IsFixedArray<T>::value) {
         out += '[';
         bool first = true;
+        const std::size_t count = std::size(value);
         for (const typename T::value_type& item : value) {
             if constexpr (IsOptional<typename T::value_type>::value) {
                 if (item.OnNone()) continue;
             }
             if (!first) out += ',';
-            first = false;
+            const std::size_t before = out.size();
             Write(item);
+            if (first && count > ReserveAfterItems) {
+                // A long list of like items (a sidecar's frames): room for the rest at once, sized by
+                // the first with some slack, instead of the string's doubling copies.
+                const std::size_t itemBytes = out.size() - before + 1;
+                out.reserve(out.size() + itemBytes * (count - 1) / 8 * 9);
+            }
+            first = false;
         }
         out += ']';
     } else if constexpr (IsDictionary<T>::value) {
