@@ -1,5 +1,7 @@
 #include "engine/AtomicFile.h"
 
+#include "engine/StaleTemporaries.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +58,11 @@ int OpenTemporary(const std::filesystem::path& target, std::filesystem::path& te
     return -1;
 }
 
+// ".<name>.tmp-<pid>.<count>.<hex>", as OpenTemporary names them.
+bool IsWriteTemporary(std::string_view name) {
+    return name.size() > 1 && name.front() == '.' && name.find(".tmp-") != std::string_view::npos;
+}
+
 void SyncFolder(const std::filesystem::path& folder) {
     // Makes the rename itself durable; a failure here does not undo the completed replacement.
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -77,9 +84,12 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
         std::filesystem::create_directories(folder, error);
         if (error) throw FileError("create folder", folder, error.value());
     }
+    // What a killed write left here goes at the first write of this process to the folder.
+    SweepStaleTemporaries(folder, "atomic write", IsWriteTemporary);
     std::filesystem::path temporary;
     FileDescriptor file(OpenTemporary(path, temporary));
     if (file.get() < 0) throw FileError("create temporary file for", path, errno);
+    HoldTemporary(file.get());
 
     auto fail = [&](const char* operation, int errorNumber) {
         file.Close();

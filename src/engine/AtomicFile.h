@@ -2,7 +2,9 @@
 // own folder, is flushed to disk and then renamed over the target, so a reader sees either the old
 // content or the new one, never a torn file, and a failed write leaves the old file untouched and no
 // temporary file behind. Failures of a write are thrown as FileError (the caller decides whether to
-// report or swallow them); a read returns an empty optional. Thread-safe: no shared state.
+// report or swallow them); a read returns an empty optional. A temporary left by a write that was
+// killed is removed at the first write of a later process to that folder (engine/StaleTemporaries.h).
+// Thread-safe.
 #pragma once
 
 #include <cstddef>

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string_view>
 
@@ -361,6 +364,52 @@ TEST(TfsFileTest, AFrameWithMalformedValuesIsNeitherWrittenNorDecodedNorRecovere
         EXPECT_NE(scanned.recoveryReason().find("left out 1 malformed"), std::string::npos) << scanned.recoveryReason();
         for (std::size_t i = 0; i < scanned.frameCount(); ++i) EXPECT_NO_THROW(scanned.ReadFrame(i)) << c.name;
     }
+}
+
+TEST(TfsFileTest, ARecordingThatAKilledWriterLeftAsATemporaryGoesWhenTheNextWriterStarts) {
+    TestFolder folder;
+    struct Leftover {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {".walk.tfs.0badcafe.recording", true, true},
+        {".other.tfs.12345678.recording", true, true},  // any recording's, in the same folder
+        {".walk.tfs.87654321.recording", false, false},  // recent: its writer may be starting
+        {"walk.tfs.recording", true, false},             // not a temporary
+    };
+    for (const Leftover& leftover : leftovers) {
+        const std::filesystem::path path = folder / leftover.name;
+        std::ofstream(path) << "half a recording";
+        if (leftover.old) {
+            const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+    }
+    {
+        TfsWriter writer(folder / "walk.tfs", SampleHeader());
+        ASSERT_TRUE(writer.WriteFrame(SampleFrame(0)));
+        writer.Close();
+    }
+    for (const Leftover& leftover : leftovers) {
+        EXPECT_EQ(std::filesystem::exists(folder / leftover.name), !leftover.removed) << leftover.name;
+    }
+    // A writer replacing a recording holds its temporary: the next writer in the folder leaves it.
+    TfsWriter replacing(folder / "walk.tfs", SampleHeader());
+    std::filesystem::path held;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".walk.tfs.") && name.ends_with(".recording") && name != ".walk.tfs.87654321.recording") {
+            held = entry.path();
+        }
+    }
+    ASSERT_FALSE(held.empty());
+    const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the writer holds its temporary";
+    ::close(fd);
+    replacing.Close();
+    EXPECT_FALSE(std::filesystem::exists(held));
 }
 
 TEST(TfsFileTest, SomethingThatIsNotAFileIsRefusedWithoutBlocking) {

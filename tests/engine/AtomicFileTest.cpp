@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace Tessel::Engine {
@@ -129,6 +132,44 @@ TEST(AtomicFileTest, ReadRefusesAFileOverItsLimitWithoutReadingIt) {
     EXPECT_EQ(ReadFile(folder / "ten", &reason, 9), std::nullopt);
     EXPECT_NE(reason.find("10 bytes is more than the limit of 9 bytes"), std::string::npos) << reason;
     EXPECT_EQ(ReadFile(folder / "ten", &reason, 0), "0123456789") << "0: no limit";
+}
+
+// What a killed write left: removed at the next process's first write to the folder, unless a
+// writer still holds it or it is too recent to tell.
+TEST(AtomicFileTest, TemporariesOfKilledWritesGoAtTheFirstWriteToTheirFolder) {
+    TemporaryFolder folder;
+    struct Leftover {
+        const char* name;
+        bool old;
+        bool held;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {".a.json.tmp-4242.0.1f", true, false, true},      // its writer died
+        {".b.png.tmp-4243.3.ab", false, false, false},     // just made: its writer may not hold it yet
+        {".c.json.tmp-4244.1.9", true, true, false},       // a writer still holds it
+        {"d.json", true, false, false},                    // not a temporary
+        {".e.json", true, false, false},                   // hidden, not a temporary
+    };
+    std::vector<int> holders;
+    for (const Leftover& leftover : leftovers) {
+        const std::filesystem::path path = folder / leftover.name;
+        std::ofstream(path) << "x";  // as a killed writer leaves it
+        if (leftover.old) {
+            const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        if (leftover.held) {
+            holders.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(holders.back(), LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    WriteFileAtomically(folder / "new.json", std::string_view("{}"));
+    for (const Leftover& leftover : leftovers) {
+        EXPECT_EQ(std::filesystem::exists(folder / leftover.name), !leftover.removed) << leftover.name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "new.json"));
+    for (const int fd : holders) ::close(fd);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ar/tfs/TfsWriter.h"
 
 #include "engine/Log.h"
+#include "engine/StaleTemporaries.h"
 
 #include <cerrno>
 #include <random>
@@ -17,6 +18,11 @@ std::filesystem::path TemporaryPathBeside(const std::filesystem::path& target) {
     return target.parent_path() / fmt::format(".{}.{:08x}.recording", target.filename().string(), random());
 }
 
+// ".<name>.<8 hex digits>.recording", as TemporaryPathBeside names them.
+bool IsRecordingTemporary(std::string_view name) {
+    return name.size() > 1 && name.front() == '.' && name.ends_with(".recording");
+}
+
 }  // namespace
 
 TfsWriter::TfsWriter(const std::filesystem::path& path, const StreamHeader& header) : target(path) {
@@ -24,10 +30,13 @@ TfsWriter::TfsWriter(const std::filesystem::path& path, const StreamHeader& head
     if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), error);
     if (error) throw TfsIoError("create folder for", path, error.value());
 
+    // A recording that replaced another and was killed before its rename left a temporary behind.
+    Engine::SweepStaleTemporaries(path.parent_path(), "recording", IsRecordingTemporary);
     writingPath = std::filesystem::exists(path, error) ? TemporaryPathBeside(path) : path;
     const int fd = ::open(writingPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) throw TfsIoError("create", writingPath, errno);
     file = Detail::FileDescriptor(fd);
+    if (writingPath != target) Engine::HoldTemporary(fd);
 
     const std::span<const std::uint8_t> signature(Signature);
     const auto headerChunk = EncodeHeader(header);
