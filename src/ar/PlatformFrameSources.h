@@ -36,12 +36,29 @@ private:
         Name() : UnavailableFrameSource("tessel." #Name, HeadMounted, Runtime " is not part of this build") {} \
     };
 
-VELA_AR_UNAVAILABLE_SOURCE(ARCoreFrameSource, false, "the ARCore runtime of Android phones")
-VELA_AR_UNAVAILABLE_SOURCE(ARKitFrameSource, false, "the ARKit runtime of iOS devices")
-VELA_AR_UNAVAILABLE_SOURCE(AREngineFrameSource, false, "the AR Engine runtime of Huawei phones")
+// The phone AR frameworks focus by themselves when asked to (AutoFocus, set before the session
+// opens them); the motion tracker takes a focus mode.
+#define VELA_AR_UNAVAILABLE_FOCUSING_SOURCE(Name, Runtime)                                             \
+    class Name final : public UnavailableFrameSource {                                                 \
+    public:                                                                                            \
+        Name() : UnavailableFrameSource("tessel." #Name, false, Runtime " is not part of this build") {} \
+        bool AutoFocus = true;                                                                         \
+    };
+
+VELA_AR_UNAVAILABLE_FOCUSING_SOURCE(ARCoreFrameSource, "the ARCore runtime of Android phones")
+VELA_AR_UNAVAILABLE_FOCUSING_SOURCE(ARKitFrameSource, "the ARKit runtime of iOS devices")
+VELA_AR_UNAVAILABLE_FOCUSING_SOURCE(AREngineFrameSource, "the AR Engine runtime of Huawei phones")
 VELA_AR_UNAVAILABLE_SOURCE(HuaweiAREngineFrameSource, false, "the Huawei AR Engine runtime")
 VELA_AR_UNAVAILABLE_SOURCE(EngineARFrameSource, false, "the game engine's own AR layer")
-VELA_AR_UNAVAILABLE_SOURCE(MotionTrackerFrameSource, false, "the motion tracker of Android phones")
+enum class MotionTrackerCameraFocusMode { Medium, ContinousAuto };  // Medium: fixed at a middle distance
+
+class MotionTrackerFrameSource final : public UnavailableFrameSource {
+public:
+    MotionTrackerFrameSource()
+        : UnavailableFrameSource("tessel.MotionTrackerFrameSource", false,
+                                 "the motion tracker of Android phones is not part of this build") {}
+    MotionTrackerCameraFocusMode DesiredFocusMode = MotionTrackerCameraFocusMode::ContinousAuto;
+};
 VELA_AR_UNAVAILABLE_SOURCE(NrealFrameSource, true, "the Nreal glasses kit")
 VELA_AR_UNAVAILABLE_SOURCE(PicoFrameSource, true, "the Pico headset runtime")
 VELA_AR_UNAVAILABLE_SOURCE(QiyuFrameSource, true, "the Qiyu glasses runtime")
@@ -50,5 +67,6 @@ VELA_AR_UNAVAILABLE_SOURCE(RokidUMRFrameSource, true, "the Rokid UMR runtime")
 VELA_AR_UNAVAILABLE_SOURCE(RokidUXRFrameSource, true, "the Rokid UXR runtime")
 
 #undef VELA_AR_UNAVAILABLE_SOURCE
+#undef VELA_AR_UNAVAILABLE_FOCUSING_SOURCE
 
 }  // namespace Tessel::AR

@@ -189,7 +189,7 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource) {
     GameObject* statusBack = GameObject::Create("StatusBackground", top);
     Place(statusBack, {0, 1}, {1, 1}, {0, -110}, {-40, 180});
     statusBack->AddComponent<Image>()->color = {0, 0, 0, 0.55f};
-    Text* status = CreateLabel(statusBack, "Text", "", 30);
+    Text* status = CreateLabel(statusBack, "Text", "", 34);
     status->gameObject()->GetComponent<RectTransform>()->StretchToParent();
     status->alignment = TextAnchor::MiddleLeft;
     GameObject* messagePanel = GameObject::Create("Text2Panel", top);

@@ -171,8 +171,20 @@ void MapValidationTool::OrderFrameSources() {
     for (const auto& [index, object] : placed) {
         if (object->parent() == root) object->transform()->SetSiblingIndex(std::min(index, root->childCount() - 1));
     }
-    // Focus: the device frame sources of this build have no focus control; AR frameworks take it from
-    // the settings on the device.
+    // Focus, from the settings.
+    const bool autoFocus = settings.autoFocus;
+    for (AR::FrameSource* source : root->GetComponentsInChildren<AR::FrameSource>(true)) {
+        if (auto* tracker = dynamic_cast<AR::MotionTrackerFrameSource*>(source)) {
+            tracker->DesiredFocusMode =
+                autoFocus ? AR::MotionTrackerCameraFocusMode::ContinousAuto : AR::MotionTrackerCameraFocusMode::Medium;
+        } else if (auto* arcore = dynamic_cast<AR::ARCoreFrameSource*>(source)) {
+            arcore->AutoFocus = autoFocus;
+        } else if (auto* arkit = dynamic_cast<AR::ARKitFrameSource*>(source)) {
+            arkit->AutoFocus = autoFocus;
+        } else if (auto* arengine = dynamic_cast<AR::AREngineFrameSource*>(source)) {
+            arengine->AutoFocus = autoFocus;
+        }
+    }
 }
 
 void MapValidationTool::ConfigureTracker() {

@@ -305,6 +305,20 @@ TEST_F(MapValidationToolTest, WithAndroidArOneTheMotionTrackerComesFirstThenARCo
     EXPECT_LT(at("ARKit"), at("EngineAR"));
 }
 
+TEST_F(MapValidationToolTest, TheFocusSettingReachesTheMotionTrackerAndThePhoneFrameworks) {
+    for (const bool autoFocus : {false, true}) {
+        Config::Instance().autoFocus = autoFocus;
+        MakeTool(false, false);
+        GameObject* session = tool->Session()->gameObject();
+        EXPECT_EQ(session->GetComponentInChildren<AR::MotionTrackerFrameSource>(true)->DesiredFocusMode,
+                  autoFocus ? AR::MotionTrackerCameraFocusMode::ContinousAuto : AR::MotionTrackerCameraFocusMode::Medium);
+        EXPECT_EQ(session->GetComponentInChildren<AR::ARCoreFrameSource>(true)->AutoFocus, autoFocus);
+        EXPECT_EQ(session->GetComponentInChildren<AR::ARKitFrameSource>(true)->AutoFocus, autoFocus);
+        Engine::DestroyImmediate(tool->gameObject());
+        Engine::DestroyImmediate(session);
+    }
+}
+
 TEST_F(MapValidationToolTest, OcclusionSettingsApplyAndAreSavedOnTheWayOut) {
     MakeTool(false, false);
     GameObject* mask = GameObject::Create("OcclusionMask");
