@@ -15,7 +15,6 @@
 #include "engine/JsonWriter.h"
 #include "engine/http/UrlText.h"
 #include "service/CLS.h"
-#include "service/DevCenter.h"
 #include "service/Network/Asset.h"
 #include "service/Network/CompleteExchanges.h"
 #include "service/Network/PageRequestHelper.h"
@@ -51,25 +50,6 @@ void ApplyNetwork(const CloudOptions& options) { ApplyNetworkFile(options.networ
 using Session = CloudSession;
 
 Session SignIn(const std::string& user) { return SignInFromStandardInput(user); }
-
-struct ServiceList {
-    std::vector<CLSGroupInfo> groups;
-    std::vector<CLSInfo> services;
-};
-
-ServiceList ListServices(const Session& session) {
-    bool finished = false;
-    Optional<std::vector<CLSGroupInfo>> groups;
-    Optional<std::vector<CLSInfo>> services;
-    DevCenter(session.access, session.token, false).GetVelaCLSList(VersionNumber(3, 0), [&](auto g, auto s) {
-        groups = std::move(g);
-        services = std::move(s);
-        finished = true;
-    });
-    Network::CompleteExchangesUntil([&] { return finished; });
-    if (groups.OnNone() || services.OnNone()) throw CommandFailure("cannot list the services of the account");
-    return ServiceList{groups.Value(), services.Value()};
-}
 
 CLSInfo FindService(const Session& session, const std::string& appId) { return FindLocalizationService(session, appId); }
 
@@ -169,7 +149,7 @@ void WriteCluster(Engine::JsonWriter& json, const BlockClusterData& cluster) {
 
 void RunServices(const CloudOptions& options) {
     ApplyNetwork(options);
-    const ServiceList list = ListServices(SignIn(options.user));
+    const LocalizationServices list = ListLocalizationServices(SignIn(options.user));
     Engine::JsonWriter json;
     json.BeginObject();
     json.Key("groups").BeginArray();

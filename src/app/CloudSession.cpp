@@ -47,7 +47,7 @@ CloudSession SignInFromStandardInput(const std::string& user) {
     return CloudSession{access.Value(), token.Value()};
 }
 
-CLSInfo FindLocalizationService(const CloudSession& session, const std::string& appId) {
+LocalizationServices ListLocalizationServices(const CloudSession& session) {
     bool finished = false;
     Optional<std::vector<CLSGroupInfo>> groups;
     Optional<std::vector<CLSInfo>> services;
@@ -57,8 +57,12 @@ CLSInfo FindLocalizationService(const CloudSession& session, const std::string& 
         finished = true;
     });
     Network::CompleteExchangesUntil([&] { return finished; });
-    if (services.OnNone()) throw CommandFailure("cannot list the services of the account");
-    for (const CLSInfo& service : services.Value()) {
+    if (groups.OnNone() || services.OnNone()) throw CommandFailure("cannot list the services of the account");
+    return LocalizationServices{std::move(groups.Value()), std::move(services.Value())};
+}
+
+CLSInfo FindLocalizationService(const CloudSession& session, const std::string& appId) {
+    for (const CLSInfo& service : ListLocalizationServices(session).services) {
         if (service.AppID == appId) return service;
     }
     throw CommandFailure("no localization service " + appId + " (version 3.0 or more) in the account");

@@ -6,13 +6,11 @@
 #include "service/ServiceRecord.h"
 #include "service/VersionNumber.h"
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace Tessel::Vela::Service {
 
-class BlocksInfo : public ServiceRecord {
+class BlocksInfo : public ServiceRecordOf<BlocksInfo> {
 public:
     static constexpr std::string_view HostLabel = "armap";
     static constexpr VersionNumber LatestVersion{4, 0};
@@ -20,21 +18,9 @@ public:
     bool IsTrail = false;  // a trial service
 
     BlocksInfo() = default;
-    BlocksInfo(std::string_view domain, std::string_view apiVer, std::string_view apiDomainSuffix) {
-        Reset(domain, apiVer, apiDomainSuffix);
-    }
-
-    // Stores both; an empty domain becomes DefaultDomain(major number of apiVer, apiDomainSuffix).
-    void Reset(std::string_view domain, std::string_view apiVer, std::string_view apiDomainSuffix) {
-        ServiceRecord::Reset(HostLabel, domain, apiVer, apiDomainSuffix);
-    }
-    // "armap" + ("v" + apiVer when apiVer >= 3) + apiDomainSuffix.
-    static std::string DefaultDomain(std::int32_t apiVer, std::string_view apiDomainSuffix) {
-        return ApiHost(HostLabel, apiVer, apiDomainSuffix);
-    }
-
-    // "test" -> LatestVersion; a dotted version; anything else LatestVersion with a warning.
-    VersionNumber Version() const { return ParseServiceVersion(VersionString, LatestVersion); }
+    // Reset(domain, apiVer, apiDomainSuffix) on a fresh record.
+    BlocksInfo(std::string_view domain, std::string_view apiVer, std::string_view apiDomainSuffix)
+        : ServiceRecordOf(domain, apiVer, apiDomainSuffix) {}
 };
 
 }  // namespace Tessel::Vela::Service

@@ -15,7 +15,7 @@
 
 namespace Tessel::Vela::Service {
 
-class CLSInfo : public ServiceRecord {
+class CLSInfo : public ServiceRecordOf<CLSInfo> {
 public:
     static constexpr std::string_view HostLabel = "cls";
     static constexpr VersionNumber LatestVersion{5, 0};
@@ -25,21 +25,10 @@ public:
     Optional<CLSGroupInfo> Group;
 
     CLSInfo() = default;
-    CLSInfo(std::string_view domain, std::string_view apiVer, std::string_view apiDomainSuffix) {
-        Reset(domain, apiVer, apiDomainSuffix);
-    }
+    // Reset(domain, apiVer, apiDomainSuffix) on a fresh record.
+    CLSInfo(std::string_view domain, std::string_view apiVer, std::string_view apiDomainSuffix)
+        : ServiceRecordOf(domain, apiVer, apiDomainSuffix) {}
 
-    // Stores both; an empty domain becomes DefaultDomain(major number of apiVer, apiDomainSuffix).
-    void Reset(std::string_view domain, std::string_view apiVer, std::string_view apiDomainSuffix) {
-        ServiceRecord::Reset(HostLabel, domain, apiVer, apiDomainSuffix);
-    }
-    // "cls" + ("v" + apiVer when apiVer >= 3) + apiDomainSuffix.
-    static std::string DefaultDomain(std::int32_t apiVer, std::string_view apiDomainSuffix) {
-        return ApiHost(HostLabel, apiVer, apiDomainSuffix);
-    }
-
-    // "test" -> LatestVersion; a dotted version; anything else LatestVersion with a warning.
-    VersionNumber Version() const { return ParseServiceVersion(VersionString, LatestVersion); }
     // "AC" for feature 1, else "".
     std::string FeatureString() const { return Feature == 1 ? "AC" : ""; }
 };

@@ -1,9 +1,9 @@
 // ServiceRecord: what every cloud service record of the signed-in account holds — its access record,
 // app id, name, version texts, status and the host of its API — and the rules the service kinds
-// share: the API host of a kind, the version rule and the status text. CLSInfo (a localization
-// service) and BlocksInfo (a map block storage service) add their own members and name their kind's
-// host label and latest version. A plain value; the access record holds the API secret, so a record is
-// never written out whole. No thread affinity.
+// share: the API host of a kind, the version rule and the status text. ServiceRecordOf<Kind> adds the
+// members spelled from a kind's HostLabel and LatestVersion; CLSInfo (a localization service) and
+// BlocksInfo (a map block storage service) derive from it and add their own members. A plain value;
+// the access record holds the API secret, so a record is never written out whole. No thread affinity.
 #pragma once
 
 #include "primitives/Optional.h"
@@ -55,6 +55,28 @@ protected:
     // Stores both; an empty domain becomes ApiHost(label, major number of apiVer, apiDomainSuffix).
     void Reset(std::string_view label, std::string_view newDomain, std::string_view apiVer,
                std::string_view apiDomainSuffix);
+};
+
+// The record of one service kind: `Kind` names `static constexpr std::string_view HostLabel` and
+// `static constexpr VersionNumber LatestVersion`.
+template <class Kind> class ServiceRecordOf : public ServiceRecord {
+public:
+    // Stores both; an empty domain becomes DefaultDomain(major number of apiVer, apiDomainSuffix).
+    void Reset(std::string_view newDomain, std::string_view apiVer, std::string_view apiDomainSuffix) {
+        ServiceRecord::Reset(Kind::HostLabel, newDomain, apiVer, apiDomainSuffix);
+    }
+    // HostLabel + ("v" + apiVer when apiVer >= 3) + apiDomainSuffix.
+    static std::string DefaultDomain(std::int32_t apiVer, std::string_view apiDomainSuffix) {
+        return ApiHost(Kind::HostLabel, apiVer, apiDomainSuffix);
+    }
+    // "test" -> LatestVersion; a dotted version; anything else LatestVersion with a warning.
+    VersionNumber Version() const { return ParseServiceVersion(VersionString, Kind::LatestVersion); }
+
+protected:
+    ServiceRecordOf() = default;
+    ServiceRecordOf(std::string_view newDomain, std::string_view apiVer, std::string_view apiDomainSuffix) {
+        Reset(newDomain, apiVer, apiDomainSuffix);
+    }
 };
 
 }  // namespace Tessel::Vela::Service
