@@ -1,8 +1,11 @@
-// play RECORDING [--results DIR]... [--tile FILE.glb]... [--paused]: the desk replay — the toolbox
-// opens its playback scene (as the authoring editor, unless --platform says otherwise) on the
-// recording, loads up to two folders of saved results (from `localize --results`) whose answers are
-// replayed in frame order, and draws the given map tiles. The toolbox's own options apply:
+// play RECORDING [--results DIR]... [--tile FILE.glb]... [--user NAME --app-id ID] [--paused]: the
+// desk replay — the toolbox opens its playback scene (as the authoring editor, unless --platform says
+// otherwise) on the recording, loads up to two folders of saved results (from `localize --results`)
+// whose answers are replayed in frame order, and draws the given map tiles; signed in (password on
+// standard input), it also downloads the tiles the service's maps list. The toolbox's own options
+// apply (--network for the service):
 //   vela-toolbox --headless --ui-script steps.jsonl --dump-ui play walk.tfs --results walk-results
+#include "app/CloudSession.h"
 #include "app/Commands.h"
 #include "app/PlayCommand.h"
 #include "app/ToolboxRun.h"
@@ -20,6 +23,7 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         std::vector<std::string> results;
         std::vector<std::string> tiles;
         bool paused = false;
+        std::string user, appId;
     };
     auto arguments = std::make_shared<Arguments>();
     CLI::App* play = root.add_subcommand("play", "Replay a recording at the desk, with saved results and map tiles");
@@ -29,6 +33,10 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         ->expected(1);
     play->add_option("--tile", arguments->tiles, "Map mesh tile (.glb) named after its block")->check(CLI::ExistingFile);
     play->add_flag("--paused", arguments->paused, "Open paused instead of playing at once");
+    auto* user = play->add_option("--user", arguments->user, "Sign in (password on standard input) to download the map tiles");
+    auto* appId = play->add_option("--app-id", arguments->appId, "The localization service whose maps' tiles are drawn");
+    user->needs(appId);
+    appId->needs(user);
     play->footer("Exit status: 0 when the replay ends cleanly; 1 when the window or scene cannot open, a --ui-script "
                  "step fails or is left undone, or the screenshot cannot be written; 2 for a usage error.");
     play->callback([arguments, &toolbox] {
@@ -42,6 +50,9 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         settings.resultFolders = arguments->results;
         settings.tiles = arguments->tiles;
         settings.autoPlay = !arguments->paused;
+        if (!arguments->user.empty()) {
+            settings.service = FindLocalizationService(SignInFromStandardInput(arguments->user), arguments->appId);
+        }
         options.registerJobScenes = [settings] { Scenes::RegisterPlaybackScene(settings); };
         // The app is the authoring editor here: its asset table holds the mesh overlay material.
         // (No file-open panel is drawn yet: Open and the result slots' buttons find no file.)

@@ -10,6 +10,7 @@
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiScriptRunner.h"
 #include "mapscene/LocationService.h"
+#include "service/Network/Invoker.h"
 #include "scenes/ToolboxScenes.h"
 
 #include <charconv>
@@ -90,6 +91,9 @@ int RunToolbox(const ToolboxOptions& options) {
         MapScene::LocationService::SetFix(Tessel::Optional<MapScene::LocationFix>::CreateSome(*fix));
     }
     if (options.dataDir) Application::SetPersistentDataPath(*options.dataDir);
+    // Playing the authoring editor, the app is also the editor's update loop: the network rounds,
+    // which the Invoker leaves to the editor there, run in every frame.
+    if (Application::isEditor()) FrameLoop::AddHook(FramePhase::NetworkCompletions, [] { Service::Network::Invoker::Execute(); });
     if (options.headless && options.screenshot) {
         std::cerr << "--screenshot needs the window; run without --headless (under Xvfb when there is no display)\n";
         return 1;

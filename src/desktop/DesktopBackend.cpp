@@ -375,9 +375,9 @@ std::shared_ptr<Texture2D> DesktopBackend::ReadPixels() const {
 std::shared_ptr<Texture2D> DesktopBackend::Capture() {
     if (!isOpen()) return nullptr;
     UpdateSize();
-    if (!scene->RepeatLastFrame()) {
-        for (Camera* camera : Camera::allCameras()) scene->Record(*camera, glm::vec2(size));
-    }
+    // Each camera renders once more with its hooks, so that what they set while it renders (the
+    // playback toolbar's mesh opacity) shows as in a frame.
+    for (Camera* camera : Camera::allCameras()) camera->Render();
     DrawFrame(false);
     return ReadPixels();
 }

@@ -105,10 +105,9 @@ public:
     // The outcome of the last screenshot written: empty after a success, the reason after a failure.
     const std::optional<std::string>& screenshotFailure() const { return screenshotError; }
 
-    // Draws the window now, outside the frame loop (no step, no engine callbacks): the 3D view as the
-    // last frame's cameras saw it (before the first frame: the cameras as they are) under the
-    // interface as it is, and returns the window's pixels (RGB, bottom row first); nullptr when not
-    // open.
+    // Draws the window now, outside the frame loop (no step): every camera renders once more, with
+    // its render hooks, under the interface as it is; returns the window's pixels (RGB, bottom row
+    // first); nullptr when not open.
     std::shared_ptr<Texture2D> Capture();
     // Capture() written as PNG; false with the reason in `reason`.
     bool SaveScreenshot(const std::filesystem::path& file, std::string* reason = nullptr);

@@ -315,24 +315,13 @@ void SceneView::Draw(glm::ivec2 windowSize) {
         glUseProgram(0);
     }
     meshes.EndFrame();
-    lastViews = std::move(views);
     views.clear();
     drawnMarkers = markers;
     drawnLabels = labels;
     drawnPasses = passes;
-    lastMarkers = markers;
-    lastLabels = labels;
     markers = 0;
     labels = 0;
     passes = 0;
-}
-
-bool SceneView::RepeatLastFrame() {
-    if (lastViews.empty()) return false;
-    views = lastViews;
-    markers = lastMarkers;
-    labels = lastLabels;
-    return true;
 }
 
 void SceneView::DrawView(const View& view, glm::ivec2 windowSize) {

@@ -78,10 +78,6 @@ public:
     // Draws what was recorded since the last Draw, in recording order, into the window's frame
     // buffer (bound, of `windowSize`), and forgets it.
     void Draw(glm::ivec2 windowSize);
-    // Records again what the last drawn frame showed, as it was while its cameras rendered (a
-    // screenshot between frames shows the frame, not the cameras without their render hooks). False
-    // when no frame was drawn yet.
-    bool RepeatLastFrame();
 
     // Annotation objects (boxes, points, routes) in the frame drawn last.
     std::size_t markerCount() const { return drawnMarkers; }
@@ -136,7 +132,6 @@ private:
     TextureCache& textures;
     FontAtlas& fonts;
     std::vector<View> views;
-    std::vector<View> lastViews;
     MeshPass meshes;
     std::unique_ptr<GlProgram> sceneProgram;
     std::map<std::string, std::unique_ptr<GlProgram>> effectPrograms;
@@ -151,8 +146,6 @@ private:
     std::size_t drawnLabels = 0;
     std::size_t passes = 0;
     std::size_t drawnPasses = 0;
-    std::size_t lastMarkers = 0;
-    std::size_t lastLabels = 0;
 };
 
 }  // namespace Tessel::Engine::Desktop

@@ -16,6 +16,10 @@
 #include "mapscene/BlockHolder.h"
 #include "mapscene/TileMeshGlb.h"
 #include "mapscene/TileMeshHolder.h"
+#include "service/CLS.h"
+#include "service/Network/Asset.h"
+#include "engine/http/HttpRequest.h"
+#include "engine/http/UrlText.h"
 
 #include <fmt/format.h>
 
@@ -43,28 +47,96 @@ void DeskReplay::Awake() {
 }
 
 void DeskReplay::LoadTiles() {
-    auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>(true);
     for (const std::string& path : Tiles) {
+        ++tilesListed;
         const auto bytes = Engine::ReadFile(path);
         if (!bytes) {
             failures.push_back(path + ": cannot be read");
             continue;
         }
-        try {
-            auto mesh = std::make_shared<const MapScene::TileMesh>(MapScene::ReadGlbTile(
-                {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}));
-            const std::string blockId = std::filesystem::path(path).stem().string();
-            Engine::GameObject* parent = nullptr;
-            if (tracker) parent = tracker->MapHolder()->Hold({.ID = blockId}, MapScene::LocalTransform{})->gameObject();
-            Engine::GameObject* tileObject = Engine::GameObject::Create("Tile " + blockId, parent);
-            auto* holder = tileObject->AddComponent<MapScene::TileMeshHolder>();
-            holder->Mesh = std::move(mesh);
-            holder->TileUrl = path;
-        } catch (const MapScene::TileMeshError& error) {
-            failures.push_back(path + ": " + error.what());
-        }
+        if (AddTile(std::filesystem::path(path).stem().string(), path, *bytes)) ++tilesLoaded;
     }
     for (const auto& failure : failures) Engine::Log::Error("map tile {}", failure);
+}
+
+MapScene::TileMeshHolder* DeskReplay::AddTile(const std::string& blockId, const std::string& source,
+                                              std::string_view bytes) {
+    try {
+        auto mesh = std::make_shared<const MapScene::TileMesh>(
+            MapScene::ReadGlbTile({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+        auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>(true);
+        Engine::GameObject* parent = nullptr;
+        if (tracker) parent = tracker->MapHolder()->Hold({.ID = blockId}, MapScene::LocalTransform{})->gameObject();
+        Engine::GameObject* tileObject = Engine::GameObject::Create("Tile " + blockId, parent);
+        auto* holder = tileObject->AddComponent<MapScene::TileMeshHolder>();
+        holder->Mesh = std::move(mesh);
+        holder->TileUrl = source;
+        return holder;
+    } catch (const MapScene::TileMeshError& error) {
+        failures.push_back(source + ": " + error.what());
+        return nullptr;
+    }
+}
+
+void DeskReplay::DownloadTiles() {
+    if (!MapService) return;
+    auto cls = std::make_shared<Vela::Service::CLS>(*MapService, false);
+    Engine::Ref<DeskReplay> self = this;
+    cls->GetBlocks(
+        [self, cls](Optional<std::vector<Vela::Service::BlockClusterData>> clusters, Optional<Vela::Service::Network::PageInfo>) {
+            DeskReplay* replay = self.Get();
+            if (replay == nullptr) return;
+            if (clusters.OnNone()) {
+                replay->listingFailed = true;
+                Engine::Log::Error("map tiles: the maps of {} cannot be listed", cls->Info.AppID);
+                replay->ShowTileStatus();
+                return;
+            }
+            replay->OnBlocks(clusters.Value());
+        },
+        Optional<std::string>::CreateNone(), Optional<Vela::Service::Network::PageInfo>::CreateNone());
+    ShowTileStatus();
+}
+
+void DeskReplay::OnBlocks(const std::vector<Vela::Service::BlockClusterData>& clusters) {
+    Engine::Ref<DeskReplay> self = this;
+    for (const auto& cluster : clusters) {
+        for (const auto& tile : cluster.Tiles) {
+            if (tile.Tile.TvmUrl.empty()) continue;
+            // Answers name a block by its storage uuid, so the tile hangs under that.
+            const std::string blockId = tile.Tile.UUID.empty() ? cluster.Shell.ID : tile.Tile.UUID;
+            const std::string url = tile.Tile.TvmUrl;
+            ++tilesListed;
+            downloads.push_back(Vela::Service::Network::Asset::Get(url, [self, blockId, url](const std::string* bytes) {
+                if (DeskReplay* replay = self.Get()) replay->OnTile(blockId, url, bytes);
+            }));
+        }
+    }
+    ShowTileStatus();
+}
+
+void DeskReplay::OnTile(const std::string& blockId, const std::string& url, const std::string* bytes) {
+    const std::string shown = Engine::RedactUrl(url);
+    ++tilesEnded;
+    if (bytes == nullptr) {
+        failures.push_back(shown + ": cannot be downloaded");
+        Engine::Log::Error("map tile {}: cannot be downloaded", shown);
+    } else if (MapScene::TileMeshHolder* holder = AddTile(blockId, url, *bytes)) {
+        ++tilesLoaded;
+        if (TFSPlaybackToolbar* bar = toolbar.Get()) bar->AddMeshTile(holder);
+    } else {
+        Engine::Log::Error("map tile {}", failures.back());
+    }
+    ShowTileStatus();
+}
+
+void DeskReplay::ShowTileStatus() {
+    if (!tileText) return;
+    std::string text = fmt::format("map tiles: {} of {}", tilesLoaded, tilesListed);
+    if (!failures.empty()) text += fmt::format(", {} not had", failures.size());
+    if (tilesEnded < downloads.size()) text += fmt::format(", {} coming", downloads.size() - tilesEnded);
+    if (listingFailed) text += ", the service's maps cannot be listed";
+    tileText->SetText(text);
 }
 
 void DeskReplay::Start() {
@@ -81,6 +153,8 @@ void DeskReplay::Start() {
             Engine::Log::Warning("no ground truth from {}: {}", recording, error.what());
         }
     }
+    ShowTileStatus();
+    DownloadTiles();
     StartCoroutine(AfterToolbarStarts());
 }
 
@@ -137,6 +211,7 @@ void DeskReplay::BindControls() {
     timelineText = FindNamed<Engine::Text>(gameObject(), "Timeline");
     summaryText = FindNamed<Engine::Text>(gameObject(), "TimelineSummary");
     errorText = FindNamed<Engine::Text>(gameObject(), "AnswerError");
+    tileText = FindNamed<Engine::Text>(gameObject(), "TileStatus");
 }
 
 Engine::Routine DeskReplay::AfterToolbarStarts() {

@@ -9,9 +9,11 @@
 // of its object, placed by anchors, coloured by status: StatusColour), "TimelineSummary" ("12
 // answers, 9 Found, replayed 4"; without it the Timeline text shows it) and "AnswerError": for a
 // recording with ground truth, how far the last replayed Found answer put the map from where it truly
-// is ("pose error 0.42 cm, 0.05°"). Tiles are read when the component wakes, before the toolbar
-// starts, and held under the session's map holder as children of their block ("<block id>.glb"),
-// so they move with the located map.
+// is ("pose error 0.42 cm, 0.05°"), and "TileStatus" ("map tiles: 1 of 6, 3 not had, 2 coming"). Tiles are read when the
+// component wakes, before the toolbar starts, and held under the session's map holder as children of
+// their block ("<block id>.glb"), so they move with the located map. With a localization service
+// set, the tiles its maps list (TvmUrl) are downloaded as well and join the mesh overlay as they
+// arrive; a tile that cannot be had is logged and counted, the replay goes on.
 //
 // Ownership: a component of the playback toolbar's object. Thread affinity: main thread.
 #pragma once
@@ -23,13 +25,21 @@
 #include "engine/Routine.h"
 #include "ar/VelaTrackerLocalizationStatus.h"
 #include "localize/PoseError.h"
+#include "service/BlockClusterData.h"
+#include "service/CLSInfo.h"
 
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 namespace Tessel::Engine {
+class HttpRequest;
 class Text;
+}
+namespace Tessel::MapScene {
+class TileMeshHolder;
 }
 
 namespace Tessel::Vela::Validation {
@@ -48,6 +58,7 @@ public:
     std::string Recording;                   // played at the start; empty: the last one opened
     std::vector<std::string> ResultFolders;  // up to two result folders, loaded into the slots
     std::vector<std::string> Tiles;          // .glb tiles named after their block
+    std::optional<Vela::Service::CLSInfo> MapService;  // its maps' tiles are downloaded (signed in already)
     bool AutoPlay = true;
 
     void SetSpeed(double factor);
@@ -84,6 +95,12 @@ private:
     void RebuildTimeline();
     void ShowTimelineText();
     void OnReplayed(const Data::ResolveData& record);
+    void DownloadTiles();
+    void OnBlocks(const std::vector<Vela::Service::BlockClusterData>& clusters);
+    void OnTile(const std::string& blockId, const std::string& url, const std::string* bytes);
+    // Places a tile under its block of the map holder; the holder, or nullptr when the bytes are no tile.
+    MapScene::TileMeshHolder* AddTile(const std::string& blockId, const std::string& source, std::string_view bytes);
+    void ShowTileStatus();
 
     Engine::Ref<TFSPlaybackToolbar> toolbar;
     Engine::Ref<Engine::Text> timeText;
@@ -92,6 +109,12 @@ private:
     Engine::Ref<Engine::Text> errorText;
     std::optional<LocalizationAccuracy> accuracy;
     std::optional<PoseError> lastError;
+    Engine::Ref<Engine::Text> tileText;
+    std::vector<std::shared_ptr<Engine::HttpRequest>> downloads;
+    std::size_t tilesListed = 0;
+    std::size_t tilesLoaded = 0;
+    std::size_t tilesEnded = 0;  // downloads that ended, well or not
+    bool listingFailed = false;
     std::vector<Mark> marks;
     std::vector<std::string> failures;
     std::size_t marksFromRecords = 0;

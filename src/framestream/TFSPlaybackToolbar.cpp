@@ -172,17 +172,11 @@ void TFSPlaybackToolbar::BindControls() {
 void TFSPlaybackToolbar::SetUpMeshOverlay() {
     Engine::Camera* main = Engine::Camera::main();
     const auto loaded = EditorDelegate::LoadMaterialAtPath(TVMMaterial);
-    const std::shared_ptr<Engine::Material> overlay =
+    overlayMaterial =
         loaded.OnSome() && loaded.Value() ? loaded.Value() : std::make_shared<Engine::Material>("Tessel/TVMMesh");
     if (loaded.OnNone()) Engine::Log::Warning("mesh overlay material {} not found; a plain one is used", TVMMaterial);
     for (MapScene::TileMeshHolder* holder : Engine::GameObject::FindObjectsOfType<MapScene::TileMeshHolder>(true)) {
-        auto copy = std::make_shared<Engine::Material>(*overlay);
-        tvmMaterial.push_back(copy);
-        holder->SetMaterial(copy);
-        auto* depth = gameObject()->AddComponent<AR::DenseSpatialMapDepthRenderer>();
-        depth->Shader = AR::DenseSpatialMapDepthRenderer::DepthShader;
-        depth->MapMeshMaterial = copy;
-        depth->RenderDepthCamera = main;
+        AddMeshTile(holder);
     }
     if (main == nullptr) return;
     auto* events = main->gameObject()->AddComponent<CameraEventHandler>();
@@ -193,6 +187,17 @@ void TFSPlaybackToolbar::SetUpMeshOverlay() {
     postRenderHandle = events->PostRender.Add([this] {
         for (auto& material : tvmMaterial) material->SetColor({1, 1, 1, 1});
     });
+}
+
+void TFSPlaybackToolbar::AddMeshTile(MapScene::TileMeshHolder* holder) {
+    if (holder == nullptr || !overlayMaterial) return;
+    auto copy = std::make_shared<Engine::Material>(*overlayMaterial);
+    tvmMaterial.push_back(copy);
+    holder->SetMaterial(copy);
+    auto* depth = gameObject()->AddComponent<AR::DenseSpatialMapDepthRenderer>();
+    depth->Shader = AR::DenseSpatialMapDepthRenderer::DepthShader;
+    depth->MapMeshMaterial = copy;
+    depth->RenderDepthCamera = Engine::Camera::main();
 }
 
 void TFSPlaybackToolbar::SetPlaying(bool playing) {

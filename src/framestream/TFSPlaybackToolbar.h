@@ -49,6 +49,10 @@ class Text;
 class Toggle;
 }  // namespace Tessel::Engine
 
+namespace Tessel::MapScene {
+class TileMeshHolder;
+}
+
 namespace Tessel::Vela::Validation {
 
 class TFSPlaybackToolbar : public ResolveUpdateSource {
@@ -78,6 +82,10 @@ public:
     void SwitchTvmDisplay(bool on);
     void SwitchCameraImage(bool on);
     void SwitchAnnotationDisplay(bool on);
+
+    // A mesh tile placed after the toolbar started (downloaded): it gets its overlay material as the
+    // tiles found at the start did. Nothing before the start or when not ready.
+    void AddMeshTile(MapScene::TileMeshHolder* holder);
 
     // Desk replay beyond the toolbar's buttons: jump to a time, or step whole frames (paused).
     void SeekTo(float seconds);
@@ -121,6 +129,7 @@ private:
     bool tvmHidden = false;
     float preAspect = 0;
     std::vector<std::shared_ptr<Engine::Material>> tvmMaterial;
+    std::shared_ptr<Engine::Material> overlayMaterial;  // the one copied per tile
     std::array<std::unique_ptr<ResolveDataPlayer>, 2> resolveDataPlayer;
     Engine::EventHandle frameChangeHandle, frameUpdateHandle, preRenderHandle, postRenderHandle;
     Engine::Ref<Engine::Component> cameraEvents;

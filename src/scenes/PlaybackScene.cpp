@@ -116,6 +116,7 @@ GameObject* BuildToolbarCanvas() {
     BarText(bar, "TFSProgress", "00:00 / 00:00", 32, {1, 0}, {-240, 262}, {440, 44}, TextAnchor::MiddleLeft);
     BarText(bar, "PlayerTime", "", 24, {1, 0}, {-240, 224}, {440, 34}, TextAnchor::MiddleLeft);
     BarText(bar, "TimelineSummary", "", 24, {1, 0}, {-240, 190}, {440, 34}, TextAnchor::MiddleLeft);
+    BarText(bar, "TileStatus", "", 20, {1, 0}, {-240, 287}, {440, 24}, TextAnchor::MiddleLeft);
 
     // Switches, mesh opacity and the pose error of the last answer.
     float x = 100;
@@ -209,6 +210,7 @@ void BuildPlaybackScene(const PlaybackSceneSettings& settings) {
     desk->Recording = settings.recording;
     desk->ResultFolders = settings.resultFolders;
     desk->Tiles = settings.tiles;
+    desk->MapService = settings.service;
     desk->AutoPlay = settings.autoPlay;
     canvas->AddComponent<Validation::TFSPlaybackToolbar>();
     canvas->AddComponent<Validation::ToolbarEditorControl>();

@@ -7,6 +7,10 @@
 // Thread affinity: main thread.
 #pragma once
 
+#include "service/CLSInfo.h"
+
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@ struct PlaybackSceneSettings {
     std::string recording;                   // empty: the recording opened last (settings)
     std::vector<std::string> resultFolders;  // up to two
     std::vector<std::string> tiles;          // .glb map tiles named after their block
+    std::optional<Vela::Service::CLSInfo> service;  // signed in: its maps' tiles are downloaded
     bool autoPlay = false;
 };
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 
 namespace {
@@ -131,6 +132,40 @@ TEST_F(PlayCommandTest, PauseSeekStepAndSpeedMoveThePlayerTime) {
     EXPECT_NE(DumpTexts(Dump("slow.json")).find("x0.25"), std::string::npos);
     // 0.4 s at a quarter speed (and a frame or two of waiting around it) moves about 0.1 s.
     EXPECT_NEAR(PlayerTime(Dump("slow.json")), 1.5, 0.03);
+}
+
+TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndJoinTheOverlay) {
+    Tessel::Vela::Testing::LocalCloudProcess::Options options;
+    options.World = *folder / "world";
+    Tessel::Vela::Testing::LocalCloudProcess cloud(options);
+    const auto network = *folder / "network-play.json";
+    std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
+    const auto steps = *folder / "tiles.jsonl";
+    // The sample world lists six tiles; only the walk's block has one (written by tfs synth --world).
+    std::ofstream(steps) << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TileStatus\", \"equals\": \"map tiles: 1 of 6, 5 not had\", \"timeout\": 20}\n"
+                            "{\"dump\": \"" + Dump("tiles.json").string() + "\"}\n";
+    const auto run = RunToolboxCommand({"--headless", "--network", network.string(), "--data-dir", (*folder / "data").string(),
+                                        "--ui-script", steps.string(), "play", (*folder / "walk.tfs").string(), "--paused",
+                                        "--user", "demo", "--app-id", Lobby},
+                                       std::string(Password) + "\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    // The downloaded tile hangs under its block of the map holder.
+    EXPECT_NE(run.err.find("map tile https://download.vela.example/tiles/0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02.glb: cannot be downloaded"),
+              std::string::npos)
+        << run.err;
+    std::ifstream in(Dump("tiles.json"));
+    const std::string dump{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(dump.find("MapHolder/BlockRoot/0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01/Tile 0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01"),
+              std::string::npos);
+    EXPECT_EQ(run.err.find(Password), std::string::npos);
+
+    // A wrong password: the command fails before any window or scene.
+    const auto refused = RunToolboxCommand({"--headless", "--network", network.string(), "--data-dir",
+                                            (*folder / "data").string(), "play", (*folder / "walk.tfs").string(),
+                                            "--user", "demo", "--app-id", Lobby},
+                                           "wrong\n");
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.err.find("sign-in failed"), std::string::npos) << refused.err;
 }
 
 TEST_F(PlayCommandTest, OnAndroidTheToolbarOnlyWarns) {
