@@ -4,8 +4,8 @@
 #include "scenes/MenuScene.h"
 #include "scenes/PlaybackScene.h"
 #include "scenes/RecordToolScenes.h"
-#include "scenes/UnavailableToolScene.h"
 #include "scenes/ValidationToolARScene.h"
+#include "scenes/ValidationToolScene.h"
 #include "shell/VelaToolBoxMenu.h"
 #include "validation/MapValidationTool.h"
 
@@ -16,16 +16,7 @@ using Validation::MapValidationTool;
 
 void RegisterToolboxScenes(DesktopFrameSource frameSource) {
     SceneManager::RegisterScene(VelaToolBoxMenu::Scenes[0], BuildMenuScene);
-    const struct {
-        const std::string& scene;
-        const char* tool;
-    } unavailable[] = {
-        {MapValidationTool::Scenes[0], "地图验证"},
-    };
-    for (const auto& entry : unavailable) {
-        std::string tool = entry.tool;
-        SceneManager::RegisterScene(entry.scene, [tool] { BuildUnavailableToolScene(tool); });
-    }
+    SceneManager::RegisterScene(MapValidationTool::Scenes[0], BuildValidationToolScene);
     SceneManager::RegisterScene(MapValidationTool::Scenes[1], [frameSource] { BuildValidationToolARScene(frameSource); });
     RecordSceneSettings recording;
     // The recording scenes have the camera device already; the walk comes after it.

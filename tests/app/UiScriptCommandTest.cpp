@@ -49,7 +49,7 @@ TEST_F(UiScriptCommand, FailuresNameTheFileTheLineAndTheStep) {
     } cases[] = {
         {"{\"wait\": {\"frames\": 1}}\n{\"waitActive\": \"Canvas/Nowhere\", \"timeout\": 0.2}\n", {},
          ":2: wait until Canvas/Nowhere is active: timed out after 0.2 s"},
-        {"{\"click\": \"Canvas/Title\"}\n", {}, ":1: click Canvas/Title: the object has no Button or Toggle"},
+        {"{\"click\": \"Canvas/Title\"}\n", {}, ":1: click Canvas/Title: neither the object nor one it lies on has a Button or Toggle"},
         {"{\"screenshot\": \"x.png\"}\n", {}, ":1: screenshot x.png: screenshots need the window"},
         {"{\"wait\": {\"frames\": 50}}\n", {"--frames", "5"}, ":1: wait 50 frames: the run ended before the step was done"},
         {"{\"click\": }\n", {}, "steps.jsonl:1: "},

@@ -175,9 +175,10 @@ TEST_F(UiScriptRunTest, ClickWaitsUntilTheButtonCanBePressedAndPressesItOnce) {
             frameEnabled = 20;
         }
     });
-    EXPECT_FALSE(Run("{\"click\": \"Canvas/Go\"}\n{\"click\": \"Canvas/Switch\"}\n"));
+    GameObject::Create("Caption", button->gameObject())->AddComponent<Text>("去");
+    EXPECT_FALSE(Run("{\"click\": \"Canvas/Go\"}\n{\"click\": \"Canvas/Switch\"}\n{\"click\": \"Canvas/Go/Caption\"}\n"));
     EXPECT_EQ(frameEnabled, 20);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks, 2);  // once by its path, once through its caption
     EXPECT_TRUE(toggle->isOn());
     EXPECT_NE(progress.str().find("ui-script: line 1: click Canvas/Go"), std::string::npos);
 }
@@ -221,7 +222,7 @@ TEST_F(UiScriptRunTest, AMissingVariableOrAWrongControlFailsAtOnceNamingTheStep)
         const char* message;
     } cases[] = {
         {"{\"type\": {\"env\": \"NOPE\"}, \"into\": \"Canvas/Name\"}", "t.jsonl:1: type $NOPE into Canvas/Name: the environment variable NOPE is not set"},
-        {"{\"click\": \"Canvas/Label\"}", "t.jsonl:1: click Canvas/Label: the object has no Button or Toggle"},
+        {"{\"click\": \"Canvas/Label\"}", "t.jsonl:1: click Canvas/Label: neither the object nor one it lies on has a Button or Toggle"},
         {"{\"choose\": \"Canvas/Choice\", \"option\": 3}", "the Dropdown has 3 options"},
         {"{\"screenshot\": \"x.png\"}", "screenshots need the window"},
     };

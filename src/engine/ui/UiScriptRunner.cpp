@@ -120,9 +120,12 @@ UiScriptRunner::Outcome UiScriptRunner::Run(const UiStep& step) {
     case UiStepKind::Click: {
         GameObject* object = FindByPath(step.path, false);
         if (!object) return Outcome::Pending;
-        if (auto* button = object->GetComponent<Button>()) return button->Click() ? Outcome::Done : Outcome::Pending;
-        if (auto* toggle = object->GetComponent<Toggle>()) return toggle->Click() ? Outcome::Done : Outcome::Pending;
-        throw StepFailure{"the object has no Button or Toggle to click"};
+        // A press on a label reaches the control it lies on, as a pointer would.
+        for (GameObject* at = object; at; at = at->parent()) {
+            if (auto* button = at->GetComponent<Button>()) return button->Click() ? Outcome::Done : Outcome::Pending;
+            if (auto* toggle = at->GetComponent<Toggle>()) return toggle->Click() ? Outcome::Done : Outcome::Pending;
+        }
+        throw StepFailure{"neither the object nor one it lies on has a Button or Toggle to click"};
     }
     case UiStepKind::Choose: {
         GameObject* object = FindByPath(step.path, false);

@@ -1,0 +1,315 @@
+#include "shell/AnnotationSelectionView.h"
+
+#include "engine/Screen.h"
+#include "engine/ui/GridLayoutGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "service/GlobalConfig.h"
+
+namespace Tessel::Vela::Toolbox {
+
+using Engine::Color;
+using Engine::GameObject;
+using Engine::Ref;
+using Engine::RectTransform;
+using Service::AnnotationData;
+using Service::CLSInfo;
+
+namespace {
+
+constexpr Color Grey{0.5f, 0.5f, 0.5f, 1};
+const Service::VersionNumber MinimumServiceVersion{3, 0};
+
+Engine::Text* LabelOf(GameObject* object) {
+    if (!object || object->childCount() == 0) return nullptr;
+    return object->GetChild(0)->GetComponent<Engine::Text>();
+}
+
+void SetCellSize(GameObject* container, float width) {
+    if (!container) return;
+    if (auto* grid = container->GetComponent<Engine::GridLayoutGroup>()) grid->cellSize = {width, AnnotationSelectionView::RowHeight};
+}
+
+}  // namespace
+
+void AnnotationSelectionView::Awake() {
+    Ref<AnnotationSelectionView> self = this;
+    if (CLSButton) CLSButton->onClick.Add([self] {
+            if (self) self->OpenCLSList();
+        });
+    if (NoAnnoButton) NoAnnoButton->onClick.Add([self] {
+            if (self) self->ChooseNoAnnotation();
+        });
+}
+
+void AnnotationSelectionView::OnEnable() {
+    devCenter = std::make_unique<Service::DevCenter>(GlobalConfig::AccessInfo.ValueOrDefault({}),
+                                                     GlobalConfig::Token.ValueOrDefault(""), false);
+    SetCellSize(AnnotationList.Get(), RowWidth(AnnotationListScrollView));
+    if (CLSButton) CLSButton->SetInteractable(false);
+    if (NoAnnoButton) NoAnnoButton->SetInteractable(false);
+    SetServiceLabel(LoadingText, Grey);
+    CloseCLSList();
+    clsSelection.reset();
+    ClearList(AnnotationList.Get());
+
+    const auto chosen = GlobalConfig::SelectedConfig;
+    if (chosen && chosen->CLSInfo.OnSome()) {
+        // Back from the AR scene: the last service again, its sets reloaded.
+        if (CLSButton) CLSButton->SetInteractable(true);
+        ChooseService(chosen->CLSInfo, false);
+        return;
+    }
+    Ref<AnnotationSelectionView> self = this;
+    devCenter->GetVelaCLSList(MinimumServiceVersion, [self](Optional<std::vector<Service::CLSGroupInfo>> groups,
+                                                           Optional<std::vector<CLSInfo>> infos) {
+        if (!self) return;
+        if (self->CLSButton) self->CLSButton->SetInteractable(true);
+        if (groups.OnNone() || infos.OnNone()) {
+            self->ChooseService({}, true);
+            return;
+        }
+        for (const CLSInfo& info : infos.Value()) {
+            if (info.Accessible()) {
+                self->ChooseService(info, false);
+                return;
+            }
+        }
+        self->ChooseService({}, false);
+    });
+}
+
+void AnnotationSelectionView::Update() {
+    auto* rect = GetComponent<RectTransform>();
+    if (!rect) return;
+    const float height = static_cast<float>(Engine::Screen::height());
+    const float top = Engine::Screen::isPortrait() && height > 0 ? 1 - Engine::Screen::safeArea().y / height : 1;
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, top};
+}
+
+void AnnotationSelectionView::SetServiceLabel(const std::string& text, Color color) {
+    if (!CLSButton) return;
+    if (Engine::Text* label = LabelOf(CLSButton->gameObject())) {
+        label->SetText(text);
+        label->color = color;
+    }
+}
+
+void AnnotationSelectionView::ChooseService(const Optional<CLSInfo>& info, bool netError) {
+    if (info.OnNone()) {
+        SetServiceLabel(netError ? NetErrorText : UnknownText, Color::Red());
+        ClearList(AnnotationList.Get());
+        return;
+    }
+    const CLSInfo& service = info.Value();
+    SetServiceLabel(service.Name, Color::Black());
+    if (CLSInputField) CLSInputField->SetText(service.ServerAddress);
+    clsSelection.emplace(++clsSelectIndex, Service::CLS(service, false));
+    LoadAnnotations(clsSelection->Index, 1);
+    BuildAnnotationList();  // the loading row until the first page arrives
+    if (AnnotationListScrollView) AnnotationListScrollView->gameObject()->SetActive(true);
+    if (NoAnnoButton) NoAnnoButton->SetInteractable(true);
+}
+
+void AnnotationSelectionView::LoadAnnotations(std::int32_t selectIndex, std::int32_t page) {
+    if (!clsSelection || clsSelection->Index != selectIndex) return;
+    Ref<AnnotationSelectionView> self = this;
+    clsSelection->CLS.GetAnnotationList(
+        [self, selectIndex](Optional<std::vector<AnnotationData>> sets, Optional<Service::Network::PageInfo> answered) {
+            if (self) self->OnAnnotationPage(selectIndex, sets, answered);
+        },
+        Service::Network::PageInfo{page, PageSize, 0, 0});
+}
+
+void AnnotationSelectionView::OnAnnotationPage(std::int32_t selectIndex,
+                                               const Optional<std::vector<AnnotationData>>& sets,
+                                               const Optional<Service::Network::PageInfo>& page) {
+    if (!clsSelection || clsSelection->Index != selectIndex) return;
+    CLSSelection& selection = *clsSelection;
+    if (sets.OnNone()) {
+        selection.Loaded = true;
+        selection.IsNetError = page.OnNone();
+    } else {
+        selection.Annotations.insert(selection.Annotations.end(), sets.Value().begin(), sets.Value().end());
+        if (page.OnSome() && page.Value().No < page.Value().Pages) {
+            LoadAnnotations(selectIndex, page.Value().No + 1);
+        } else {
+            selection.Loaded = true;
+        }
+    }
+    BuildAnnotationList();
+}
+
+GameObject* AnnotationSelectionView::AddRow(GameObject* parent, const std::string& name, const std::string& labelName,
+                                            const std::string& text, bool interactable, Color color) {
+    GameObject* row = ServerConfigTemplate.Instantiate(parent);
+    row->SetName(name);
+    row->SetActive(true);
+    if (Engine::Text* label = LabelOf(row)) {
+        label->gameObject()->SetName(labelName);
+        label->SetText(text);
+        label->color = color;
+    }
+    if (auto* button = row->GetComponent<Engine::Button>()) button->SetInteractable(interactable);
+    return row;
+}
+
+void AnnotationSelectionView::BuildAnnotationList() {
+    GameObject* list = AnnotationList.Get();
+    if (!list || !clsSelection || !ServerConfigTemplate) return;
+    ClearList(list);
+    const CLSSelection& selection = *clsSelection;
+    Ref<AnnotationSelectionView> self = this;
+    for (const AnnotationData& set : selection.Annotations) {
+        GameObject* row = AddRow(list, set.Name, set.Name, set.Name, true, Color::Black());
+        if (auto* button = row->GetComponent<Engine::Button>()) button->onClick.Add([self, set] {
+                if (self) self->ChooseAnnotation(set);
+            });
+    }
+    const auto sets = static_cast<float>(selection.Annotations.size());
+    bool status = true;
+    if (!selection.Loaded) {
+        AddRow(list, "Status", "Label", LoadingText, false, Grey);
+    } else if (selection.IsNetError) {
+        AddRow(list, "Status", "Label", NetErrorText, false, Color::Red());
+    } else if (selection.Annotations.empty()) {
+        AddRow(list, "Status", "Label", NoDataText, false, Grey);
+    } else {
+        status = false;
+    }
+    SetContentHeight(list, status ? sets * RowPitch + 160 : sets * RowPitch + 30);
+}
+
+void AnnotationSelectionView::OpenCLSList() {
+    clsCandidate.emplace(++clsCandidateIndex);
+    if (SelectInfoView) SelectInfoView->SetActive(true);
+    const std::int32_t index = clsCandidate->Index;
+    Ref<AnnotationSelectionView> self = this;
+    if (devCenter)
+        devCenter->GetVelaCLSList(MinimumServiceVersion, [self, index](Optional<std::vector<Service::CLSGroupInfo>> groups,
+                                                                      Optional<std::vector<CLSInfo>> infos) {
+            if (!self || !self->CLSList || !self->CLSList->activeInHierarchy()) return;
+            if (!self->clsCandidate || self->clsCandidate->Index != index) return;
+            CLSCandidate& candidate = *self->clsCandidate;
+            candidate.Loaded = true;
+            if (groups.OnSome() && infos.OnSome()) {
+                candidate.IsNetError = false;
+                candidate.GroupInfos = groups.Value();
+                candidate.Infos = infos.Value();
+            } else {
+                candidate.IsNetError = true;
+            }
+            self->BuildCLSList();
+        });
+    BuildCLSList();
+}
+
+void AnnotationSelectionView::CloseCLSList() {
+    clsCandidate.reset();
+    ClearList(CLSList.Get());
+    if (SelectInfoView) SelectInfoView->SetActive(false);
+}
+
+void AnnotationSelectionView::BuildCLSList() {
+    GameObject* list = CLSList.Get();
+    if (!list || !clsCandidate || !ServerConfigTemplate || !CLSGroupTemplate) return;
+    ClearList(list);
+    const CLSCandidate& candidate = *clsCandidate;
+    const float width = RowWidth(CLSListScrollView);
+    Ref<AnnotationSelectionView> self = this;
+    float rows = 0;
+    // Group panels stacked from the top of the list, each as high as its rows.
+    auto addPanel = [&](const std::string& title, float height) {
+        GameObject* panel = CLSGroupTemplate.Instantiate(list);
+        panel->SetName(title);
+        panel->SetActive(true);
+        if (panel->childCount() > 0) {
+            GameObject* heading = panel->GetChild(0);
+            heading->SetActive(true);
+            if (auto* text = heading->GetComponent<Engine::Text>()) text->SetText(title);
+        }
+        if (auto* rect = panel->GetComponent<RectTransform>()) {
+            rect->anchorMin = {0, 1};
+            rect->anchorMax = {1, 1};
+            rect->pivot = {0.5f, 1};
+            rect->sizeDelta = {0, height};
+            rect->anchoredPosition = {0, -rows * RowPitch};
+        }
+        SetCellSize(panel, width);
+        return panel;
+    };
+    bool anyAccessible = false;
+    for (const CLSInfo& info : candidate.Infos) anyAccessible = anyAccessible || info.Accessible();
+    for (const Service::CLSGroupInfo& group : candidate.GroupInfos) {
+        std::vector<const CLSInfo*> services;
+        for (const CLSInfo& info : candidate.Infos)
+            if (info.Group.OnSome() && info.Group.Value().IsIDEqual(group) && info.Accessible()) services.push_back(&info);
+        if (services.empty()) continue;
+        const auto count = static_cast<float>(services.size());
+        GameObject* panel = addPanel(group.Name, (count + 1) * RowPitch - 30);
+        rows += count + 1;
+        for (const CLSInfo* service : services) {
+            // Rows carry their group's name; the label carries the service's, so that a path names it.
+            GameObject* row = AddRow(panel, group.Name, service->Name,
+                                     service->Name + " - " + service->MappedVersion + "\n" + service->AppID, true,
+                                     Color::Black());
+            if (auto* button = row->GetComponent<Engine::Button>()) button->onClick.Add([self, info = *service] {
+                    if (!self) return;
+                    self->ChooseService(info, false);
+                    self->CloseCLSList();
+                });
+        }
+    }
+    const auto statusPanel = [&](const char* text, float height, Color color) {
+        GameObject* panel = addPanel("Status", height);
+        AddRow(panel, "Status", "Label", text, false, color);
+        rows += 2;
+    };
+    if (!candidate.Loaded) {
+        statusPanel(LoadingText, 200, Grey);
+    } else if (candidate.IsNetError) {
+        statusPanel(NetErrorText, 230, Color::Red());
+    } else if (!anyAccessible) {
+        statusPanel(NoDataText, 230, Grey);
+    }
+    SetContentHeight(list, rows * RowPitch + 30);
+}
+
+void AnnotationSelectionView::ChooseNoAnnotation() {
+    if (clsSelection) ChooseAnnotation({});
+}
+
+void AnnotationSelectionView::ChooseAnnotation(const Optional<AnnotationData>& annotation) {
+    if (!clsSelection) return;
+    MapValidationToolConfig config;
+    config.CLSInfo = clsSelection->CLS.Info;
+    config.Annotation = annotation;
+    if (CLSToggle && CLSToggle->isOn()) config.CLSAddressReplacement = CLSInputField ? CLSInputField->text() : std::string();
+    GlobalConfig::Select(std::move(config));
+    AnnotationSelected.Raise();
+}
+
+void AnnotationSelectionView::ClearList(GameObject* list) {
+    if (!list) return;
+    // Hidden at once, so that the rest of the frame (and a dump) sees only the new rows.
+    for (GameObject* child : list->children()) {
+        if (!child->activeSelf()) continue;
+        child->SetActive(false);
+        Engine::Destroy(child);
+    }
+}
+
+void AnnotationSelectionView::SetContentHeight(GameObject* list, float height) {
+    GameObject* parent = list->parent();
+    RectTransform* content = parent ? parent->GetComponent<RectTransform>() : nullptr;
+    if (!content) return;
+    content->SetOffsetMin({content->offsetMin().x, -height});
+}
+
+float AnnotationSelectionView::RowWidth(const Ref<Engine::ScrollRect>& area) {
+    auto* rect = area ? area->GetComponent<RectTransform>() : nullptr;
+    return rect ? RowWidthShare * rect->rect().width : 0;
+}
+
+}  // namespace Tessel::Vela::Toolbox

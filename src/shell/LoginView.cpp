@@ -1,0 +1,96 @@
+#include "shell/LoginView.h"
+
+#include "engine/AtomicFile.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/ProtectedStore.h"
+#include "engine/StoredSettings.h"
+#include "service/DevCenter.h"
+#include "shell/MessageTip.h"
+
+namespace Tessel::Vela::Toolbox {
+
+using Engine::InputField;
+using Engine::Log;
+using Engine::ProtectedStore;
+using Engine::StoredSettings;
+
+Optional<std::string> LoginView::StoredPassword() {
+    if (StoredSettings::HasKey(PasswordKey)) {
+        // Left in clear text by an earlier installation: move it, and never keep it in clear, even
+        // where the protected storage cannot take it (the user then types it once more).
+        const std::string legacy = StoredSettings::GetString(PasswordKey);
+        const bool moved = ProtectedStore::Set(PasswordKey, legacy);
+        StoredSettings::DeleteKey(PasswordKey);
+        Log::Info("Moved the stored password out of the stored settings{}",
+                  moved ? " into the protected storage" : " (not remembered: no protected storage)");
+        return legacy;
+    }
+    if (auto stored = ProtectedStore::Get(PasswordKey)) return *stored;
+    return {};
+}
+
+void LoginView::Start() {
+    if (Username) Username->SetText(StoredSettings::GetString(UsernameKey));
+    if (Password) Password->SetText(StoredPassword().ValueOrDefault(""));
+}
+
+void LoginView::Update() {
+    if (inFlight) return;
+    if (Engine::Input::GetKeyDown(Engine::KeyCode::Tab) && Username && Password) {
+        InputField* from = Username->isFocused() ? Username.Get() : Password.Get();
+        InputField* to = from == Username.Get() ? Password.Get() : Username.Get();
+        from->DeactivateInputField();
+        to->ActivateInputField();
+    } else if (Engine::Input::GetKeyDown(Engine::KeyCode::Return)) {
+        Login();
+    }
+}
+
+void LoginView::SetLocked(bool locked) {
+    if (Username) Username->readOnly = locked;
+    if (Password) Password->readOnly = locked;
+    if (Button) Button->SetInteractable(!locked);
+}
+
+void LoginView::Login() {
+    if (inFlight || !Username || !Password) return;
+    const std::string username = Username->text();
+    const std::string password = Password->text();
+    if (username.empty() || password.empty()) {
+        MessageTip::EnqueueMessage(EmptyFieldsTip, 3);
+        return;
+    }
+    Service::AccountInfo account{username, password};
+    SetLocked(true);
+    inFlight = true;
+    Engine::Ref<LoginView> self = this;
+    Service::DevCenter::Login(account, [self, username, password](Optional<Service::AccessInfo> access,
+                                                                  Optional<std::string> token) {
+        if (self) self->OnAnswer(username, password, access, token);
+    });
+}
+
+void LoginView::OnAnswer(const std::string& username, const std::string& password,
+                         const Optional<Service::AccessInfo>& access, const Optional<std::string>& token) {
+    inFlight = false;
+    SetLocked(false);
+    if (access.OnNone()) {
+        MessageTip::EnqueueMessage(FailedTip, 3);
+        return;
+    }
+    StoredSettings::SetString(UsernameKey, username);
+    ProtectedStore::Set(PasswordKey, password);
+    if (config && config->eIdentifier != username) {
+        config->eToggle = false;
+        config->eIdentifier = username;
+        try {
+            config->Save();
+        } catch (const Engine::FileError& error) {
+            Log::Error("The settings could not be saved: {}", error.what());
+        }
+    }
+    LoginSuccessed.Raise(access.Value(), token);
+}
+
+}  // namespace Tessel::Vela::Toolbox

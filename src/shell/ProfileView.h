@@ -1,0 +1,58 @@
+// ProfileView: who is signed in, the AR SDK versions, the AR settings of the settings file, the
+// profiling switch and sign-out.
+//
+// Each time the view is shown it fills the user name and the versions, shows the three AR choice
+// lists and the auto-focus switch from the settings (a change writes the setting at once), hides the
+// profiling switch and asks the portal whether the user holds right 99: only a 200 answer shows the
+// switch, set to `eToggle`; from then on flipping it sets `eToggle` and `eIdentifier` (the shown user
+// name). Each time it is hidden it saves the settings file. Sign-out empties the sign-in of
+// GlobalConfig and raises ExitLogin; the stored user name and password stay.
+//
+// Ownership: a component of the view's object; fields are weak references set in the scene, and
+// `config` is the settings record the scene hands in. Thread affinity: main thread only.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Ref.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "localize/Config.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Tessel::Vela::Toolbox {
+
+class ProfileView : public Engine::Component {
+public:
+    Engine::Ref<Engine::Text> Username;
+    Engine::Ref<Engine::Text> Version;
+    Engine::Ref<Engine::Toggle> UseEToggle;
+    Engine::Ref<Engine::Dropdown> AREngineDropdown;
+    Engine::Ref<Engine::Dropdown> ARKitARCoreDropdown;
+    Engine::Ref<Engine::Dropdown> AndroidARDropdown;
+    Engine::Ref<Engine::Toggle> AutoFocusToggle;
+    Validation::Config* config = nullptr;
+
+    Engine::Event<> ExitLogin;
+
+    // The sign-out button's action.
+    void ExitAccountLogin();
+    // "TOUP <plugin version>\nOptic <AR engine version>".
+    static std::string VersionText();
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    void OnRightAnswer(std::uint32_t opening, bool holdsRight);
+
+    std::uint32_t openings = 0;
+    bool switchBound = false;
+};
+
+}  // namespace Tessel::Vela::Toolbox
