@@ -30,6 +30,7 @@ constexpr Color DialogColor{0.16f, 0.18f, 0.24f, 1};
 Text* Heading(GameObject* parent, const std::string& name, const std::string& text, glm::vec2 centre, int size = 56) {
     Text* label = CreateLabel(parent, name, text, size);
     Place(label->gameObject(), centre, {1000, size * 1.6f});
+    label->raycastTarget = false;  // wide headings must not catch presses meant for buttons beside them
     return label;
 }
 
@@ -195,7 +196,7 @@ void BuildValidationToolScene() {
     Validation::Config& config = Validation::Config::Instance();
 
     Ref<SceneLoader> loader = root->AddComponent<SceneLoader>();
-    PlacedButton(root, "BackButton", "返回", {-380, 880}, {240, 100}, [loader] {
+    PlacedButton(root, "MenuButton", "返回", {-380, 880}, {240, 100}, [loader] {
         if (loader) loader->LoadMenu();
     });
     Heading(root, "Title", "地图验证", {0, 880}, 56);

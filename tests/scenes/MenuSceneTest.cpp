@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,10 +50,11 @@ TEST(ToolboxScenes, EveryLoaderOpensARegisteredScene) {
 TEST(MenuScene, ButtonsLoadTheirToolsAndTheToolsLeadBack) {
     EngineScope engine;
     Scenes::RegisterToolboxScenes();
-    const std::vector<std::pair<std::string, std::string>> presses{
-        {"ValidationButton", "ValidationTool"},
+    // The validation tool opens on its sign-in.
+    const std::vector<std::tuple<std::string, std::string, std::string>> presses{
+        {"ValidationButton", "ValidationTool", "LoginView"},
     };
-    for (const auto& [buttonName, scene] : presses) {
+    for (const auto& [buttonName, scene, shown] : presses) {
         SceneLoader::LoadVelaBoxMenu();
         FrameLoop::Step();
         FrameLoop::Step();
@@ -60,9 +63,7 @@ TEST(MenuScene, ButtonsLoadTheirToolsAndTheToolsLeadBack) {
         ASSERT_TRUE(button->Click());
         FrameLoop::Step();
         EXPECT_EQ(SceneManager::ActiveSceneName(), scene);
-        GameObject* message = GameObject::Find("Message");
-        ASSERT_NE(message, nullptr);
-        EXPECT_EQ(message->GetComponent<Text>()->text(), Scenes::UnavailableToolText);
+        EXPECT_NE(GameObject::Find(shown), nullptr) << scene;
         ASSERT_NE(ButtonNamed("MenuButton"), nullptr);
         ButtonNamed("MenuButton")->Click();
         FrameLoop::Step();

@@ -1,0 +1,332 @@
+// The validation menu scene against vela-localcloud: sign-in and its failures, the profile view and
+// its rights question, the service and annotation choice, the on-site question and the way into the
+// AR scene, sign-out and coming back.
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/FrameLoop.h"
+#include "engine/GameObject.h"
+#include "engine/SceneManager.h"
+#include "engine/StoredSettings.h"
+#include "engine/TemporaryFolder.h"
+#include "engine/XRLoader.h"
+#include "engine/ui/Text.h"
+#include "localize/Config.h"
+#include "scenes/ToolboxScenes.h"
+#include "service/CloudFixture.h"
+#include "service/GlobalConfig.h"
+#include "shell/AnnotationSelectionView.h"
+#include "shell/LoginView.h"
+#include "shell/MainController.h"
+#include "shell/MessageTip.h"
+#include "shell/ProfileView.h"
+#include "shell/SelectionView.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace Tessel::Vela::Toolbox {
+namespace {
+
+using namespace Engine;
+using Service::Testing::CloudTest;
+using Service::Testing::DemoPassword;
+using Service::Testing::DemoUser;
+using Service::Testing::LobbyAppId;
+
+class ValidationMenuTest : public CloudTest {
+protected:
+    void SetUp() override {
+        CloudTest::SetUp();
+        Application::SetPersistentDataPath(data.path());
+        Validation::Config::ResetInstance();
+        GlobalConfig::Reset();
+    }
+    void TearDown() override {
+        Engine::Reset();
+        GlobalConfig::Reset();
+        Validation::Config::ResetInstance();
+        CloudTest::TearDown();
+    }
+
+    void OpenMenu() {
+        Scenes::RegisterToolboxScenes();
+        SceneManager::LoadScene("ValidationTool");
+        FrameLoop::Run(2);
+        login = GameObject::FindObjectOfType<LoginView>(true);
+        profile = GameObject::FindObjectOfType<ProfileView>(true);
+        selection = GameObject::FindObjectOfType<AnnotationSelectionView>(true);
+        question = GameObject::FindObjectOfType<SelectionView>(true);
+        ASSERT_TRUE(login && profile && selection && question);
+    }
+    // Steps frames (completing exchanges) until `done` holds; false after 20 s.
+    static bool StepUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            FrameLoop::Step();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        return true;
+    }
+    bool SignIn(const std::string& user = DemoUser, const std::string& password = DemoPassword) {
+        login->Username->SetText(user);
+        login->Password->SetText(password);
+        login->Login();
+        return StepUntil([this] { return !login->signingIn(); });
+    }
+    static std::string Tip() {
+        MessageTip* tip = MessageTip::Active();
+        if (!tip || !tip->MsgTip || !tip->MsgTip->activeSelf()) return "";
+        return tip->MsgTip->GetComponentInChildren<Text>(true)->text();
+    }
+    static bool Shown(const Component* view) { return view && view->gameObject()->activeSelf(); }
+    // The rows of the annotation list that are not being destroyed, by their names.
+    std::vector<std::string> AnnotationRows() const {
+        std::vector<std::string> names;
+        for (GameObject* row : selection->AnnotationList->children())
+            if (row->activeSelf() && !row->destroyPending()) names.push_back(row->name());
+        return names;
+    }
+    Validation::Config SavedConfig() const { return Validation::Config::Load(Validation::Config::path()); }
+
+    Engine::Testing::TemporaryFolder data;
+    LoginView* login = nullptr;
+    ProfileView* profile = nullptr;
+    AnnotationSelectionView* selection = nullptr;
+    SelectionView* question = nullptr;
+};
+
+TEST_F(ValidationMenuTest, EmptyFieldsAskForBothWithoutARequest) {
+    OpenMenu();
+    for (const auto& [user, password] : {std::pair{"", "x"}, std::pair{"demo", ""}}) {
+        login->Username->SetText(user);
+        login->Password->SetText(password);
+        login->Login();
+        FrameLoop::Step();
+        EXPECT_EQ(Tip(), LoginView::EmptyFieldsTip);
+        EXPECT_FALSE(login->signingIn());
+    }
+    EXPECT_TRUE(NewRequests("/user/login").empty());
+}
+
+TEST_F(ValidationMenuTest, FailedSignInsKeepTheLastGoodCredentialsAndUnlockTheForm) {
+    StoredSettings::SetString(LoginView::UsernameKey, "earlier");
+    OpenMenu();
+    EXPECT_EQ(login->Username->text(), "earlier");
+    const struct {
+        const char* user;
+        const char* password;
+        nlohmann::json faults;
+    } cases[] = {
+        {"demo", "wrong", nlohmann::json::array()},
+        {"   ", "spaces are a name", nlohmann::json::array()},  // not empty: sent as it is
+        {DemoUser, DemoPassword, {{"kind", "close"}, {"pathPrefix", "/user/login"}}},
+    };
+    for (const auto& c : cases) {
+        SetFaults(c.faults);
+        login->Username->SetText(c.user);
+        login->Password->SetText(c.password);
+        login->Login();
+        EXPECT_TRUE(login->signingIn());
+        EXPECT_TRUE(login->Username->readOnly);
+        EXPECT_FALSE(login->Button->interactable());
+        ASSERT_TRUE(StepUntil([this] { return !login->signingIn(); }));
+        FrameLoop::Step();
+        EXPECT_EQ(Tip(), LoginView::FailedTip) << c.user;
+        EXPECT_FALSE(login->Username->readOnly);
+        EXPECT_TRUE(login->Button->interactable());
+        EXPECT_TRUE(Shown(login));
+        EXPECT_FALSE(GlobalConfig::SignedIn());
+        EXPECT_EQ(StoredSettings::GetString(LoginView::UsernameKey), "earlier");
+        MessageTip::ClearMessage();
+    }
+    // Each attempt reached the portal (a closed connection may be tried twice by the transport).
+    EXPECT_GE(NewRequests("/user/login").size(), 3u);
+}
+
+TEST_F(ValidationMenuTest, TheProfileOpensByItselfOnlyAfterTheFirstSignInOfAnInstallation) {
+    OpenMenu();
+    ASSERT_TRUE(SignIn());
+    EXPECT_TRUE(GlobalConfig::SignedIn());
+    EXPECT_EQ(GlobalConfig::Token.ValueOrDefault(""), Service::Testing::DemoToken);
+    EXPECT_FALSE(Shown(login));
+    EXPECT_TRUE(Shown(selection));
+    EXPECT_TRUE(Shown(profile));
+    EXPECT_FALSE(SavedConfig().firstUse);
+    EXPECT_EQ(StoredSettings::GetString(LoginView::UsernameKey), DemoUser);
+
+    // Sign-out from the profile: the login view again, the choice forgotten, the user name kept.
+    GlobalConfig::Select(MapValidationToolConfig{});
+    profile->ExitAccountLogin();
+    EXPECT_FALSE(GlobalConfig::SignedIn());
+    EXPECT_TRUE(Shown(login));
+    EXPECT_FALSE(Shown(selection));
+    EXPECT_FALSE(Shown(profile));
+    EXPECT_TRUE(GlobalConfig::SelectedConfig->CLSInfo.OnNone());
+
+    ASSERT_TRUE(SignIn());
+    EXPECT_TRUE(Shown(selection));
+    EXPECT_FALSE(Shown(profile));
+}
+
+TEST_F(ValidationMenuTest, ProfilingIsSwitchedOffWhenAnotherUserSignsIn) {
+    for (const auto& [owner, staysOn] : {std::pair{"someone else", false}, std::pair{"demo", true}}) {
+        auto& config = Validation::Config::Instance();
+        config.firstUse = false;
+        config.eToggle = true;
+        config.eIdentifier = owner;
+        config.Save();
+        OpenMenu();
+        ASSERT_TRUE(SignIn());
+        EXPECT_EQ(config.eToggle, staysOn) << owner;
+        EXPECT_EQ(SavedConfig().eToggle, staysOn) << owner;
+        EXPECT_EQ(SavedConfig().eIdentifier, staysOn ? owner : DemoUser);
+        Engine::Reset();
+        GlobalConfig::Reset();
+    }
+}
+
+TEST_F(ValidationMenuTest, TheProfilingSwitchIsShownOnlyForARight99Answer) {
+    OpenMenu();
+    ASSERT_TRUE(SignIn());
+    ASSERT_TRUE(Shown(profile));
+    ASSERT_TRUE(StepUntil([this] { return profile->UseEToggle->gameObject()->activeSelf(); }));
+    const auto rights = NewRequests("/user/right/own/99");
+    ASSERT_FALSE(rights.empty());
+
+    for (int status : {204, 403}) {
+        SetFaults({{"kind", "error"}, {"pathPrefix", "/user/right"}, {"status", status}, {"body", ""}});
+        profile->gameObject()->SetActive(false);
+        const std::size_t before = NewRequests("/user/right").size();
+        profile->gameObject()->SetActive(true);
+        EXPECT_FALSE(profile->UseEToggle->gameObject()->activeSelf());
+        ASSERT_TRUE(StepUntil([&] { return NewRequests("/user/right").size() > before; }));
+        FrameLoop::Run(30);
+        EXPECT_FALSE(profile->UseEToggle->gameObject()->activeSelf()) << status;
+    }
+}
+
+TEST_F(ValidationMenuTest, ClosingTheProfileSavesTheSettingsAndChoicesWriteThemAtOnce) {
+    OpenMenu();
+    ASSERT_TRUE(SignIn());
+    ASSERT_TRUE(StepUntil([this] { return profile->UseEToggle->gameObject()->activeSelf(); }));
+    profile->AREngineDropdown->Choose(1);
+    profile->AutoFocusToggle->Click();
+    profile->UseEToggle->Click();
+    auto& config = Validation::Config::Instance();
+    EXPECT_EQ(config.arengine, 1);
+    EXPECT_FALSE(config.autoFocus);
+    EXPECT_TRUE(config.eToggle);
+    EXPECT_EQ(config.eIdentifier, DemoUser);
+    EXPECT_EQ(SavedConfig().arengine, 0);  // not yet on disk
+    profile->gameObject()->SetActive(false);
+    EXPECT_EQ(SavedConfig().arengine, 1);
+    EXPECT_TRUE(SavedConfig().eToggle);
+}
+
+TEST_F(ValidationMenuTest, AServiceWithTwoPagesOfSetsGrowsPageByPageThenTheAnswerLeadsToTheArScene) {
+    OpenMenu();
+    ASSERT_TRUE(SignIn());
+    profile->gameObject()->SetActive(false);
+    // Lobby, the first accessible service, has 12 sets: 10 with the loading row, then all 12.
+    std::vector<std::size_t> seen;
+    ASSERT_TRUE(StepUntil([&] {
+        const auto rows = AnnotationRows();
+        if (seen.empty() || seen.back() != rows.size()) seen.push_back(rows.size());
+        return rows.size() == 12 && rows.back() != "Status";
+    }));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 11u), seen.end());  // 10 sets + "加载中..."
+    EXPECT_EQ(selection->CLSButton->gameObject()->GetChild(0)->GetComponent<Text>()->text(), "Lobby");
+    const auto pages = NewRequests("/cls/arannotations");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0]["query"]["pageNum"], "1");
+    EXPECT_EQ(pages[1]["query"]["pageNum"], "2");
+    EXPECT_EQ(pages[1]["query"]["pageSize"], "10");
+
+    // The switch on with an empty address stores the empty text, not "none".
+    selection->CLSToggle->SetIsOn(true);
+    selection->CLSInputField->SetText("");
+    selection->AnnotationList->FindChild("Lobby draft 12")->GetComponent<Button>()->Click();
+    const auto chosen = GlobalConfig::SelectedConfig;
+    EXPECT_EQ(chosen->CLSInfo.Value().AppID, LobbyAppId);
+    EXPECT_EQ(chosen->Annotation.Value().Name, "Lobby draft 12");
+    EXPECT_EQ(chosen->CLSAddressReplacement, Optional<std::string>(std::string()));
+
+    ASSERT_TRUE(Shown(question));
+    EXPECT_EQ(question->mainText->text(), MainController::OnSiteQuestion);
+    question->buttonList[1].button->Click();  // 否
+    EXPECT_TRUE(GlobalConfig::AllowNoTfsRemote);
+    EXPECT_TRUE(XRLoader::initialized());
+    FrameLoop::Step();
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "ValidationToolAR");
+}
+
+TEST_F(ValidationMenuTest, ComingBackSignedInSkipsTheLoginAndStartsFromTheLastChoice) {
+    OpenMenu();
+    ASSERT_TRUE(SignIn());
+    profile->gameObject()->SetActive(false);
+    ASSERT_TRUE(StepUntil([&] { return AnnotationRows().size() == 12; }));
+    selection->NoAnnoButton->Click();
+    EXPECT_TRUE(GlobalConfig::SelectedConfig->Annotation.OnNone());
+    EXPECT_TRUE(GlobalConfig::SelectedConfig->CLSAddressReplacement.OnNone());
+    question->buttonList[0].button->Click();  // 是
+    EXPECT_FALSE(GlobalConfig::AllowNoTfsRemote);
+    FrameLoop::Step();
+    ASSERT_EQ(SceneManager::ActiveSceneName(), "ValidationToolAR");
+
+    const std::size_t listsBefore = NewRequests("/cloud/vela-blocks/groups").size();
+    OpenMenu();
+    EXPECT_FALSE(XRLoader::initialized());  // stopped once the AR scene was left
+    EXPECT_FALSE(Shown(login));
+    EXPECT_TRUE(Shown(selection));
+    EXPECT_EQ(selection->CLSButton->gameObject()->GetChild(0)->GetComponent<Text>()->text(), "Lobby");
+    ASSERT_TRUE(StepUntil([&] { return AnnotationRows().size() == 12 && AnnotationRows().back() != "Status"; }));
+    EXPECT_EQ(NewRequests("/cloud/vela-blocks/groups").size(), listsBefore);  // no service list asked for
+}
+
+TEST_F(ValidationMenuTest, TheServicePanelListsAccessibleServicesByGroupAndDropsLateAnswers) {
+    OpenMenu();
+    ASSERT_TRUE(SignIn());
+    profile->gameObject()->SetActive(false);
+    ASSERT_TRUE(StepUntil([&] { return selection->CLSButton->interactable(); }));
+    // Closed before its answer: the answer is dropped; opened again: a new request.
+    selection->OpenCLSList();
+    selection->CloseCLSList();
+    FrameLoop::Run(2);
+    selection->OpenCLSList();
+    ASSERT_TRUE(StepUntil([&] { return selection->candidate() && selection->candidate()->Loaded; }));
+    FrameLoop::Step();
+    std::vector<std::string> groups;
+    for (GameObject* panel : selection->CLSList->children())
+        if (panel->activeSelf() && !panel->destroyPending()) groups.push_back(panel->name());
+    EXPECT_EQ(groups, (std::vector<std::string>{"Campus", "Trial"}));  // expired and disabled services left out
+    GameObject* legacy = selection->CLSList->FindChild("Legacy hall");
+    ASSERT_NE(legacy, nullptr);
+    legacy->GetComponentInParent<Button>()->Click();
+    EXPECT_FALSE(selection->SelectInfoView->activeSelf());
+    EXPECT_EQ(selection->CLSButton->gameObject()->GetChild(0)->GetComponent<Text>()->text(), "Legacy hall");
+    ASSERT_TRUE(StepUntil([&] { return selection->selection() && selection->selection()->Loaded; }));
+    FrameLoop::Step();
+    EXPECT_EQ(AnnotationRows(), (std::vector<std::string>{"Legacy route", "Legacy doors"}));
+}
+
+TEST_F(ValidationMenuTest, AFailedServiceListShowsTheNetworkErrorInRed) {
+    OpenMenu();
+    ASSERT_TRUE(SignIn());
+    SetFaults({{"kind", "error"}, {"pathPrefix", "/cloud/vela-blocks/groups"}, {"status", 500}});
+    selection->gameObject()->SetActive(false);
+    selection->gameObject()->SetActive(true);
+    ASSERT_TRUE(StepUntil([&] { return selection->CLSButton->interactable(); }));
+    const Text* label = selection->CLSButton->gameObject()->GetChild(0)->GetComponent<Text>();
+    EXPECT_EQ(label->text(), AnnotationSelectionView::NetErrorText);
+    EXPECT_EQ(label->color, Color::Red());
+    EXPECT_FALSE(selection->NoAnnoButton->interactable());
+    EXPECT_TRUE(AnnotationRows().empty());
+}
+
+}  // namespace
+}  // namespace Tessel::Vela::Toolbox
