@@ -14,25 +14,13 @@ using Detail::Context;
 
 Camera::Camera() = default;
 
-Camera::~Camera() { std::erase(Context().cameras, this); }
+Camera::~Camera() { Context().CameraGone(this); }
 
-void Camera::OnEnable() {
-    auto& context = Context();
-    enableOrder = ++context.cameraEnableCounter;
-    if (std::find(context.cameras.begin(), context.cameras.end(), this) == context.cameras.end()) {
-        context.cameras.push_back(this);
-    }
-}
+void Camera::OnEnable() { Context().CameraEnabled(this); }
 
-void Camera::OnDisable() { std::erase(Context().cameras, this); }
+void Camera::OnDisable() { Context().CameraGone(this); }
 
-std::vector<Camera*> Camera::allCameras() {
-    std::vector<Camera*> result = Context().cameras;
-    std::stable_sort(result.begin(), result.end(), [](const Camera* a, const Camera* b) {
-        return a->depth != b->depth ? a->depth < b->depth : a->enableOrder < b->enableOrder;
-    });
-    return result;
-}
+std::vector<Camera*> Camera::allCameras() { return Context().OrderedCameras(); }
 
 Camera* Camera::main() {
     for (Camera* camera : allCameras()) {
@@ -43,12 +31,12 @@ Camera* Camera::main() {
     return nullptr;
 }
 
-Event<Camera*>& Camera::BeginCameraRendering() { return Context().beginCameraRendering; }
-Event<Camera*>& Camera::EndCameraRendering() { return Context().endCameraRendering; }
-Event<Camera*>& Camera::AnyPreCull() { return Context().anyPreCull; }
-Event<Camera*>& Camera::AnyPostRender() { return Context().anyPostRender; }
+Event<Camera*>& Camera::BeginCameraRendering() { return Context().beginCameraRendering(); }
+Event<Camera*>& Camera::EndCameraRendering() { return Context().endCameraRendering(); }
+Event<Camera*>& Camera::AnyPreCull() { return Context().anyPreCull(); }
+Event<Camera*>& Camera::AnyPostRender() { return Context().anyPostRender(); }
 
-void Camera::SetRenderer(std::function<void(Camera&)> renderer) { Context().renderer = std::move(renderer); }
+void Camera::SetRenderer(std::function<void(Camera&)> renderer) { Context().SetRenderer(std::move(renderer)); }
 
 void Camera::Render() {
     Detail::RequireMainThread("Camera::Render");

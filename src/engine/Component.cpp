@@ -51,10 +51,7 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
     task->top = frame;
     task->leaf = frame;
     frame.promise().task = task.get();
-    auto& context = Context();
-    context.routines.push_back(task);
-    routines.push_back(task);
-    context.ResumeRoutine(task);  // the first step runs now
+    Context().StartRoutine(task);
     return RoutineHandle(task);
 }
 

@@ -18,8 +18,8 @@ std::vector<std::function<void()>>& ResetHandlers() {
 
 void Reset() {
     auto& context = Detail::Context();
-    VELA_ENGINE_REQUIRE(!context.inFrame, "Engine::Reset called inside a frame step; reset between steps");
-    context.mainThread = std::this_thread::get_id();  // teardown runs here
+    VELA_ENGINE_REQUIRE(!context.inFrame(), "Engine::Reset called inside a frame step; reset between steps");
+    context.AdoptCurrentThread();  // teardown runs here
     context.TearDown();
     Detail::ReplaceContext();
     for (const auto& handler : ResetHandlers()) {

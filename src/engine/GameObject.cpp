@@ -24,7 +24,7 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
     GameObject* object = owned.get();
     object->transformData.parentTransform = parent ? parent->transform() : nullptr;
     object->activeInTree = parent == nullptr || parent->activeInTree;
-    Context().SiblingsOf(object).push_back(std::move(owned));
+    Context().SiblingsOf(object).Append(std::move(owned));
     return object;
 }
 
@@ -44,7 +44,7 @@ GameObject* GameObject::parent() const {
 std::vector<GameObject*> GameObject::children() const {
     std::vector<GameObject*> result;
     result.reserve(childObjects.size());
-    for (const auto& child : childObjects) {
+    for (const auto& child : childObjects.items()) {
         result.push_back(child.get());
     }
     return result;
@@ -54,11 +54,11 @@ GameObject* GameObject::GetChild(int index) const {
     VELA_ENGINE_REQUIRE(index >= 0 && index < childCount(),
                         fmt::format("GetChild({}) on '{}', which has {} children; check childCount() first", index,
                                     objectName, childCount()));
-    return childObjects[static_cast<std::size_t>(index)].get();
+    return childObjects.items()[static_cast<std::size_t>(index)].get();
 }
 
 GameObject* GameObject::FindChild(std::string_view childName, bool includeInactive) const {
-    for (const auto& child : childObjects) {
+    for (const auto& child : childObjects.items()) {
         if (!includeInactive && !child->activeInTree) {
             continue;
         }
@@ -95,15 +95,17 @@ bool GameObject::destroyPending() const {
 }
 
 std::vector<GameObject*> GameObject::RootObjects() {
+    const auto& roots = Context().roots().items();
     std::vector<GameObject*> result;
-    for (const auto& root : Context().roots) {
+    result.reserve(roots.size());
+    for (const auto& root : roots) {
         result.push_back(root.get());
     }
     return result;
 }
 
 GameObject* GameObject::Find(std::string_view name) {
-    for (const auto& root : Context().roots) {
+    for (const auto& root : Context().roots().items()) {
         if (!root->activeInTree) {
             continue;
         }
@@ -142,8 +144,7 @@ void Destroy(GameObject* object) {
     if (!object->alive() || object->destroyQueued || object->destroying) {
         return;
     }
-    object->destroyQueued = true;
-    Context().destroyQueue.push_back({object->lifetime(), object, nullptr});
+    Context().QueueDestroy(object);
 }
 
 void Destroy(Component* component) {
@@ -154,14 +155,13 @@ void Destroy(Component* component) {
     if (!component->alive() || component->destroyQueued || component->destroyStarted) {
         return;
     }
-    component->destroyQueued = true;
-    Context().destroyQueue.push_back({component->lifetime(), nullptr, component});
+    Context().QueueDestroy(component);
 }
 
 namespace {
 void RequireOutsideFrame(const char* operation) {
     const auto& context = Context();
-    VELA_ENGINE_REQUIRE(!context.inFrame && context.activationDepth == 0,
+    VELA_ENGINE_REQUIRE(!context.inFrame() && !context.insideActivation(),
                         fmt::format("{} inside a frame step or an activation callback would free objects that "
                                     "the engine is walking; use Destroy(), which takes effect at the end of "
                                     "the frame",

@@ -29,6 +29,7 @@
 #include "engine/Transform.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -141,6 +142,28 @@ private:
         }
     }
 
+    // The children of an object, or the root objects: owned, in sibling order. Removing one leaves a
+    // hole that the next read closes, so tearing down many siblings costs one pass, not a search and
+    // a shift for each.
+    class Siblings {
+    public:
+        const std::vector<Owned>& items() const;
+        std::size_t size() const { return list.size() - holes; }
+        bool empty() const { return size() == 0; }
+        void Append(Owned object);
+        Owned Remove(GameObject* object);
+        // Index of a member in sibling order.
+        std::size_t IndexOf(const GameObject* object) const;
+        // Moves the member at `from` to `to`, shifting the ones between.
+        void Move(std::size_t from, std::size_t to);
+        void Clear();
+
+    private:
+        void Compact() const;
+        mutable std::vector<Owned> list;
+        mutable std::size_t holes = 0;
+    };
+
     void PrepareAddComponent() const;
     void AttachComponent(std::unique_ptr<Component> component, bool wantsUpdate, bool wantsLateUpdate);
 
@@ -152,9 +175,10 @@ private:
     bool keepOnLoad = false;
     bool destroyQueued = false;
     bool destroying = false;
+    std::uint32_t siblingSlot = 0;  // position in the parent's (or the roots') Siblings
     Transform transformData;
     std::vector<std::unique_ptr<Component>> componentList;
-    std::vector<Owned> childObjects;
+    Siblings childObjects;
 };
 
 // Destroys the object (with its subtree) or the component at the end of the current frame step.
@@ -218,7 +242,7 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
     if (T* own = GetComponent<T>()) {
         return own;
     }
-    for (const auto& child : childObjects) {
+    for (const auto& child : childObjects.items()) {
         if (T* found = child->GetComponentInChildren<T>(includeInactive)) {
             return found;
         }
@@ -235,7 +259,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     for (T* own : GetComponents<T>()) {
         result.push_back(own);
     }
-    for (const auto& child : childObjects) {
+    for (const auto& child : childObjects.items()) {
         for (T* found : child->GetComponentsInChildren<T>(includeInactive)) {
             result.push_back(found);
         }

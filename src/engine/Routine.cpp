@@ -56,7 +56,7 @@ Detail::RoutineTask& TaskOf(Routine::Handle routine, WaitKind kind) {
                                          "Component::StartCoroutine or co_await it from a started routine");
     task->leaf = routine;
     task->wait = kind;
-    task->waitFrame = Context().frameCount;
+    task->waitFrame = Context().clock().frameCount();
     return *task;
 }
 }  // namespace
@@ -65,14 +65,15 @@ void NextFrame::await_suspend(Routine::Handle routine) const noexcept { TaskOf(r
 
 void Seconds::await_suspend(Routine::Handle routine) const noexcept {
     Detail::RoutineTask& task = TaskOf(routine, WaitKind::Seconds);
-    task.waitUntilTime = Context().time + seconds;
+    task.waitUntilTime = Context().clock().time() + seconds;
 }
 
 void EndOfFrame::await_suspend(Routine::Handle routine) const noexcept {
     Detail::RoutineTask& task = TaskOf(routine, WaitKind::EndOfFrame);
     const auto& context = Context();
-    const bool phaseAhead = context.inFrame && context.phase < FramePhase::EndOfFrame;
-    task.waitFrame = phaseAhead ? context.frameCount : context.frameCount + 1;
+    const bool phaseAhead = context.inFrame() && context.phase() < FramePhase::EndOfFrame;
+    const std::int64_t frame = context.clock().frameCount();
+    task.waitFrame = phaseAhead ? frame : frame + 1;
 }
 
 void WaitUntil::await_suspend(Routine::Handle routine) noexcept {

@@ -12,21 +12,12 @@ using Detail::Context;
 
 void SceneManager::RegisterScene(std::string name, Builder builder) {
     Detail::RequireMainThread("SceneManager::RegisterScene");
-    Context().scenes.insert_or_assign(std::move(name), std::move(builder));
+    Context().RegisterScene(std::move(name), std::move(builder));
 }
 
-bool SceneManager::IsSceneRegistered(std::string_view name) {
-    const auto& scenes = Context().scenes;
-    return scenes.find(name) != scenes.end();
-}
+bool SceneManager::IsSceneRegistered(std::string_view name) { return Context().IsSceneRegistered(name); }
 
-std::vector<std::string> SceneManager::RegisteredScenes() {
-    std::vector<std::string> names;
-    for (const auto& [name, builder] : Context().scenes) {
-        names.push_back(name);
-    }
-    return names;
-}
+std::vector<std::string> SceneManager::RegisteredScenes() { return Context().SceneNames(); }
 
 bool SceneManager::LoadScene(std::string_view name) {
     Detail::RequireMainThread("SceneManager::LoadScene");
@@ -35,14 +26,14 @@ bool SceneManager::LoadScene(std::string_view name) {
                    fmt::join(RegisteredScenes(), ", "));
         return false;
     }
-    Context().pendingScene = std::string(name);
+    Context().RequestSceneLoad(std::string(name));
     return true;
 }
 
-bool SceneManager::LoadPending() { return Context().pendingScene.has_value(); }
+bool SceneManager::LoadPending() { return Context().sceneLoadPending(); }
 
-const std::string& SceneManager::ActiveSceneName() { return Context().activeScene; }
+const std::string& SceneManager::ActiveSceneName() { return Context().activeScene(); }
 
-Event<const std::string&>& SceneManager::SceneLoaded() { return Context().sceneLoaded; }
+Event<const std::string&>& SceneManager::SceneLoaded() { return Context().sceneLoaded(); }
 
 }  // namespace Tessel::Engine

@@ -4,19 +4,10 @@
 
 namespace Tessel::Engine {
 
-double Time::time() { return Detail::Context().time; }
-double Time::deltaTime() { return Detail::Context().deltaTime; }
-std::int64_t Time::frameCount() { return Detail::Context().frameCount; }
-double Time::timeSinceLevelLoad() {
-    const auto& context = Detail::Context();
-    return context.time - context.levelLoadTime;
-}
-double Time::realtimeSinceStartup() {
-    const auto& context = Detail::Context();
-    if (!context.realClock) {
-        return context.time;
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - context.startedAt).count();
-}
+double Time::time() { return Detail::Context().clock().time(); }
+double Time::deltaTime() { return Detail::Context().clock().deltaTime(); }
+std::int64_t Time::frameCount() { return Detail::Context().clock().frameCount(); }
+double Time::timeSinceLevelLoad() { return Detail::Context().clock().sinceLevelLoad(); }
+double Time::realtimeSinceStartup() { return Detail::Context().clock().realtimeSinceStartup(); }
 
 }  // namespace Tessel::Engine

@@ -59,7 +59,7 @@ Transform::Transform(GameObject* ownerObject, std::shared_ptr<Lifetime> ownerLif
 
 void Transform::MarkChanged() {
     hasChanged = true;
-    for (const auto& child : owner->childObjects) {
+    for (const auto& child : owner->childObjects.items()) {
         child->transform()->MarkChanged();
     }
 }
@@ -198,13 +198,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const glm::vec3 worldScale = lossyScale();
 
     auto& context = Context();
-    auto& oldSiblings = context.SiblingsOf(owner);
-    auto it = std::find_if(oldSiblings.begin(), oldSiblings.end(),
-                           [this](const GameObject::Owned& owned) { return owned.get() == owner; });
-    GameObject::Owned owned = std::move(*it);
-    oldSiblings.erase(it);
+    GameObject::Owned owned = context.SiblingsOf(owner).Remove(owner);
     parentTransform = newParent;
-    context.SiblingsOf(owner).push_back(std::move(owned));
+    context.SiblingsOf(owner).Append(std::move(owned));
 
     if (worldPositionStays) {
         if (newParent) {
@@ -234,7 +230,7 @@ Transform* Transform::Find(std::string_view namePath) const {
         const std::string_view segment = namePath.substr(0, slash);
         namePath = slash == std::string_view::npos ? std::string_view() : namePath.substr(slash + 1);
         const Transform* next = nullptr;
-        for (const auto& child : current->owner->childObjects) {
+        for (const auto& child : current->owner->childObjects.items()) {
             if (child->name() == segment) {
                 next = child->transform();
                 break;
@@ -248,30 +244,14 @@ Transform* Transform::Find(std::string_view namePath) const {
     return current == this ? nullptr : const_cast<Transform*>(current);
 }
 
-int Transform::GetSiblingIndex() const {
-    const auto& siblings = Context().SiblingsOf(owner);
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i].get() == owner) {
-            return static_cast<int>(i);
-        }
-    }
-    return 0;
-}
+int Transform::GetSiblingIndex() const { return static_cast<int>(Context().SiblingsOf(owner).IndexOf(owner)); }
 
 void Transform::SetSiblingIndex(int index) {
     Detail::RequireMainThread("Transform::SetSiblingIndex");
     auto& siblings = Context().SiblingsOf(owner);
     const int from = GetSiblingIndex();
     const int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
-    if (from == to) {
-        return;
-    }
-    auto begin = siblings.begin();
-    if (from < to) {
-        std::rotate(begin + from, begin + from + 1, begin + to + 1);
-    } else {
-        std::rotate(begin + to, begin + from, begin + from + 1);
-    }
+    siblings.Move(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(Context().SiblingsOf(owner).size()) - 1); }

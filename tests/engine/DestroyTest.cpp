@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Tessel::Engine {
 namespace {
@@ -176,6 +178,59 @@ TEST_F(DestroyTest, EngineResetTearsEverythingDownAndStartsAtFrameZero) {
     EXPECT_EQ(Time::time(), 0.0);
     EXPECT_THAT(GameObject::RootObjects(), IsEmpty());
     EXPECT_EQ(*resetHandlerRuns, 1);
+}
+
+TEST_F(DestroyTest, SiblingsKeepTheirOrderAndIndicesAcrossDestroysAndMoves) {
+    GameObject* list = GameObject::Create("List");
+    std::vector<GameObject*> rows;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        rows.push_back(GameObject::Create(name, list));
+    }
+    auto names = [list] {
+        std::vector<std::string> result;
+        for (GameObject* child : list->children()) {
+            result.push_back(child->name());
+        }
+        return result;
+    };
+    Destroy(rows[1]);
+    Destroy(rows[3]);
+    FrameLoop::Step();
+    EXPECT_THAT(names(), ElementsAre("a", "c", "e", "f"));
+    ASSERT_EQ(list->childCount(), 4);
+    EXPECT_EQ(list->GetChild(2), rows[4]);
+    EXPECT_EQ(rows[5]->transform()->GetSiblingIndex(), 3);
+
+    DestroyImmediate(rows[0]);
+    GameObject::Create("g", list);  // appended while the removed one's place is still open
+    rows[5]->transform()->SetAsFirstSibling();
+    EXPECT_THAT(names(), ElementsAre("f", "c", "e", "g"));
+    EXPECT_EQ(rows[4]->transform()->GetSiblingIndex(), 2);
+    rows[2]->transform()->SetParent(nullptr);
+    EXPECT_THAT(names(), ElementsAre("f", "e", "g"));
+    EXPECT_EQ(list->transform()->Find("g")->GetSiblingIndex(), 2);
+    EXPECT_THAT(GameObject::RootObjects(), ElementsAre(list, rows[2]));
+    EXPECT_EQ(rows[2]->transform()->GetSiblingIndex(), 1);
+}
+
+TEST_F(DestroyTest, ResetTearsRootsDownInOrderEvenWhenOneDestroysALaterOneAtOnce) {
+    std::vector<Recorder*> recorders;
+    for (const char* tag : {"first", "second", "third", "fourth"}) {
+        recorders.push_back(GameObject::Create(tag)->AddComponent<Recorder>(tag));
+    }
+    GameObject* third = recorders[2]->gameObject();
+    recorders[0]->onDestroy = [third](Recorder&) { DestroyImmediate(third); };
+    auto* roots = GameObject::Create("Roots")->AddComponent<Recorder>("roots");
+    std::vector<std::size_t> rootsSeen;
+    roots->onDestroy = [&rootsSeen](Recorder&) { rootsSeen.push_back(GameObject::RootObjects().size()); };
+    FrameLoop::Step();
+    Journal::Clear();
+    Reset();
+    EXPECT_THAT(Journal::Take(), ElementsAre("first:OnDisable", "first:OnDestroy", "third:OnDisable",
+                                             "third:OnDestroy", "second:OnDisable", "second:OnDestroy",
+                                             "fourth:OnDisable", "fourth:OnDestroy", "roots:OnDisable",
+                                             "roots:OnDestroy"));
+    EXPECT_THAT(rootsSeen, ElementsAre(1u));  // the roots torn down before it are gone from the tree
 }
 
 using DestroyDeathTest = DestroyTest;

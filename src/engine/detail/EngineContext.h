@@ -1,5 +1,10 @@
-// The engine context: the state behind GameObject, FrameLoop, SceneManager, Time and routines.
-// Private to the engine core; other layers use the public headers.
+// The engine context: the state behind GameObject, FrameLoop, SceneManager, Time, Camera and
+// routines, reached only through its operations. Private to the engine core; other layers use the
+// public headers.
+//
+// Its source is split by concern: EngineContext.cpp (the current context, the frame state, teardown),
+// ContextLifecycle.cpp (activation, starts, updates, destruction), ContextRoutines.cpp,
+// ContextCameras.cpp and ContextScenes.cpp.
 #pragma once
 
 #include "engine/Camera.h"
@@ -10,15 +15,16 @@
 #include "engine/GraphicsSettings.h"
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
+#include "engine/detail/FrameClock.h"
 
 #include <array>
-#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +33,7 @@ namespace Tessel::Engine::Detail {
 // What a suspended routine waits for.
 enum class WaitKind { Running, NextFrame, Seconds, Until, EndOfFrame };
 
+// One started routine: the record its coroutine frames and its awaiters share.
 struct RoutineTask {
     Component* owner = nullptr;
     std::coroutine_handle<Routine::promise_type> top;  // owned
@@ -65,12 +72,103 @@ private:
 class EngineContext {
 public:
     EngineContext();
+    EngineContext(const EngineContext&) = delete;
+    EngineContext& operator=(const EngineContext&) = delete;
 
-    // tree
-    std::vector<GameObject::Owned> roots;
-    std::vector<GameObject::Owned>& SiblingsOf(GameObject* object);
+    // ---- frame state (EngineContext.cpp)
+    std::thread::id mainThread() const { return mainThreadId; }
+    void AdoptCurrentThread() { mainThreadId = std::this_thread::get_id(); }
+    bool inFrame() const { return stepping; }
+    FramePhase phase() const { return currentPhase; }
+    // Inside an activation walk (OnEnable / OnDisable callbacks of SetActive, SetParent, Destroy).
+    bool insideActivation() const { return activationDepth > 0; }
+    void BeginFrame();
+    // Enters a phase, runs the engine's own work of it, then its hooks.
+    void RunPhase(FramePhase phase);
+    void EndFrame() { stepping = false; }
+    bool quitRequested() const { return quit; }
+    void RequestQuit();
+    Event<>& quitting() { return quittingEvent; }
+    FrameClock& clock() { return frameClock; }
+    const FrameClock& clock() const { return frameClock; }
+    EventHandle AddHook(FramePhase phase, std::function<void()> hook);
+    bool RemoveHook(FramePhase phase, EventHandle handle);
+    // Destroys every object and stops every routine, before the context is replaced.
+    void TearDown();
 
-    // lifecycle lists
+    // ---- tree and lifecycle (ContextLifecycle.cpp)
+    const GameObject::Siblings& roots() const { return rootObjects; }
+    GameObject::Siblings& SiblingsOf(GameObject* object);
+    void Activate(GameObject* object);           // recompute activeInHierarchy of a subtree
+    void EnableComponent(Component* component);  // Awake if needed, OnEnable, queue Start
+    void DisableComponent(Component* component); // OnDisable, unlist
+    void QueueDestroy(GameObject* object);
+    void QueueDestroy(Component* component);
+    void DestroyObjectNow(GameObject* object);
+    void DestroyComponentNow(Component* component);
+
+    // ---- routines (ContextRoutines.cpp)
+    // Lists a routine of its owner and runs its first step.
+    void StartRoutine(const std::shared_ptr<RoutineTask>& task);
+    void StopRoutines(Component* component);
+    void StopRoutine(const std::shared_ptr<RoutineTask>& task);
+
+    // ---- cameras (ContextCameras.cpp)
+    void CameraEnabled(Camera* camera);
+    void CameraGone(Camera* camera);  // disabled or destroyed
+    // Enabled cameras by depth, then in the order they were enabled.
+    std::vector<Camera*> OrderedCameras() const;
+    Event<Camera*>& beginCameraRendering() { return cameraHooks.begin; }
+    Event<Camera*>& endCameraRendering() { return cameraHooks.end; }
+    Event<Camera*>& anyPreCull() { return cameraHooks.preCull; }
+    Event<Camera*>& anyPostRender() { return cameraHooks.postRender; }
+    void SetRenderer(std::function<void(Camera&)> renderer) { cameraRenderer = std::move(renderer); }
+    const std::shared_ptr<const RenderPipelineAsset>& renderPipeline() const { return pipeline; }
+    void SetRenderPipeline(std::shared_ptr<const RenderPipelineAsset> asset) { pipeline = std::move(asset); }
+    void RenderCamera(Camera* camera);
+
+    // ---- scenes (ContextScenes.cpp)
+    void RegisterScene(std::string name, SceneManager::Builder builder);
+    bool IsSceneRegistered(std::string_view name) const;
+    std::vector<std::string> SceneNames() const;
+    void RequestSceneLoad(std::string name) { pendingScene = std::move(name); }
+    bool sceneLoadPending() const { return pendingScene.has_value(); }
+    const std::string& activeScene() const { return activeSceneName; }
+    Event<const std::string&>& sceneLoaded() { return sceneLoadedEvent; }
+
+private:
+    // lifecycle
+    void QueueStart(Component* component);
+    void RemoveFromPendingStarts(Component* component);
+    void RetireSubtree(GameObject* object);
+    // The objects of a subtree, parent first, depth first.
+    static void CollectSubtree(GameObject* object, std::vector<GameObject*>& out);
+    void RunPendingStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void DrainDestroys();
+    // routines
+    void ResumeRoutine(const std::shared_ptr<RoutineTask>& task);
+    void RunRoutines(bool endOfFrame);
+    // cameras
+    void RenderCameras();
+    void RaiseGuarded(Event<Camera*>& event, Camera* camera, const char* what);
+    // scenes
+    void ApplySceneLoad();
+    void RunHooks(FramePhase phase);
+
+    // frame state
+    std::thread::id mainThreadId = std::this_thread::get_id();
+    bool stepping = false;
+    bool quit = false;
+    FramePhase currentPhase = FramePhase::Input;
+    int activationDepth = 0;
+    FrameClock frameClock;
+    std::array<Event<>, FramePhaseCount> hooks;
+    Event<> quittingEvent;
+
+    // tree and lifecycle
+    GameObject::Siblings rootObjects;
     ComponentList updates{&Component::updateSlot};
     ComponentList lateUpdates{&Component::lateUpdateSlot};
     std::vector<Component*> pendingStarts;
@@ -89,58 +187,20 @@ public:
     // cameras
     std::vector<Camera*> cameras;
     std::int64_t cameraEnableCounter = 0;
-    Event<Camera*> beginCameraRendering;
-    Event<Camera*> endCameraRendering;
-    Event<Camera*> anyPreCull;
-    Event<Camera*> anyPostRender;
-    std::shared_ptr<const RenderPipelineAsset> renderPipeline;
-    std::function<void(Camera&)> renderer;
+    struct {
+        Event<Camera*> begin;
+        Event<Camera*> end;
+        Event<Camera*> preCull;
+        Event<Camera*> postRender;
+    } cameraHooks;
+    std::shared_ptr<const RenderPipelineAsset> pipeline;
+    std::function<void(Camera&)> cameraRenderer;
 
     // scenes
     std::map<std::string, SceneManager::Builder, std::less<>> scenes;
     std::optional<std::string> pendingScene;
-    std::string activeScene;
-    Event<const std::string&> sceneLoaded;
-
-    // frame loop and clock
-    std::array<Event<>, FramePhaseCount> hooks;
-    Event<> quitting;
-    bool quit = false;
-    bool inFrame = false;
-    FramePhase phase = FramePhase::Input;
-    double stepSeconds = 1.0 / 60.0;
-    bool realClock = false;
-    int targetFrameRate = 0;
-    double time = 0.0;
-    double deltaTime = 0.0;
-    double levelLoadTime = 0.0;
-    std::int64_t frameCount = 0;
-    std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point lastStepAt = startedAt;
-    std::thread::id mainThread = std::this_thread::get_id();
-    int activationDepth = 0;
-
-    // operations used by the public classes
-    void Activate(GameObject* object);                   // recompute activeInHierarchy of a subtree
-    void EnableComponent(Component* component);          // Awake if needed, OnEnable, queue Start
-    void DisableComponent(Component* component);         // OnDisable, unlist, stop routines
-    void QueueStart(Component* component);
-    void RemoveFromPendingStarts(Component* component);
-    void DestroyObjectNow(GameObject* object);
-    void DestroyComponentNow(Component* component);
-    void StopRoutines(Component* component);
-    void StopRoutine(const std::shared_ptr<RoutineTask>& task);
-    void ResumeRoutine(const std::shared_ptr<RoutineTask>& task);
-    void RunPendingStarts();
-    void RunUpdates();
-    void RunLateUpdates();
-    void RunRoutines(bool endOfFrame);
-    void RenderCameras();
-    void RenderCamera(Camera* camera);
-    void RaiseGuarded(Event<Camera*>& event, Camera* camera, const char* what);
-    void DrainDestroys();
-    void ApplySceneLoad();
-    void TearDown();
+    std::string activeSceneName;
+    Event<const std::string&> sceneLoadedEvent;
 };
 
 EngineContext& Context();

@@ -1,0 +1,292 @@
+// The lifecycle of objects and components: activation, enabling, starts, the per-frame updates and
+// destruction.
+#include "engine/detail/EngineContext.h"
+
+#include <algorithm>
+
+namespace Tessel::Engine::Detail {
+
+// ---------------------------------------------------------------------------------------------
+// ComponentList
+
+void ComponentList::Add(Component* component) {
+    std::int32_t& slot = component->*slotMember;
+    if (slot >= 0) {
+        return;
+    }
+    slot = static_cast<std::int32_t>(items.size());
+    items.push_back(component);
+}
+
+void ComponentList::Remove(Component* component) {
+    std::int32_t& slot = component->*slotMember;
+    if (slot < 0) {
+        return;
+    }
+    items[static_cast<std::size_t>(slot)] = nullptr;
+    slot = -1;
+    holes = true;
+}
+
+void ComponentList::Compact() {
+    std::size_t write = 0;
+    for (Component* component : items) {
+        if (component != nullptr) {
+            component->*slotMember = static_cast<std::int32_t>(write);
+            items[write++] = component;
+        }
+    }
+    items.resize(write);
+    holes = false;
+}
+
+void ComponentList::Clear() {
+    for (Component* component : items) {
+        if (component != nullptr) {
+            component->*slotMember = -1;
+        }
+    }
+    items.clear();
+    holes = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Activation and enabling
+
+GameObject::Siblings& EngineContext::SiblingsOf(GameObject* object) {
+    GameObject* parent = object->parent();
+    return parent ? parent->childObjects : rootObjects;
+}
+
+void EngineContext::Activate(GameObject* object) {
+    const GameObject* parent = object->parent();
+    const bool shouldBeActive =
+        object->activeFlag && !object->destroying && (parent == nullptr || parent->activeInTree);
+    if (shouldBeActive == object->activeInTree) {
+        return;  // nothing changes below either
+    }
+    object->activeInTree = shouldBeActive;
+    ++activationDepth;
+    // Callbacks may change the tree; every step looks at the state as it is now.
+    const std::size_t componentCount = object->componentList.size();
+    for (std::size_t i = 0; i < componentCount && i < object->componentList.size(); ++i) {
+        Component* component = object->componentList[i].get();
+        if (object->activeInTree) {
+            EnableComponent(component);
+        } else {
+            DisableComponent(component);
+            StopRoutines(component);
+        }
+    }
+    for (GameObject* child : object->children()) {
+        if (child->parent() == object) {
+            Activate(child);
+        }
+    }
+    --activationDepth;
+}
+
+void EngineContext::EnableComponent(Component* component) {
+    GameObject* object = component->owner;
+    if (!object->activeInTree || component->destroyStarted) {
+        return;
+    }
+    if (!component->awakeCalled) {
+        component->awakeCalled = true;
+        Guarded(component, "Awake", [component] { component->Awake(); });
+    }
+    if (!object->activeInTree || !component->enabledFlag || component->enableCalled || component->destroyStarted) {
+        return;
+    }
+    component->enableCalled = true;
+    Guarded(component, "OnEnable", [component] { component->OnEnable(); });
+    if (!component->enableCalled) {
+        return;  // OnEnable disabled it again
+    }
+    if (component->startCalled) {
+        if (component->wantsUpdate) {
+            updates.Add(component);
+        }
+        if (component->wantsLateUpdate) {
+            lateUpdates.Add(component);
+        }
+    } else {
+        QueueStart(component);
+    }
+}
+
+void EngineContext::DisableComponent(Component* component) {
+    if (!component->enableCalled) {
+        return;
+    }
+    component->enableCalled = false;
+    updates.Remove(component);
+    lateUpdates.Remove(component);
+    Guarded(component, "OnDisable", [component] { component->OnDisable(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Starts and updates
+
+void EngineContext::QueueStart(Component* component) {
+    if (component->pendingStartSlot >= 0 || component->startCalled) {
+        return;
+    }
+    component->pendingStartSlot = static_cast<std::int32_t>(pendingStarts.size());
+    pendingStarts.push_back(component);
+}
+
+void EngineContext::RemoveFromPendingStarts(Component* component) {
+    if (component->pendingStartSlot >= 0) {
+        pendingStarts[static_cast<std::size_t>(component->pendingStartSlot)] = nullptr;
+        component->pendingStartSlot = -1;
+    }
+}
+
+void EngineContext::RunPendingStarts() {
+    // Components queued while these start (in Start itself, say) start in the next frame step.
+    startingNow.swap(pendingStarts);
+    for (Component* component : startingNow) {
+        if (component != nullptr) {
+            component->pendingStartSlot = -1;
+        }
+    }
+    for (std::size_t i = 0; i < startingNow.size(); ++i) {
+        Component* component = startingNow[i];
+        if (component == nullptr || component->startCalled || !component->enableCalled ||
+            component->destroyQueued || component->owner->destroyPending()) {
+            continue;  // a disabled or inactive one is queued again by its next OnEnable
+        }
+        component->startCalled = true;
+        Guarded(component, "Start", [component] { component->Start(); });
+        if (component->enableCalled) {
+            if (component->wantsUpdate) {
+                updates.Add(component);
+            }
+            if (component->wantsLateUpdate) {
+                lateUpdates.Add(component);
+            }
+        }
+    }
+    startingNow.clear();
+}
+
+void EngineContext::RunUpdates() {
+    updates.Dispatch([](Component* component) {
+        Guarded(component, "Update", [component] { component->Update(); });
+    });
+}
+
+void EngineContext::RunLateUpdates() {
+    lateUpdates.Dispatch([](Component* component) {
+        Guarded(component, "LateUpdate", [component] { component->LateUpdate(); });
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destruction
+
+void EngineContext::CollectSubtree(GameObject* object, std::vector<GameObject*>& out) {
+    out.push_back(object);
+    for (const auto& child : object->childObjects.items()) {
+        CollectSubtree(child.get(), out);
+    }
+}
+
+void EngineContext::QueueDestroy(GameObject* object) {
+    object->destroyQueued = true;
+    destroyQueue.push_back({object->lifetime(), object, nullptr});
+}
+
+void EngineContext::QueueDestroy(Component* component) {
+    component->destroyQueued = true;
+    destroyQueue.push_back({component->lifetime(), nullptr, component});
+}
+
+void EngineContext::DestroyObjectNow(GameObject* object) {
+    if (object->destroying || !object->alive()) {
+        return;
+    }
+    RetireSubtree(object);
+    // The memory goes; the sibling list closes the hole on its next read.
+    SiblingsOf(object).Remove(object).reset();
+}
+
+void EngineContext::RetireSubtree(GameObject* object) {
+    std::vector<GameObject*> subtree;
+    CollectSubtree(object, subtree);
+    for (GameObject* member : subtree) {
+        member->destroying = true;
+    }
+    // 1. OnDisable (and routines stop) for everything that was active.
+    Activate(object);
+    // 2. OnDestroy, parent first, for every component whose Awake ran.
+    for (GameObject* member : subtree) {
+        for (std::size_t i = 0; i < member->componentList.size(); ++i) {
+            Component* component = member->componentList[i].get();
+            if (component->destroyStarted) {
+                continue;
+            }
+            component->destroyStarted = true;
+            if (component->awakeCalled) {
+                Guarded(component, "OnDestroy", [component] { component->OnDestroy(); });
+            }
+        }
+    }
+    // 3. Weak references read empty from here on; nothing of the subtree is listed anywhere.
+    for (GameObject* member : subtree) {
+        for (const auto& component : member->componentList) {
+            Component* raw = component.get();
+            StopRoutines(raw);
+            updates.Remove(raw);
+            lateUpdates.Remove(raw);
+            RemoveFromPendingStarts(raw);
+            raw->MarkDestroyed();
+        }
+        member->MarkDestroyed();
+    }
+}
+
+void EngineContext::DestroyComponentNow(Component* component) {
+    if (component->destroyStarted || !component->alive()) {
+        return;
+    }
+    component->destroyQueued = true;
+    DisableComponent(component);
+    StopRoutines(component);
+    component->destroyStarted = true;
+    if (component->awakeCalled) {
+        Guarded(component, "OnDestroy", [component] { component->OnDestroy(); });
+    }
+    StopRoutines(component);
+    updates.Remove(component);
+    lateUpdates.Remove(component);
+    RemoveFromPendingStarts(component);
+    component->MarkDestroyed();
+    auto& list = component->owner->componentList;
+    auto position = std::find_if(list.begin(), list.end(),
+                                 [component](const std::unique_ptr<Component>& owned) { return owned.get() == component; });
+    if (position != list.end()) {
+        std::unique_ptr<Component> owned = std::move(*position);
+        list.erase(position);
+        owned.reset();
+    }
+}
+
+void EngineContext::DrainDestroys() {
+    // Destroy calls made by OnDisable/OnDestroy during the drain are handled in the same drain.
+    for (std::size_t i = 0; i < destroyQueue.size(); ++i) {
+        DestroyRequest request = std::move(destroyQueue[i]);
+        if (!request.life || !request.life->alive) {
+            continue;
+        }
+        if (request.object != nullptr) {
+            DestroyObjectNow(request.object);
+        } else if (request.component != nullptr) {
+            DestroyComponentNow(request.component);
+        }
+    }
+    destroyQueue.clear();
+}
+
+}  // namespace Tessel::Engine::Detail
