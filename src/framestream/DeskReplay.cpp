@@ -10,6 +10,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "framestream/TFSPlaybackToolbar.h"
 #include "localize/Config.h"
 #include "localize/data/ResolveData.h"
@@ -44,6 +45,49 @@ AR::FramePlayer* PlayerOf(const TFSPlaybackToolbar* toolbar) { return toolbar ? 
 void DeskReplay::Awake() {
     if (!Recording.empty()) Config::Instance().tfsPath = Recording;
     LoadTiles();
+    LocalizeLive();
+}
+
+// Before the toolbar starts, so the tracker is enabled with the service when the session assembles.
+void DeskReplay::LocalizeLive() {
+    auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>(true);
+    if (!MapService || !ResultFolders.empty() || tracker == nullptr) return;
+    if (MapService->ServerAddress.empty()) {
+        Engine::Log::Warning("service {} has no server address: the replay does not localize", MapService->AppID);
+        return;
+    }
+    tracker->SetUseGlobalServiceConfig(false);
+    tracker->SetServiceConfig({MapService->ServerAddress, MapService->Access.APIKey, MapService->Access.APISecret,
+                               MapService->AppID});
+    liveHandle = tracker->LocalizationUpdateRaw.Add([this](const AR::VelaTrackerLocalizationResponse& response) {
+        OnLiveAnswer(response);
+    });
+    placedHandle = tracker->LocalizationUpdate.Add([this](const AR::VelaTrackerLocalizationUpdate&) { OnPlaced(); });
+    tracker->SetEnabled(true);
+}
+
+void DeskReplay::OnLiveAnswer(const AR::VelaTrackerLocalizationResponse& response) {
+    const auto& data = response.data();
+    liveTimestamp.reset();
+    AR::FramePlayer* player = PlayerOf(toolbar.Get());
+    if (!data.frame || player == nullptr || player->Length() <= 0) return;
+    const double at = (data.frame->timestamp - player->StartTimestamp()) / player->Length();
+    const Mark mark{static_cast<float>(std::clamp(at, 0.0, 1.0)), data.status, true};
+    marks.push_back(mark);
+    foundMarks += mark.status == AR::VelaTrackerLocalizationStatus::Found ? 1 : 0;
+    AddTick(mark);
+    ShowTimelineText();
+    if (mark.status == AR::VelaTrackerLocalizationStatus::Found) liveTimestamp = data.frame->timestamp;
+}
+
+// After the tracker placed the map for the live answer OnLiveAnswer saw.
+void DeskReplay::OnPlaced() {
+    if (!liveTimestamp || !accuracy) return;
+    const auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>();
+    if (tracker == nullptr || tracker->AnsweredRootPose().OnNone()) return;
+    lastError = accuracy->Record(*liveTimestamp, tracker->AnsweredRootPose().Value());
+    liveTimestamp.reset();
+    ShowError();
 }
 
 void DeskReplay::LoadTiles() {
@@ -170,11 +214,14 @@ void DeskReplay::OnReplayed(const Data::ResolveData& record) {
     const auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>();
     if (tracker == nullptr || tracker->AnsweredRootPose().OnNone()) return;
     lastError = accuracy->Record(at, tracker->AnsweredRootPose().Value());
-    if (errorText) {
-        errorText->SetText(lastError ? fmt::format("pose error {:.2f} cm, {:.2f}°", lastError->positionCentimetres,
-                                                   lastError->rotationDegrees)
-                                     : std::string("pose error -"));
-    }
+    ShowError();
+}
+
+void DeskReplay::ShowError() {
+    if (!errorText) return;
+    errorText->SetText(lastError ? fmt::format("pose error {:.2f} cm, {:.2f}°", lastError->positionCentimetres,
+                                               lastError->rotationDegrees)
+                                 : std::string("pose error -"));
 }
 
 Engine::Color DeskReplay::StatusColour(AR::VelaTrackerLocalizationStatus status) {
@@ -218,6 +265,12 @@ Engine::Routine DeskReplay::AfterToolbarStarts() {
     co_await Engine::NextFrame{};
     TFSPlaybackToolbar* bar = toolbar.Get();
     if (bar == nullptr || !bar->ready()) co_return;
+    if (liveHandle) {
+        // Localizing live: the localize toolbar starts paused ("暂停定位" on); switch it off as a user would.
+        for (auto* toggle : Engine::GameObject::FindObjectsOfType<Engine::Toggle>(true)) {
+            if (toggle->gameObject()->name() == "ResolveToggle") toggle->SetIsOn(false);
+        }
+    }
     for (std::size_t i = 0; i < bar->ResolveDataFolder.size(); ++i) {
         if (Engine::Button* folder = bar->ResolveDataFolder[i].Get()) folder->gameObject()->SetActive(true);
     }
@@ -283,7 +336,7 @@ void DeskReplay::RebuildTimeline() {
     }
     if (records == marksFromRecords) return;
     marksFromRecords = records;
-    marks.clear();
+    std::erase_if(marks, [](const Mark& mark) { return !mark.live; });
     for (int i = 0; i < 2; ++i) {
         const ResolveDataPlayer* slot = bar->resultPlayer(i);
         if (!slot || !slot->loaded()) continue;
@@ -294,30 +347,42 @@ void DeskReplay::RebuildTimeline() {
             marks.push_back({static_cast<float>(std::clamp(at, 0.0, 1.0)), status});
         }
     }
-    Engine::GameObject* line = timelineText ? timelineText->gameObject() : nullptr;
-    if (line == nullptr) return;
-    for (Engine::GameObject* child : line->children()) Engine::Destroy(child);
     foundMarks = 0;
-    for (const Mark& mark : marks) {
-        Engine::GameObject* tick = Engine::GameObject::Create("Mark", line);
-        auto* rect = tick->AddComponent<Engine::RectTransform>();
-        rect->anchorMin = {mark.at, 0.0f};
-        rect->anchorMax = {mark.at, 1.0f};
-        rect->sizeDelta = {4.0f, 0.0f};
-        tick->AddComponent<Engine::Image>()->color = StatusColour(mark.status);
-        foundMarks += mark.status == AR::VelaTrackerLocalizationStatus::Found ? 1 : 0;
+    for (const Mark& mark : marks) foundMarks += mark.status == AR::VelaTrackerLocalizationStatus::Found ? 1 : 0;
+    if (Engine::GameObject* line = timelineText ? timelineText->gameObject() : nullptr) {
+        for (Engine::GameObject* child : line->children()) Engine::Destroy(child);
+        for (const Mark& mark : marks) AddTick(mark);
     }
     ShowTimelineText();
 }
 
+// A saved answer's tick fills the timeline's height; a live one its upper half, so both show.
+void DeskReplay::AddTick(const Mark& mark) {
+    Engine::GameObject* line = timelineText ? timelineText->gameObject() : nullptr;
+    if (line == nullptr) return;
+    Engine::GameObject* tick = Engine::GameObject::Create(mark.live ? "LiveMark" : "Mark", line);
+    auto* rect = tick->AddComponent<Engine::RectTransform>();
+    rect->anchorMin = {mark.at, mark.live ? 0.5f : 0.0f};
+    rect->anchorMax = {mark.at, 1.0f};
+    rect->sizeDelta = {4.0f, 0.0f};
+    tick->AddComponent<Engine::Image>()->color = StatusColour(mark.status);
+}
+
 void DeskReplay::ShowTimelineText() {
     if (Engine::Text* shown = summaryText ? summaryText.Get() : timelineText.Get()) {
-        shown->SetText(fmt::format("{} answers, {} Found, replayed {}", marks.size(), foundMarks, replayedTimestamps.size()));
+        const auto live = std::count_if(marks.begin(), marks.end(), [](const Mark& mark) { return mark.live; });
+        std::string text = fmt::format("{} answers, {} Found, replayed {}", marks.size(), foundMarks, replayedTimestamps.size());
+        if (live > 0) text += fmt::format(", {} live", live);
+        shown->SetText(text);
     }
 }
 
 void DeskReplay::OnDestroy() {
     if (TFSPlaybackToolbar* bar = toolbar.Get(); bar && resolveHandle) bar->ResolveUpdate.Remove(resolveHandle);
+    if (auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>(true)) {
+        if (liveHandle) tracker->LocalizationUpdateRaw.Remove(liveHandle);
+        if (placedHandle) tracker->LocalizationUpdate.Remove(placedHandle);
+    }
 }
 
 void DeskReplay::Update() {

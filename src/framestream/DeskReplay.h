@@ -13,7 +13,9 @@
 // component wakes, before the toolbar starts, and held under the session's map holder as children of
 // their block ("<block id>.glb"), so they move with the located map. With a localization service
 // set, the tiles its maps list (TvmUrl) are downloaded as well and join the mesh overlay as they
-// arrive; a tile that cannot be had is logged and counted, the replay goes on.
+// arrive; a tile that cannot be had is logged and counted, the replay goes on. Without saved results
+// the replay then also localizes live against that service: its answers are marked on the timeline
+// as they come (and their pose error shown), beside the saved ones.
 //
 // Ownership: a component of the playback toolbar's object. Thread affinity: main thread.
 #pragma once
@@ -40,6 +42,9 @@ class Text;
 }
 namespace Tessel::MapScene {
 class TileMeshHolder;
+}
+namespace Tessel::AR {
+class VelaTrackerLocalizationResponse;
 }
 
 namespace Tessel::Vela::Validation {
@@ -71,6 +76,7 @@ public:
     struct Mark {
         float at = 0;
         AR::VelaTrackerLocalizationStatus status = AR::VelaTrackerLocalizationStatus::UnknownError;
+        bool live = false;  // an answer of the service during this replay, not a saved one
     };
     // Found green, NotFound amber, WakingUp grey-blue, limits and time-outs violet, errors red.
     static Engine::Color StatusColour(AR::VelaTrackerLocalizationStatus status);
@@ -96,6 +102,11 @@ private:
     void ShowTimelineText();
     void OnReplayed(const Data::ResolveData& record);
     void DownloadTiles();
+    void LocalizeLive();
+    void OnLiveAnswer(const AR::VelaTrackerLocalizationResponse& response);
+    void OnPlaced();
+    void AddTick(const Mark& mark);
+    void ShowError();
     void OnBlocks(const std::vector<Vela::Service::BlockClusterData>& clusters);
     void OnTile(const std::string& blockId, const std::string& url, const std::string* bytes);
     // Places a tile under its block of the map holder; the holder, or nullptr when the bytes are no tile.
@@ -115,6 +126,8 @@ private:
     std::size_t tilesLoaded = 0;
     std::size_t tilesEnded = 0;  // downloads that ended, well or not
     bool listingFailed = false;
+    std::optional<double> liveTimestamp;  // of the live answer whose placement comes next
+    Engine::EventHandle liveHandle, placedHandle;
     std::vector<Mark> marks;
     std::vector<std::string> failures;
     std::size_t marksFromRecords = 0;

@@ -134,7 +134,7 @@ TEST_F(PlayCommandTest, PauseSeekStepAndSpeedMoveThePlayerTime) {
     EXPECT_NEAR(PlayerTime(Dump("slow.json")), 1.5, 0.03);
 }
 
-TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndJoinTheOverlay) {
+TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLive) {
     Tessel::Vela::Testing::LocalCloudProcess::Options options;
     options.World = *folder / "world";
     Tessel::Vela::Testing::LocalCloudProcess cloud(options);
@@ -158,6 +158,21 @@ TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndJoinTheOverlay) {
     EXPECT_NE(dump.find("MapHolder/BlockRoot/0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01/Tile 0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01"),
               std::string::npos);
     EXPECT_EQ(run.err.find(Password), std::string::npos);
+
+    // Without saved results the replay localizes live against the service: its answers join the timeline.
+    const auto liveSteps = *folder / "live.jsonl";
+    std::ofstream(liveSteps) << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TimelineSummary\", \"contains\": \" live\", \"timeout\": 20}\n"
+                                "{\"dump\": \"" + Dump("live.json").string() + "\"}\n";
+    const auto live = RunToolboxCommand({"--headless", "--network", network.string(), "--data-dir", (*folder / "data").string(),
+                                         "--ui-script", liveSteps.string(), "play", (*folder / "walk.tfs").string(),
+                                         "--user", "demo", "--app-id", Lobby},
+                                        std::string(Password) + "\n");
+    ASSERT_EQ(live.exitStatus, 0) << live.err;
+    const std::string liveTexts = DumpTexts(Dump("live.json"));
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(liveTexts, match, std::regex(R"((\d+) answers, \d+ Found, replayed 0, (\d+) live)"))) << liveTexts;
+    EXPECT_EQ(match[1], match[2]);  // every answer on the timeline is a live one
+    EXPECT_NE(liveTexts.find("Status: "), std::string::npos) << liveTexts;  // the answer panel shows it
 
     // A wrong password: the command fails before any window or scene.
     const auto refused = RunToolboxCommand({"--headless", "--network", network.string(), "--data-dir",
