@@ -61,6 +61,16 @@ long ReadSeconds(simdjson::dom::element value, std::string_view member) {
     return static_cast<long>(seconds);
 }
 
+std::uint64_t ReadBytes(simdjson::dom::element value, std::string_view member) {
+    std::int64_t bytes = 0;
+    constexpr std::int64_t most = 1ll << 40;
+    if (value.get_int64().get(bytes) != simdjson::SUCCESS || bytes < 0 || bytes > most) {
+        throw NetworkSettingsError(
+            fmt::format("network settings: \"{}\" must be a whole number of bytes from 0 to {}", member, most));
+    }
+    return static_cast<std::uint64_t>(bytes);
+}
+
 }  // namespace
 
 NetworkSettings NetworkSettings::Defaults() {
@@ -141,6 +151,8 @@ NetworkSettings NetworkSettings::Parse(std::string_view text, const NetworkSetti
             settings.stallTimeout = ReadSeconds(member.value, key);
         } else if (key == "deadline") {
             settings.deadline = ReadSeconds(member.value, key);
+        } else if (key == "maxAnswerBytes") {
+            settings.maxAnswerBytes = ReadBytes(member.value, key);
         } else {
             throw NetworkSettingsError(fmt::format("network settings: unknown member \"{}\"", key));
         }
@@ -179,6 +191,7 @@ Engine::HttpClientSettings NetworkSettings::ToHttpClientSettings() const {
     http.connectTimeoutSeconds = connectTimeout;
     http.stallTimeoutSeconds = stallTimeout;
     http.deadlineSeconds = deadline;
+    http.maxAnswerBytes = maxAnswerBytes;
     return http;
 }
 

@@ -9,7 +9,7 @@
 //   {"accountPortal": "host[:port]", "devCenter": ..., "anonymousInfo": ..., "versionTable": ...,
 //    "download": ..., "apiDomainSuffix": "-api.vela.example", "localizationDomain": "...",
 //    "caFile": "ca.pem", "connectTo": ["host:443:127.0.0.1:8443"],
-//    "connectTimeout": 15, "stallTimeout": 60, "deadline": 600}
+//    "connectTimeout": 15, "stallTimeout": 60, "deadline": 600, "maxAnswerBytes": 268435456}
 // A relative caFile is taken relative to the settings file's folder.
 //
 // Current() is the process-wide value used by every request; Apply() replaces it and configures the
@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,7 @@ struct NetworkSettings {
     long connectTimeout = 15;  // seconds
     long stallTimeout = 60;    // seconds without a byte
     long deadline = 600;       // seconds one exchange may take from start to end (0: no limit)
+    std::uint64_t maxAnswerBytes = 256ull * 1024 * 1024;  // largest answer body kept (0: no limit)
 
     // The values of the build.
     static NetworkSettings Defaults();

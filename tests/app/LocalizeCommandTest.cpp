@@ -365,16 +365,17 @@ TEST_F(LocalizeCommandTest, AnswersInErrorExitOneWithTheirCountWhateverWayTheSer
         std::vector<std::string> extra;
     };
     const Case cases[] = {
-        {"an HTTP error", {{"kind", "error"}, {"pathPrefix", path}, {"status", 500}, {"every", 2}}, "UnknownError", {}},
-        {"an answer that is not JSON", {{"kind", "notJson"}, {"pathPrefix", path}, {"every", 2}}, "UnknownError", {}},
-        {"an answer cut short", {{"kind", "truncate"}, {"pathPrefix", path}, {"every", 2}}, "UnknownError", {}},
-        // The whole recording: the first exchange takes a second of it.
+        // The first request fails; the whole recording is played, so that the next ones come back
+        // even when the server takes a second for each (a sanitizer build).
+        {"an HTTP error", {{"kind", "error"}, {"pathPrefix", path}, {"status", 500}, {"times", 1}}, "UnknownError", {}},
+        {"an answer that is not JSON", {{"kind", "notJson"}, {"pathPrefix", path}, {"times", 1}}, "UnknownError", {}},
+        {"an answer cut short", {{"kind", "truncate"}, {"pathPrefix", path}, {"times", 1}}, "UnknownError", {}},
         {"an answer too late", {{"kind", "latency"}, {"pathPrefix", path}, {"latencyMs", 2500}, {"times", 1}},
          "RequestTimeout", {"--request-timeout", "1"}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(shared->cloud->SetFaults(c.rule.dump()).Status, 200) << c.name;
-        std::vector<std::string> extra = c.extra.empty() ? std::vector<std::string>{"--max-seconds", "1"} : c.extra;
+        const std::vector<std::string>& extra = c.extra;
         const auto run = RunToolboxCommand(Localize(Lobby, extra), std::string(Password) + "\n");
         shared->cloud->ClearFaults();
         EXPECT_EQ(run.exitStatus, 1) << c.name << ": " << run.err;
@@ -426,7 +427,8 @@ TEST_F(LocalizeCommandTest, RecordsAndPicturesThatCannotBeWrittenAreCountedAndTh
         const int answers = summary["answers"].get<int>();
         EXPECT_EQ(summary["notWritten"]["records"], c.records ? answers : 0) << c.name;
         EXPECT_EQ(summary["notWritten"]["pictures"], c.records ? 0 : answers) << c.name;
-        const std::string counted = std::to_string(answers) + (c.records ? " records not written" : " pictures not written");
+        const std::string counted = std::to_string(answers) + (c.records ? " record" : " picture") +
+                                    (answers == 1 ? "" : "s") + " not written";
         EXPECT_NE(run.err.find(counted), std::string::npos) << c.name << ": " << run.err;
         // Nothing half-written is left behind.
         for (const auto& entry : std::filesystem::directory_iterator(results)) {

@@ -20,13 +20,14 @@ TEST(NetworkSettingsTest, DefaultsAreTheBuildValues) {
     EXPECT_EQ(settings.connectTimeout, 15);
     EXPECT_EQ(settings.stallTimeout, 60);
     EXPECT_EQ(settings.deadline, 600);
+    EXPECT_EQ(settings.maxAnswerBytes, 256u * 1024 * 1024);
     EXPECT_TRUE(settings.caFile.empty());
 }
 
 TEST(NetworkSettingsTest, MembersOverrideAndMissingMembersKeepTheBase) {
     const auto settings = NetworkSettings::Parse(
         R"({"devCenter": "dev.local:8443", "apiDomainSuffix": "-api.local", "connectTo": ["::127.0.0.1:9000"],
-            "connectTimeout": 3, "stallTimeout": 0, "deadline": 30})");
+            "connectTimeout": 3, "stallTimeout": 0, "deadline": 30, "maxAnswerBytes": 4096})");
     EXPECT_EQ(settings.devCenter, "dev.local:8443");
     EXPECT_EQ(settings.apiDomainSuffix, "-api.local");
     EXPECT_EQ(settings.accountPortal, VELA_ACCOUNT_PORTAL_HOST);
@@ -36,6 +37,7 @@ TEST(NetworkSettingsTest, MembersOverrideAndMissingMembersKeepTheBase) {
     const auto http = settings.ToHttpClientSettings();
     EXPECT_EQ(http.connectTimeoutSeconds, 3);
     EXPECT_EQ(http.deadlineSeconds, 30);
+    EXPECT_EQ(http.maxAnswerBytes, 4096u);
     EXPECT_EQ(http.connectTo, settings.connectTo);
 }
 
@@ -52,6 +54,8 @@ TEST(NetworkSettingsTest, BadSettingsAreRejectedWithTheMemberNamed) {
         {R"({"connectTimeout": -1})", "connectTimeout"},
         {R"({"deadline": 1.5})", "deadline"},
         {R"({"deadline": 86401})", "deadline"},
+        {R"({"maxAnswerBytes": -1})", "maxAnswerBytes"},
+        {R"({"maxAnswerBytes": "1 MiB"})", "maxAnswerBytes"},
         {R"({"caFile": "/no/such/ca.pem"})", "caFile"},
         {R"({"devcenter": "x"})", "devcenter"},
     };

@@ -613,6 +613,37 @@ TEST_F(WebClientTest, AnAnswerDrippedWithinTheStallTimeOutEndsAtTheDeadline) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 }
 
+TEST_F(WebClientTest, AnAnswerLargerThanTheLimitEndsTheExchange) {
+    // Announced (the server sends its length) and unannounced (chunks): both end at the limit.
+    struct Case {
+        const char* name;
+        nlohmann::json faults;
+    };
+    const Case cases[] = {
+        {"with its length", nlohmann::json::array()},
+        {"dripped without a length", nlohmann::json::array({{{"kind", "drip"}, {"pathPrefix", "/files/velastudio"},
+                                                   {"dripBytes", 64}, {"dripIntervalMs", 1}}})},
+    };
+    for (const Case& c : cases) {
+        SetFaults(c.faults);  // before the limit: the admin's own answer is longer
+        NetworkSettings settings = Server().Settings();
+        settings.maxAnswerBytes = 16;
+        NetworkSettings::Apply(settings);
+        bool finished = false;
+        bool downloaded = true;
+        auto handle = Asset::Get(StudioVersionTable::Url(), [&](const std::string* bytes) {
+            downloaded = bytes != nullptr;
+            finished = true;
+        });
+        ASSERT_TRUE(Pump([&] { return finished; })) << c.name;
+        EXPECT_FALSE(downloaded) << c.name;
+        EXPECT_EQ(handle->result(), Engine::HttpResult::ConnectionError) << c.name;
+        EXPECT_NE(handle->error().find("larger than the limit of 16 bytes"), std::string::npos)
+            << c.name << ": " << handle->error();
+        NetworkSettings::Apply(Server().Settings());
+    }
+}
+
 TEST_F(WebClientTest, PlainHttpAddressesAreRefusedWithoutAByteSent) {
     const std::string https = StudioVersionTable::Url();
     ASSERT_EQ(https.rfind("https://", 0), 0u) << https;

@@ -97,6 +97,8 @@ private:
         SharedList connectTo;  // the redirections of the settings it started with, shared by transfers
         CURL* easy = nullptr;
         char errorBuffer[CURL_ERROR_SIZE] = {};
+        std::uint64_t maxAnswerBytes = 0;  // 0: no limit
+        bool tooLarge = false;             // the body passed maxAnswerBytes
 
         ~Transfer() { curl_slist_free_all(headers); }
     };
@@ -111,6 +113,10 @@ private:
                 length > 0 && length <= MaxReservedBytes) {
                 body.reserve(static_cast<std::size_t>(length));
             }
+        }
+        if (transfer->maxAnswerBytes > 0 && body.size() + size * count > transfer->maxAnswerBytes) {
+            transfer->tooLarge = true;
+            return 0;  // curl ends the exchange with a write error
         }
         body.append(data, size * count);
         return size * count;
@@ -270,6 +276,10 @@ private:
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, current.stallTimeoutSeconds);
         }
         if (current.deadlineSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, current.deadlineSeconds);
+        transfer->maxAnswerBytes = current.maxAnswerBytes;
+        if (current.maxAnswerBytes > 0) {
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(current.maxAnswerBytes));
+        }
         if (!current.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, current.caFile.c_str());
         transfer->connectTo = ConnectToList(current.connectTo);
         if (transfer->connectTo) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectTo.get());
@@ -332,6 +342,9 @@ private:
             }
         } else {
             std::string reason = transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(code);
+            if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+                reason = "the answer is larger than the limit of " + std::to_string(transfer->maxAnswerBytes) + " bytes";
+            }
             // A connection error has no usable status, even when headers had arrived before it failed.
             r.Finish(HttpResult::ConnectionError, 0, std::move(reason));
         }

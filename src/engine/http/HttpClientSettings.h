@@ -3,6 +3,7 @@
 // copies it (HttpClient::Configure) and applies it to every exchange started afterwards.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct HttpClientSettings {
     // Seconds an exchange may take from start to end (connection, request and the whole answer), so
     // that a server dripping a few bytes now and then cannot hold it for ever; 0 disables the check.
     long deadlineSeconds = 600;
+    // Largest answer body kept in memory; a larger one ends the exchange as a connection error
+    // (announced lengths are refused before the body comes). 0: no limit.
+    std::uint64_t maxAnswerBytes = 256ull * 1024 * 1024;
     // At most this many connections per host; further exchanges wait for a free one (HTTP/2 servers
     // multiplex many exchanges over one connection anyway). 0: unlimited.
     long maxConnectionsPerHost = 8;
