@@ -19,6 +19,7 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 perIteration[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                cpuPerIteration[run.run_name.function_name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -31,8 +32,17 @@ public:
         return found->second;
     }
 
+    // Seconds of CPU time of the benchmark's thread per iteration: for single-threaded work on a
+    // loaded machine, this leaves out the time the thread waited for a core.
+    std::optional<double> CpuSeconds(const std::string& name) const {
+        const auto found = cpuPerIteration.find(name);
+        if (found == cpuPerIteration.end()) return std::nullopt;
+        return found->second;
+    }
+
 private:
     std::map<std::string, double> perIteration;
+    std::map<std::string, double> cpuPerIteration;
 };
 
 // Runs the benchmarks selected on the command line, then `printRatios` with what they measured.

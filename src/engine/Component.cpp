@@ -16,6 +16,8 @@ Component::Component() : owner(Detail::ConstructingOwner()) {
 
 Component::~Component() = default;
 
+void Component::operator delete(void* memory, std::size_t size) { Detail::ComponentStore::Release(memory, size); }
+
 Transform* Component::transform() const { return owner->transform(); }
 
 const std::string& Component::name() const { return owner->name(); }
@@ -61,7 +63,7 @@ void Component::StopCoroutine(const RoutineHandle& handle) {
         return;
     }
     Context().StopRoutine(task);
-    std::erase(routines, task);
+    Context().ForgetRoutine(task);
 }
 
 void Component::StopAllCoroutines() { Context().StopRoutines(this); }

@@ -34,12 +34,22 @@
 // gameObject() and transform() are valid from the constructor on (AddComponent sets the owner before
 // constructing). Destructors must not touch the tree; do teardown in OnDestroy.
 //
+// Update and LateUpdate run in batches, one per component class: the classes in the order their
+// first component was added since the last engine reset, each class's components in the order they
+// became due (started, or enabled again). A batch calls its class's step by name, so the compiler can
+// inline it, when the step is public; otherwise through the vtable, still from one call site per
+// class. The components of a class sit side by side in the engine's storage of that class, and the
+// engine's own fields are kept to 48 bytes, so that a component's first fields share a cache line
+// with them. Alignment beyond a cache line is refused.
+//
 // Ownership: the object owns its components. Thread affinity: main thread only.
 #pragma once
 
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "engine/ComponentType.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +63,8 @@ class Transform;
 namespace Detail {
 class EngineContext;
 class ComponentList;
+template <typename T>
+struct Batch;
 }
 
 class Component : public Object {
@@ -81,6 +93,9 @@ public:
     template <typename T>
     T* GetComponent() const;  // on the same object; see GameObject
 
+    // Components live in the engine's per-class storage; deleting one (the engine does) returns it.
+    static void operator delete(void* memory, std::size_t size);
+
 protected:
     Component();
 
@@ -99,21 +114,23 @@ private:
     friend class Detail::EngineContext;
     friend class Detail::ComponentList;
     friend class Camera;
+    template <typename T>
+    friend struct Detail::Batch;
     friend void Destroy(Component* component);
 
+    // 48 bytes with the vtable pointer and Object's id and lifetime; cold state (the routines it
+    // owns) is kept by the engine context.
     GameObject* owner;
-    bool enabledFlag = true;
-    bool awakeCalled = false;
-    bool enableCalled = false;
-    bool startCalled = false;
-    bool destroyQueued = false;
-    bool destroyStarted = false;
-    bool wantsUpdate = true;
-    bool wantsLateUpdate = true;
-    std::int32_t updateSlot = -1;
-    std::int32_t lateUpdateSlot = -1;
-    std::int32_t pendingStartSlot = -1;
-    std::vector<std::shared_ptr<Detail::RoutineTask>> routines;
+    std::int32_t updateSlot = -1;        // in its class's update list
+    std::int32_t pendingStartSlot = -1;  // in the pending starts
+    std::uint16_t typeIndex = 0;         // its class (Detail::ComponentType::index)
+    bool enabledFlag : 1 = true;
+    bool awakeCalled : 1 = false;
+    bool enableCalled : 1 = false;
+    bool startCalled : 1 = false;
+    bool destroyQueued : 1 = false;
+    bool destroyStarted : 1 = false;
+    bool ownsRoutines : 1 = false;
 };
 
 }  // namespace Tessel::Engine

@@ -126,9 +126,8 @@ void GameObject::PrepareAddComponent() const {
                                                  objectName));
 }
 
-void GameObject::AttachComponent(std::unique_ptr<Component> component, bool wantsUpdate, bool wantsLateUpdate) {
-    component->wantsUpdate = wantsUpdate;
-    component->wantsLateUpdate = wantsLateUpdate;
+void GameObject::AttachComponent(std::unique_ptr<Component> component, std::uint16_t typeIndex) {
+    component->typeIndex = typeIndex;
     Component* raw = component.get();
     componentList.push_back(std::move(component));
     if (activeInTree) {

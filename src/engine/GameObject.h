@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -125,23 +126,6 @@ private:
     };
     using Owned = std::unique_ptr<GameObject, Deleter>;
 
-    template <typename T>
-    static constexpr bool OverridesUpdate() {
-        if constexpr (requires { &T::Update; }) {
-            return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
-        } else {
-            return true;  // not visible from here: assume it is overridden
-        }
-    }
-    template <typename T>
-    static constexpr bool OverridesLateUpdate() {
-        if constexpr (requires { &T::LateUpdate; }) {
-            return !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
-        } else {
-            return true;
-        }
-    }
-
     // The children of an object, or the root objects: owned, in sibling order. Removing one leaves a
     // hole that the next read closes, so tearing down many siblings costs one pass, not a search and
     // a shift for each.
@@ -165,7 +149,7 @@ private:
     };
 
     void PrepareAddComponent() const;
-    void AttachComponent(std::unique_ptr<Component> component, bool wantsUpdate, bool wantsLateUpdate);
+    void AttachComponent(std::unique_ptr<Component> component, std::uint16_t typeIndex);
 
     std::string objectName;
     std::string objectTag;
@@ -195,21 +179,24 @@ void DestroyImmediate(Component* component);
 template <typename T, typename... Args>
 T* GameObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent<T>: T must derive from Component");
+    static_assert(alignof(T) <= 64, "AddComponent<T>: a component may not be aligned beyond a cache line");
     PrepareAddComponent();
+    const Detail::ComponentType& type = Detail::TypeOf<T>();
+    void* memory = Detail::AllocateComponent(type);
     GameObject*& constructing = Detail::ConstructingOwner();
     GameObject* previous = constructing;
     constructing = this;
-    std::unique_ptr<T> component;
+    T* component = nullptr;
     try {
-        component = std::make_unique<T>(std::forward<Args>(args)...);
+        component = ::new (memory) T(std::forward<Args>(args)...);
     } catch (...) {
         constructing = previous;
+        Detail::ReleaseComponentMemory(type, memory);
         throw;
     }
     constructing = previous;
-    T* result = component.get();
-    AttachComponent(std::move(component), OverridesUpdate<T>(), OverridesLateUpdate<T>());
-    return result;
+    AttachComponent(std::unique_ptr<Component>(component), type.index);
+    return component;
 }
 
 template <typename T>

@@ -11,9 +11,9 @@ std::atomic<InstanceId> nextInstanceId{1};
 std::atomic<std::uint64_t> nextEventHandleId{1};
 }  // namespace
 
-Object::Object() : instanceId(nextInstanceId.fetch_add(1)), life(std::make_shared<Lifetime>()) {}
+Object::Object() : instanceId(nextInstanceId.fetch_add(1)), life(new Lifetime()) {}
 
-Object::Object(std::shared_ptr<Lifetime> sharedLifetime)
+Object::Object(LifetimeHold sharedLifetime)
     : instanceId(nextInstanceId.fetch_add(1)), life(std::move(sharedLifetime)) {}
 
 std::uint64_t Detail::NextEventHandleId() { return nextEventHandleId.fetch_add(1); }

@@ -7,17 +7,52 @@
 // affinity: main thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <memory>
+#include <utility>
 
 namespace Tessel::Engine {
 
 using InstanceId = std::int64_t;
 
 // Shared between an object and the weak references to it; `alive` turns false once when the object
-// is destroyed (after its OnDestroy ran), before its memory is released.
+// is destroyed (after its OnDestroy ran), before its memory is released. It lives as long as
+// something holds it.
 struct Lifetime {
     bool alive = true;
+    std::atomic<std::uint32_t> holders{0};
+};
+
+// A counted hold on a Lifetime: one pointer wide, so that the object header stays small.
+class LifetimeHold {
+public:
+    LifetimeHold() = default;
+    explicit LifetimeHold(Lifetime* token) : life(token) { Acquire(); }
+    LifetimeHold(const LifetimeHold& other) : life(other.life) { Acquire(); }
+    LifetimeHold(LifetimeHold&& other) noexcept : life(std::exchange(other.life, nullptr)) {}
+    LifetimeHold& operator=(LifetimeHold other) noexcept {
+        std::swap(life, other.life);
+        return *this;
+    }
+    ~LifetimeHold() { reset(); }
+
+    void reset() {
+        if (life != nullptr && life->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete life;
+        }
+        life = nullptr;
+    }
+    Lifetime* get() const { return life; }
+    Lifetime* operator->() const { return life; }
+    explicit operator bool() const { return life != nullptr; }
+
+private:
+    void Acquire() {
+        if (life != nullptr) {
+            life->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    Lifetime* life = nullptr;
 };
 
 class Object {
@@ -29,7 +64,7 @@ public:
     InstanceId GetInstanceID() const { return instanceId; }
 
     // The token weak references hold.
-    const std::shared_ptr<Lifetime>& lifetime() const { return life; }
+    const LifetimeHold& lifetime() const { return life; }
 
     // False once the object has been destroyed. Objects reachable through the tree are alive.
     bool alive() const { return life->alive; }
@@ -37,14 +72,14 @@ public:
 protected:
     Object();
     // Shares another object's lifetime (a transform lives and dies with its scene object).
-    explicit Object(std::shared_ptr<Lifetime> sharedLifetime);
+    explicit Object(LifetimeHold sharedLifetime);
     ~Object() = default;
 
     void MarkDestroyed() { life->alive = false; }
 
 private:
     InstanceId instanceId;
-    std::shared_ptr<Lifetime> life;
+    LifetimeHold life;
 };
 
 }  // namespace Tessel::Engine

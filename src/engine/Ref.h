@@ -13,7 +13,6 @@
 
 #include <concepts>
 #include <cstddef>
-#include <memory>
 #include <utility>
 
 namespace Tessel::Engine {
@@ -23,7 +22,7 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* target) : pointer(target), life(target ? ObjectOf(target).lifetime() : nullptr) {}
+    Ref(T* target) : pointer(target), life(target ? ObjectOf(target).lifetime() : LifetimeHold()) {}
 
     template <typename U>
         requires std::convertible_to<U*, T*>
@@ -54,7 +53,7 @@ private:
     static const Object& ObjectOf(const T* target) { return *static_cast<const Object*>(target); }
 
     T* pointer = nullptr;
-    std::shared_ptr<Lifetime> life;
+    LifetimeHold life;
 };
 
 }  // namespace Tessel::Engine

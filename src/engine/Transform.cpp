@@ -54,7 +54,7 @@ glm::vec3 ToEulerDegrees(const glm::quat& rotation) {
 
 }  // namespace
 
-Transform::Transform(GameObject* ownerObject, std::shared_ptr<Lifetime> ownerLifetime)
+Transform::Transform(GameObject* ownerObject, LifetimeHold ownerLifetime)
     : Object(std::move(ownerLifetime)), owner(ownerObject) {}
 
 void Transform::MarkChanged() {

@@ -95,7 +95,7 @@ public:
 
 private:
     friend class GameObject;
-    Transform(GameObject* owner, std::shared_ptr<Lifetime> ownerLifetime);
+    Transform(GameObject* owner, LifetimeHold ownerLifetime);
     ~Transform() = default;
 
     void MarkChanged();  // this transform and its whole subtree

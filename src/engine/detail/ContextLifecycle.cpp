@@ -3,51 +3,38 @@
 #include "engine/detail/EngineContext.h"
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 
 namespace Tessel::Engine::Detail {
 
 // ---------------------------------------------------------------------------------------------
-// ComponentList
+// Component memory
 
-void ComponentList::Add(Component* component) {
-    std::int32_t& slot = component->*slotMember;
-    if (slot >= 0) {
-        return;
-    }
-    slot = static_cast<std::int32_t>(items.size());
-    items.push_back(component);
+std::uint16_t NextComponentTypeIndex() {
+    static std::atomic<std::uint32_t> next{0};
+    const std::uint32_t index = next.fetch_add(1, std::memory_order_relaxed);
+    VELA_ENGINE_REQUIRE(index <= std::numeric_limits<std::uint16_t>::max(),
+                        "more than 65536 component classes; the engine numbers them in 16 bits");
+    return static_cast<std::uint16_t>(index);
 }
 
-void ComponentList::Remove(Component* component) {
-    std::int32_t& slot = component->*slotMember;
-    if (slot < 0) {
-        return;
-    }
-    items[static_cast<std::size_t>(slot)] = nullptr;
-    slot = -1;
-    holes = true;
+void* AllocateComponent(const ComponentType& type) { return Context().StoreFor(type).Allocate(); }
+
+void ReleaseComponentMemory(const ComponentType& type, void* memory) {
+    Component::operator delete(memory, type.size);
 }
 
-void ComponentList::Compact() {
-    std::size_t write = 0;
-    for (Component* component : items) {
-        if (component != nullptr) {
-            component->*slotMember = static_cast<std::int32_t>(write);
-            items[write++] = component;
-        }
+ComponentStore& EngineContext::StoreFor(const ComponentType& type) {
+    if (type.index >= stores.size()) {
+        stores.resize(type.index + std::size_t{1});
     }
-    items.resize(write);
-    holes = false;
-}
-
-void ComponentList::Clear() {
-    for (Component* component : items) {
-        if (component != nullptr) {
-            component->*slotMember = -1;
-        }
+    auto& store = stores[type.index];
+    if (!store) {
+        store = std::make_unique<ComponentStore>(type);
+        storesInFirstUse.push_back(store.get());
     }
-    items.clear();
-    holes = false;
+    return *store;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,12 +91,7 @@ void EngineContext::EnableComponent(Component* component) {
         return;  // OnEnable disabled it again
     }
     if (component->startCalled) {
-        if (component->wantsUpdate) {
-            updates.Add(component);
-        }
-        if (component->wantsLateUpdate) {
-            lateUpdates.Add(component);
-        }
+        ListDue(component);
     } else {
         QueueStart(component);
     }
@@ -120,8 +102,7 @@ void EngineContext::DisableComponent(Component* component) {
         return;
     }
     component->enableCalled = false;
-    updates.Remove(component);
-    lateUpdates.Remove(component);
+    StoreOf(component).due().Remove(component);
     Guarded(component, "OnDisable", [component] { component->OnDisable(); });
 }
 
@@ -160,27 +141,43 @@ void EngineContext::RunPendingStarts() {
         component->startCalled = true;
         Guarded(component, "Start", [component] { component->Start(); });
         if (component->enableCalled) {
-            if (component->wantsUpdate) {
-                updates.Add(component);
-            }
-            if (component->wantsLateUpdate) {
-                lateUpdates.Add(component);
-            }
+            ListDue(component);
         }
     }
     startingNow.clear();
 }
 
+void EngineContext::ListDue(Component* component) {
+    ComponentStore& store = StoreOf(component);
+    if (store.type().update != nullptr || store.type().lateUpdate != nullptr) {
+        store.due().Add(component);
+    }
+}
+
+// One batch per class, in the order the classes were first added; a batch whose class is first added
+// during the walk has nothing due before the next one.
 void EngineContext::RunUpdates() {
-    updates.Dispatch([](Component* component) {
-        Guarded(component, "Update", [component] { component->Update(); });
-    });
+    for (ComponentStore* store : storesInFirstUse) {
+        store->due().BeginWalk();
+    }
+    for (std::size_t i = 0; i < storesInFirstUse.size(); ++i) {
+        ComponentStore& store = *storesInFirstUse[i];
+        if (store.type().update != nullptr) {
+            store.RunUpdates();
+        }
+    }
 }
 
 void EngineContext::RunLateUpdates() {
-    lateUpdates.Dispatch([](Component* component) {
-        Guarded(component, "LateUpdate", [component] { component->LateUpdate(); });
-    });
+    for (ComponentStore* store : storesInFirstUse) {
+        store->due().BeginWalk();
+    }
+    for (std::size_t i = 0; i < storesInFirstUse.size(); ++i) {
+        ComponentStore& store = *storesInFirstUse[i];
+        if (store.type().lateUpdate != nullptr) {
+            store.RunLateUpdates();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,8 +235,7 @@ void EngineContext::RetireSubtree(GameObject* object) {
         for (const auto& component : member->componentList) {
             Component* raw = component.get();
             StopRoutines(raw);
-            updates.Remove(raw);
-            lateUpdates.Remove(raw);
+            StoreOf(raw).due().Remove(raw);
             RemoveFromPendingStarts(raw);
             raw->MarkDestroyed();
         }
@@ -259,8 +255,7 @@ void EngineContext::DestroyComponentNow(Component* component) {
         Guarded(component, "OnDestroy", [component] { component->OnDestroy(); });
     }
     StopRoutines(component);
-    updates.Remove(component);
-    lateUpdates.Remove(component);
+    StoreOf(component).due().Remove(component);
     RemoveFromPendingStarts(component);
     component->MarkDestroyed();
     auto& list = component->owner->componentList;

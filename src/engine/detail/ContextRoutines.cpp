@@ -16,17 +16,18 @@ void RoutineTask::DestroyFrames() {
 
 void EngineContext::StartRoutine(const std::shared_ptr<RoutineTask>& task) {
     routines.push_back(task);
-    task->owner->routines.push_back(task);
+    routinesByOwner[task->owner].push_back(task);
+    task->owner->ownsRoutines = true;
     ResumeRoutine(task);  // the first step runs now
 }
 
 void EngineContext::StopRoutines(Component* component) {
-    if (component->routines.empty()) {
+    if (!component->ownsRoutines) {
         return;
     }
-    auto tasks = std::move(component->routines);
-    component->routines.clear();
-    for (const auto& task : tasks) {
+    auto owned = routinesByOwner.extract(component);
+    component->ownsRoutines = false;
+    for (const auto& task : owned.mapped()) {
         StopRoutine(task);
     }
 }
@@ -72,7 +73,24 @@ void EngineContext::ResumeRoutine(const std::shared_ptr<RoutineTask>& task) {
     task->finished = true;
     routinesHaveFinished = true;
     task->DestroyFrames();
-    std::erase(task->owner->routines, task);
+    ForgetRoutine(task);
+}
+
+void EngineContext::ForgetRoutine(const std::shared_ptr<RoutineTask>& task) {
+    Component* owner = task->owner;
+    if (!owner->ownsRoutines) {
+        return;
+    }
+    auto owned = routinesByOwner.find(owner);
+    if (owned == routinesByOwner.end()) {
+        owner->ownsRoutines = false;
+        return;
+    }
+    std::erase(owned->second, task);
+    if (owned->second.empty()) {
+        routinesByOwner.erase(owned);
+        owner->ownsRoutines = false;
+    }
 }
 
 void EngineContext::RunRoutines(bool endOfFrame) {
@@ -99,7 +117,7 @@ void EngineContext::RunRoutines(bool endOfFrame) {
                     } catch (const std::exception& exception) {
                         LogLifecycleException(task->owner, "Routine wait condition", exception.what());
                         StopRoutine(task);
-                        std::erase(task->owner->routines, task);
+                        ForgetRoutine(task);
                     }
                 }
                 break;

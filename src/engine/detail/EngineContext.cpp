@@ -127,7 +127,7 @@ void EngineContext::TearDown() {
     // OnDestroy may create objects; give such teardown a few rounds, then drop what is left.
     for (int round = 0; round < 8 && !rootObjects.empty(); ++round) {
         // An OnDestroy may destroy a later root at once (DestroyImmediate is allowed outside a frame).
-        std::vector<std::pair<GameObject*, std::shared_ptr<Lifetime>>> all;
+        std::vector<std::pair<GameObject*, LifetimeHold>> all;
         all.reserve(rootObjects.size());
         for (const auto& root : rootObjects.items()) {
             all.emplace_back(root.get(), root->lifetime());
@@ -143,6 +143,7 @@ void EngineContext::TearDown() {
         StopRoutine(task);
     }
     routines.clear();
+    routinesByOwner.clear();
     if (!rootObjects.empty()) {
         Log::Warning("Engine reset: {} objects created during teardown were released without OnDestroy",
                      rootObjects.size());

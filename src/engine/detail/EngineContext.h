@@ -15,6 +15,7 @@
 #include "engine/GraphicsSettings.h"
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
+#include "engine/detail/ComponentStore.h"
 #include "engine/detail/FrameClock.h"
 
 #include <array>
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace Tessel::Engine::Detail {
@@ -48,25 +50,6 @@ struct RoutineTask {
 
     ~RoutineTask();
     void DestroyFrames();
-};
-
-// A list of components dispatched every frame (Update or LateUpdate). Removal leaves a hole that
-// is compacted before the next dispatch, so the list may change while it is walked.
-class ComponentList {
-public:
-    explicit ComponentList(std::int32_t Component::*slot) : slotMember(slot) {}
-    void Add(Component* component);
-    void Remove(Component* component);
-    template <typename Call>
-    void Dispatch(Call call);
-    void Clear();
-    std::size_t size() const { return items.size(); }
-
-private:
-    void Compact();
-    std::int32_t Component::*slotMember;
-    std::vector<Component*> items;
-    bool holes = false;
 };
 
 class EngineContext {
@@ -97,6 +80,8 @@ public:
     void TearDown();
 
     // ---- tree and lifecycle (ContextLifecycle.cpp)
+    // The storage and update batch of a component class, made on first use.
+    ComponentStore& StoreFor(const ComponentType& type);
     const GameObject::Siblings& roots() const { return rootObjects; }
     GameObject::Siblings& SiblingsOf(GameObject* object);
     void Activate(GameObject* object);           // recompute activeInHierarchy of a subtree
@@ -112,6 +97,8 @@ public:
     void StartRoutine(const std::shared_ptr<RoutineTask>& task);
     void StopRoutines(Component* component);
     void StopRoutine(const std::shared_ptr<RoutineTask>& task);
+    // Drops a routine from its owner's list (it has ended or been stopped).
+    void ForgetRoutine(const std::shared_ptr<RoutineTask>& task);
 
     // ---- cameras (ContextCameras.cpp)
     void CameraEnabled(Camera* camera);
@@ -138,6 +125,8 @@ public:
 
 private:
     // lifecycle
+    ComponentStore& StoreOf(const Component* component) { return *stores[component->typeIndex]; }
+    void ListDue(Component* component);  // due for Update / LateUpdate from now on
     void QueueStart(Component* component);
     void RemoveFromPendingStarts(Component* component);
     void RetireSubtree(GameObject* object);
@@ -157,6 +146,10 @@ private:
     void ApplySceneLoad();
     void RunHooks(FramePhase phase);
 
+    // First, so that it goes last: the memory of every component.
+    std::vector<std::unique_ptr<ComponentStore>> stores;  // by ComponentType::index
+    std::vector<ComponentStore*> storesInFirstUse;        // the order batches run in
+
     // frame state
     std::thread::id mainThreadId = std::this_thread::get_id();
     bool stepping = false;
@@ -169,19 +162,18 @@ private:
 
     // tree and lifecycle
     GameObject::Siblings rootObjects;
-    ComponentList updates{&Component::updateSlot};
-    ComponentList lateUpdates{&Component::lateUpdateSlot};
     std::vector<Component*> pendingStarts;
     std::vector<Component*> startingNow;
     struct DestroyRequest {
-        std::shared_ptr<Lifetime> life;
+        LifetimeHold life;
         GameObject* object = nullptr;
         Component* component = nullptr;
     };
     std::vector<DestroyRequest> destroyQueue;
 
-    // routines
+    // routines, all and by owner
     std::vector<std::shared_ptr<RoutineTask>> routines;
+    std::unordered_map<const Component*, std::vector<std::shared_ptr<RoutineTask>>> routinesByOwner;
     bool routinesHaveFinished = false;
 
     // cameras
@@ -206,34 +198,5 @@ private:
 EngineContext& Context();
 // Installs a fresh context (the old one must be torn down already).
 void ReplaceContext();
-
-// Runs one lifecycle call, logging an escaping exception instead of ending the frame.
-template <typename Call>
-void Guarded(Component* component, const char* step, Call call);
-void LogLifecycleException(Component* component, const char* step, const char* what);
-
-template <typename Call>
-void Guarded(Component* component, const char* step, Call call) {
-    try {
-        call();
-    } catch (const std::exception& error) {
-        LogLifecycleException(component, step, error.what());
-    } catch (...) {
-        LogLifecycleException(component, step, "unknown exception");
-    }
-}
-
-template <typename Call>
-void ComponentList::Dispatch(Call call) {
-    if (holes) {
-        Compact();
-    }
-    const std::size_t count = items.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (Component* component = items[i]) {
-            call(component);
-        }
-    }
-}
 
 }  // namespace Tessel::Engine::Detail

@@ -1,0 +1,135 @@
+#include "engine/detail/ComponentStore.h"
+
+#include "engine/Component.h"
+#include "engine/Contract.h"
+
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VELA_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define VELA_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define VELA_POISON(address, size) ((void)(address), (void)(size))
+#define VELA_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
+namespace Tessel::Engine::Detail {
+
+namespace {
+
+// Each chunk starts with the store it belongs to, so that a component's memory finds its store.
+struct ChunkHeader {
+    ComponentStore* store;
+};
+
+constexpr std::size_t CacheLine = 64;
+
+std::size_t RoundUp(std::size_t value, std::size_t to) { return (value + to - 1) / to * to; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ComponentList
+
+void ComponentList::Add(Component* component) {
+    if (component->updateSlot >= 0) {
+        return;
+    }
+    component->updateSlot = static_cast<std::int32_t>(entries.size());
+    entries.push_back(component);
+}
+
+void ComponentList::Remove(Component* component) {
+    if (component->updateSlot < 0) {
+        return;
+    }
+    entries[static_cast<std::size_t>(component->updateSlot)] = nullptr;
+    component->updateSlot = -1;
+    holes = true;
+}
+
+void ComponentList::BeginWalk() {
+    if (holes) {
+        std::size_t write = 0;
+        for (Component* component : entries) {
+            if (component != nullptr) {
+                component->updateSlot = static_cast<std::int32_t>(write);
+                entries[write++] = component;
+            }
+        }
+        entries.resize(write);
+        holes = false;
+    }
+    limit = entries.size();
+}
+
+void ComponentList::Clear() {
+    for (Component* component : entries) {
+        if (component != nullptr) {
+            component->updateSlot = -1;
+        }
+    }
+    entries.clear();
+    limit = 0;
+    holes = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ComponentStore
+
+ComponentStore::ComponentStore(const ComponentType& type)
+    : described(type), stride(RoundUp(type.size, type.alignment)) {}
+
+ComponentStore::~ComponentStore() {
+    for (void* chunk : chunks) {
+        VELA_UNPOISON(chunk, ChunkBytes);
+        ::operator delete(chunk, std::align_val_t{ChunkBytes});
+    }
+}
+
+void ComponentStore::AddChunk() {
+    void* chunk = ::operator new(ChunkBytes, std::align_val_t{ChunkBytes});
+    chunks.push_back(chunk);
+    static_cast<ChunkHeader*>(chunk)->store = this;
+    char* begin = static_cast<char*>(chunk);
+    unused = begin + RoundUp(sizeof(ChunkHeader), CacheLine);
+    unusedEnd = begin + ChunkBytes;
+    VELA_POISON(unused, static_cast<std::size_t>(unusedEnd - unused));
+}
+
+void* ComponentStore::Allocate() {
+    if (described.size > LargestPooled) {
+        return ::operator new(described.size, std::align_val_t{CacheLine});
+    }
+    if (freeSlots != nullptr) {
+        void* slot = freeSlots;
+        VELA_UNPOISON(slot, stride);
+        freeSlots = *static_cast<void**>(slot);
+        return slot;
+    }
+    if (unused == nullptr || static_cast<std::size_t>(unusedEnd - unused) < stride) {
+        AddChunk();
+    }
+    void* slot = unused;
+    unused += stride;
+    VELA_UNPOISON(slot, stride);
+    return slot;
+}
+
+void ComponentStore::Free(void* memory) {
+    *static_cast<void**>(memory) = freeSlots;
+    freeSlots = memory;
+    VELA_POISON(memory, stride);
+}
+
+void ComponentStore::Release(void* memory, std::size_t size) {
+    if (size > LargestPooled) {
+        ::operator delete(memory, std::align_val_t{CacheLine});
+        return;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(memory);
+    reinterpret_cast<ChunkHeader*>(address & ~(std::uintptr_t{ChunkBytes} - 1))->store->Free(memory);
+}
+
+}  // namespace Tessel::Engine::Detail

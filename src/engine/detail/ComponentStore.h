@@ -1,0 +1,67 @@
+// Storage of the components of one class, side by side in 64 KiB chunks, and the list of those
+// that are due for Update and LateUpdate. One store per class per engine context; private to the
+// engine core.
+#pragma once
+
+#include "engine/ComponentType.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Tessel::Engine::Detail {
+
+// The components due for a per-frame step, in the order they became due. Removal leaves a hole,
+// so the list may change while it is walked; holes close when the next walk begins, and what is
+// added during a walk waits for the next one.
+class ComponentList {
+public:
+    void Add(Component* component);
+    void Remove(Component* component);
+    // Closes the holes and fixes the end of the coming walk.
+    void BeginWalk();
+    const std::vector<Component*>& items() const { return entries; }
+    std::size_t walkEnd() const { return limit; }
+    void Clear();
+
+private:
+    std::vector<Component*> entries;
+    std::size_t limit = 0;
+    bool holes = false;
+};
+
+class ComponentStore {
+public:
+    static constexpr std::size_t ChunkBytes = 64 * 1024;
+    // Larger components come from the heap (still cache-line aligned).
+    static constexpr std::size_t LargestPooled = 8 * 1024;
+
+    explicit ComponentStore(const ComponentType& type);
+    ~ComponentStore();
+    ComponentStore(const ComponentStore&) = delete;
+    ComponentStore& operator=(const ComponentStore&) = delete;
+
+    const ComponentType& type() const { return described; }
+
+    void* Allocate();
+    // Gives back the memory of a component of `size` bytes, to the store that handed it out.
+    static void Release(void* memory, std::size_t size);
+
+    ComponentList& due() { return dueList; }
+    void RunUpdates() { described.update(dueList.items(), dueList.walkEnd()); }
+    void RunLateUpdates() { described.lateUpdate(dueList.items(), dueList.walkEnd()); }
+
+private:
+    void AddChunk();
+    void Free(void* memory);
+
+    const ComponentType& described;
+    std::size_t stride;
+    std::vector<void*> chunks;
+    void* freeSlots = nullptr;  // a list threaded through the first word of each free slot
+    char* unused = nullptr;     // the untouched tail of the newest chunk
+    char* unusedEnd = nullptr;
+    ComponentList dueList;
+};
+
+}  // namespace Tessel::Engine::Detail
