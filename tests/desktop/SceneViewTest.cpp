@@ -14,7 +14,11 @@
 #include "engine/Renderer.h"
 #include "engine/TextMesh.h"
 #include "engine/Texture2D.h"
+#include "UiFixtures.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "shell/ScanLineImageEffect.h"  // the effect the validation scene uses
+#include "shell/XRUICanvasRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +178,37 @@ TEST_F(SceneViewTest, TheScanLineLightsTheEdgesOfThePictureInItsColours) {
     effect->BlurMat->SetShader("Custom/Unknown");
     EXPECT_EQ(Count(*Frame(), tinted), 0);
     EXPECT_EQ(backend->sceneView().effectPassCount(), 0u);
+}
+
+TEST_F(SceneViewTest, AGlassesCanvasInThreeDimensionsIsAPanelInTheSceneAMetreAhead) {
+    using Tessel::Vela::Toolbox::XRUICanvasRoot;
+    XRUICanvasRoot::ResetStatics();
+    GameObject* rootObject = GameObject::Create("Toolbar_XRCanvasRoot");
+    GameObject* canvas = Tessel::Testing::MakeCanvas("Toolbar");
+    canvas->transform()->SetParent(rootObject->transform(), false);
+    canvas->GetComponent<Canvas>()->worldCamera = camera;
+    canvas->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    GameObject* panel = Tessel::Testing::MakeBox(canvas, "Panel", {0, 0}, {800, 400});
+    panel->GetComponent<Image>()->color = {1, 0, 1, 1};
+    auto* root = rootObject->AddComponent<XRUICanvasRoot>();
+    root->CenterCamera = camera->transform();
+    FrameLoop::Step();
+    // Flat: the panel covers the middle of the screen, a big magenta rectangle.
+    auto magenta = [](Color32 c) { return c.r > 200 && c.b > 200 && c.g < 60; };
+    const int flat = Count(*Frame(), magenta);
+    EXPECT_GT(flat, 50000);
+    XRUICanvasRoot::SetUse3DCanvas(true);
+    // In space: 800 x 0.0005 = 0.4 m wide at 1 m on a portrait screen, straight ahead.
+    const auto spatial = Frame();
+    const int inSpace = Count(*spatial, magenta);
+    EXPECT_GT(inSpace, 5000);
+    EXPECT_LT(inSpace, flat);
+    EXPECT_TRUE(magenta(Centre(*spatial)));
+    // The camera turns away: the panel follows it and stays ahead.
+    camera->transform()->SetEulerAngles({0, 90, 0});
+    FrameLoop::Step();
+    EXPECT_TRUE(magenta(Centre(*Frame())));
+    XRUICanvasRoot::ResetStatics();
 }
 
 }  // namespace
