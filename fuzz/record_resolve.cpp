@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = Data::ToRecordJson(record);
     const auto back = Data::FromRecordJson<Data::ResolveData>(written);
     if (Data::ToRecordJson(back) != written) std::abort();
-    (void)record.ToString();
+    (void)record.ToString(VELA_LOCALIZATION_DOMAIN);
     if (record.response) (void)record.response->ParseExtraInfo();
     return 0;
 }

@@ -50,7 +50,7 @@ class VelaTrackerLocalizationResponse;
 namespace Tessel::Vela::Validation {
 
 namespace Data {
-struct ResolveData;
+class ResolveData;
 }
 class TFSPlaybackToolbar;
 
