@@ -12,7 +12,6 @@ using namespace Engine;
 namespace {
 
 constexpr Color FieldColor{0.96f, 0.97f, 0.99f, 1};
-constexpr Color InkColor{0.08f, 0.09f, 0.12f, 1};
 constexpr Color HintColor{0.55f, 0.57f, 0.62f, 1};
 
 Text* StretchedLabel(GameObject* parent, const std::string& name, const std::string& text, int size, Color color,
