@@ -80,6 +80,11 @@ void BM_ValidationSceneFrame(benchmark::State& state) {
     facts.status = AR::VelaTrackerLocalizationStatus::Found;
     tool->Toolbar()->SetResolveData(Vela::Validation::Data::ResolveData(facts));
     FrameLoop::Step();  // labels and their text shader start
+    // One frame before measuring, so that the status line has seen the session track (the tool may
+    // update before the session in a frame).
+    feed->Push(frames.back());
+    FrameLoop::Step();
+    FrameLoop::Step();
     std::size_t next = 0;
     for (auto _ : state) {
         feed->Push(frames[next++ % frames.size()]);
