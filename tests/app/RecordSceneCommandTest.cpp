@@ -51,7 +51,8 @@ protected:
         return "{\"type\": \"" + name + "\", \"into\": \"Canvas/LoginPanel/TfsFilename\"}\n"
                "{\"click\": \"Canvas/LoginPanel/PrepareButton\"}\n"
                "{\"click\": \"TFSRecordToolbar_XRCanvasRoot/TFSRecordToolbar/StartRecord\"}\n"
-               "{\"wait\": {\"seconds\": " + std::to_string(seconds) + "}}\n"
+               // Frame time: the live walk renders every frame, slowly under the sanitizers.
+               "{\"wait\": {\"seconds\": " + std::to_string(seconds) + "}, \"timeout\": 120}\n"
                "{\"dump\": \"" + dumpWhileRecording.string() + "\"}\n"
                "{\"click\": \"TFSRecordToolbar_XRCanvasRoot/TFSRecordToolbar/StopRecord\"}\n"
                "{\"waitText\": \"*\", \"contains\": \"录制完成\", \"timeout\": 30}\n"
