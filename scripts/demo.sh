@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, starts vela-localcloud on a free loopback port with
-# the sample world, and runs the toolbox against it: the menu as the app shows it, then the account's
-# services, annotation sets and maps as a map builder lists them. Last, a map builder's replay: a short
+# the sample world, and runs the toolbox against it: the menu as the app shows it, the validation flow
+# from the menu to the AR scene driven headless by --ui-script (sign-in, service, annotation set, the
+# on-site question), then the account's services, annotation sets and maps as a map builder lists them. Last, a map builder's replay: a short
 # synthetic recording of a room with AprilTags is made for a block of a temporary copy of the world (the
 # block's tag map goes into the copy, so that the stand-in service localizes its frames from the tags they
 # show), vela-localcloud is restarted on that copy, and
@@ -49,6 +50,17 @@ section() { printf '\n== %s ==\n' "$1"; }
 
 section "menu (vela-toolbox --headless --frames 3 --dump-ui)"
 "$toolbox" --headless --frames 3 --dump-ui --data-dir "$work/data" --network "$work/network.json" "$@"
+
+# The validation flow as a map builder goes through it, headless: from the menu, sign in, pick the
+# service and an annotation set, answer the on-site question, into the AR scene. Each step is printed
+# as it starts; the account reaches the script through the environment, never through its file.
+section "validation flow (vela-toolbox --headless --ui-script data/ui-scripts/validation-flow.jsonl)"
+VELA_DEMO_USER="$user" VELA_DEMO_PASSWORD="$password" "$toolbox" --headless --data-dir "$work/flow-data" \
+  --network "$work/network.json" --ui-script "$root/data/ui-scripts/validation-flow.jsonl" --dump-ui \
+  2> >(tee "$work/flow.log" | grep --line-buffered '^ui-script:') >"$work/flow.json" ||
+  { sleep 0.2; cat "$work/flow.log" >&2; exit 1; }
+sleep 0.2  # the step lines come through their filter
+echo "in the AR scene; the session: $(sed -E 's/.*"session":(\{.*\})\}$/\1/' "$work/flow.json")"
 
 section "services of account $user (vela-toolbox cloud services)"
 services=$(printf '%s\n' "$password" | "$toolbox" cloud services --user "$user" --network "$work/network.json")

@@ -6,12 +6,14 @@
 #include "engine/Engine.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
+#include "engine/JsonWriter.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiScriptRunner.h"
 #include "mapscene/LocationService.h"
 #include "service/Network/Invoker.h"
 #include "scenes/ToolboxScenes.h"
+#include "service/GlobalConfig.h"
 
 #include <charconv>
 #include <chrono>
@@ -66,10 +68,11 @@ std::optional<MapScene::LocationFix> ParseLocation(const std::string& text) {
     return fix;
 }
 
-// The UI dump with the texts of the AR session's diagnostics overlay.
+// The UI dump with the texts of the AR session's diagnostics overlay and the session state.
 std::string DumpText() {
     UiDumpOptions dump;
     for (const auto& message : AR::DiagnosticsController::AllVisibleMessages()) dump.overlayTexts.push_back(message.text);
+    dump.session = [](JsonWriter& out) { GlobalConfig::Describe(out); };
     return UiDump::ToJson(dump);
 }
 

@@ -23,7 +23,8 @@ using namespace Engine;
 namespace {
 
 constexpr Color RowColor{0.93f, 0.95f, 0.98f, 1};
-constexpr Color OverlayColor{0.06f, 0.07f, 0.10f, 0.96f};
+// Opaque: on a dark theme even a few percent of the view below shows through as clutter.
+constexpr Color OverlayColor{0.06f, 0.07f, 0.10f, 1};
 constexpr Color DimColor{0, 0, 0, 0.6f};
 constexpr Color DialogColor{0.16f, 0.18f, 0.24f, 1};
 
@@ -94,20 +95,22 @@ AnnotationSelectionView* BuildSelectionView(GameObject* root, GameObject* profil
     view->CLSGroupTemplate = Prefab("CLSGroupTemplate", BuildGroupPanel);
 
     Ref<GameObject> profileRef = profile;
-    PlacedButton(object, "ProfileButton", "账号", {380, 790}, {240, 100}, [profileRef] {
+    // In the title row, opposite the way back to the menu.
+    PlacedButton(object, "ProfileButton", "账号", {380, 880}, {240, 100}, [profileRef] {
         if (profileRef) profileRef->SetActive(true);
     });
-    Heading(object, "ServiceCaption", "定位服务", {0, 680}, 40);
-    view->CLSButton = PlacedButton(object, "CLSButton", "", {0, 570}, {900, 130});
+    Heading(object, "ServiceCaption", "定位服务（点击切换）", {0, 760}, 40);
+    view->CLSButton = PlacedButton(object, "CLSButton", "", {0, 650}, {900, 130});
     view->CLSButton->gameObject()->GetComponent<Image>()->color = RowColor;
     // The service label is the button's first child.
     view->CLSButton->gameObject()->GetChild(0)->GetComponent<Text>()->fontSize = 44;
-    view->CLSToggle = CreateToggle(object, "CLSToggle", "替换服务地址", {0, 440}, {900, 90});
-    view->CLSInputField = CreateInputField(object, "CLSInputField", "服务地址", {0, 330}, {900, 110});
-    view->NoAnnoButton = PlacedButton(object, "NoAnnoButton", "不加载标注，直接验证", {0, 190}, {900, 120});
-    Heading(object, "AnnotationCaption", "标注", {0, 90}, 40);
+    view->CLSToggle = CreateToggle(object, "CLSToggle", "替换服务地址", {0, 525}, {900, 90});
+    // Two lines high: a service address is longer than the field is wide.
+    view->CLSInputField = CreateInputField(object, "CLSInputField", "服务地址", {0, 390}, {900, 150});
+    view->NoAnnoButton = PlacedButton(object, "NoAnnoButton", "不加载标注，直接验证", {0, 235}, {900, 120});
+    Heading(object, "AnnotationCaption", "标注", {0, 125}, 40);
     const ScrollingList annotations = CreateScrollingList(object, "AnnotationListScrollView", "AnnotationList",
-                                                          {0, -420}, {1000, 960});
+                                                          {0, -405}, {1000, 930});  // ends above the version
     auto* grid = annotations.list->AddComponent<GridLayoutGroup>();
     grid->constraint = GridConstraint::FixedColumnCount;
     grid->constraintCount = 1;
@@ -163,10 +166,11 @@ SelectionView* BuildOnSiteQuestion(GameObject* root) {
     GameObject* object = CreatePanel(root, "SelectionTipView", DimColor);
     auto* view = object->AddComponent<SelectionView>();
     GameObject* box = GameObject::Create("Box", object);
-    Place(box, {0, 0}, {960, 820});
+    Place(box, {0, 0}, {1000, 820});
     box->AddComponent<Image>()->color = DialogColor;
-    Text* message = CreateLabel(box, "Message", "", 40);
-    Place(message->gameObject(), {0, 110}, {880, 520});
+    // Small enough that each answer's explanation stays on one line.
+    Text* message = CreateLabel(box, "Message", "", 36);
+    Place(message->gameObject(), {0, 110}, {960, 520});
     view->mainText = message;
     view->buttonList.push_back({"Yes", PlacedButton(box, "Yes", "是", {-220, -300}, {380, 130})});
     view->buttonList.push_back({"No", PlacedButton(box, "No", "否", {220, -300}, {380, 130})});

@@ -20,6 +20,10 @@
 #include <memory>
 #include <string>
 
+namespace Tessel::Engine {
+class JsonWriter;
+}
+
 namespace Tessel::Vela::Toolbox {
 
 class GlobalConfig {
@@ -41,6 +45,11 @@ public:
     static void SignOut();
     // Stores a new choice.
     static void Select(MapValidationToolConfig config);
+
+    // The session as one JSON object, for the UI dump: {"signedIn", "allowNoTfsRemote", "service":
+    // {"name", "appId", "serverAddress"} or null, "annotation": {"id", "name"} or null,
+    // "addressReplacement": text or null}. No key, secret or token.
+    static void Describe(Engine::JsonWriter& out);
 
     // Back to the state at process start (tests).
     static void Reset();

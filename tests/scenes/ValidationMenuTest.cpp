@@ -5,6 +5,8 @@
 #include "engine/Engine.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/ProtectedStore.h"
 #include "engine/SceneManager.h"
 #include "engine/StoredSettings.h"
 #include "engine/TemporaryFolder.h"
@@ -20,12 +22,15 @@
 #include "shell/MessageTip.h"
 #include "shell/ProfileView.h"
 #include "shell/SelectionView.h"
+#include "support/SecretServiceSession.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 namespace Tessel::Vela::Toolbox {
@@ -41,6 +46,8 @@ class ValidationMenuTest : public CloudTest {
 protected:
     void SetUp() override {
         CloudTest::SetUp();
+        // A bus of the test's own: the machine's keyring never sees the test's passwords.
+        bus.emplace(/*withKeyring=*/false);
         Application::SetPersistentDataPath(data.path());
         Validation::Config::ResetInstance();
         GlobalConfig::Reset();
@@ -49,6 +56,7 @@ protected:
         Engine::Reset();
         GlobalConfig::Reset();
         Validation::Config::ResetInstance();
+        bus.reset();
         CloudTest::TearDown();
     }
 
@@ -93,6 +101,16 @@ protected:
     }
     Validation::Config SavedConfig() const { return Validation::Config::Load(Validation::Config::path()); }
 
+    static bool FileHolds(const std::filesystem::path& file, const std::string& text) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string content{std::istreambuf_iterator<char>(in), {}};
+        return content.find(text) != std::string::npos;
+    }
+    std::string ServiceLabel() const {
+        return selection->CLSButton->gameObject()->GetChild(0)->GetComponent<Text>()->text();
+    }
+
+    std::optional<Tessel::Testing::SecretServiceSession> bus;
     Engine::Testing::TemporaryFolder data;
     LoginView* login = nullptr;
     ProfileView* profile = nullptr;
@@ -326,6 +344,91 @@ TEST_F(ValidationMenuTest, AFailedServiceListShowsTheNetworkErrorInRed) {
     EXPECT_EQ(label->color, Color::Red());
     EXPECT_FALSE(selection->NoAnnoButton->interactable());
     EXPECT_TRUE(AnnotationRows().empty());
+}
+
+TEST_F(ValidationMenuTest, AnOldClearTextPasswordIsMovedOutOfTheStoredSettings) {
+    for (const bool withKeyring : {true, false}) {
+        bus.reset();
+        bus.emplace(withKeyring);
+        Engine::Testing::TemporaryFolder installation;
+        Application::SetPersistentDataPath(installation.path());
+        StoredSettings::SetString(LoginView::UsernameKey, DemoUser);
+        StoredSettings::SetString(LoginView::PasswordKey, "left in clear");
+        OpenMenu();
+        // Filled for this start either way; afterwards only the protected storage holds it, if any.
+        EXPECT_EQ(login->Password->text(), "left in clear") << withKeyring;
+        EXPECT_FALSE(StoredSettings::HasKey(LoginView::PasswordKey));
+        EXPECT_FALSE(FileHolds(StoredSettings::FilePath(), "left in clear"));
+        EXPECT_EQ(ProtectedStore::Get(LoginView::PasswordKey), withKeyring ? std::optional<std::string>("left in clear")
+                                                                           : std::nullopt);
+        Engine::Reset();
+    }
+}
+
+TEST_F(ValidationMenuTest, TabMovesBetweenTheFieldsAndReturnSignsIn) {
+    OpenMenu();
+    login->Username->SetText(DemoUser);
+    login->Password->SetText(DemoPassword);
+    const auto press = [](KeyCode key) {
+        Input::PressKey(key);
+        FrameLoop::Step();
+        Input::ReleaseKey(key);
+        FrameLoop::Step();
+    };
+    press(KeyCode::Tab);
+    EXPECT_TRUE(login->Username->isFocused());
+    press(KeyCode::Tab);
+    EXPECT_TRUE(login->Password->isFocused());
+    EXPECT_FALSE(login->Username->isFocused());
+    press(KeyCode::Tab);
+    EXPECT_TRUE(login->Username->isFocused());
+    press(KeyCode::Return);
+    EXPECT_TRUE(login->signingIn());
+    ASSERT_TRUE(StepUntil([this] { return !login->signingIn(); }));
+    EXPECT_TRUE(GlobalConfig::SignedIn());
+}
+
+TEST_F(ValidationMenuTest, AFailedPageLeavesTheSetsLoadedSoFarAndANetworkErrorRow) {
+    OpenMenu();
+    SetFaults({{"kind", "error"}, {"pathPrefix", "/cls/arannotations"}, {"every", 2}, {"status", 500}});
+    ASSERT_TRUE(SignIn());
+    profile->gameObject()->SetActive(false);
+    ASSERT_TRUE(StepUntil([&] { return selection->selection() && selection->selection()->Loaded; }));
+    FrameLoop::Step();
+    const auto rows = AnnotationRows();
+    ASSERT_EQ(rows.size(), 11u);  // page 1, then the failed page 2
+    EXPECT_EQ(rows.front(), "Lobby main");
+    const Text* status = selection->AnnotationList->children().back()->GetComponentInChildren<Text>();
+    EXPECT_EQ(status->text(), AnnotationSelectionView::NetErrorText);
+    EXPECT_EQ(status->color, Color::Red());
+    EXPECT_TRUE(selection->NoAnnoButton->interactable());
+}
+
+TEST_F(ValidationMenuTest, AnotherServiceChosenWhileSetsLoadDropsTheirAnswersAndShowsItsOwnNoData) {
+    OpenMenu();
+    // The first service's first page is slow; the service list is not.
+    SetFaults({{"kind", "latency"}, {"pathPrefix", "/cls/arannotations"}, {"times", 1}, {"latencyMs", 1500}});
+    ASSERT_TRUE(SignIn());
+    profile->gameObject()->SetActive(false);
+    ASSERT_TRUE(StepUntil([&] { return ServiceLabel() == "Lobby"; }));
+    selection->OpenCLSList();
+    ASSERT_TRUE(StepUntil([&] { return selection->CLSList->FindChild("Test bench") != nullptr; }));
+    selection->CLSList->FindChild("Test bench")->GetComponentInParent<Button>()->Click();
+    EXPECT_EQ(ServiceLabel(), "Test bench");
+    // Lobby's late page arrives and is dropped: the list stays that of the service without sets.
+    ASSERT_TRUE(StepUntil([&] { return selection->selection()->Loaded; }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+        FrameLoop::Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(AnnotationRows(), std::vector<std::string>{"Status"});
+    EXPECT_EQ(selection->AnnotationList->children().back()->GetComponentInChildren<Text>()->text(),
+              AnnotationSelectionView::NoDataText);
+    EXPECT_TRUE(selection->NoAnnoButton->interactable());
+    selection->NoAnnoButton->Click();
+    EXPECT_EQ(GlobalConfig::SelectedConfig->CLSInfo.Value().Name, "Test bench");
+    EXPECT_TRUE(GlobalConfig::SelectedConfig->Annotation.OnNone());
 }
 
 }  // namespace

@@ -119,7 +119,12 @@ std::string UiDump::ToJson(const UiDumpOptions& options) {
     for (GameObject* root : GameObject::RootObjects()) WriteObject(out, root, {}, options);
     out.EndArray().Key("overlay").BeginArray();
     for (const auto& text : options.overlayTexts) out.String(text);
-    out.EndArray().EndObject();
+    out.EndArray();
+    if (options.session) {
+        out.Key("session");
+        options.session(out);
+    }
+    out.EndObject();
     return out.Take();
 }
 

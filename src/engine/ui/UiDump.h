@@ -13,12 +13,14 @@
 // Thread affinity: main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace Tessel::Engine {
 
 class GameObject;
+class JsonWriter;
 
 struct UiDumpOptions {
     bool includeInactive = false;   // also list inactive objects (with "active":false)
@@ -26,6 +28,10 @@ struct UiDumpOptions {
     // Texts shown on screen outside the object tree (the AR session's diagnostics overlay), listed
     // as "overlay":[...] after the objects.
     std::vector<std::string> overlayTexts;
+    // Writes one JSON value: the state of the app's session that outlives scenes (signed in, the
+    // chosen target), listed as "session": value at the end; empty: no "session" member. It must
+    // never write a secret.
+    std::function<void(JsonWriter&)> session;
 };
 
 class UiDump {
