@@ -94,7 +94,9 @@ void BM_PlainSceneObjects(benchmark::State& state) {
         blocks.reserve(BlockCount);
         for (const v0_5::Block& block : tva.blocks) {
             GameObject* object = GameObject::Create(block.id.ToString(), root);
-            Vela::Tva::TransformExt::ToScene(block.transform).value_or(MapScene::LocalTransform{}).ApplyTo(*object->transform());
+            Vela::Tva::TransformExt::ToScene(block.transform)
+                .value_or(MapScene::LocalTransform{})
+                .ApplyTo(*object->transform());
             blocks.push_back(object);
         }
         for (std::size_t n = 0; n < tva.annotations.size(); ++n) {

@@ -19,12 +19,28 @@ std::string WithEngineWriter() {
     out.BeginObject().Key("scene").String("ValidationTool").Key("objects").BeginArray();
     for (int i = 0; i < objectCount; ++i) {
         out.BeginObject()
-            .Key("name").String("Row" + std::to_string(i))
-            .Key("path").String("Canvas/List/Content/Row" + std::to_string(i))
-            .Key("active").Bool(true)
-            .Key("controls").BeginArray()
-            .BeginObject().Key("type").String("Text").Key("enabled").Bool(true).Key("text").String("\u5730\u56fe \"A\"\n").EndObject()
-            .BeginObject().Key("type").String("Slider").Key("value").Double(i * 0.1).EndObject()
+            .Key("name")
+            .String("Row" + std::to_string(i))
+            .Key("path")
+            .String("Canvas/List/Content/Row" + std::to_string(i))
+            .Key("active")
+            .Bool(true)
+            .Key("controls")
+            .BeginArray()
+            .BeginObject()
+            .Key("type")
+            .String("Text")
+            .Key("enabled")
+            .Bool(true)
+            .Key("text")
+            .String("\u5730\u56fe \"A\"\n")
+            .EndObject()
+            .BeginObject()
+            .Key("type")
+            .String("Slider")
+            .Key("value")
+            .Double(i * 0.1)
+            .EndObject()
             .EndArray()
             .EndObject();
     }
@@ -41,9 +57,9 @@ std::string WithNlohmann() {
         object["name"] = "Row" + std::to_string(i);
         object["path"] = "Canvas/List/Content/Row" + std::to_string(i);
         object["active"] = true;
-        object["controls"] = nlohmann::ordered_json::array(
-            {{{"type", "Text"}, {"enabled", true}, {"text", "\u5730\u56fe \"A\"\n"}},
-             {{"type", "Slider"}, {"value", i * 0.1}}});
+        object["controls"] =
+            nlohmann::ordered_json::array({{{"type", "Text"}, {"enabled", true}, {"text", "\u5730\u56fe \"A\"\n"}},
+                                           {{"type", "Slider"}, {"value", i * 0.1}}});
         objects.push_back(std::move(object));
     }
     return root.dump();

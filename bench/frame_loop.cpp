@@ -70,8 +70,7 @@ struct PlainDecay : PlainBase {
     void Update() override { value *= 0.5f; }
 };
 
-template <typename T>
-void FrameLoopUpdates(benchmark::State& state, int count) {
+template <typename T> void FrameLoopUpdates(benchmark::State& state, int count) {
     EngineScope engine;
     std::vector<T*> components;
     components.reserve(static_cast<std::size_t>(count));
@@ -157,17 +156,19 @@ void RegisterAll() {
                                      [count](benchmark::State& state) { InlinedLoop(state, count); });
     }
     for (const int count : {1000, 100000}) {
-        benchmark::RegisterBenchmark(NameOf("Teardown", count).c_str(),
-                                     [count](benchmark::State& state) { Teardown(state, count); })
-            ->Iterations(count > 10000 ? 5 : 200);
+        benchmark::RegisterBenchmark(NameOf("Teardown", count).c_str(), [count](benchmark::State& state) {
+            Teardown(state, count);
+        })->Iterations(count > 10000 ? 5 : 200);
     }
 }
 
 const char* Verdict(double ratio) { return ratio <= Goal ? "met" : "not met"; }
 
 void PrintRatios(const Tessel::Bench::RatioReporter& measured) {
-    std::printf("goal: at most %.1fx the plain virtual loop (the peer); the inlined loop is the limit, shown "
-                "beside it\n", Goal);
+    std::printf(
+        "goal: at most %.1fx the plain virtual loop (the peer); the inlined loop is the limit, shown "
+        "beside it\n",
+        Goal);
     for (const int count : Sizes) {
         const auto loop = measured.CpuSeconds(NameOf("FrameLoop", count));
         const auto direct = measured.CpuSeconds(NameOf("FrameLoopDirect", count));
@@ -177,11 +178,12 @@ void PrintRatios(const Tessel::Bench::RatioReporter& measured) {
             continue;
         }
         const double perUpdate = 1e9 / count;
-        std::printf("frame_loop_%d: %.2f ns per update (public Update %.2f ns) | vs plain virtual loop %.2f ns: "
-                    "%.2fx, public %.2fx, goal %s | vs inlined loop %.2f ns: %.2fx, public %.2fx, goal %s\n",
-                    count, *loop * perUpdate, *direct * perUpdate, *plain * perUpdate, *loop / *plain,
-                    *direct / *plain, Verdict(*loop / *plain), *inlined * perUpdate, *loop / *inlined,
-                    *direct / *inlined, Verdict(*direct / *inlined));
+        std::printf(
+            "frame_loop_%d: %.2f ns per update (public Update %.2f ns) | vs plain virtual loop %.2f ns: "
+            "%.2fx, public %.2fx, goal %s | vs inlined loop %.2f ns: %.2fx, public %.2fx, goal %s\n",
+            count, *loop * perUpdate, *direct * perUpdate, *plain * perUpdate, *loop / *plain, *direct / *plain,
+            Verdict(*loop / *plain), *inlined * perUpdate, *loop / *inlined, *direct / *inlined,
+            Verdict(*direct / *inlined));
     }
     const auto small = measured.CpuSeconds(NameOf("Teardown", 1000));
     const auto large = measured.CpuSeconds(NameOf("Teardown", 100000));

@@ -17,7 +17,6 @@
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/synth/SyntheticRoomMesh.h"
 #include "desktop/DesktopBackend.h"
-#include "framestream/SyntheticFrameStream.h"
 #include "desktop/SceneView.h"
 #include "engine/Application.h"
 #include "engine/AtomicFile.h"
@@ -28,6 +27,7 @@
 #include "engine/Material.h"
 #include "engine/RuntimePlatform.h"
 #include "engine/SceneManager.h"
+#include "framestream/SyntheticFrameStream.h"
 #include "mapscene/TileMeshGlb.h"
 #include "primitives/EditorDelegate.h"
 #include "scenes/PlaybackScene.h"
@@ -61,8 +61,8 @@ const std::filesystem::path& Folder() {
         options.seconds = StreamSeconds;
         // With its sidecar: the playback session holds a tracker, whose player needs it.
         Tessel::Vela::Validation::Data::SyntheticFrameStream::Write(path / "walk.tfs", options);
-        Engine::WriteFileAtomically(path / "room.glb",
-                                    Tessel::MapScene::WriteGlbTile(AR::Synth::BuildRoomMesh(AR::Synth::SyntheticRoom{})));
+        Engine::WriteFileAtomically(
+            path / "room.glb", Tessel::MapScene::WriteGlbTile(AR::Synth::BuildRoomMesh(AR::Synth::SyntheticRoom{})));
         std::atexit([] { std::filesystem::remove_all(Folder()); });
         return path;
     }();
@@ -150,9 +150,10 @@ int main(int argc, char** argv) {
         const auto mesh = reporter.Seconds("ReplayWithMesh");
         const auto plain = reporter.Seconds("ReplayWithoutMesh");
         if (!mesh || !plain || *mesh <= 0 || *plain <= 0) return;
-        std::printf("desk replay 1280x720: %.1f frames/s with the mesh overlay = %.2fx real time (60 fps); "
-                    "%.1f frames/s without the mesh; mesh cost ratio %.2f\n",
-                    1.0 / *mesh, 1.0 / *mesh / StreamFps, 1.0 / *plain, *mesh / *plain);
+        std::printf(
+            "desk replay 1280x720: %.1f frames/s with the mesh overlay = %.2fx real time (60 fps); "
+            "%.1f frames/s without the mesh; mesh cost ratio %.2f\n",
+            1.0 / *mesh, 1.0 / *mesh / StreamFps, 1.0 / *plain, *mesh / *plain);
     });
     Window().reset();
     return status;

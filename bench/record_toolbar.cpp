@@ -75,8 +75,10 @@ std::vector<std::shared_ptr<const AR::InputFrameData>> Frames() {
         frame->timestamp = 10.0 + i / 60.0;
         frame->hasSpatialInformation = true;
         frame->trackingStatus = AR::MotionTrackingStatus::Tracking;
-        frame->cameraParameters = {{Width, Height}, {1108.5f, 1108.5f}, {640.0f, 360.0f}, AR::CameraDeviceType::Back, 0};
-        frame->image = AR::ImageBuffer::FromRgb(Width, Height, Pictures()[static_cast<std::size_t>(i) % Pictures().size()]);
+        frame->cameraParameters = {
+            {Width, Height}, {1108.5f, 1108.5f}, {640.0f, 360.0f}, AR::CameraDeviceType::Back, 0};
+        frame->image =
+            AR::ImageBuffer::FromRgb(Width, Height, Pictures()[static_cast<std::size_t>(i) % Pictures().size()]);
         frames.push_back(std::move(frame));
     }
     return frames;
@@ -99,7 +101,8 @@ Outcome RecordOnce(bool throughToolbar, std::vector<std::shared_ptr<const AR::In
     Engine::Application::SetPersistentDataPath(folder);
     MapScene::LocationService::Reset();
     MapScene::LocationService::SetEnabledByUser(true);
-    MapScene::LocationService::SetFix(Tessel::Optional<MapScene::LocationFix>::CreateSome({31.23f, 121.47f, 12, 5, 3, 0}));
+    MapScene::LocationService::SetFix(
+        Tessel::Optional<MapScene::LocationFix>::CreateSome({31.23f, 121.47f, 12, 5, 3, 0}));
 
     Engine::GameObject* root = Engine::GameObject::Create("Session");
     root->AddComponent<AR::TesselController>();
@@ -192,8 +195,9 @@ int main(int argc, char** argv) {
         const auto toolbar = reporter.Seconds("ToolbarRecordAt60Fps");
         const auto bare = reporter.Seconds("BareRecorderAt60Fps");
         if (!toolbar || !bare || *bare <= 0) return;
-        std::printf("record 1280x720 at 60 fps: main thread %.0f us/frame through the toolbar, %.0f us/frame bare "
-                    "recorder, ratio %.2f; %.1f%% of a 16.7 ms frame\n",
-                    1e6 * *toolbar, 1e6 * *bare, *toolbar / *bare, 100.0 * *toolbar / (1.0 / 60.0));
+        std::printf(
+            "record 1280x720 at 60 fps: main thread %.0f us/frame through the toolbar, %.0f us/frame bare "
+            "recorder, ratio %.2f; %.1f%% of a 16.7 ms frame\n",
+            1e6 * *toolbar, 1e6 * *bare, *toolbar / *bare, 100.0 * *toolbar / (1.0 / 60.0));
     });
 }

@@ -39,18 +39,20 @@ Data::ResolveData MakeRecord(int index) {
     facts.hasSpatialInformation = index % 7 != 0;
     facts.trackingStatus = AR::MotionTrackingStatus::Tracking;
     facts.camera = {{1920, 1440}, {1450.25f + index * 0.001f, 1451.5f}, {960.125f, 720.75f}};
-    facts.acceleration = Tessel::Optional<AR::AccelerometerResult>::CreateSome(
-        {0.01f * index, -9.80665f, 0.125f, facts.frameTimestamp});
+    facts.acceleration =
+        Tessel::Optional<AR::AccelerometerResult>::CreateSome({0.01f * index, -9.80665f, 0.125f, facts.frameTimestamp});
     if (index % 3 == 0) {
         facts.location = Tessel::Optional<AR::LocationResult>::CreateSome(
             {31.2304 + index * 1e-6, 121.4737, 4.5, 3.0, 5.0, true, true, true});
     }
-    facts.status = index % 5 == 0 ? AR::VelaTrackerLocalizationStatus::NotFound : AR::VelaTrackerLocalizationStatus::Found;
+    facts.status =
+        index % 5 == 0 ? AR::VelaTrackerLocalizationStatus::NotFound : AR::VelaTrackerLocalizationStatus::Found;
     if (facts.status == AR::VelaTrackerLocalizationStatus::Found) {
         Data::BlockInstance block;
         block.blockId = "block-" + std::to_string(index % 40);
         block.name = "\xE4\xB8\xAD\xE5\xBA\xAD \"B" + std::to_string(index % 40) + "\"";
-        for (int i = 0; i < 16; ++i) block.pose[static_cast<std::size_t>(i)] = 0.1f * static_cast<float>(i) + 0.001f * index;
+        for (int i = 0; i < 16; ++i)
+            block.pose[static_cast<std::size_t>(i)] = 0.1f * static_cast<float>(i) + 0.001f * index;
         facts.instances.push_back(block);
     }
     facts.serverResponseDuration = Tessel::Optional<double>::CreateSome(0.35 + index * 1e-5);

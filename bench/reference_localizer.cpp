@@ -123,15 +123,18 @@ void Detect(benchmark::State& state, int width) {
     state.counters["tags_per_frame"] = static_cast<double>(tags) / static_cast<double>(requests);
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // One iteration is one pass over the walk's 10 frames.
     for (const int width : {640, 1280}) {
         const std::string size = width == 640 ? "640x480" : "1280x720";
-        benchmark::RegisterBenchmark(("Localize_" + size).c_str(), Localize, width)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("Detect_" + size).c_str(), Detect, width)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("Localize_" + size).c_str(), Localize, width)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Detect_" + size).c_str(), Detect, width)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     return Tessel::Bench::RunWithRatios(argc, argv, [](const Tessel::Bench::RatioReporter& reporter) {
         for (const auto& [width, label] : {std::pair{640, "640x480"}, std::pair{1280, "1280x720"}}) {
@@ -139,8 +142,8 @@ int main(int argc, char** argv) {
             const auto detect = reporter.Seconds(std::string("Detect_") + label);
             if (!localize || !detect) continue;
             const double frames = static_cast<double>(Shared().frames.at(width).jpegs.size());
-            std::printf("reference localizer / tag detection alone at %s: %.2f (%.2f ms / %.2f ms per request)\n", label,
-                        *localize / *detect, *localize / frames * 1e3, *detect / frames * 1e3);
+            std::printf("reference localizer / tag detection alone at %s: %.2f (%.2f ms / %.2f ms per request)\n",
+                        label, *localize / *detect, *localize / frames * 1e3, *detect / frames * 1e3);
         }
     });
 }

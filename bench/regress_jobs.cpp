@@ -48,8 +48,8 @@ struct Setup {
         server = std::make_unique<Cloud::LocalCloudServer>(options);
         server->Start();
         network = folder / "network.json";
-        std::ofstream(network) << "{\"caFile\": \"" << server->CaFile().string() << "\", \"connectTo\": [\"::127.0.0.1:"
-                               << server->Port() << "\"]}\n";
+        std::ofstream(network) << "{\"caFile\": \"" << server->CaFile().string()
+                               << "\", \"connectTo\": [\"::127.0.0.1:" << server->Port() << "\"]}\n";
         recordings = Regress::ExpandRecordings({(folder / "recordings").string()});
     }
     ~Setup() {
@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
         const auto one = reporter.Seconds("Regress_jobs1");
         const auto four = reporter.Seconds("Regress_jobs4");
         if (!one || !four) return;
-        std::printf("regress on the reference set, --jobs 4 / --jobs 1 wall time: %.2f (%.2f s / %.2f s; %u processors)\n",
-                    *four / *one, *four, *one, std::thread::hardware_concurrency());
+        std::printf(
+            "regress on the reference set, --jobs 4 / --jobs 1 wall time: %.2f (%.2f s / %.2f s; %u processors)\n",
+            *four / *one, *four, *one, std::thread::hardware_concurrency());
     });
 }

@@ -20,8 +20,8 @@
 #include "service/NetworkSettings.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 #include <openssl/sha.h>
+#include <nlohmann/json.hpp>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -33,8 +33,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -81,7 +81,8 @@ public:
         while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
         ::close(out[0]);
         const auto ready = nlohmann::json::parse(line, nullptr, false);
-        if (ready.is_discarded() || !ready.contains("port")) throw std::runtime_error("vela-localcloud did not start: " + line);
+        if (ready.is_discarded() || !ready.contains("port"))
+            throw std::runtime_error("vela-localcloud did not start: " + line);
         NetworkSettings settings = NetworkSettings::Defaults();
         settings.caFile = ready["ca"].get<std::string>();
         settings.connectTo = {"::127.0.0.1:" + std::to_string(ready["port"].get<int>())};
@@ -149,9 +150,10 @@ void SendBlockInfo(int index, std::function<void(bool)> done) {
     request->ApiSecret = ApiSecret;
     request->AppId(BlocksAppId);
     request->Uuid = BlockUuids[index % 4];
-    Network::WebResultExtension::Send<GetBlockInfoResult>(request, [done = std::move(done)](std::shared_ptr<GetBlockInfoResult> r) {
-        done(r && r->StatusCode() == 0 && r->result.OnSome());
-    });
+    Network::WebResultExtension::Send<GetBlockInfoResult>(
+        request, [done = std::move(done)](std::shared_ptr<GetBlockInfoResult> r) {
+            done(r && r->StatusCode() == 0 && r->result.OnSome());
+        });
 }
 
 // The protocol an exchange with the block storage host goes over, as the client reports it.
@@ -169,8 +171,7 @@ template <class Predicate> void Pump(Predicate finished) {
 std::map<std::string, double> secondsPerIteration;
 
 void Remember(benchmark::State& state, const std::string& name, std::chrono::steady_clock::duration total) {
-    secondsPerIteration[name] =
-        std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
+    secondsPerIteration[name] = std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
 }
 
 void BM_BlockInfo_Concurrent(benchmark::State& state) {
@@ -182,7 +183,11 @@ void BM_BlockInfo_Concurrent(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int answered = 0;
-        for (int i = 0; i < RequestCount; ++i) SendBlockInfo(i, [&](bool ok) { ++answered; failures += ok ? 0 : 1; });
+        for (int i = 0; i < RequestCount; ++i)
+            SendBlockInfo(i, [&](bool ok) {
+                ++answered;
+                failures += ok ? 0 : 1;
+            });
         Pump([&] { return answered == RequestCount; });
         total += std::chrono::steady_clock::now() - start;
     }
@@ -216,14 +221,18 @@ void BM_BlockInfo_Sequential(benchmark::State& state) {
 }
 
 Network::StringTable SignedTable() {
-    return Network::StringTable{{"apiKey", ApiKey}, {"appId", BlocksAppId}, {"pageNum", "1"}, {"pageSize", "10"},
+    return Network::StringTable{{"apiKey", ApiKey},
+                                {"appId", BlocksAppId},
+                                {"pageNum", "1"},
+                                {"pageSize", "10"},
                                 {"timestamp", "1767000000000"}};
 }
 
 void BM_Signature_Toolbox(benchmark::State& state) {
     const auto table = SignedTable();
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) benchmark::DoNotOptimize(Network::CloudServiceRequestHelper::GenerateSignature(table, ApiSecret));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Network::CloudServiceRequestHelper::GenerateSignature(table, ApiSecret));
     Remember(state, "signature", std::chrono::steady_clock::now() - start);
 }
 
@@ -325,9 +334,10 @@ int main(int argc, char** argv) {
     };
     ratio("1000 block requests, concurrent / sequential wall time", "concurrent", "sequential");
     if (secondsPerIteration.count("concurrent") != 0) {
-        std::printf("  (%s; client: %ld connections per host; server: %d connection workers and as many request "
-                    "workers; identical requests, answers and encoding on both sides)\n",
-                    Protocol().c_str(), Tessel::Engine::HttpClient::settings().maxConnectionsPerHost, ServerThreads);
+        std::printf(
+            "  (%s; client: %ld connections per host; server: %d connection workers and as many request "
+            "workers; identical requests, answers and encoding on both sides)\n",
+            Protocol().c_str(), Tessel::Engine::HttpClient::settings().maxConnectionsPerHost, ServerThreads);
         std::printf("  CPU per exchange while concurrent: client network thread %.1f us, server %.1f us\n",
                     secondsPerIteration["client-cpu"] * 1e6, secondsPerIteration["server-cpu"] * 1e6);
     }

@@ -37,7 +37,8 @@ constexpr double StreamSeconds = 2.0;
 
 const std::filesystem::path& Stream() {
     static const std::filesystem::path path = [] {
-        auto file = std::filesystem::temp_directory_path() / ("vela-bench-playback-" + std::to_string(::getpid()) + ".tfs");
+        auto file =
+            std::filesystem::temp_directory_path() / ("vela-bench-playback-" + std::to_string(::getpid()) + ".tfs");
         AR::Synth::SyntheticOptions options;
         options.width = 1280;
         options.height = 720;

@@ -53,7 +53,8 @@ const std::vector<std::vector<std::uint8_t>>& Pictures() {
 std::vector<std::shared_ptr<const Tessel::AR::ImageBuffer>> FreshImages() {
     std::vector<std::shared_ptr<const Tessel::AR::ImageBuffer>> images;
     for (int i = 0; i < FramesPerRun; ++i) {
-        images.push_back(Tessel::AR::ImageBuffer::FromRgb(Width, Height, Pictures()[static_cast<std::size_t>(i) % Pictures().size()]));
+        images.push_back(Tessel::AR::ImageBuffer::FromRgb(Width, Height,
+                                                          Pictures()[static_cast<std::size_t>(i) % Pictures().size()]));
     }
     return images;
 }
@@ -68,7 +69,8 @@ Tfs::FrameRecord Meta(int i) {
 }
 
 std::filesystem::path Scratch(const char* name) {
-    return std::filesystem::temp_directory_path() / (std::string("vela-bench-") + name + "-" + std::to_string(::getpid()));
+    return std::filesystem::temp_directory_path() /
+           (std::string("vela-bench-") + name + "-" + std::to_string(::getpid()));
 }
 
 double rawFramesPerSecond = 0;

@@ -65,7 +65,8 @@ std::string MakeDocumentText() {
                                                                           : "Point " + std::to_string(i)));
         const auto block = MakeGuid(0xB10C, index % blockCount);
         node.parent = Tva::BlockParent{block, std::to_string(1701234567 + i % blockCount)};
-        node.transform = Tva::Transform{{i * 0.01f, 1.25f, -i * 0.003f}, {0, 0.38268343f, 0, 0.9238795f}, {0.5f, 0.5f, 2}};
+        node.transform =
+            Tva::Transform{{i * 0.01f, 1.25f, -i * 0.003f}, {0, 0.38268343f, 0, 0.9238795f}, {0.5f, 0.5f, 2}};
         tva.annotations.emplace_back(node);
     }
     return Tva::TvaEncoder::Encode(tva);
@@ -77,7 +78,8 @@ const std::string& DocumentText() {
 }
 
 void ReportBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(DocumentText().size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(DocumentText().size()));
 }
 
 void Tva_Decode(benchmark::State& state) {

@@ -48,7 +48,8 @@ std::vector<glm::vec3> Positions() {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> spread(-5.0f, 5.0f);
     std::vector<glm::vec3> positions;
-    for (int i = 0; i < AnnotationCount; ++i) positions.emplace_back(spread(random), spread(random) * 0.3f + 1.5f, spread(random));
+    for (int i = 0; i < AnnotationCount; ++i)
+        positions.emplace_back(spread(random), spread(random) * 0.3f + 1.5f, spread(random));
     return positions;
 }
 
@@ -69,7 +70,8 @@ void BM_ValidationSceneFrame(benchmark::State& state) {
         frames.push_back(frame);
     }
     walk->gameObject()->SetActive(false);
-    auto* feed = GameObject::Create("ManualFrameSource", tool->Session()->gameObject())->AddComponent<AR::ManualFrameSource>();
+    auto* feed =
+        GameObject::Create("ManualFrameSource", tool->Session()->gameObject())->AddComponent<AR::ManualFrameSource>();
     const auto positions = Positions();
     for (int i = 0; i < AnnotationCount; ++i) {
         GameObject* box = tool->MakeBox(fmt::format("Shelf {}", i));
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
         std::printf("ratio_vs_frame_budget: %.4f (scene frame %.3f ms with %d annotations, budget %.1f ms)\n",
                     *scene / FrameBudgetSeconds, *scene * 1e3, AnnotationCount, FrameBudgetSeconds * 1e3);
         if (peer && *peer > 0) {
-            std::printf("ratio_vs_plain_peer: %.1f (plain facing and status line %.3f ms)\n", *scene / *peer, *peer * 1e3);
+            std::printf("ratio_vs_plain_peer: %.1f (plain facing and status line %.3f ms)\n", *scene / *peer,
+                        *peer * 1e3);
         }
     });
 }

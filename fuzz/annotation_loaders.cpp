@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Load(*tva, *holder);
     } catch (const Vela::Tva::TvaError&) {
     } catch (const MapScene::MapSceneError&) {
-    } catch (const Vela::Validation::AnnotationLoadError&) {
-    }
+    } catch (const Vela::Validation::AnnotationLoadError&) {}
     const auto nodes = holder->BlockRoot()->AnnotationNodes();
     if (nodes.size() > tva->GetAnnotations().size()) std::abort();
     for (MapScene::AnnotationNode* node : nodes) {

@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (index >= mesh.positions.size()) std::abort();
         }
         if (!mesh.colors.empty() && mesh.colors.size() != mesh.positions.size()) std::abort();
-    } catch (const Tessel::MapScene::TileMeshError&) {
-    }
+    } catch (const Tessel::MapScene::TileMeshError&) {}
     return 0;
 }

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty()) std::abort();
         return 0;
     }
-    if (image->Pixels.size() != static_cast<std::size_t>(image->Width) * static_cast<std::size_t>(image->Height)) std::abort();
+    if (image->Pixels.size() != static_cast<std::size_t>(image->Width) * static_cast<std::size_t>(image->Height))
+        std::abort();
     for (const TagDetection& tag : detector.Detect(*image)) {
         for (const auto& corner : tag.Corners) {
             if (!(corner[0] > -image->Width && corner[0] < 2.0 * image->Width)) std::abort();

@@ -18,12 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const std::string written = ReportToJson(ParseReport(text, "fuzz.json"));
         if (ReportToJson(ParseReport(written, "again.json")) != written) std::abort();
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     try {
         ParseExpectation(text, "fuzz.expect.json");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     const RecordingResult replay = ReadReplay("fuzz.tfs", {0, text, ""});
     if (replay.found > replay.examined || replay.examined > replay.answers.size()) std::abort();
     return 0;

@@ -26,9 +26,9 @@ template <class T> void Parse(const std::string& text) {
                                                                  Tessel::Engine::HttpResult::Success, 200, text);
     if (auto record = WebResultExtension::ParseWebResult<T>(*finished)) {
         // What was decoded must write back and decode again.
-        (void)WebResultExtension::ParseWebResult<T>(*Tessel::Engine::HttpRequest::CreateCompleted(
-            Tessel::Engine::HttpMethod::Get, "https://h.example/", Tessel::Engine::HttpResult::Success, 200,
-            record->ToJson()));
+        (void)WebResultExtension::ParseWebResult<T>(
+            *Tessel::Engine::HttpRequest::CreateCompleted(Tessel::Engine::HttpMethod::Get, "https://h.example/",
+                                                          Tessel::Engine::HttpResult::Success, 200, record->ToJson()));
     }
 }
 

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     picture.SetPixel(1, 1, Tessel::Engine::Color32{1, 2, 3, 255});
     std::string error;
     if (picture.LoadImage(std::span(data, size), &error)) {
-        const std::size_t expected = static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height()) *
+        const std::size_t expected = static_cast<std::size_t>(picture.width()) *
+                                     static_cast<std::size_t>(picture.height()) *
                                      static_cast<std::size_t>(Tessel::Engine::BytesPerPixel(picture.format()));
         if (picture.GetRawTextureData().size() != expected) std::abort();
         (void)picture.EncodeToPNG();

@@ -34,11 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 reader.ReadGroundTruth(i);
                 Tessel::AR::JpegSize jpegSize;
                 Tessel::AR::JpegCodec::DecodeRgb(*frame.imageBytes, jpegSize, std::int64_t{1} << 20);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         if (reader.frameCount() > 0) reader.FrameAtTime(reader.duration() / 2);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return 0;
 }

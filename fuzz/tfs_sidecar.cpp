@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto sidecar =
             Tessel::AR::FrameStreamSidecar::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
         if (!sidecar.entries.empty()) sidecar.ReadingsFor(sidecar.entries.front().frameTimestamp + 0.5);
-    } catch (const Tessel::AR::SidecarError&) {
-    }
+    } catch (const Tessel::AR::SidecarError&) {}
     return 0;
 }

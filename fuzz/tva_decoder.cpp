@@ -27,15 +27,13 @@ void TouchProperties(const Tva::ITva& tva) {
         const Tva::v0_5::Annotation& annotation = Tva::v0_5::AnnotationOf(entry);
         try {
             (void)annotation.Name();
-        } catch (const Tva::TvaError&) {
-        }
+        } catch (const Tva::TvaError&) {}
         (void)annotation.GetPropertyString("weight");
         if (const auto* relationship = std::get_if<Tva::v0_5::Relationship>(&entry)) {
             try {
                 (void)relationship->IsDirected();
                 (void)relationship->Category();
-            } catch (const Tva::TvaError&) {
-            }
+            } catch (const Tva::TvaError&) {}
         }
     }
 }
@@ -58,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<Tva::ITva> apart;
     try {
         apart = Tva::TvaDecoder::Decode(text, 0);
-    } catch (const Tva::TvaError&) {
-    }
+    } catch (const Tva::TvaError&) {}
     std::unique_ptr<Tva::ITva> tva;
     try {
         tva = Tva::TvaDecoder::Decode(std::span<const std::uint8_t>(data, size));

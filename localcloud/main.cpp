@@ -7,19 +7,19 @@
 #include "Signature.h"
 #include "World.h"
 
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 #include <signal.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     app.add_flag("--localize-from-alignments", options.LocalizeFromAlignments,
                  "test mode: localize frames from the world's alignment files, not from their pictures");
     app.add_flag("--hash-password", hashPassword, "read a password on standard input, print its hash object");
-    app.add_option("--iterations", iterations, "PBKDF2 iterations for --hash-password")->check(CLI::Range(1000, 10000000));
+    app.add_option("--iterations", iterations, "PBKDF2 iterations for --hash-password")
+        ->check(CLI::Range(1000, 10000000));
     CLI11_PARSE(app, argc, argv);
 
     if (hashPassword) return HashPassword(iterations);

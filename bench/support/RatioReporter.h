@@ -18,8 +18,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                perIteration[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-                cpuPerIteration[run.run_name.function_name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+                perIteration[run.run_name.function_name] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+                cpuPerIteration[run.run_name.function_name] =
+                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
             }
         }
         ConsoleReporter::ReportRuns(runs);

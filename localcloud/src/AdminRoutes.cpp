@@ -29,15 +29,12 @@ Reply SetFaults(FaultInjector& faults, const Exchange& exchange, bool add) {
 }  // namespace
 
 void RegisterAdminRoutes(Router& router, FaultInjector& faults, RequestLog& log) {
-    router.Add(HostKind::Any, "GET", "/__admin/faults", [&faults](const Exchange&) {
-        return JsonReply(200, faults.Describe());
-    });
-    router.Add(HostKind::Any, "POST", "/__admin/faults", [&faults](const Exchange& exchange) {
-        return SetFaults(faults, exchange, false);
-    });
-    router.Add(HostKind::Any, "POST", "/__admin/faults/add", [&faults](const Exchange& exchange) {
-        return SetFaults(faults, exchange, true);
-    });
+    router.Add(HostKind::Any, "GET", "/__admin/faults",
+               [&faults](const Exchange&) { return JsonReply(200, faults.Describe()); });
+    router.Add(HostKind::Any, "POST", "/__admin/faults",
+               [&faults](const Exchange& exchange) { return SetFaults(faults, exchange, false); });
+    router.Add(HostKind::Any, "POST", "/__admin/faults/add",
+               [&faults](const Exchange& exchange) { return SetFaults(faults, exchange, true); });
     router.Add(HostKind::Any, "DELETE", "/__admin/faults", [&faults](const Exchange&) {
         faults.Clear();
         return JsonReply(200, faults.Describe());

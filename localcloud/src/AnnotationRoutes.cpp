@@ -58,7 +58,9 @@ Reply List(const ServiceContext& context, const Exchange& exchange) {
     for (const auto& set : page.Items) items.push_back(Describe(context, set));
     Json result;
     result["arannotations"] = items;
-    result["page"] = Json{{"pageNum", pageNum}, {"pageSize", pageSize}, {"total", page.Total},
+    result["page"] = Json{{"pageNum", pageNum},
+                          {"pageSize", pageSize},
+                          {"total", page.Total},
                           {"pages", PageCount(page.Total, pageSize)}};
     return CloudSuccess(result);
 }
@@ -83,7 +85,8 @@ Reply Create(const ServiceContext& context, const Exchange& exchange) {
     if (tva == nullptr || !tva->IsFile()) return CloudError(400, "missing tvaFile");
     if (!LooksLikeAnnotationDocument(tva->Content)) return CloudError(400, "tvaFile is not an annotation document");
     std::optional<std::string> meta;
-    if (const FormPart* metaPart = exchange.FormValue("metaFile"); metaPart && metaPart->IsFile() && !metaPart->Content.empty())
+    if (const FormPart* metaPart = exchange.FormValue("metaFile");
+        metaPart && metaPart->IsFile() && !metaPart->Content.empty())
         meta = metaPart->Content;
     auto created = context.Annotations.Create(service->Uuid, FormText(exchange, "name", none), tva->Content, meta);
     return CloudSuccess(Describe(context, created));
@@ -101,14 +104,14 @@ Reply Update(const ServiceContext& context, const Exchange& exchange) {
     if (const std::string* value = exchange.QueryValue("name")) name = *value;
     std::optional<std::string> document;
     if (const FormPart* tva = exchange.FormValue("tvaFile"); tva && tva->IsFile()) {
-        if (!LooksLikeAnnotationDocument(tva->Content))
-            return CloudError(400, "tvaFile is not an annotation document");
+        if (!LooksLikeAnnotationDocument(tva->Content)) return CloudError(400, "tvaFile is not an annotation document");
         document = tva->Content;
     }
     const std::string* remove = exchange.QueryValue("removeMetaFile");
     bool removeMeta = remove != nullptr && *remove == "true";
     std::optional<std::string> meta;
-    if (const FormPart* metaPart = exchange.FormValue("metaFile"); metaPart && metaPart->IsFile() && !metaPart->Content.empty())
+    if (const FormPart* metaPart = exchange.FormValue("metaFile");
+        metaPart && metaPart->IsFile() && !metaPart->Content.empty())
         meta = metaPart->Content;
     auto updated = context.Annotations.Update(set.Id, name, document, meta, removeMeta);
     if (!updated) return CloudError(404, "annotation not found");

@@ -68,8 +68,10 @@ std::optional<AnnotationSet> AnnotationStore::Update(const std::string& id, cons
         if (set.Id != id) continue;
         if (name) set.Name = *name;
         if (document) set.Document = *document;
-        if (removeMeta) set.Meta.reset();
-        else if (meta) set.Meta = *meta;
+        if (removeMeta)
+            set.Meta.reset();
+        else if (meta)
+            set.Meta = *meta;
         AnnotationSet updated = set;
         WriteBack();
         return updated;

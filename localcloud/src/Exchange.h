@@ -15,7 +15,7 @@ using NameValueList = std::vector<std::pair<std::string, std::string>>;
 
 struct FormPart {
     std::string Name;
-    std::string FileName;     // empty for a text part
+    std::string FileName;  // empty for a text part
     std::string ContentType;
     std::string Content;
     bool IsFile() const { return !FileName.empty(); }
@@ -23,14 +23,14 @@ struct FormPart {
 
 struct Exchange {
     std::string Method;
-    std::string Host;          // lower case, without the port
-    std::string Path;          // percent-decoded path without the query
-    NameValueList Query;       // in wire order, percent-decoded
-    NameValueList Headers;     // in wire order
+    std::string Host;       // lower case, without the port
+    std::string Path;       // percent-decoded path without the query
+    NameValueList Query;    // in wire order, percent-decoded
+    NameValueList Headers;  // in wire order
     std::string ContentType;
-    std::string Body;          // raw body (empty for multipart, whose parts are in Form)
+    std::string Body;  // raw body (empty for multipart, whose parts are in Form)
     bool IsMultipart = false;
-    std::vector<FormPart> Form;  // multipart parts, or the fields of a URL-encoded body as text parts
+    std::vector<FormPart> Form;               // multipart parts, or the fields of a URL-encoded body as text parts
     std::vector<std::string> PathParameters;  // captures of the matched route
 
     // First value of a query entry, or nullptr.

@@ -42,7 +42,8 @@ FaultRule ParseRule(const Json& json) {
         throw std::invalid_argument(std::string("fault rule: ") + error.what());
     }
     if (rule.Every < 1) throw std::invalid_argument("fault rule: every must be at least 1");
-    if (rule.LatencyMs < 0 || rule.LatencyMs > 600000) throw std::invalid_argument("fault rule: latencyMs out of range");
+    if (rule.LatencyMs < 0 || rule.LatencyMs > 600000)
+        throw std::invalid_argument("fault rule: latencyMs out of range");
     if (rule.DripBytes < 1) throw std::invalid_argument("fault rule: dripBytes must be at least 1");
     if (rule.DripIntervalMs < 0 || rule.DripIntervalMs > 60000)
         throw std::invalid_argument("fault rule: dripIntervalMs out of range");

@@ -44,7 +44,8 @@ bool Send(TlsStream& stream, const WireAnswer& answer, bool headOnly, bool keepA
     } else {
         if (!stream.WriteAll(out)) return false;
         for (std::size_t offset = 0; offset < sent; offset += answer.PieceBytes) {
-            if (offset > 0 && answer.PauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answer.PauseMs));
+            if (offset > 0 && answer.PauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(answer.PauseMs));
             const std::size_t count = std::min(answer.PieceBytes, sent - offset);
             if (!stream.WriteAll(std::string_view(answer.Body).substr(offset, count))) return false;
         }
@@ -60,8 +61,10 @@ bool ExpectsContinue(const RequestHead& head) {
     for (const auto& [name, value] : head.Headers) {
         if (name.size() != 6) continue;
         std::string lowerName(name), lowerValue(value);
-        std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(), [](unsigned char c) { return std::tolower(c); });
-        std::transform(lowerValue.begin(), lowerValue.end(), lowerValue.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        std::transform(lowerValue.begin(), lowerValue.end(), lowerValue.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (lowerName == "expect" && lowerValue == "100-continue") return true;
     }
     return false;
@@ -94,7 +97,8 @@ void ServeHttp1(TlsStream& stream, const WireHandler& handler, const ConnectionL
         request.Protocol = head.Version;
         const BodyFraming framing = Http1Parser::FramingOf(head);
         if (framing.Type == BodyFraming::Kind::Bad) return Refuse(stream, 400);
-        if (framing.Type == BodyFraming::Kind::Length && framing.Length > limits.MaxBodyBytes) return Refuse(stream, 413);
+        if (framing.Type == BodyFraming::Kind::Length && framing.Length > limits.MaxBodyBytes)
+            return Refuse(stream, 413);
         const bool hasBody = framing.Type == BodyFraming::Kind::Chunked ||
                              (framing.Type == BodyFraming::Kind::Length && framing.Length > 0);
         if (hasBody && in.empty() && ExpectsContinue(head) && !stream.WriteAll("HTTP/1.1 100 Continue\r\n\r\n")) return;

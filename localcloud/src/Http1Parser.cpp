@@ -13,7 +13,8 @@ bool IsTokenChar(unsigned char c) {
 }
 
 bool IsToken(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); });
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -55,7 +56,8 @@ ParseStatus Http1Parser::ParseHead(std::string_view bytes, RequestHead& head, st
     std::string_view line;
     for (;;) {
         std::size_t next = LineEnd(bytes, position, line);
-        if (next == std::string_view::npos) return bytes.size() > MaxHeadBytes ? ParseStatus::TooLarge : ParseStatus::Incomplete;
+        if (next == std::string_view::npos)
+            return bytes.size() > MaxHeadBytes ? ParseStatus::TooLarge : ParseStatus::Incomplete;
         position = next;
         if (!line.empty()) break;
         if (position > MaxHeadBytes) return ParseStatus::TooLarge;
@@ -74,7 +76,8 @@ ParseStatus Http1Parser::ParseHead(std::string_view bytes, RequestHead& head, st
 
     for (;;) {
         std::size_t next = LineEnd(bytes, position, line);
-        if (next == std::string_view::npos) return bytes.size() > MaxHeadBytes ? ParseStatus::TooLarge : ParseStatus::Incomplete;
+        if (next == std::string_view::npos)
+            return bytes.size() > MaxHeadBytes ? ParseStatus::TooLarge : ParseStatus::Incomplete;
         if (next > MaxHeadBytes) return ParseStatus::TooLarge;
         position = next;
         if (line.empty()) break;
@@ -122,15 +125,16 @@ ParseStatus Http1Parser::DecodeChunked(std::string_view bytes, std::size_t maxBo
     std::string_view line;
     for (;;) {
         std::size_t next = LineEnd(bytes, position, line);
-        if (next == std::string_view::npos) return bytes.size() - position > 1024 ? ParseStatus::Bad : ParseStatus::Incomplete;
+        if (next == std::string_view::npos)
+            return bytes.size() - position > 1024 ? ParseStatus::Bad : ParseStatus::Incomplete;
         std::string_view size = line.substr(0, line.find(';'));  // chunk extensions are ignored
         size = Trim(size);
         if (size.empty() || size.size() > 15) return ParseStatus::Bad;
         std::size_t length = 0;
         for (char c : size) {
             int digit = std::isxdigit(static_cast<unsigned char>(c)) == 0 ? -1
-                        : c <= '9'                                      ? c - '0'
-                                                                        : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+                        : c <= '9'                                        ? c - '0'
+                                   : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
             if (digit < 0) return ParseStatus::Bad;
             length = length * 16 + static_cast<std::size_t>(digit);
         }
@@ -151,7 +155,8 @@ ParseStatus Http1Parser::DecodeChunked(std::string_view bytes, std::size_t maxBo
     // Trailer fields up to the empty line.
     for (;;) {
         std::size_t next = LineEnd(bytes, position, line);
-        if (next == std::string_view::npos) return bytes.size() - position > MaxHeadBytes ? ParseStatus::TooLarge : ParseStatus::Incomplete;
+        if (next == std::string_view::npos)
+            return bytes.size() - position > MaxHeadBytes ? ParseStatus::TooLarge : ParseStatus::Incomplete;
         position = next;
         if (line.empty()) break;
     }

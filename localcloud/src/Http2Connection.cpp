@@ -1,11 +1,11 @@
 #include "HttpConnections.h"
 
+#include <fcntl.h>
 #include <nghttp2/nghttp2.h>
 #include <openssl/err.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -91,8 +91,12 @@ std::string Lower(std::string text) {
 
 class Http2Session {
 public:
-    Http2Session(TlsStream& stream, const WireHandler& handler, ElasticTaskQueue& workers, const ConnectionLimits& limits)
-        : stream(stream), handler(handler), workers(workers), limits(limits),
+    Http2Session(TlsStream& stream, const WireHandler& handler, ElasticTaskQueue& workers,
+                 const ConnectionLimits& limits)
+        : stream(stream),
+          handler(handler),
+          workers(workers),
+          limits(limits),
           completions(std::make_shared<CompletionQueue>()) {}
 
     ~Http2Session() { nghttp2_session_del(session); }
@@ -133,7 +137,8 @@ public:
             ResumeDuePieces();
             if (!Flush()) return;
             if (ended) return;
-            if (nghttp2_session_want_read(session) == 0 && nghttp2_session_want_write(session) == 0 && outOffset == out.size())
+            if (nghttp2_session_want_read(session) == 0 && nghttp2_session_want_write(session) == 0 &&
+                outOffset == out.size())
                 return;
 
             int timeoutMs = -1;
@@ -243,8 +248,8 @@ private:
         fields.emplace_back("content-length", std::to_string(s->Answer.Body.size()));
         std::vector<nghttp2_nv> nva;
         for (auto& [name, value] : fields) {
-            nva.push_back({reinterpret_cast<uint8_t*>(name.data()), reinterpret_cast<uint8_t*>(value.data()), name.size(),
-                           value.size(), NGHTTP2_NV_FLAG_NONE});
+            nva.push_back({reinterpret_cast<uint8_t*>(name.data()), reinterpret_cast<uint8_t*>(value.data()),
+                           name.size(), value.size(), NGHTTP2_NV_FLAG_NONE});
         }
         nghttp2_data_provider provider{};
         provider.source.ptr = s;

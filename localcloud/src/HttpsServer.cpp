@@ -28,7 +28,8 @@ int SelectProtocol(SSL*, const unsigned char** selected, unsigned char* selected
     const bool http2 = *static_cast<const bool*>(offerHttp2);
     unsigned char* chosen = nullptr;
     if (SSL_select_next_proto(&chosen, selectedLength, http2 ? Protocols : Http1Only,
-                              http2 ? sizeof Protocols : sizeof Http1Only, offered, offeredLength) != OPENSSL_NPN_NEGOTIATED)
+                              http2 ? sizeof Protocols : sizeof Http1Only, offered,
+                              offeredLength) != OPENSSL_NPN_NEGOTIATED)
         return SSL_TLSEXT_ERR_NOACK;  // nothing in common: go on without ALPN, as HTTP/1.1
     *selected = chosen;
     return SSL_TLSEXT_ERR_OK;
@@ -46,7 +47,9 @@ constexpr int TransferSeconds = 30;
 }  // namespace
 
 HttpsServer::HttpsServer(X509* certificate, EVP_PKEY* key, WireHandler givenHandler, HttpsServerOptions givenOptions)
-    : options(std::move(givenOptions)), handler(std::move(givenHandler)), connectionWorkers(options.MaxConnections),
+    : options(std::move(givenOptions)),
+      handler(std::move(givenHandler)),
+      connectionWorkers(options.MaxConnections),
       requestWorkers(options.MaxConnections) {
     // OpenSSL writes to the socket with write(): a client that has gone must not kill the server
     // with SIGPIPE; the write fails with EPIPE instead.
@@ -99,7 +102,7 @@ void HttpsServer::Stop() {
         std::lock_guard guard(lock);
         stopping = true;
         if (listening >= 0) ::shutdown(listening, SHUT_RDWR);  // wakes accept()
-        for (int fd : open) ::shutdown(fd, SHUT_RDWR);          // wakes every read, poll and write
+        for (int fd : open) ::shutdown(fd, SHUT_RDWR);         // wakes every read, poll and write
     }
     if (acceptor.joinable()) acceptor.join();
     if (listening >= 0) {

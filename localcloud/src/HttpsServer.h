@@ -25,9 +25,9 @@ namespace Tessel::Vela::LocalCloud {
 
 struct HttpsServerOptions {
     std::string BindAddress = "127.0.0.1";
-    int Port = 0;                    // 0: a free port
+    int Port = 0;  // 0: a free port
     std::size_t MaxConnections = 1024;
-    bool OfferHttp2 = true;          // false: HTTP/1.1 only, like a front-end without HTTP/2
+    bool OfferHttp2 = true;  // false: HTTP/1.1 only, like a front-end without HTTP/2
     ConnectionLimits Limits;
 };
 

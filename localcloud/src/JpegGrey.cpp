@@ -15,7 +15,8 @@ std::optional<GreyImage> DecodeJpegGrey(std::string_view jpeg, std::string& erro
     auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
     const auto size = static_cast<unsigned long>(jpeg.size());
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (jpeg.empty() || tjDecompressHeader3(handle.get(), bytes, size, &width, &height, &subsampling, &colourspace) != 0) {
+    if (jpeg.empty() ||
+        tjDecompressHeader3(handle.get(), bytes, size, &width, &height, &subsampling, &colourspace) != 0) {
         error = "not a JPEG";
         return std::nullopt;
     }

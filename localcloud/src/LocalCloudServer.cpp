@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <iostream>
+#include <optional>
 
 namespace Tessel::Vela::LocalCloud {
 
@@ -65,8 +65,9 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
     serving.Limits.KeepAliveTimeoutSeconds = options.KeepAliveTimeoutSeconds;
     serving.Limits.MaxBodyBytes = 64u * 1024u * 1024u;
     // The server takes its own references to certificate and key.
-    server = std::make_unique<HttpsServer>(identity.Certificate.get(), identity.Key.get(),
-                                           [this](const WireRequest& request) { return Handle(request); }, serving);
+    server = std::make_unique<HttpsServer>(
+        identity.Certificate.get(), identity.Key.get(), [this](const WireRequest& request) { return Handle(request); },
+        serving);
 
     faults.Replace(FaultInjector::Parse(world.Faults));
     if (!options.FaultsFile.empty())
@@ -100,7 +101,8 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
     auto send = [&](const Reply& reply) {
         WireAnswer answer;
         answer.Status = reply.Status;
-        EncodedBody encoded = ReplyEncoding::Encode(request.HeaderValue("Accept-Encoding"), reply.ContentType, reply.Body);
+        EncodedBody encoded =
+            ReplyEncoding::Encode(request.HeaderValue("Accept-Encoding"), reply.ContentType, reply.Body);
         answer.Headers.emplace_back("Content-Type", reply.ContentType);
         if (!encoded.ContentEncoding.empty()) answer.Headers.emplace_back("Content-Encoding", encoded.ContentEncoding);
         answer.Body = std::move(encoded.Bytes);
@@ -117,7 +119,8 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
     exchange.Headers = request.Headers;
     exchange.ContentType = request.HeaderValue("Content-Type");
     std::string lowerType = exchange.ContentType;
-    std::transform(lowerType.begin(), lowerType.end(), lowerType.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lowerType.begin(), lowerType.end(), lowerType.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     exchange.IsMultipart = lowerType.rfind("multipart/form-data", 0) == 0;
     if (exchange.IsMultipart) {
         auto boundary = MultipartParser::BoundaryOf(exchange.ContentType);
@@ -154,8 +157,8 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
             try {
                 reply = router.Dispatch(kind, exchange);
             } catch (const std::exception& error) {
-                std::cerr << "vela-localcloud: " << exchange.Method << " " << exchange.Path << " failed: " << error.what()
-                          << std::endl;
+                std::cerr << "vela-localcloud: " << exchange.Method << " " << exchange.Path
+                          << " failed: " << error.what() << std::endl;
                 reply = PlainError(500, "internal server error");
             }
         }
@@ -164,15 +167,14 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
     if (plan.Breaking) {
         const FaultRule& rule = *plan.Breaking;
         switch (rule.Kind) {
-            case FaultKind::Error:
-                reply = rule.Body ? Reply{rule.Status, *rule.Body, "application/json"}
-                                  : PlainError(rule.Status, "injected fault");
-                break;
-            case FaultKind::NotJson:
-                reply = Reply{200, "<html><body>Service temporarily unavailable</body></html>", "text/html"};
-                break;
-            default:
-                break;
+        case FaultKind::Error:
+            reply = rule.Body ? Reply{rule.Status, *rule.Body, "application/json"}
+                              : PlainError(rule.Status, "injected fault");
+            break;
+        case FaultKind::NotJson:
+            reply = Reply{200, "<html><body>Service temporarily unavailable</body></html>", "text/html"};
+            break;
+        default: break;
         }
     }
     log->Record(exchange, reply.Status, plan.Names, reply.Localizer);

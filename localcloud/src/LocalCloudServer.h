@@ -28,14 +28,14 @@ class HttpsServer;
 
 struct ServerOptions {
     std::filesystem::path WorldFolder;
-    std::filesystem::path StateDir;    // empty: DefaultStateDir(WorldFolder)
-    int Port = 0;                      // 0: a free port
+    std::filesystem::path StateDir;  // empty: DefaultStateDir(WorldFolder)
+    int Port = 0;                    // 0: a free port
     std::string BindAddress = "127.0.0.1";
     std::filesystem::path FaultsFile;  // optional rules added to the world's
     bool WriteBack = false;            // write annotation changes back to the world folder
     size_t MaxThreads = 1024;          // connection workers, and as many request workers
     int KeepAliveTimeoutSeconds = 5;
-    bool OfferHttp2 = true;            // false: HTTP/1.1 only
+    bool OfferHttp2 = true;  // false: HTTP/1.1 only
     // Test mode: localize frames from the world's alignment files instead of their pictures.
     bool LocalizeFromAlignments = false;
 };

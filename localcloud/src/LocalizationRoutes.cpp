@@ -13,8 +13,8 @@
 #include "Signature.h"
 
 #include <array>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -133,10 +133,10 @@ public:
             if (!text.emplace(part.Name, part.Content).second) return Malformed(part.Name);
             signedEntries.emplace_back(part.Name, part.Content);
         }
-        static const char* const required[] = {"apiKey",         "appId",         "frameTimestamp", "imageWidth",
-                                               "imageHeight",    "focalLength",   "principalPoint", "imageRotation",
-                                               "message",        "allowNonTfsRemote", "imageDigest", "timestamp",
-                                               "signature"};
+        static const char* const required[] = {
+            "apiKey",      "appId",          "frameTimestamp", "imageWidth", "imageHeight",
+            "focalLength", "principalPoint", "imageRotation",  "message",    "allowNonTfsRemote",
+            "imageDigest", "timestamp",      "signature"};
         for (const char* name : required)
             if (!text.count(name)) return Malformed(name);
         if (image == nullptr) return Malformed("image");
@@ -149,7 +149,8 @@ public:
         frame.Image.Width = static_cast<int>(size);
         if (!ParsePositiveInt(text["imageHeight"], size)) return Malformed("imageHeight");
         frame.Image.Height = static_cast<int>(size);
-        if (!ParseList(text["focalLength"], 2, list) || !(list[0] > 0) || !(list[1] > 0)) return Malformed("focalLength");
+        if (!ParseList(text["focalLength"], 2, list) || !(list[0] > 0) || !(list[1] > 0))
+            return Malformed("focalLength");
         frame.Image.Camera.Fx = list[0];
         frame.Image.Camera.Fy = list[1];
         if (!ParseList(text["principalPoint"], 2, list)) return Malformed("principalPoint");
@@ -164,20 +165,24 @@ public:
             return Malformed("allowNonTfsRemote");
         if (text.count("trackingStatus")) {
             const std::string& status = text["trackingStatus"];
-            if (status != "NotTracking" && status != "Limited" && status != "Tracking") return Malformed("trackingStatus");
+            if (status != "NotTracking" && status != "Limited" && status != "Tracking")
+                return Malformed("trackingStatus");
             frame.Tracking = status == "Tracking";
         }
         if (text.count("cameraPose")) {
             if (!ParseList(text["cameraPose"], 16, list)) return Malformed("cameraPose");
             frame.CameraPose = ToMatrix(list);
         }
-        if (text.count("accelerometer") && !ParseList(text["accelerometer"], 4, list)) return Malformed("accelerometer");
+        if (text.count("accelerometer") && !ParseList(text["accelerometer"], 4, list))
+            return Malformed("accelerometer");
         if (text.count("location") && !ParseList(text["location"], 5, list)) return Malformed("location");
         const std::string& timestamp = text["timestamp"];
-        if (timestamp.empty() || timestamp.size() > 18 || timestamp.find_first_not_of("0123456789") != std::string::npos)
+        if (timestamp.empty() || timestamp.size() > 18 ||
+            timestamp.find_first_not_of("0123456789") != std::string::npos)
             return Malformed("timestamp");
 
-        if (!ConstantTimeEquals(Sha256Hex(image->Content), text["imageDigest"])) return Refuse(400, "ImageDigestMismatch");
+        if (!ConstantTimeEquals(Sha256Hex(image->Content), text["imageDigest"]))
+            return Refuse(400, "ImageDigestMismatch");
 
         const Account* account = context.TheWorld.FindAccountByApiKey(text["apiKey"]);
         int64_t now = NowMilliseconds();
@@ -191,16 +196,15 @@ public:
         const ServiceGroup* group = context.TheWorld.FindGroup(service->Group);
         switch (context.Gate.Admit(service->Group, group ? group->Qps : 0, account->ApiKey, service->Uuid,
                                    service->Limits, now)) {
-            case LocalizationGate::Verdict::QpsLimitExceeded:
-                return Answer(200, "QpsLimitExceeded", Json::array(), std::nullopt, "", "");
-            case LocalizationGate::Verdict::RequestIntervalTooLow:
-                return Answer(200, "RequestIntervalTooLow", Json::array(), std::nullopt, "", "");
-            case LocalizationGate::Verdict::WakingUp:
-                return Answer(200, "WakingUp", Json::array(), std::nullopt, "", "");
-            case LocalizationGate::Verdict::Pass:
-                break;
+        case LocalizationGate::Verdict::QpsLimitExceeded:
+            return Answer(200, "QpsLimitExceeded", Json::array(), std::nullopt, "", "");
+        case LocalizationGate::Verdict::RequestIntervalTooLow:
+            return Answer(200, "RequestIntervalTooLow", Json::array(), std::nullopt, "", "");
+        case LocalizationGate::Verdict::WakingUp: return Answer(200, "WakingUp", Json::array(), std::nullopt, "", "");
+        case LocalizationGate::Verdict::Pass: break;
         }
-        Reply reply = context.LocalizeFromAlignments ? LocalizeFromAlignment(*service, frame) : LocalizeFromTags(*service, frame);
+        Reply reply =
+            context.LocalizeFromAlignments ? LocalizeFromAlignment(*service, frame) : LocalizeFromTags(*service, frame);
         reply.Localizer = context.LocalizeFromAlignments ? AlignmentLocalizer : TagLocalizer;
         return reply;
     }
@@ -210,7 +214,8 @@ private:
         const auto started = std::chrono::steady_clock::now();
         const LocalizeOutcome outcome = localizer.Localize(service, frame.Image);
         if (!outcome.ImageError.empty()) return Refuse(400, "MalformedRequest: image (" + outcome.ImageError + ")");
-        const double totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const double totalMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         Json extra;
         extra["rotate"] = frame.Rotation;
         extra["locTotal"] = totalMs;

@@ -144,10 +144,12 @@ Reply MapList(const ServiceContext& context, const Exchange& exchange, bool v4) 
     Json result;
     if (v4) {
         result["blocks"] = items;
-        result["page"] = Json{{"total", total}, {"pageSize", limit}, {"pageNum", pageNo}, {"pages", PageCount(total, limit)}};
+        result["page"] =
+            Json{{"total", total}, {"pageSize", limit}, {"pageNum", pageNo}, {"pages", PageCount(total, limit)}};
     } else {
         result["results"] = items;
-        result["page"] = Json{{"total", total}, {"size", limit}, {"current", pageNo}, {"pages", PageCount(total, limit)}};
+        result["page"] =
+            Json{{"total", total}, {"size", limit}, {"current", pageNo}, {"pages", PageCount(total, limit)}};
     }
     return CloudSuccess(result);
 }
@@ -172,7 +174,8 @@ Reply BlockList(const ServiceContext& context, const Exchange& exchange) {
         blocks.push_back(Json{{"uuid", storage->Blocks[static_cast<size_t>(i)].Uuid}});
     Json result;
     result["blocks"] = blocks;
-    result["page"] = Json{{"pageNum", pageNum}, {"pageSize", pageSize}, {"total", total}, {"pages", PageCount(total, pageSize)}};
+    result["page"] =
+        Json{{"pageNum", pageNum}, {"pageSize", pageSize}, {"total", total}, {"pages", PageCount(total, pageSize)}};
     return CloudSuccess(result);
 }
 

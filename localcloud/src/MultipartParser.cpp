@@ -66,7 +66,8 @@ std::optional<std::vector<FormPart>> MultipartParser::Parse(std::string_view bod
     std::vector<FormPart> parts;
     // The first delimiter may follow a preamble; later ones follow CRLF.
     std::size_t position = body.find(delimiter);
-    if (position == std::string_view::npos || (position != 0 && (position < 2 || body.substr(position - 2, 2) != "\r\n")))
+    if (position == std::string_view::npos ||
+        (position != 0 && (position < 2 || body.substr(position - 2, 2) != "\r\n")))
         return std::nullopt;
     const std::string separator = "\r\n" + delimiter;
     for (;;) {

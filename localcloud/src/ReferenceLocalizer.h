@@ -21,7 +21,7 @@ namespace Tessel::Vela::LocalCloud {
 
 struct FrameImage {
     std::string_view Jpeg;
-    int Width = 0;   // as the request declares it
+    int Width = 0;  // as the request declares it
     int Height = 0;
     PinholeCamera Camera;
 };
@@ -35,7 +35,7 @@ struct LocatedBlock {
 };
 
 struct LocalizeOutcome {
-    std::string ImageError;           // the picture is unusable (not a JPEG, another size than declared)
+    std::string ImageError;            // the picture is unusable (not a JPEG, another size than declared)
     std::vector<LocatedBlock> Blocks;  // best first (most corners)
     int TagsSeen = 0;
     double DecodeMs = 0, DetectMs = 0, SolveMs = 0;

@@ -28,7 +28,9 @@ bool RefusedByQuality(std::string_view parameters) {
         const std::size_t semicolon = parameters.find(';');
         std::string_view parameter = Trim(parameters.substr(0, semicolon));
         parameters = semicolon == std::string_view::npos ? std::string_view() : parameters.substr(semicolon + 1);
-        if (parameter.size() < 2 || std::tolower(static_cast<unsigned char>(parameter[0])) != 'q' || parameter[1] != '=') continue;
+        if (parameter.size() < 2 || std::tolower(static_cast<unsigned char>(parameter[0])) != 'q' ||
+            parameter[1] != '=')
+            continue;
         std::string_view value = Trim(parameter.substr(2));
         if (value.empty() || value[0] != '0') return false;
         value.remove_prefix(1);

@@ -11,7 +11,8 @@ RequestLog::RequestLog(std::filesystem::path path) {
 }
 
 bool RequestLog::IsSecretName(const std::string& name) {
-    static const char* const secrets[] = {"password", "token", "apisecret", "secret", "signature", "authorization", "cookie"};
+    static const char* const secrets[] = {"password",  "token",         "apisecret", "secret",
+                                          "signature", "authorization", "cookie"};
     for (const char* secret : secrets)
         if (strcasecmp(name.c_str(), secret) == 0) return true;
     return false;
@@ -41,8 +42,8 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     for (const auto& part : exchange.Form) {
         formParts.push_back(part.Name);
         if (part.IsFile()) {
-            files[part.Name] = Json{{"fileName", part.FileName}, {"contentType", part.ContentType},
-                                    {"size", part.Content.size()}};
+            files[part.Name] =
+                Json{{"fileName", part.FileName}, {"contentType", part.ContentType}, {"size", part.Content.size()}};
         } else if (!form.contains(part.Name)) {
             form[part.Name] = IsSecretName(part.Name) ? std::string(Redacted) : part.Content;
         }

@@ -13,8 +13,8 @@ std::optional<Reply> CheckEntries(const ServiceContext& context, const NameValue
     std::set<std::string> seen;
     for (const auto& entry : entries)
         if (!seen.insert(entry.first).second) return CloudError(400, "duplicate parameter " + entry.first);
-    if (auto refusal = VerifySignedEntries(entries, account.ApiSecret, NowMilliseconds(),
-                                           context.TheWorld.TimestampToleranceMs))
+    if (auto refusal =
+            VerifySignedEntries(entries, account.ApiSecret, NowMilliseconds(), context.TheWorld.TimestampToleranceMs))
         return CloudError(401, *refusal);
     return std::nullopt;
 }

@@ -34,8 +34,8 @@ std::string ComputeSignature(const NameValueList& entries, const std::string& se
     return Sha256Hex(text + secret);
 }
 
-std::optional<std::string> VerifySignedEntries(const NameValueList& entries, const std::string& secret,
-                                               int64_t nowMs, int64_t toleranceMs) {
+std::optional<std::string> VerifySignedEntries(const NameValueList& entries, const std::string& secret, int64_t nowMs,
+                                               int64_t toleranceMs) {
     const std::string* timestamp = nullptr;
     const std::string* signature = nullptr;
     for (const auto& [key, value] : entries) {

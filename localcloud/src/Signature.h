@@ -21,8 +21,8 @@ std::string ComputeSignature(const NameValueList& entries, const std::string& se
 
 // Checks one signed table (query entries or the text parts of a form). Returns the reason of the
 // refusal, or nothing when the table is signed correctly and its timestamp is fresh.
-std::optional<std::string> VerifySignedEntries(const NameValueList& entries, const std::string& secret,
-                                               int64_t nowMs, int64_t toleranceMs);
+std::optional<std::string> VerifySignedEntries(const NameValueList& entries, const std::string& secret, int64_t nowMs,
+                                               int64_t toleranceMs);
 
 // PBKDF2-HMAC-SHA256 of `password`; `length` bytes.
 std::string Pbkdf2Sha256(const std::string& password, const std::string& salt, int iterations, size_t length = 32);

@@ -67,7 +67,8 @@ std::vector<TagDetection> TagDetector::Detect(const GreyImage& image) {
         tag.Id = detection->id;
         tag.Hamming = detection->hamming;
         tag.DecisionMargin = detection->decision_margin;
-        for (int c = 0; c < 4; ++c) tag.Corners[c] = {detection->p[c][0] - PixelCentre, detection->p[c][1] - PixelCentre};
+        for (int c = 0; c < 4; ++c)
+            tag.Corners[c] = {detection->p[c][0] - PixelCentre, detection->p[c][1] - PixelCentre};
         found.push_back(tag);
     }
     apriltag_detections_destroy(detections);

@@ -17,8 +17,8 @@ struct TagDetection {
     // Pixel coordinates (x right, y down, pixel centres at whole numbers) of the corners, in the order
     // of MapTag::Corners: bottom-left, bottom-right, top-right, top-left of the upright tag.
     std::array<std::array<double, 2>, 4> Corners{};
-    int Hamming = 0;             // bits corrected
-    double DecisionMargin = 0;   // how clearly the code was read
+    int Hamming = 0;            // bits corrected
+    double DecisionMargin = 0;  // how clearly the code was read
 };
 
 class TagDetector {

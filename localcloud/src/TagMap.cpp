@@ -38,7 +38,8 @@ TagMap ReadTagMap(const std::filesystem::path& path) {
         TagMap map;
         map.BlockId = json.at("blockId").get<std::string>();
         if (map.BlockId != path.stem().string())
-            throw WorldError(path.string() + ": the file of block " + map.BlockId + " must be named " + map.BlockId + ".json");
+            throw WorldError(path.string() + ": the file of block " + map.BlockId + " must be named " + map.BlockId +
+                             ".json");
         map.Family = json.value("family", std::string("tag36h11"));
         if (map.Family != "tag36h11") throw WorldError(path.string() + ": tag family " + map.Family + " is not served");
         std::set<int> ids;
@@ -52,10 +53,12 @@ TagMap ReadTagMap(const std::filesystem::path& path) {
             if (!(tag.Size > 0) || !std::isfinite(tag.Size))
                 throw WorldError(path.string() + ": tag " + std::to_string(tag.Id) + " needs a positive size");
             if (pose.size() != 16 || !std::all_of(pose.begin(), pose.end(), [](double v) { return std::isfinite(v); }))
-                throw WorldError(path.string() + ": the pose of tag " + std::to_string(tag.Id) + " is not 16 finite numbers");
+                throw WorldError(path.string() + ": the pose of tag " + std::to_string(tag.Id) +
+                                 " is not 16 finite numbers");
             std::copy(pose.begin(), pose.end(), tag.Pose.begin());
             if (!IsRigid(tag.Pose))
-                throw WorldError(path.string() + ": the pose of tag " + std::to_string(tag.Id) + " is not a rigid transform");
+                throw WorldError(path.string() + ": the pose of tag " + std::to_string(tag.Id) +
+                                 " is not a rigid transform");
             map.Tags.push_back(tag);
         }
         return map;

@@ -31,7 +31,8 @@ std::optional<PoseSolution> SolveCameraPose(const std::vector<CornerMatch>& matc
     try {
         if (objects.size() < RansacPoints) {
             // Too few to vote on outliers (one tag): every corner counts.
-            if (!cv::solvePnP(objects, pixels, intrinsics, cv::noArray(), rotation, translation, false, cv::SOLVEPNP_SQPNP))
+            if (!cv::solvePnP(objects, pixels, intrinsics, cv::noArray(), rotation, translation, false,
+                              cv::SOLVEPNP_SQPNP))
                 return std::nullopt;
             inliers = cv::Mat(static_cast<int>(objects.size()), 1, CV_32S);
             for (int i = 0; i < inliers.rows; ++i) inliers.at<int>(i) = i;
@@ -66,7 +67,8 @@ std::optional<PoseSolution> SolveCameraPose(const std::vector<CornerMatch>& matc
         const double flip[3] = {1, -1, 1};
         for (int row = 0; row < 3; ++row) {
             for (int column = 0; column < 3; ++column)
-                solution.BlockInCamera[static_cast<size_t>(4 * column + row)] = flip[row] * r(row, column) * flip[column];
+                solution.BlockInCamera[static_cast<size_t>(4 * column + row)] =
+                    flip[row] * r(row, column) * flip[column];
             solution.BlockInCamera[static_cast<size_t>(12 + row)] = flip[row] * translation.at<double>(row);
         }
         solution.BlockInCamera[15] = 1;

@@ -26,9 +26,9 @@ struct PoseSolution {
 };
 
 struct PoseSolverSettings {
-    int MinCorners = 8;                // fewer inliers than this: no pose
-    double InlierPixels = 3.0;         // RANSAC's reprojection threshold
-    double MaxRmsPixels = 2.0;         // a refined pose fitting worse than this is refused
+    int MinCorners = 8;         // fewer inliers than this: no pose
+    double InlierPixels = 3.0;  // RANSAC's reprojection threshold
+    double MaxRmsPixels = 2.0;  // a refined pose fitting worse than this is refused
 };
 
 std::optional<PoseSolution> SolveCameraPose(const std::vector<CornerMatch>& matches, const PinholeCamera& camera,

@@ -44,8 +44,7 @@ std::string Text(const Json& object, const char* key, const std::string& fallbac
     return it->get<std::string>();
 }
 
-template <typename T>
-T Number(const Json& object, const char* key, T fallback = 0) {
+template <typename T> T Number(const Json& object, const char* key, T fallback = 0) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) return fallback;
     return it->get<T>();
@@ -146,8 +145,7 @@ Block ReadBlock(const Json& json) {
     return block;
 }
 
-template <typename Reader>
-auto ReadList(const std::filesystem::path& folder, const std::string& name, Reader reader) {
+template <typename Reader> auto ReadList(const std::filesystem::path& folder, const std::string& name, Reader reader) {
     auto json = ReadJsonFile(folder, name, Json::array());
     if (!json.is_array()) throw WorldError((folder / name).string() + ": expected an array");
     std::vector<decltype(reader(json[0]))> items;
@@ -207,7 +205,8 @@ World World::Load(const std::filesystem::path& folder) {
     auto localization = ReadJsonFile(folder, "localization.json", Json::object());
     try {
         ReadLimits(localization, world.Localization);
-        world.CalculationDurationMs = Number<int64_t>(localization, "calculationDurationMs", world.CalculationDurationMs);
+        world.CalculationDurationMs =
+            Number<int64_t>(localization, "calculationDurationMs", world.CalculationDurationMs);
         world.MinTagCorners = Number<int64_t>(localization, "minTagCorners", world.MinTagCorners);
         if (world.MinTagCorners < 4) throw WorldError("minTagCorners must be at least 4");
     } catch (const std::exception& error) {
@@ -278,8 +277,9 @@ World World::Load(const std::filesystem::path& folder) {
         seed.AppId = json.at("appId").get<std::string>();
         seed.Id = json.at("arannotationId").get<std::string>();
         // Ids become file names on write-back and path segments of download addresses.
-        if (seed.Id.empty() || seed.Id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
-                                   std::string::npos)
+        if (seed.Id.empty() ||
+            seed.Id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
+                std::string::npos)
             throw WorldError("annotation set id \"" + seed.Id + "\" may only hold letters, digits, '-' and '_'");
         seed.Name = Text(json, "name");
         auto document = json.at("document").get<std::string>();
@@ -303,7 +303,8 @@ World World::Load(const std::filesystem::path& folder) {
         for (const char* name : {"cls", "armap", "product"}) {
             auto table = tables.contains(name) ? tables.at(name) : Json::object();
             for (const auto& [key, value] : table.items())
-                if (!value.is_string()) throw WorldError(std::string("table ") + name + ": " + key + " is not a string");
+                if (!value.is_string())
+                    throw WorldError(std::string("table ") + name + ": " + key + " is not a string");
             world.VersionTables[name] = table;
         }
         if (tables.contains("velastudio")) world.StudioVersionTable = tables.at("velastudio");

@@ -141,9 +141,9 @@ struct World {
     nlohmann::ordered_json Faults = nlohmann::ordered_json::array();
     LocalizationLimits Localization;
     int64_t CalculationDurationMs = 20;
-    std::vector<Alignment> Alignments;  // "localization/*.json", in file-name order (the alignment test mode)
+    std::vector<Alignment> Alignments;      // "localization/*.json", in file-name order (the alignment test mode)
     std::map<std::string, TagMap> TagMaps;  // "tags/<blockId>.json", by block id
-    int64_t MinTagCorners = 8;  // the reference localizer locates a block from at least this many corners
+    int64_t MinTagCorners = 8;              // the reference localizer locates a block from at least this many corners
 
     // Reads the folder; throws WorldError naming the file and the fault.
     static World Load(const std::filesystem::path& folder);

@@ -51,7 +51,9 @@ using Session = CloudSession;
 
 Session SignIn(const std::string& user) { return SignInFromStandardInput(user); }
 
-CLSInfo FindService(const Session& session, const std::string& appId) { return FindLocalizationService(session, appId); }
+CLSInfo FindService(const Session& session, const std::string& appId) {
+    return FindLocalizationService(session, appId);
+}
 
 void WriteGroup(Engine::JsonWriter& json, const CLSGroupInfo& group) {
     json.BeginObject();
@@ -222,8 +224,8 @@ void RunBlocks(const CloudOptions& options) {
     Optional<PageInfo> page;
     std::size_t listed = 0;
     std::vector<BlockLoss> lost;
-    const auto filter = options.hasFilter ? Optional<std::string>::CreateSome(options.filter)
-                                          : Optional<std::string>::CreateNone();
+    const auto filter =
+        options.hasFilter ? Optional<std::string>::CreateSome(options.filter) : Optional<std::string>::CreateNone();
     cls.GetBlocks(
         [&](Optional<std::vector<BlockClusterData>> list, Optional<PageInfo> answered) {
             clusters = std::move(list);
@@ -260,8 +262,10 @@ void RunBlocks(const CloudOptions& options) {
     json.EndObject();
     std::cout << json.text() << "\n";
     if (!lost.empty()) {
-        std::string message = fmt::format("cloud blocks: {} of {} maps of {} are left out, their block information "
-                                          "failed:", lost.size(), listed, options.appId);
+        std::string message = fmt::format(
+            "cloud blocks: {} of {} maps of {} are left out, their block information "
+            "failed:",
+            lost.size(), listed, options.appId);
         for (const BlockLoss& loss : lost) message += fmt::format("\n  {}: {}", loss.blockId, loss.reason);
         throw CommandFailure(message);
     }
@@ -326,17 +330,19 @@ void AddCloudCommands(CLI::App& root) {
     annotations->add_option("--page", options->page, "Page number (omit for all pages)")->check(positive);
     annotations->add_option("--size", options->size, "Page size (default 10)")->check(positive);
     addNetwork(annotations);
-    annotations->footer("Exit status: 0 with every page asked for; 1 when the sign-in fails, the service is unknown, "
-                        "or any page fails or comes back repeated or out of order (nothing is printed then).");
+    annotations->footer(
+        "Exit status: 0 with every page asked for; 1 when the sign-in fails, the service is unknown, "
+        "or any page fails or comes back repeated or out of order (nothing is printed then).");
     annotations->callback([options] { RunAnnotations(*options); });
 
     CLI::App* download = cloud->add_subcommand("download", "Download a file (written atomically)");
     download->add_option("url", options->url, "Address")->required();
     download->add_option("--out", options->out, "File to write")->required();
     addNetwork(download);
-    download->footer("Only https:// addresses are fetched. Exit status: 0 when the whole file was written; 1 when "
-                     "the address is not https, the exchange fails or passes its deadline, or the file cannot be "
-                     "written (an older file of that name is kept).");
+    download->footer(
+        "Only https:// addresses are fetched. Exit status: 0 when the whole file was written; 1 when "
+        "the address is not https, the exchange fails or passes its deadline, or the file cannot be "
+        "written (an older file of that name is kept).");
     download->callback([options] { RunDownload(*options); });
 
     CLI::App* blocks = cloud->add_subcommand("blocks", "List the maps of a localization service");
@@ -346,9 +352,10 @@ void AddCloudCommands(CLI::App& root) {
         options->hasFilter = true;
     });
     addNetwork(blocks);
-    blocks->footer("Exit status: 0 when every listed map was described; 1 when the sign-in or the list fails, or "
-                   "(after the list) when maps were left out because their block information failed: they are "
-                   "printed under \"lost\" and counted and named on standard error.");
+    blocks->footer(
+        "Exit status: 0 when every listed map was described; 1 when the sign-in or the list fails, or "
+        "(after the list) when maps were left out because their block information failed: they are "
+        "printed under \"lost\" and counted and named on standard error.");
     blocks->callback([options] { RunBlocks(*options); });
 }
 

@@ -11,12 +11,12 @@
 
 namespace Tessel::Vela::Toolbox::App {
 
-void AddCloudCommands(CLI::App& root);              // cloud services|annotations|download|blocks
-void AddTvaDocumentCommands(CLI::App& tva);         // tva check|format
-void AddTvaPlaceCommand(CLI::App& tva);             // tva place
-void AddRecordCommands(CLI::App& root);             // record format|text, results summary
-void AddTfsCommands(CLI::App& root);                // tfs info|frame|synth
-void AddLocalizeCommands(CLI::App& root);           // localize RECORDING
-void AddRegressCommands(CLI::App& root);            // regress RECORDINGS..., regress merge
+void AddCloudCommands(CLI::App& root);       // cloud services|annotations|download|blocks
+void AddTvaDocumentCommands(CLI::App& tva);  // tva check|format
+void AddTvaPlaceCommand(CLI::App& tva);      // tva place
+void AddRecordCommands(CLI::App& root);      // record format|text, results summary
+void AddTfsCommands(CLI::App& root);         // tfs info|frame|synth
+void AddLocalizeCommands(CLI::App& root);    // localize RECORDING
+void AddRegressCommands(CLI::App& root);     // regress RECORDINGS..., regress merge
 
 }  // namespace Tessel::Vela::Toolbox::App

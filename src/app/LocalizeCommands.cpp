@@ -32,8 +32,8 @@
 
 #include "ar/tracker/VelaTrackerSettings.h"
 #include "engine/Engine.h"
-#include "engine/JsonWriter.h"
 #include "engine/FrameLoop.h"
+#include "engine/JsonWriter.h"
 #include "localize/RecordingReplay.h"
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "service/NetworkSettings.h"
@@ -232,9 +232,10 @@ void RunLocalize(const LocalizeOptions& options) {
 
 void AddLocalizeCommands(CLI::App& root) {
     auto options = std::make_shared<LocalizeOptions>();
-    CLI::App* localize = root.add_subcommand(
-        "localize", "Replay a recording through the Vela tracker against a localization service (password on "
-                    "standard input)");
+    CLI::App* localize =
+        root.add_subcommand("localize",
+                            "Replay a recording through the Vela tracker against a localization service (password on "
+                            "standard input)");
     localize->add_option("RECORDING", options->recording, "Frame-stream recording (.tfs, with its sidecar)")
         ->required();
     localize->add_option("--user", options->user, "User name")->required();
@@ -249,8 +250,9 @@ void AddLocalizeCommands(CLI::App& root) {
     localize->add_option("--request-timeout", options->requestTimeout, "Seconds to wait for an answer")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    localize->add_option("--simulate-client-fault", options->simulateClientFault,
-                         "Test setting: behave like a broken client (image-turned: send the pictures turned by 180°)")
+    localize
+        ->add_option("--simulate-client-fault", options->simulateClientFault,
+                     "Test setting: behave like a broken client (image-turned: send the pictures turned by 180°)")
         ->check(CLI::IsMember({"image-turned"}));
     localize->footer(
         "Exit status: 0 when every answer is usable and, with --results, every record and picture was written. 1, "

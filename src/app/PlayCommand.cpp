@@ -5,9 +5,9 @@
 // standard input), it also downloads the tiles the service's maps list. The toolbox's own options
 // apply (--network for the service):
 //   vela-toolbox --headless --ui-script steps.jsonl --dump-ui play walk.tfs --results walk-results
+#include "app/PlayCommand.h"
 #include "app/CloudSession.h"
 #include "app/Commands.h"
-#include "app/PlayCommand.h"
 #include "app/ToolboxRun.h"
 #include "engine/Material.h"
 #include "primitives/EditorDelegate.h"
@@ -27,21 +27,27 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
     };
     auto arguments = std::make_shared<Arguments>();
     CLI::App* play = root.add_subcommand("play", "Replay a recording at the desk, with saved results and map tiles");
-    play->add_option("RECORDING", arguments->recording, "Frame-stream file (.tfs)")->required()->check(CLI::ExistingFile);
+    play->add_option("RECORDING", arguments->recording, "Frame-stream file (.tfs)")
+        ->required()
+        ->check(CLI::ExistingFile);
     play->add_option("--results", arguments->results, "Folder of saved results (at most two)")
         ->check(CLI::ExistingDirectory)
         ->expected(1);
-    play->add_option("--tile", arguments->tiles, "Map mesh tile (.glb) named after its block")->check(CLI::ExistingFile);
+    play->add_option("--tile", arguments->tiles, "Map mesh tile (.glb) named after its block")
+        ->check(CLI::ExistingFile);
     play->add_flag("--paused", arguments->paused, "Open paused instead of playing at once");
-    auto* user = play->add_option("--user", arguments->user, "Sign in (password on standard input) to download the map tiles");
-    auto* appId = play->add_option("--app-id", arguments->appId, "The localization service whose maps' tiles are drawn");
+    auto* user =
+        play->add_option("--user", arguments->user, "Sign in (password on standard input) to download the map tiles");
+    auto* appId =
+        play->add_option("--app-id", arguments->appId, "The localization service whose maps' tiles are drawn");
     user->needs(appId);
     appId->needs(user);
-    play->footer("Exit status: 0 when the replay ends cleanly; 1 when the window or scene cannot open, a --ui-script "
-                 "step fails or is left undone, or the screenshot cannot be written; 2 for a usage error.");
+    play->footer(
+        "Exit status: 0 when the replay ends cleanly; 1 when the window or scene cannot open, a --ui-script "
+        "step fails or is left undone, or the screenshot cannot be written; 2 for a usage error.");
     play->callback([arguments, &toolbox] {
-        if (arguments->results.size() > 2) throw CommandUsageError("--results: at most two folders, not " +
-                                                                   std::to_string(arguments->results.size()));
+        if (arguments->results.size() > 2)
+            throw CommandUsageError("--results: at most two folders, not " + std::to_string(arguments->results.size()));
         ToolboxOptions options = toolbox;
         options.scene = Scenes::PlaybackSceneName;
         if (!options.platform) options.platform = "LinuxEditor";

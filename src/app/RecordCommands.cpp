@@ -20,8 +20,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace Tessel::Vela::Toolbox::App {
 namespace {
@@ -78,7 +78,8 @@ void RunSummary(const std::string& folder) {
     std::string message = "results summary: " + std::to_string(summary.unreadable.size()) + " of " +
                           std::to_string(summary.unreadable.size() + static_cast<std::size_t>(summary.records)) +
                           " records in " + folder + " could not be read and are left out:";
-    for (const Validation::UnreadableResult& file : summary.unreadable) message += "\n  " + file.file + ": " + file.error;
+    for (const Validation::UnreadableResult& file : summary.unreadable)
+        message += "\n  " + file.file + ": " + file.error;
     throw CommandFailure(message);
 }
 
@@ -95,8 +96,9 @@ void AddRecordCommands(CLI::App& root) {
         ->required()
         ->check(CLI::IsMember({"resolve", "sidecar", "settings"}));
     format->add_option("FILE", *formatFile, "Record file (JSON)")->required();
-    format->footer("Exit status: 0 with the record; 1 when the file cannot be read (not a regular file, larger than "
-                   "256 MiB) or is not a record of that kind.");
+    format->footer(
+        "Exit status: 0 with the record; 1 when the file cannot be read (not a regular file, larger than "
+        "256 MiB) or is not a record of that kind.");
     format->callback([kind, formatFile] { RunFormat(*kind, *formatFile); });
 
     auto textFile = std::make_shared<std::string>();
@@ -110,8 +112,9 @@ void AddRecordCommands(CLI::App& root) {
     auto folder = std::make_shared<std::string>();
     CLI::App* summary = results->add_subcommand("summary", "Count statuses, server timings and blocks of a folder");
     summary->add_option("FOLDER", *folder, "Folder of saved results")->required();
-    summary->footer("Exit status: 0 when every record of the folder was read; 1 when the folder cannot be listed, or "
-                    "(after the summary) when records could not be read: counted and named on standard error.");
+    summary->footer(
+        "Exit status: 0 when every record of the folder was read; 1 when the folder cannot be listed, or "
+        "(after the summary) when records could not be read: counted and named on standard error.");
     summary->callback([folder] { RunSummary(*folder); });
 }
 

@@ -70,7 +70,8 @@ void Finish(const Regress::Report& report, const std::string& folder) {
 
 void RunRegress(const RegressOptions& options) {
     if (options.recordings.empty()) throw CommandUsageError("regress: name at least one recording or folder");
-    if (options.user.empty() || options.appId.empty()) throw CommandUsageError("regress: --user and --app-id are required");
+    if (options.user.empty() || options.appId.empty())
+        throw CommandUsageError("regress: --user and --app-id are required");
     Regress::RunSettings settings;
     if (!options.shard.empty()) {
         const std::optional<Regress::Shard> shard = Regress::Shard::Parse(options.shard);
@@ -120,8 +121,9 @@ void RunMerge(const MergeOptions& options) {
 void AddRegressCommands(CLI::App& root) {
     auto options = std::make_shared<RegressOptions>();
     CLI::App* regress = root.add_subcommand(
-        "regress", "Replay many recordings against a localization service and gate on the results (password on "
-                   "standard input)");
+        "regress",
+        "Replay many recordings against a localization service and gate on the results (password on "
+        "standard input)");
     regress->add_option("RECORDINGS", options->recordings, "Recordings (.tfs) or folders of them");
     regress->add_option("--user", options->user, "User name");
     regress->add_option("--app-id", options->appId, "App id of the localization service");
@@ -134,25 +136,30 @@ void AddRegressCommands(CLI::App& root) {
     regress->add_option("--interval", options->interval, "Least seconds between two requests of a replay")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
-    regress->add_option("--min-found-ratio", options->gates.minFoundRatio, "Gate: least Found share of examined answers")
+    regress
+        ->add_option("--min-found-ratio", options->gates.minFoundRatio, "Gate: least Found share of examined answers")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 1.0));
     regress->add_option("--max-median-position-cm", options->gates.maxMedianPositionCm, "Gate: median position error")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    regress->add_option("--max-p90-position-cm", options->gates.maxP90PositionCm, "Gate: 90th percentile position error")
+    regress
+        ->add_option("--max-p90-position-cm", options->gates.maxP90PositionCm, "Gate: 90th percentile position error")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    regress->add_option("--max-median-rotation-deg", options->gates.maxMedianRotationDegrees,
-                        "Gate: median rotation error in degrees")
+    regress
+        ->add_option("--max-median-rotation-deg", options->gates.maxMedianRotationDegrees,
+                     "Gate: median rotation error in degrees")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    regress->add_option("--max-median-latency", options->gates.maxMedianLatencySeconds,
-                        "Gate: median response time in seconds")
+    regress
+        ->add_option("--max-median-latency", options->gates.maxMedianLatencySeconds,
+                     "Gate: median response time in seconds")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    regress->add_option("--simulate-client-fault", options->clientFault,
-                        "Test setting handed to every replay (localize --simulate-client-fault)")
+    regress
+        ->add_option("--simulate-client-fault", options->clientFault,
+                     "Test setting handed to every replay (localize --simulate-client-fault)")
         ->check(CLI::IsMember({"image-turned"}));
 
     auto merge = std::make_shared<MergeOptions>();
@@ -161,9 +168,10 @@ void AddRegressCommands(CLI::App& root) {
     mergeCommand->add_option("--report", merge->report, "Folder to write the joined report.json and report.html into");
     mergeCommand->callback([merge] { RunMerge(*merge); });
 
-    regress->footer("Exit status: 0 when every gate holds; 1 when one fails (each named on standard error) or the run "
-                    "cannot be made (a replay that exits 1 fails its recording's \"replay\" gate); 2 for a usage "
-                    "error.");
+    regress->footer(
+        "Exit status: 0 when every gate holds; 1 when one fails (each named on standard error) or the run "
+        "cannot be made (a replay that exits 1 fails its recording's \"replay\" gate); 2 for a usage "
+        "error.");
     regress->callback([options, regress, mergeCommand] {
         if (regress->got_subcommand(mergeCommand)) return;
         RunRegress(*options);

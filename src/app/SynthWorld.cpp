@@ -92,8 +92,8 @@ SyntheticWorldTarget FindSyntheticWorldTarget(const std::filesystem::path& world
 }
 
 std::vector<AR::Synth::SyntheticTag> PlanSyntheticTags(const std::filesystem::path& world,
-                                                       const SyntheticWorldTarget& target,
-                                                       AR::Synth::TagLayout layout, float halfWidth, float halfDepth) {
+                                                       const SyntheticWorldTarget& target, AR::Synth::TagLayout layout,
+                                                       float halfWidth, float halfDepth) {
     const std::vector<int> taken = TagIdsOfOtherBlocks(world, target.blockId);
     layout.firstId = taken.empty() ? 0 : *std::max_element(taken.begin(), taken.end()) + 1;
     return AR::Synth::LayTagsOnWalls(layout, halfWidth, halfDepth);

@@ -28,8 +28,8 @@ SyntheticWorldTarget FindSyntheticWorldTarget(const std::filesystem::path& world
 
 // The block's tags for a layout (count, size, heights; the ids are chosen here).
 std::vector<AR::Synth::SyntheticTag> PlanSyntheticTags(const std::filesystem::path& world,
-                                                       const SyntheticWorldTarget& target,
-                                                       AR::Synth::TagLayout layout, float halfWidth, float halfDepth);
+                                                       const SyntheticWorldTarget& target, AR::Synth::TagLayout layout,
+                                                       float halfWidth, float halfDepth);
 
 // Writes the block's tag map; returns its path.
 std::filesystem::path WriteSyntheticTagMap(const std::filesystem::path& world, const SyntheticWorldTarget& target,

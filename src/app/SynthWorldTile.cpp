@@ -19,7 +19,8 @@ std::string TileAddress(const std::filesystem::path& world, const std::string& b
         const auto blocks = storage.find("blocks");
         if (blocks == storage.end() || !blocks->is_array()) continue;
         for (const auto& block : *blocks) {
-            if (block.is_object() && block.value("uuid", std::string()) == blockId) return block.value("tvmUrl", std::string());
+            if (block.is_object() && block.value("uuid", std::string()) == blockId)
+                return block.value("tvmUrl", std::string());
         }
     }
     return {};

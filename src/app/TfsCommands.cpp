@@ -22,8 +22,8 @@
 #include "framestream/SyntheticFrameStream.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -245,9 +245,10 @@ void AddTfsCommands(CLI::App& root) {
     auto infoFile = std::make_shared<std::string>();
     CLI::App* info = tfs->add_subcommand("info", "Frames, duration, resolution, index state and sidecar of a stream");
     info->add_option("FILE", *infoFile, "Frame-stream file")->required();
-    info->footer("Exit status: 0 for any frame stream, also one recovered without its index (\"recovered\" says "
-                 "why, and how many malformed frames were left out); 1 when the file cannot be read or is no frame "
-                 "stream.");
+    info->footer(
+        "Exit status: 0 for any frame stream, also one recovered without its index (\"recovered\" says "
+        "why, and how many malformed frames were left out); 1 when the file cannot be read or is no frame "
+        "stream.");
     info->callback([infoFile] { RunInfo(*infoFile); });
 
     auto frameFile = std::make_shared<std::string>();
@@ -257,8 +258,9 @@ void AddTfsCommands(CLI::App& root) {
     frame->add_option("FILE", *frameFile, "Frame-stream file")->required();
     frame->add_option("--at", *at, "Seconds from the first frame")->required();
     frame->add_option("--out", *out, "PNG file to write")->required();
-    frame->footer("Exit status: 0 when the picture was written; 1 when the stream cannot be read, has no frames, "
-                  "the frame has no readable image, or the picture cannot be written.");
+    frame->footer(
+        "Exit status: 0 when the picture was written; 1 when the stream cannot be read, has no frames, "
+        "the frame has no readable image, or the picture cannot be written.");
     frame->callback([frameFile, at, out] { RunFrame(*frameFile, *at, *out); });
 
     auto synth = std::make_shared<SynthArguments>();
@@ -296,17 +298,19 @@ void AddTfsCommands(CLI::App& root) {
     make->add_option("--drift", synth->drift, "Motion-tracking drift in metres per metre walked")
         ->capture_default_str()
         ->check(CLI::Range(0.0f, 0.2f));
-    CLI::Option* world = make->add_option("--world", synth->world,
-                                          "vela-localcloud world folder to write the block's tag map into")
-                             ->check(CLI::ExistingDirectory);
+    CLI::Option* world =
+        make->add_option("--world", synth->world, "vela-localcloud world folder to write the block's tag map into")
+            ->check(CLI::ExistingDirectory);
     CLI::Option* appId = make->add_option("--app-id", synth->appId, "Service of the world the recording localizes in");
-    CLI::Option* block = make->add_option("--block", synth->block, "Map of the service the room is (default: its first)");
+    CLI::Option* block =
+        make->add_option("--block", synth->block, "Map of the service the room is (default: its first)");
     world->needs(appId);
     appId->needs(world);
     block->needs(world);
-    make->footer("Exit status: 0 when the recording (and with --world the tag map and tile) was written; 1 when "
-                 "the world has no such service or block or a file cannot be written (nothing half-written is left "
-                 "under the recording's name); 2 for a value out of range, before anything is written.");
+    make->footer(
+        "Exit status: 0 when the recording (and with --world the tag map and tile) was written; 1 when "
+        "the world has no such service or block or a file cannot be written (nothing half-written is left "
+        "under the recording's name); 2 for a value out of range, before anything is written.");
     make->callback([synth] { RunSynth(*synth); });
 }
 

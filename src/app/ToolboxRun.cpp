@@ -1,25 +1,25 @@
 #include "app/ToolboxRun.h"
 
-#include "desktop/DesktopBackend.h"
 #include "ar/DiagnosticsController.h"
+#include "desktop/DesktopBackend.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/FrameLoop.h"
-#include "engine/Log.h"
 #include "engine/JsonWriter.h"
+#include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiScriptRunner.h"
 #include "mapscene/LocationService.h"
-#include "service/Network/Invoker.h"
 #include "scenes/ToolboxScenes.h"
 #include "service/GlobalConfig.h"
+#include "service/Network/Invoker.h"
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -71,7 +71,8 @@ std::optional<MapScene::LocationFix> ParseLocation(const std::string& text) {
 // The UI dump with the texts of the AR session's diagnostics overlay and the session state.
 std::string DumpText() {
     UiDumpOptions dump;
-    for (const auto& message : AR::DiagnosticsController::AllVisibleMessages()) dump.overlayTexts.push_back(message.text);
+    for (const auto& message : AR::DiagnosticsController::AllVisibleMessages())
+        dump.overlayTexts.push_back(message.text);
     dump.session = [](JsonWriter& out) { GlobalConfig::Describe(out); };
     return UiDump::ToJson(dump);
 }
@@ -96,7 +97,8 @@ int RunToolbox(const ToolboxOptions& options) {
     if (options.dataDir) Application::SetPersistentDataPath(*options.dataDir);
     // Playing the authoring editor, the app is also the editor's update loop: the network rounds,
     // which the Invoker leaves to the editor there, run in every frame.
-    if (Application::isEditor()) FrameLoop::AddHook(FramePhase::NetworkCompletions, [] { Service::Network::Invoker::Execute(); });
+    if (Application::isEditor())
+        FrameLoop::AddHook(FramePhase::NetworkCompletions, [] { Service::Network::Invoker::Execute(); });
     if (options.headless && options.screenshot) {
         std::cerr << "--screenshot needs the window; run without --headless (under Xvfb when there is no display)\n";
         return 1;

@@ -9,14 +9,14 @@ namespace Tessel::Vela::Toolbox::App {
 
 struct ToolboxOptions {
     bool headless = false;
-    std::optional<long> frames;          // run this many frames, then quit; none: until the app quits
+    std::optional<long> frames;  // run this many frames, then quit; none: until the app quits
     std::string scene = "VelaToolBoxMenu";
-    std::optional<std::string> dataDir;  // persistent data folder; none: the user's data directory
-    std::optional<std::string> platform; // run as if on this platform ("Android", "LinuxPlayer", ...)
-    std::optional<std::string> network;  // network settings file (applied while the arguments are read)
-    bool dumpUi = false;                 // print the open scene's active objects as JSON at exit
+    std::optional<std::string> dataDir;     // persistent data folder; none: the user's data directory
+    std::optional<std::string> platform;    // run as if on this platform ("Android", "LinuxPlayer", ...)
+    std::optional<std::string> network;     // network settings file (applied while the arguments are read)
+    bool dumpUi = false;                    // print the open scene's active objects as JSON at exit
     std::optional<std::string> screenshot;  // window only: write the window's picture as PNG after the last frame
-    std::string frameSource = "auto";  // the AR scenes' live input on the desktop: auto, camera, synthetic
+    std::string frameSource = "auto";       // the AR scenes' live input on the desktop: auto, camera, synthetic
     std::optional<std::string> uiScript;    // steps to run (docs/ui-script.md); the run ends with the script
     // "LAT,LON[,ALT]": the desktop's location service is on for the app and has this fix (degrees,
     // metres); none: location is off, as on a desktop without positioning.

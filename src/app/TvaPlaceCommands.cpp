@@ -25,9 +25,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tessel::Vela::Toolbox::App {
@@ -198,12 +198,13 @@ void RunPlace(const std::string& path, const std::string& rootLocationText) {
 void AddTvaPlaceCommand(CLI::App& tva) {
     auto file = std::make_shared<std::string>();
     auto rootLocation = std::make_shared<std::string>();
-    CLI::App* place =
-        tva.add_subcommand("place", "Place an annotation document with its loader; print nodes, routes and log as JSON");
+    CLI::App* place = tva.add_subcommand(
+        "place", "Place an annotation document with its loader; print nodes, routes and log as JSON");
     place->add_option("FILE", *file, "Annotation document (JSON)")->required();
     place->add_option("--root-location", *rootLocation, "Geographic location of the block root: LAT,LON,ALT");
-    place->footer("Exit status: 0 when the whole document was placed; 1 when it cannot be read or decoded, or when "
-                  "the load stops with an error (what was placed is still printed, with \"error\" set).");
+    place->footer(
+        "Exit status: 0 when the whole document was placed; 1 when it cannot be read or decoded, or when "
+        "the load stops with an error (what was placed is still printed, with \"error\" set).");
     place->callback([file, rootLocation] { RunPlace(*file, *rootLocation); });
 }
 

@@ -66,9 +66,10 @@ int main(int argc, char** argv) {
     App::AddPlayCommand(cli, options);
     App::AddRegressCommands(cli);
     cli.require_subcommand(0, 1);
-    cli.footer("Exit status: 0 when the job was done in full, 1 when it failed or lost anything (the reason and "
-               "what was lost on standard error), 2 for a usage error. Each command's --help states its own rule; "
-               "docs/exit-status.md lists them with the limits.");
+    cli.footer(
+        "Exit status: 0 when the job was done in full, 1 when it failed or lost anything (the reason and "
+        "what was lost on standard error), 2 for a usage error. Each command's --help states its own rule; "
+        "docs/exit-status.md lists them with the limits.");
 
     // A sub-command's job runs inside parse (its callback) and reports a failure by throwing.
     try {

@@ -9,10 +9,10 @@ namespace Tessel::AR {
 int ARDisplay::Rotation() const {
     if (!Engine::Application::isMobilePlatform()) return 0;
     switch (Engine::Screen::orientation()) {
-        case Engine::ScreenOrientation::LandscapeLeft: return 90;
-        case Engine::ScreenOrientation::PortraitUpsideDown: return 180;
-        case Engine::ScreenOrientation::LandscapeRight: return 270;
-        default: return 0;
+    case Engine::ScreenOrientation::LandscapeLeft: return 90;
+    case Engine::ScreenOrientation::PortraitUpsideDown: return 180;
+    case Engine::ScreenOrientation::LandscapeRight: return 270;
+    default: return 0;
     }
 }
 

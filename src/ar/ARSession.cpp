@@ -54,7 +54,8 @@ void ARSession::Assemble() {
     }
     std::string error;
     if (!picked.frameSource->Open(error)) {
-        Engine::Log::Error("ARSession '{}': {} did not open: {}", gameObject()->name(), picked.frameSource->TypeName(), error);
+        Engine::Log::Error("ARSession '{}': {} did not open: {}", gameObject()->name(), picked.frameSource->TypeName(),
+                           error);
         SetState(SessionState::Broken);
         return;
     }

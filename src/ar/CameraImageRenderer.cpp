@@ -46,7 +46,8 @@ void CameraImageRenderer::OnFrame(const OutputFrame& frame) {
 }
 
 void CameraImageRenderer::OnEnable() {
-    if (Engine::CameraBackground* background = session ? Background() : nullptr) background->SetEnabled(shown != nullptr);
+    if (Engine::CameraBackground* background = session ? Background() : nullptr)
+        background->SetEnabled(shown != nullptr);
 }
 
 void CameraImageRenderer::OnDisable() {

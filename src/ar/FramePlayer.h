@@ -110,8 +110,8 @@ private:
     std::filesystem::path openPath;
     std::unique_ptr<Accelerometer> replayAccelerometer;
     bool playing = false;
-    double position = 0;      // seconds from the first frame, at playStartedAt
-    double playStartedAt = 0; // frame-loop time when playing began
+    double position = 0;       // seconds from the first frame, at playStartedAt
+    double playStartedAt = 0;  // frame-loop time when playing began
     double speed = 1.0;
     std::optional<std::size_t> delivered;
     bool showSoughtFrame = false;  // a Seek while paused shows the frame at the new time once

@@ -39,7 +39,8 @@ void FrameRecorder::StartRecording() {
     recordingPath = ResolvePath(FilePath, FilePathType);
     Tfs::StreamHeader header;
     header.createdUnixMilliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     header.producer = "Tessel engine " + Engine::versionString();
     const ARAssembly* assembly = session ? session->Assembly() : nullptr;
     header.frameSourceName = assembly ? assembly->FrameSourceName() : "-";

@@ -151,14 +151,16 @@ FrameStreamSidecar FrameStreamSidecar::Parse(std::string_view json) {
             sidecar.entries.push_back(ReadEntry(entry, fmt::format("deviceInput[{}]", index++)));
         }
     }
-    std::stable_sort(sidecar.entries.begin(), sidecar.entries.end(),
-                     [](const SensorReadings& a, const SensorReadings& b) { return a.frameTimestamp < b.frameTimestamp; });
+    std::stable_sort(
+        sidecar.entries.begin(), sidecar.entries.end(),
+        [](const SensorReadings& a, const SensorReadings& b) { return a.frameTimestamp < b.frameTimestamp; });
     return sidecar;
 }
 
 const SensorReadings* FrameStreamSidecar::ReadingsFor(double frameTimestamp) const {
-    const auto after = std::upper_bound(entries.begin(), entries.end(), frameTimestamp,
-                                        [](double time, const SensorReadings& entry) { return time < entry.frameTimestamp; });
+    const auto after =
+        std::upper_bound(entries.begin(), entries.end(), frameTimestamp,
+                         [](double time, const SensorReadings& entry) { return time < entry.frameTimestamp; });
     if (after == entries.begin()) return nullptr;
     return &*(after - 1);
 }

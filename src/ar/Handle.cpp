@@ -48,10 +48,10 @@ void DefaultMisuse(HandleKind kind, std::string_view problem) {
 
 std::string_view ToString(HandleKind kind) {
     switch (kind) {
-        case HandleKind::OutputFrame: return "OutputFrame";
-        case HandleKind::InputFrame: return "InputFrame";
-        case HandleKind::Image: return "Image";
-        case HandleKind::CameraParameters: return "CameraParameters";
+    case HandleKind::OutputFrame: return "OutputFrame";
+    case HandleKind::InputFrame: return "InputFrame";
+    case HandleKind::Image: return "Image";
+    case HandleKind::CameraParameters: return "CameraParameters";
     }
     return "Handle";
 }

@@ -51,15 +51,15 @@ public:
     static void Misuse(HandleKind kind, std::string_view problem);
 };
 
-template <typename Data, HandleKind Kind>
-class Handle {
+template <typename Data, HandleKind Kind> class Handle {
 public:
     Handle() = default;
     explicit Handle(std::shared_ptr<const Data> target) : data(std::move(target)), live(data != nullptr) {
         if (live) HandleDiagnostics::Created(Kind);
     }
     Handle(Handle&& other) noexcept
-        : data(std::move(other.data)), live(std::exchange(other.live, false)),
+        : data(std::move(other.data)),
+          live(std::exchange(other.live, false)),
           released(std::exchange(other.released, false)) {}
     Handle& operator=(Handle&& other) noexcept {
         if (this != &other) {

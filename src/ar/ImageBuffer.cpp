@@ -51,7 +51,8 @@ ImageBuffer::Bytes ImageBuffer::Jpeg(int quality) const {
     }
     // Without a JPEG the image was made from pixels, which never change again: encode them without
     // holding the lock, so that a reader of the pixels on another thread is not kept waiting.
-    auto encoded = std::make_shared<const std::vector<std::uint8_t>>(JpegCodec::EncodeRgb(rgb, imageWidth, imageHeight, quality));
+    auto encoded =
+        std::make_shared<const std::vector<std::uint8_t>>(JpegCodec::EncodeRgb(rgb, imageWidth, imageHeight, quality));
     std::lock_guard lock(mutex);
     if (!jpeg) jpeg = std::move(encoded);
     return jpeg;

@@ -32,7 +32,8 @@ std::string LastError(tjhandle handle) { return tjGetErrorStr2(handle); }
 }  // namespace
 
 std::vector<std::uint8_t> JpegCodec::EncodeRgb(std::span<const std::uint8_t> rgb, int width, int height, int quality) {
-    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
         throw JpegError(fmt::format("JPEG encode: {} bytes do not hold {}x{} RGB pixels", rgb.size(), width, height));
     }
     tjhandle handle = Compressor();
@@ -51,15 +52,15 @@ JpegSize JpegCodec::ReadSize(std::span<const std::uint8_t> jpeg) {
     int height = 0;
     int subsampling = 0;
     int colorspace = 0;
-    if (jpeg.empty() ||
-        tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height, &subsampling,
-                            &colorspace) != 0) {
+    if (jpeg.empty() || tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width,
+                                            &height, &subsampling, &colorspace) != 0) {
         throw JpegError("not a JPEG image: " + (jpeg.empty() ? std::string("no data") : LastError(handle)));
     }
     return {width, height};
 }
 
-std::vector<std::uint8_t> JpegCodec::DecodeRgb(std::span<const std::uint8_t> jpeg, JpegSize& size, std::int64_t maxPixels) {
+std::vector<std::uint8_t> JpegCodec::DecodeRgb(std::span<const std::uint8_t> jpeg, JpegSize& size,
+                                               std::int64_t maxPixels) {
     size = ReadSize(jpeg);
     if (size.width <= 0 || size.height <= 0 || std::int64_t{size.width} * size.height > maxPixels) {
         throw JpegError(fmt::format("JPEG image of {}x{} pixels is too large", size.width, size.height));

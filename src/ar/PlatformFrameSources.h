@@ -30,19 +30,19 @@ private:
     std::string reason;
 };
 
-#define VELA_AR_UNAVAILABLE_SOURCE(Name, HeadMounted, Runtime)                                         \
-    class Name final : public UnavailableFrameSource {                                                 \
-    public:                                                                                            \
+#define VELA_AR_UNAVAILABLE_SOURCE(Name, HeadMounted, Runtime)                                                 \
+    class Name final : public UnavailableFrameSource {                                                         \
+    public:                                                                                                    \
         Name() : UnavailableFrameSource("tessel." #Name, HeadMounted, Runtime " is not part of this build") {} \
     };
 
 // The phone AR frameworks focus by themselves when asked to (AutoFocus, set before the session
 // opens them); the motion tracker takes a focus mode.
-#define VELA_AR_UNAVAILABLE_FOCUSING_SOURCE(Name, Runtime)                                             \
-    class Name final : public UnavailableFrameSource {                                                 \
-    public:                                                                                            \
+#define VELA_AR_UNAVAILABLE_FOCUSING_SOURCE(Name, Runtime)                                               \
+    class Name final : public UnavailableFrameSource {                                                   \
+    public:                                                                                              \
         Name() : UnavailableFrameSource("tessel." #Name, false, Runtime " is not part of this build") {} \
-        bool AutoFocus = true;                                                                         \
+        bool AutoFocus = true;                                                                           \
     };
 
 VELA_AR_UNAVAILABLE_FOCUSING_SOURCE(ARCoreFrameSource, "the ARCore runtime of Android phones")

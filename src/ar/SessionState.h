@@ -18,12 +18,12 @@ enum class SessionState : std::int32_t {
 
 constexpr std::string_view ToString(SessionState state) {
     switch (state) {
-        case SessionState::UnInitialized: return "UnInitialized";
-        case SessionState::Assembling: return "Assembling";
-        case SessionState::Broken: return "Broken";
-        case SessionState::Ready: return "Ready";
-        case SessionState::Running: return "Running";
-        case SessionState::Paused: return "Paused";
+    case SessionState::UnInitialized: return "UnInitialized";
+    case SessionState::Assembling: return "Assembling";
+    case SessionState::Broken: return "Broken";
+    case SessionState::Ready: return "Ready";
+    case SessionState::Running: return "Running";
+    case SessionState::Paused: return "Paused";
     }
     return "";
 }

@@ -29,8 +29,9 @@ void ThreadWorker::Dispose() {
         ending = std::move(thread);
     }
     if (!ending.joinable()) return;
-    VELA_ENGINE_REQUIRE(ending.get_id() != std::this_thread::get_id(),
-                        "ThreadWorker::Dispose was called from one of its own tasks; dispose it from the thread that owns it");
+    VELA_ENGINE_REQUIRE(
+        ending.get_id() != std::this_thread::get_id(),
+        "ThreadWorker::Dispose was called from one of its own tasks; dispose it from the thread that owns it");
     wake.notify_one();
     ending.join();
 }

@@ -106,11 +106,12 @@ std::unique_ptr<V4l2Capture> V4l2Capture::Open(const Settings& settings, std::st
     capture->frameHeight = static_cast<int>(format.fmt.pix.height);
     const float focal = static_cast<float>(capture->frameWidth) * 0.5f /
                         std::tan(settings.horizontalFieldOfViewDegrees * 3.14159265f / 360.0f);
-    capture->camera = {{capture->frameWidth, capture->frameHeight},
-                       {focal, focal},
-                       {static_cast<float>(capture->frameWidth) * 0.5f, static_cast<float>(capture->frameHeight) * 0.5f},
-                       CameraDeviceType::Front,
-                       0};
+    capture->camera = {
+        {capture->frameWidth, capture->frameHeight},
+        {focal, focal},
+        {static_cast<float>(capture->frameWidth) * 0.5f, static_cast<float>(capture->frameHeight) * 0.5f},
+        CameraDeviceType::Front,
+        0};
 
     v4l2_requestbuffers request{};
     request.count = 4;

@@ -26,12 +26,12 @@
 // RectTransform anchors and pivots; Text (rich-text size, colour and bold), Image, RawImage, Button,
 // Toggle, Slider, Dropdown, InputField, ScrollRect (clipping, wheel, drag), GridLayoutGroup (as laid
 // out by the engine); hover/press/disabled tints; a CJK font; keyboard and mouse input; camera
-// clears, CameraBackground pictures, map mesh tiles with depth and opacity, and annotation markers; PNG screenshots of the window.
-// Not yet: multi-touch (a touch acts as the mouse), text selection, a caret that moves inside the
-// text, clipboard, IME composition (text arrives when the input method commits it), key repeat into
-// Input, nine-sliced sprites, option images and scrolling of long dropdown lists, masks other than
-// scroll viewports, other meshes and lighting, multiple windows or displays,
-// glasses (XR) rendering. See UiPainter.h and SceneView.h for the drawing details.
+// clears, CameraBackground pictures, map mesh tiles with depth and opacity, and annotation markers; PNG screenshots of
+// the window. Not yet: multi-touch (a touch acts as the mouse), text selection, a caret that moves inside the text,
+// clipboard, IME composition (text arrives when the input method commits it), key repeat into Input, nine-sliced
+// sprites, option images and scrolling of long dropdown lists, masks other than scroll viewports, other meshes and
+// lighting, multiple windows or displays, glasses (XR) rendering. See UiPainter.h and SceneView.h for the drawing
+// details.
 //
 // Display: whatever SDL finds (X11 or Wayland; set DISPLAY to an Xvfb server for a headless
 // machine). Without any display SDL may fall back to its off-screen driver: the window is then
@@ -68,14 +68,14 @@ class UiInput;
 class UiPainter;
 
 struct DesktopConfig {
-    int width = 540;   // window size in screen points
+    int width = 540;  // window size in screen points
     int height = 960;
     std::string title = "Vela Toolbox";
     bool resizable = true;
     // A TrueType or TrueType-collection file with CJK glyphs (the first face is used).
     std::filesystem::path fontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-    bool realClock = true;      // off: keep the engine's simulated clock (tests)
-    int targetFrameRate = 60;   // with the real clock; 0: as fast as possible
+    bool realClock = true;     // off: keep the engine's simulated clock (tests)
+    int targetFrameRate = 60;  // with the real clock; 0: as fast as possible
 };
 
 class DesktopBackend {

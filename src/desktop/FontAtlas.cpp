@@ -3,8 +3,8 @@
 #include "engine/Log.h"
 #include "engine/ui/Utf8.h"
 
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 
 #include <fstream>
 

@@ -33,8 +33,8 @@ float SceneGeometry::Light(const glm::vec3& normal) const {
     return 0.6f + 0.4f * facing;
 }
 
-void SceneGeometry::Triangle(std::vector<SceneVertex>& into, const glm::vec3& a, const glm::vec3& b,
-                             const glm::vec3& c, const glm::vec4& color) {
+void SceneGeometry::Triangle(std::vector<SceneVertex>& into, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
+                             const glm::vec4& color) {
     into.push_back({a, color, {0, 0}});
     into.push_back({b, color, {0, 0}});
     into.push_back({c, color, {0, 0}});

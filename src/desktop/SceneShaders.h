@@ -134,7 +134,10 @@ struct EffectShader {
 inline constexpr EffectShader effectShaders[] = {
     {"Tessel/ScanLine/EdgeDetect", edgeFragment, {"_SampleDistance"}, {}},
     {"Tessel/ScanLine/Blur", blurFragment, {"_SampleDistance"}, {}},
-    {"Tessel/ScanLine/Rings", ringFragment, {"_Screen_W", "_Screen_H", "_FadeR_1", "_FadeR_2"}, {"_ScanColor1", "_ScanColor2"}},
+    {"Tessel/ScanLine/Rings",
+     ringFragment,
+     {"_Screen_W", "_Screen_H", "_FadeR_1", "_FadeR_2"},
+     {"_ScanColor1", "_ScanColor2"}},
 };
 
 }  // namespace Tessel::Engine::Desktop::Shaders

@@ -71,9 +71,9 @@ void SceneView::Record(Camera& camera, glm::vec2 windowSize) {
     view.viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
     SceneEye eye;
     eye.position = camera.transform()->position();
-    eye.pixelsPerMetreAtOneMetre =
-        camera.orthographic ? windowSize.y / (2.0f * camera.orthographicSize)
-                            : windowSize.y / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
+    eye.pixelsPerMetreAtOneMetre = camera.orthographic
+                                       ? windowSize.y / (2.0f * camera.orthographicSize)
+                                       : windowSize.y / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
     view.geometry = SceneGeometry(eye);
     RecordBackground(camera, view);
     if (view.zoom != 1.0f) {
@@ -146,7 +146,8 @@ void SceneView::RecordBackground(Camera& camera, View& view) {
     for (int i = 0; i < 4; ++i) {
         const glm::vec2 cropped = glm::vec2(0.5f) + (corners[i] - glm::vec2(0.5f)) * keep;
         glm::vec2 uv = glm::vec2(display * glm::vec4(cropped, 0.0f, 1.0f));
-        if (scaleOffset) uv = uv * glm::vec2(scaleOffset->x, scaleOffset->y) + glm::vec2(scaleOffset->z, scaleOffset->w);
+        if (scaleOffset)
+            uv = uv * glm::vec2(scaleOffset->x, scaleOffset->y) + glm::vec2(scaleOffset->z, scaleOffset->w);
         shown.uv[static_cast<std::size_t>(i)] = uv;
     }
     view.picture = shown;
@@ -154,9 +155,10 @@ void SceneView::RecordBackground(Camera& camera, View& view) {
 
 void SceneView::RecordMeshes(View& view, const Camera& camera) {
     for (const MapScene::TileMeshHolder* tile : GameObject::FindObjectsOfType<MapScene::TileMeshHolder>()) {
-        if (!tile->isActiveAndEnabled() || !tile->Mesh || !tile->material() || Culled(camera, *tile->gameObject())) continue;
-        view.meshDraws.push_back({tile->Mesh, tile->transform()->localToWorldMatrix(), view.viewProjection,
-                                  tile->material()->color()});
+        if (!tile->isActiveAndEnabled() || !tile->Mesh || !tile->material() || Culled(camera, *tile->gameObject()))
+            continue;
+        view.meshDraws.push_back(
+            {tile->Mesh, tile->transform()->localToWorldMatrix(), view.viewProjection, tile->material()->color()});
     }
 }
 
@@ -177,8 +179,8 @@ void SceneView::RecordObjects(Camera& camera, View& view) {
         case MeshKind::Sphere: geometry.Sphere(model, color); break;
         case MeshKind::Line:
         case MeshKind::Arrow:
-            geometry.Line(glm::vec3(model * glm::vec4(0, 0, 0, 1)), glm::vec3(model * glm::vec4(0, 0, 1, 1)), color, 7.0f,
-                          renderer->mesh == MeshKind::Arrow);
+            geometry.Line(glm::vec3(model * glm::vec4(0, 0, 0, 1)), glm::vec3(model * glm::vec4(0, 0, 1, 1)), color,
+                          7.0f, renderer->mesh == MeshKind::Arrow);
             break;
         case MeshKind::Axis: geometry.Axis(model); break;
         }
@@ -214,8 +216,8 @@ void SceneView::RecordLabels(Camera& camera, View& view) {
         if (!label->isActiveAndEnabled() || label->text.empty() || Culled(camera, *label->gameObject())) continue;
         fonts.Require(label->text);  // a new character is baked before the frame is drawn
         const Transform& transform = *label->transform();
-        view.labels.push_back({transform.position(), transform.rotation(), label->text, label->color,
-                               label->characterSize});
+        view.labels.push_back(
+            {transform.position(), transform.rotation(), label->text, label->color, label->characterSize});
         ++labels;
     }
 }
@@ -243,8 +245,10 @@ void SceneView::LayOutLabels(const View& view, SceneGeometry& into) const {
                 font->FindGlyph(code <= 0xFFFF ? static_cast<ImWchar>(code) : static_cast<ImWchar>('?'));
             if (!glyph) continue;
             if (glyph->Visible) {
-                const glm::vec2 low{-halfWidth + (pen + glyph->X0) * metresPerPixel, halfHeight - glyph->Y1 * metresPerPixel};
-                const glm::vec2 high{-halfWidth + (pen + glyph->X1) * metresPerPixel, halfHeight - glyph->Y0 * metresPerPixel};
+                const glm::vec2 low{-halfWidth + (pen + glyph->X0) * metresPerPixel,
+                                    halfHeight - glyph->Y1 * metresPerPixel};
+                const glm::vec2 high{-halfWidth + (pen + glyph->X1) * metresPerPixel,
+                                     halfHeight - glyph->Y0 * metresPerPixel};
                 into.Glyph(label.origin, label.rotation, low, high, {glyph->U0, glyph->V1}, {glyph->U1, glyph->V0},
                            label.color);
             }
@@ -357,8 +361,12 @@ void SceneView::DrawView(const View& view, glm::ivec2 windowSize) {
         const glm::vec4 t{top.r, top.g, top.b, 1};
         const glm::vec4 b{bottom.r, bottom.g, bottom.b, 1};
         glUniform1i(textured, 0);
-        DrawVertices({{{-1, -1, 0}, b, {0, 0}}, {{1, -1, 0}, b, {0, 0}}, {{1, 1, 0}, t, {0, 0}},
-                      {{-1, -1, 0}, b, {0, 0}}, {{1, 1, 0}, t, {0, 0}}, {{-1, 1, 0}, t, {0, 0}}},
+        DrawVertices({{{-1, -1, 0}, b, {0, 0}},
+                      {{1, -1, 0}, b, {0, 0}},
+                      {{1, 1, 0}, t, {0, 0}},
+                      {{-1, -1, 0}, b, {0, 0}},
+                      {{1, 1, 0}, t, {0, 0}},
+                      {{-1, 1, 0}, t, {0, 0}}},
                      GL_TRIANGLES);
     }
     if (view.picture) {
@@ -368,8 +376,12 @@ void SceneView::DrawView(const View& view, glm::ivec2 windowSize) {
         glBindTexture(GL_TEXTURE_2D, p.texture);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        DrawVertices({{{-1, -1, 0}, tint, p.uv[0]}, {{1, -1, 0}, tint, p.uv[1]}, {{1, 1, 0}, tint, p.uv[2]},
-                      {{-1, -1, 0}, tint, p.uv[0]}, {{1, 1, 0}, tint, p.uv[2]}, {{-1, 1, 0}, tint, p.uv[3]}},
+        DrawVertices({{{-1, -1, 0}, tint, p.uv[0]},
+                      {{1, -1, 0}, tint, p.uv[1]},
+                      {{1, 1, 0}, tint, p.uv[2]},
+                      {{-1, -1, 0}, tint, p.uv[0]},
+                      {{1, 1, 0}, tint, p.uv[2]},
+                      {{-1, 1, 0}, tint, p.uv[3]}},
                      GL_TRIANGLES);
         glDisable(GL_BLEND);
     }
@@ -446,7 +458,8 @@ void SceneView::DrawEffect(const std::vector<ImageEffect::Pass>& chain, glm::ive
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glViewport(0, 0, windowSize.x, windowSize.y);
         } else if (pass.to > 0) {
-            while (temporaries.size() < static_cast<std::size_t>(pass.to)) temporaries.push_back(std::make_unique<GlTarget>());
+            while (temporaries.size() < static_cast<std::size_t>(pass.to))
+                temporaries.push_back(std::make_unique<GlTarget>());
             temporaries[static_cast<std::size_t>(pass.to) - 1]->Bind(windowSize.x, windowSize.y, false);
         } else {
             continue;  // the camera's picture is never drawn into

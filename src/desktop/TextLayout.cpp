@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <string>
 #include <utility>
 
@@ -190,15 +190,15 @@ std::vector<StyledChar> ParseRichText(std::string_view text, const TextStyle& ba
 }
 
 bool IsWideBreakable(char32_t c) {
-    return (c >= 0x1100 && c <= 0x11FF) ||   // hangul jamo
-           (c >= 0x2E80 && c <= 0x303F) ||   // CJK radicals, symbols and punctuation
-           (c >= 0x3040 && c <= 0x30FF) ||   // kana
-           (c >= 0x3100 && c <= 0x31FF) ||   // bopomofo, kana extensions
-           (c >= 0x3400 && c <= 0x4DBF) ||   // CJK extension A
-           (c >= 0x4E00 && c <= 0x9FFF) ||   // CJK unified ideographs
-           (c >= 0xAC00 && c <= 0xD7AF) ||   // hangul syllables
-           (c >= 0xF900 && c <= 0xFAFF) ||   // CJK compatibility ideographs
-           (c >= 0xFF00 && c <= 0xFFEF) ||   // full-width forms
+    return (c >= 0x1100 && c <= 0x11FF) ||  // hangul jamo
+           (c >= 0x2E80 && c <= 0x303F) ||  // CJK radicals, symbols and punctuation
+           (c >= 0x3040 && c <= 0x30FF) ||  // kana
+           (c >= 0x3100 && c <= 0x31FF) ||  // bopomofo, kana extensions
+           (c >= 0x3400 && c <= 0x4DBF) ||  // CJK extension A
+           (c >= 0x4E00 && c <= 0x9FFF) ||  // CJK unified ideographs
+           (c >= 0xAC00 && c <= 0xD7AF) ||  // hangul syllables
+           (c >= 0xF900 && c <= 0xFAFF) ||  // CJK compatibility ideographs
+           (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width forms
            (c >= 0x20000 && c <= 0x3FFFF);  // CJK extensions B and later
 }
 
@@ -206,7 +206,7 @@ TextBlock LayoutText(const std::vector<StyledChar>& text, const LayoutOptions& o
     struct Line {
         std::size_t begin = 0;  // indices into `text`
         std::size_t end = 0;
-        float width = 0;        // without trailing spaces
+        float width = 0;  // without trailing spaces
         float maxSize = 0;
     };
     std::vector<float> advances(text.size());
@@ -296,8 +296,7 @@ TextBlock LayoutText(const std::vector<StyledChar>& text, const LayoutOptions& o
             const StyledChar& c = text[i];
             if (c.code == '\n') continue;
             if (!IsSpace(c.code)) {
-                block.glyphs.push_back(
-                    {c.code, c.style, {x, baseline - c.style.size * metrics.ascent}, advances[i]});
+                block.glyphs.push_back({c.code, c.style, {x, baseline - c.style.size * metrics.ascent}, advances[i]});
             }
             x += advances[i];
         }

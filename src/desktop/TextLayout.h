@@ -64,8 +64,8 @@ struct TextBlock {
 };
 
 struct LayoutOptions {
-    glm::vec2 box{0.0f};       // the rectangle the text is aligned in
-    bool wrap = true;          // break lines at the box's width (only when the width is positive)
+    glm::vec2 box{0.0f};  // the rectangle the text is aligned in
+    bool wrap = true;     // break lines at the box's width (only when the width is positive)
     TextAnchor alignment = TextAnchor::UpperLeft;
     float lineSpacing = 1.0f;  // multiplies the line height
 };

@@ -31,9 +31,7 @@ bool ClipsChildren(const GameObject& object) {
     return false;
 }
 
-std::optional<Rect> Narrow(const std::optional<Rect>& clip, const Rect& by) {
-    return clip ? Intersect(*clip, by) : by;
-}
+std::optional<Rect> Narrow(const std::optional<Rect>& clip, const Rect& by) { return clip ? Intersect(*clip, by) : by; }
 
 void Walk(GameObject& object, const Rect& parentRect, const std::optional<Rect>& clip,
           const std::function<bool(const UiVisit&)>& visit) {
@@ -48,9 +46,7 @@ void Walk(GameObject& object, const Rect& parentRect, const std::optional<Rect>&
     for (GameObject* child : object.children()) Walk(*child, rect, childClip, visit);
 }
 
-bool Inside(const std::optional<Rect>& clip, glm::vec2 point) {
-    return !clip || clip->Contains(point.x, point.y);
-}
+bool Inside(const std::optional<Rect>& clip, glm::vec2 point) { return !clip || clip->Contains(point.x, point.y); }
 
 }  // namespace
 
@@ -146,7 +142,8 @@ std::optional<UiVisit> Locate(const GameObject& object) {
     UiVisit result{const_cast<GameObject*>(&object), holder->GetComponent<RectTransform>()->CanvasRect(), {}};
     for (const GameObject* above = object.parent(); above; above = above->parent()) {
         if (ClipsChildren(*above)) {
-            if (const auto* rect = above->GetComponent<RectTransform>()) result.clip = Narrow(result.clip, rect->CanvasRect());
+            if (const auto* rect = above->GetComponent<RectTransform>())
+                result.clip = Narrow(result.clip, rect->CanvasRect());
         }
     }
     return result;

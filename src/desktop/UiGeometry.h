@@ -89,11 +89,11 @@ struct UiVisit {
 void WalkCanvas(Canvas& rootCanvas, const std::function<bool(const UiVisit&)>& visit);
 
 struct UiHit {
-    GameObject* object = nullptr;  // the topmost object hit (a raycast-target graphic or a control)
-    Selectable* control = nullptr; // the control on it or on its nearest ancestor, if any
-    ScrollRect* scroll = nullptr;  // the nearest scroll view on it or above it, if any
-    Canvas* canvas = nullptr;      // its root canvas
-    glm::vec2 canvasPoint{0.0f};   // the window point in that canvas's units
+    GameObject* object = nullptr;   // the topmost object hit (a raycast-target graphic or a control)
+    Selectable* control = nullptr;  // the control on it or on its nearest ancestor, if any
+    ScrollRect* scroll = nullptr;   // the nearest scroll view on it or above it, if any
+    Canvas* canvas = nullptr;       // its root canvas
+    glm::vec2 canvasPoint{0.0f};    // the window point in that canvas's units
 };
 
 // The topmost UI object under a window point, over all active root canvases (the last drawn wins).

@@ -89,12 +89,12 @@ void OutlineRect(Painting& p, const Rect& r, const Color& color, float roundingU
 }
 
 // Texture coordinates: (0, 0) is the picture's lower-left corner.
-void ImageRect(Painting& p, unsigned int texture, const Rect& r, glm::vec2 uvLow, glm::vec2 uvHigh, const Color& color) {
+void ImageRect(Painting& p, unsigned int texture, const Rect& r, glm::vec2 uvLow, glm::vec2 uvHigh,
+               const Color& color) {
     if (texture == 0 || color.a <= 0.001f) return;
     const Quad q = p.mapping.ToWindowQuad(r);
     p.list.AddImageQuad(TextureId(texture), V(q[3]), V(q[2]), V(q[1]), V(q[0]), ImVec2(uvLow.x, uvHigh.y),
-                        ImVec2(uvHigh.x, uvHigh.y), ImVec2(uvHigh.x, uvLow.y), ImVec2(uvLow.x, uvLow.y),
-                        ToU32(color));
+                        ImVec2(uvHigh.x, uvHigh.y), ImVec2(uvHigh.x, uvLow.y), ImVec2(uvLow.x, uvLow.y), ToU32(color));
     ++p.drawn;
 }
 
@@ -141,7 +141,8 @@ void DrawText(Painting& p, const Rect& r, const TextRequest& request) {
         const ImWchar code = glyph.code <= 0xFFFF ? static_cast<ImWchar>(glyph.code) : static_cast<ImWchar>('?');
         const ImU32 color = ToU32(glyph.style.color);
         font->RenderChar(&p.list, pixels, V(at), color, code);
-        if (glyph.style.bold) font->RenderChar(&p.list, pixels, ImVec2(at.x + std::max(1.0f, pixels / 20), at.y), color, code);
+        if (glyph.style.bold)
+            font->RenderChar(&p.list, pixels, ImVec2(at.x + std::max(1.0f, pixels / 20), at.y), color, code);
     }
     ++p.drawn;
 }

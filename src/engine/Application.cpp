@@ -33,15 +33,13 @@ Shared& SharedState() {
 }
 std::atomic<bool> quitFlag{false};
 
-template <typename T>
-T Read(T ApplicationState::*member) {
+template <typename T> T Read(T ApplicationState::*member) {
     auto& shared = SharedState();
     std::lock_guard lock(shared.mutex);
     return shared.values.*member;
 }
 
-template <typename T>
-void Store(T ApplicationState::*member, T value) {
+template <typename T> void Store(T ApplicationState::*member, T value) {
     auto& shared = SharedState();
     std::lock_guard lock(shared.mutex);
     shared.values.*member = std::move(value);
@@ -93,7 +91,7 @@ bool Application::quitRequested() { return quitFlag.load(); }
 void Application::Reset() {
     {
         auto& shared = SharedState();
-    std::lock_guard lock(shared.mutex);
+        std::lock_guard lock(shared.mutex);
         shared.values = ApplicationState{};
     }
     quitFlag.store(false);

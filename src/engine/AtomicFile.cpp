@@ -146,8 +146,8 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::stri
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return failed(DescribeError("inspect", path, errno));
     if (!S_ISREG(status.st_mode)) {
-        return failed(fmt::format("read '{}' failed: it is {}, not a regular file", path.string(),
-                                  FileKindName(status.st_mode)));
+        return failed(
+            fmt::format("read '{}' failed: it is {}, not a regular file", path.string(), FileKindName(status.st_mode)));
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
     if (limitBytes > 0 && size > limitBytes) {
@@ -168,7 +168,8 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::stri
         content.append(buffer, static_cast<std::size_t>(count));
         // A file that grows while it is read is held to the same limit.
         if (limitBytes > 0 && content.size() > limitBytes) {
-            return failed(fmt::format("read '{}' failed: it grew past the limit of {} bytes", path.string(), limitBytes));
+            return failed(
+                fmt::format("read '{}' failed: it grew past the limit of {} bytes", path.string(), limitBytes));
         }
     }
     return content;

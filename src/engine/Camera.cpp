@@ -44,8 +44,7 @@ void Camera::Render() {
 }
 
 float Camera::aspect() const {
-    return pixelHeight > 0 && pixelWidth > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight)
-                                             : 1.0f;
+    return pixelHeight > 0 && pixelWidth > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight) : 1.0f;
 }
 
 glm::mat4 Camera::projectionMatrix() const {

@@ -43,8 +43,7 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
         return {};
     }
     if (!owner->activeInHierarchy() || destroyStarted || !alive()) {
-        Log::Error("A routine could not be started on '{}': the object is inactive or being destroyed",
-                   owner->name());
+        Log::Error("A routine could not be started on '{}': the object is inactive or being destroyed", owner->name());
         frame.destroy();
         return {};
     }

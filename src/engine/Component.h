@@ -45,9 +45,9 @@
 // Ownership: the object owns its components. Thread affinity: main thread only.
 #pragma once
 
+#include "engine/ComponentType.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
-#include "engine/ComponentType.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,9 +63,8 @@ class Transform;
 namespace Detail {
 class EngineContext;
 class ComponentList;
-template <typename T>
-struct Batch;
-}
+template <typename T> struct Batch;
+}  // namespace Detail
 
 class Component : public Object {
 public:
@@ -90,8 +89,7 @@ public:
     void StopCoroutine(const RoutineHandle& handle);
     void StopAllCoroutines();
 
-    template <typename T>
-    T* GetComponent() const;  // on the same object; see GameObject
+    template <typename T> T* GetComponent() const;  // on the same object; see GameObject
 
     // Components live in the engine's per-class storage; deleting one (the engine does) returns it.
     static void operator delete(void* memory, std::size_t size);
@@ -114,8 +112,7 @@ private:
     friend class Detail::EngineContext;
     friend class Detail::ComponentList;
     friend class Camera;
-    template <typename T>
-    friend struct Detail::Batch;
+    template <typename T> friend struct Detail::Batch;
     friend void Destroy(Component* component);
 
     // 48 bytes with the vtable pointer and Object's id and lifetime; cold state (the routines it

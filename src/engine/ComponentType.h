@@ -38,8 +38,7 @@ void ReleaseComponentMemory(const ComponentType& type, void* memory);
 void LogLifecycleException(Component* component, const char* step, const char* what);
 
 // Runs one lifecycle call, logging an escaping exception instead of ending the frame.
-template <typename Call>
-void Guarded(Component* component, const char* step, Call call) {
+template <typename Call> void Guarded(Component* component, const char* step, Call call) {
     try {
         call();
     } catch (const std::exception& error) {
@@ -51,8 +50,7 @@ void Guarded(Component* component, const char* step, Call call) {
 
 // The batch loops of one class: one call site per class, so the branch predictor sees one target.
 // The list is indexed anew each turn: a call may add to it.
-template <typename T>
-struct Batch {
+template <typename T> struct Batch {
     using Base = std::enable_if_t<std::is_class_v<T>, Component>;  // complete by the time T is
 
     // Whether the class has a step of its own. As a friend of Component this sees an inherited
@@ -74,8 +72,8 @@ struct Batch {
 
     // Every component in a class's batch is exactly of that class, so naming the class's step
     // calls the same function the vtable would; that is only possible where the step is public.
-    static constexpr bool NamesUpdate = requires(Base* base) { static_cast<T*>(base)->T::Update(); };
-    static constexpr bool NamesLateUpdate = requires(Base* base) { static_cast<T*>(base)->T::LateUpdate(); };
+    static constexpr bool NamesUpdate = requires(Base * base) { static_cast<T*>(base)->T::Update(); };
+    static constexpr bool NamesLateUpdate = requires(Base * base) { static_cast<T*>(base)->T::LateUpdate(); };
 
     static void Update(const std::vector<Component*>& list, std::size_t limit) {
         for (std::size_t i = 0; i < limit; ++i) {
@@ -103,8 +101,7 @@ struct Batch {
     }
 };
 
-template <typename T>
-const ComponentType& TypeOf() {
+template <typename T> const ComponentType& TypeOf() {
     static const ComponentType type = [] {
         ComponentType described;
         described.size = sizeof(T);

@@ -8,8 +8,7 @@
 
 namespace Tessel::Engine::Detail {
 
-[[noreturn]] void ContractViolation(std::string_view condition, std::string_view message, const char* file,
-                                    int line);
+[[noreturn]] void ContractViolation(std::string_view condition, std::string_view message, const char* file, int line);
 
 }  // namespace Tessel::Engine::Detail
 

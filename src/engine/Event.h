@@ -32,8 +32,7 @@ namespace Detail {
 std::uint64_t NextEventHandleId();
 }
 
-template <typename... Args>
-class Event {
+template <typename... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
 

@@ -10,16 +10,16 @@ using Detail::Context;
 
 const char* ToString(FramePhase phase) {
     switch (phase) {
-        case FramePhase::Input: return "Input";
-        case FramePhase::NetworkCompletions: return "NetworkCompletions";
-        case FramePhase::PendingStarts: return "PendingStarts";
-        case FramePhase::Update: return "Update";
-        case FramePhase::LateUpdate: return "LateUpdate";
-        case FramePhase::Routines: return "Routines";
-        case FramePhase::CameraRendering: return "CameraRendering";
-        case FramePhase::EndOfFrame: return "EndOfFrame";
-        case FramePhase::DeferredDestroys: return "DeferredDestroys";
-        case FramePhase::SceneLoad: return "SceneLoad";
+    case FramePhase::Input: return "Input";
+    case FramePhase::NetworkCompletions: return "NetworkCompletions";
+    case FramePhase::PendingStarts: return "PendingStarts";
+    case FramePhase::Update: return "Update";
+    case FramePhase::LateUpdate: return "LateUpdate";
+    case FramePhase::Routines: return "Routines";
+    case FramePhase::CameraRendering: return "CameraRendering";
+    case FramePhase::EndOfFrame: return "EndOfFrame";
+    case FramePhase::DeferredDestroys: return "DeferredDestroys";
+    case FramePhase::SceneLoad: return "SceneLoad";
     }
     return "?";
 }
@@ -27,13 +27,14 @@ const char* ToString(FramePhase phase) {
 void FrameLoop::Step() {
     Detail::RequireMainThread("FrameLoop::Step");
     auto& context = Context();
-    VELA_ENGINE_REQUIRE(!context.inFrame(), "FrameLoop::Step called from inside a frame step; let the current "
-                                            "step finish (wait a frame in a routine instead)");
+    VELA_ENGINE_REQUIRE(!context.inFrame(),
+                        "FrameLoop::Step called from inside a frame step; let the current "
+                        "step finish (wait a frame in a routine instead)");
     context.BeginFrame();
-    for (const FramePhase phase : {FramePhase::Input, FramePhase::NetworkCompletions, FramePhase::PendingStarts,
-                                   FramePhase::Update, FramePhase::LateUpdate, FramePhase::Routines,
-                                   FramePhase::CameraRendering, FramePhase::EndOfFrame,
-                                   FramePhase::DeferredDestroys, FramePhase::SceneLoad}) {
+    for (const FramePhase phase :
+         {FramePhase::Input, FramePhase::NetworkCompletions, FramePhase::PendingStarts, FramePhase::Update,
+          FramePhase::LateUpdate, FramePhase::Routines, FramePhase::CameraRendering, FramePhase::EndOfFrame,
+          FramePhase::DeferredDestroys, FramePhase::SceneLoad}) {
         context.RunPhase(phase);
     }
     context.EndFrame();
@@ -72,8 +73,8 @@ bool FrameLoop::RemoveHook(FramePhase phase, EventHandle handle) {
 }
 
 void FrameLoop::SetStepSeconds(double seconds) {
-    VELA_ENGINE_REQUIRE(seconds > 0.0, fmt::format("FrameLoop::SetStepSeconds({}): the step must be positive",
-                                                   seconds));
+    VELA_ENGINE_REQUIRE(seconds > 0.0,
+                        fmt::format("FrameLoop::SetStepSeconds({}): the step must be positive", seconds));
     Context().clock().SetStepSeconds(seconds);
 }
 

@@ -77,23 +77,17 @@ public:
     GameObject* FindChild(std::string_view childName, bool includeInactive = false) const;
 
     // Attaches a new component constructed from `args`; see Component for when Awake/OnEnable run.
-    template <typename T, typename... Args>
-    T* AddComponent(Args&&... args);
+    template <typename T, typename... Args> T* AddComponent(Args&&... args);
 
     // The first component of type T (or derived from it) on this object, or nullptr.
-    template <typename T>
-    T* GetComponent() const;
-    template <typename T>
-    std::vector<T*> GetComponents() const;
+    template <typename T> T* GetComponent() const;
+    template <typename T> std::vector<T*> GetComponents() const;
     // This object first, then its descendants depth-first; inactive objects are skipped unless
     // includeInactive (whether the component itself is enabled does not matter).
-    template <typename T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
-    template <typename T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <typename T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     // This object first, then its ancestors.
-    template <typename T>
-    T* GetComponentInParent(bool includeInactive = false) const;
+    template <typename T> T* GetComponentInParent(bool includeInactive = false) const;
     std::vector<Component*> components() const;  // a snapshot, in the order added
 
     // Keeps the object's hierarchy through scene loads. Applies to the object's root: a child
@@ -108,10 +102,8 @@ public:
     static std::vector<GameObject*> RootObjects();
     // The first active object with this name, or nullptr.
     static GameObject* Find(std::string_view objectName);
-    template <typename T>
-    static T* FindObjectOfType(bool includeInactive = false);
-    template <typename T>
-    static std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+    template <typename T> static T* FindObjectOfType(bool includeInactive = false);
+    template <typename T> static std::vector<T*> FindObjectsOfType(bool includeInactive = false);
 
 private:
     friend class Transform;
@@ -176,8 +168,7 @@ void DestroyImmediate(Component* component);
 
 // ---- template implementations ----
 
-template <typename T, typename... Args>
-T* GameObject::AddComponent(Args&&... args) {
+template <typename T, typename... Args> T* GameObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent<T>: T must derive from Component");
     static_assert(alignof(T) <= 64, "AddComponent<T>: a component may not be aligned beyond a cache line");
     PrepareAddComponent();
@@ -199,8 +190,7 @@ T* GameObject::AddComponent(Args&&... args) {
     return component;
 }
 
-template <typename T>
-T* GameObject::GetComponent() const {
+template <typename T> T* GameObject::GetComponent() const {
     static_assert(!std::is_same_v<T, Transform>, "use transform() to reach the Transform");
     for (const auto& component : componentList) {
         if (auto* typed = dynamic_cast<T*>(component.get())) {
@@ -210,8 +200,7 @@ T* GameObject::GetComponent() const {
     return nullptr;
 }
 
-template <typename T>
-std::vector<T*> GameObject::GetComponents() const {
+template <typename T> std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> result;
     for (const auto& component : componentList) {
         if (auto* typed = dynamic_cast<T*>(component.get())) {
@@ -221,8 +210,7 @@ std::vector<T*> GameObject::GetComponents() const {
     return result;
 }
 
-template <typename T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
+template <typename T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInTree) {
         return nullptr;
     }
@@ -237,8 +225,7 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
     return nullptr;
 }
 
-template <typename T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+template <typename T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> result;
     if (!includeInactive && !activeInTree) {
         return result;
@@ -254,8 +241,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     return result;
 }
 
-template <typename T>
-T* GameObject::GetComponentInParent(bool includeInactive) const {
+template <typename T> T* GameObject::GetComponentInParent(bool includeInactive) const {
     for (const GameObject* object = this; object != nullptr; object = object->parent()) {
         if (!includeInactive && !object->activeInTree) {
             continue;
@@ -267,8 +253,7 @@ T* GameObject::GetComponentInParent(bool includeInactive) const {
     return nullptr;
 }
 
-template <typename T>
-T* GameObject::FindObjectOfType(bool includeInactive) {
+template <typename T> T* GameObject::FindObjectOfType(bool includeInactive) {
     for (GameObject* root : RootObjects()) {
         if (T* found = root->GetComponentInChildren<T>(includeInactive)) {
             return found;
@@ -277,8 +262,7 @@ T* GameObject::FindObjectOfType(bool includeInactive) {
     return nullptr;
 }
 
-template <typename T>
-std::vector<T*> GameObject::FindObjectsOfType(bool includeInactive) {
+template <typename T> std::vector<T*> GameObject::FindObjectsOfType(bool includeInactive) {
     std::vector<T*> result;
     for (GameObject* root : RootObjects()) {
         for (T* found : root->GetComponentsInChildren<T>(includeInactive)) {
@@ -288,9 +272,6 @@ std::vector<T*> GameObject::FindObjectsOfType(bool includeInactive) {
     return result;
 }
 
-template <typename T>
-T* Component::GetComponent() const {
-    return owner->GetComponent<T>();
-}
+template <typename T> T* Component::GetComponent() const { return owner->GetComponent<T>(); }
 
 }  // namespace Tessel::Engine

@@ -20,8 +20,7 @@ std::map<std::string, Graphics::CpuShader>& Shaders() {
 }
 
 // Bilinear sample of any picture given by its size and a pixel reader.
-template <typename ReadPixel>
-Color Bilinear(int width, int height, glm::vec2 uv, ReadPixel read) {
+template <typename ReadPixel> Color Bilinear(int width, int height, glm::vec2 uv, ReadPixel read) {
     if (width <= 0 || height <= 0) return Color::Clear();
     // Texel centres sit at (i + 0.5) / size.
     const float fx = uv.x * static_cast<float>(width) - 0.5f;
@@ -38,8 +37,7 @@ Color Bilinear(int width, int height, glm::vec2 uv, ReadPixel read) {
 }
 
 // Fills the destination by asking `shade` for the colour at each pixel centre.
-template <typename Shade>
-void Fill(RenderTexture& destination, const BlitOptions& options, Shade shade) {
+template <typename Shade> void Fill(RenderTexture& destination, const BlitOptions& options, Shade shade) {
     const int width = destination.width(), height = destination.height();
     for (int y = 0; y < height; ++y) {
         float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);

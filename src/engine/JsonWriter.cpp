@@ -133,7 +133,6 @@ JsonWriter& JsonWriter::Null() {
     return *this;
 }
 
-
 std::string JsonWriter::Quote(std::string_view text) {
     std::string quoted;
     quoted.reserve(text.size() + 2);

@@ -1,7 +1,7 @@
 // JsonWriter: builds JSON text value by value (objects, arrays, strings, numbers), putting the commas
-// and colons in place; compact, or indented by two spaces per level for people to read. Strings are written as UTF-8 with the mandatory escapes only; doubles
-// in the shortest form that reads back to the same value. Used by the engine's own files (stored
-// settings, UI dumps); the records of the toolbox have their own exact writer. Not thread-safe: one
+// and colons in place; compact, or indented by two spaces per level for people to read. Strings are written as UTF-8
+// with the mandatory escapes only; doubles in the shortest form that reads back to the same value. Used by the engine's
+// own files (stored settings, UI dumps); the records of the toolbox have their own exact writer. Not thread-safe: one
 // writer per thread.
 #pragma once
 

@@ -33,16 +33,13 @@ constexpr bool AtLeast(LogLevel level, LogLevel threshold) {
 // Info, Warning and Error with fmt formatting, over `Sink::Write(LogLevel, std::string)`.
 template <class Sink> class LogFront {
 public:
-    template <typename... Args>
-    static void Info(fmt::format_string<Args...> format, Args&&... args) {
+    template <typename... Args> static void Info(fmt::format_string<Args...> format, Args&&... args) {
         Sink::Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
     }
-    template <typename... Args>
-    static void Warning(fmt::format_string<Args...> format, Args&&... args) {
+    template <typename... Args> static void Warning(fmt::format_string<Args...> format, Args&&... args) {
         Sink::Write(LogLevel::Warning, fmt::format(format, std::forward<Args>(args)...));
     }
-    template <typename... Args>
-    static void Error(fmt::format_string<Args...> format, Args&&... args) {
+    template <typename... Args> static void Error(fmt::format_string<Args...> format, Args&&... args) {
         Sink::Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
     }
 };

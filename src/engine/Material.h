@@ -29,9 +29,13 @@ public:
 
     void SetFloat(const std::string& property, float value) { floats[property] = value; }
     void SetVector(const std::string& property, const glm::vec4& value) { vectors[property] = value; }
-    void SetColor(const std::string& property, const Color& value) { vectors[property] = {value.r, value.g, value.b, value.a}; }
+    void SetColor(const std::string& property, const Color& value) {
+        vectors[property] = {value.r, value.g, value.b, value.a};
+    }
     void SetMatrix(const std::string& property, const glm::mat4& value) { matrices[property] = value; }
-    void SetTexture(const std::string& property, std::shared_ptr<Texture2D> value) { textures[property] = std::move(value); }
+    void SetTexture(const std::string& property, std::shared_ptr<Texture2D> value) {
+        textures[property] = std::move(value);
+    }
 
     // Unset properties read as 0, zero vector, identity matrix, none — like an unset shader uniform.
     float GetFloat(const std::string& property) const;

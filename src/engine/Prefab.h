@@ -41,8 +41,7 @@ public:
     GameObject* Instantiate(GameObject* parent = nullptr) const;
 
     // Instantiates and returns the root's component T (nullptr when the root has none).
-    template <typename T>
-    T* InstantiateWith(GameObject* parent = nullptr) const;
+    template <typename T> T* InstantiateWith(GameObject* parent = nullptr) const;
 
 private:
     std::string prefabName;
@@ -54,8 +53,7 @@ private:
 #include "engine/GameObject.h"
 
 namespace Tessel::Engine {
-template <typename T>
-T* Prefab::InstantiateWith(GameObject* parent) const {
+template <typename T> T* Prefab::InstantiateWith(GameObject* parent) const {
     return Instantiate(parent)->GetComponent<T>();
 }
 }  // namespace Tessel::Engine

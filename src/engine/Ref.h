@@ -17,16 +17,14 @@
 
 namespace Tessel::Engine {
 
-template <typename T>
-class Ref {
+template <typename T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : pointer(target), life(target ? ObjectOf(target).lifetime() : LifetimeHold()) {}
 
     template <typename U>
-        requires std::convertible_to<U*, T*>
-    Ref(const Ref<U>& other) : pointer(other.pointer), life(other.life) {}
+    requires std::convertible_to<U*, T*> Ref(const Ref<U>& other) : pointer(other.pointer), life(other.life) {}
 
     // The target, or nullptr when there is none or it has been destroyed.
     T* Get() const { return (life && life->alive) ? pointer : nullptr; }
@@ -47,8 +45,7 @@ public:
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
 
 private:
-    template <typename U>
-    friend class Ref;
+    template <typename U> friend class Ref;
 
     static const Object& ObjectOf(const T* target) { return *static_cast<const Object*>(target); }
 

@@ -9,7 +9,9 @@ RenderTexture* activeTarget = nullptr;
 }
 
 RenderTexture::RenderTexture(int width, int height, int depth)
-    : w(std::max(width, 1)), h(std::max(height, 1)), depthBits(depth),
+    : w(std::max(width, 1)),
+      h(std::max(height, 1)),
+      depthBits(depth),
       store(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), Color32{0, 0, 0, 0}) {}
 
 RenderTexture::~RenderTexture() {

@@ -52,8 +52,9 @@ std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle finished) no
 namespace {
 Detail::RoutineTask& TaskOf(Routine::Handle routine, WaitKind kind) {
     Detail::RoutineTask* task = routine.promise().task;
-    VELA_ENGINE_REQUIRE(task != nullptr, "a Routine awaited a wait outside StartCoroutine; start it with "
-                                         "Component::StartCoroutine or co_await it from a started routine");
+    VELA_ENGINE_REQUIRE(task != nullptr,
+                        "a Routine awaited a wait outside StartCoroutine; start it with "
+                        "Component::StartCoroutine or co_await it from a started routine");
     task->leaf = routine;
     task->wait = kind;
     task->waitFrame = Context().clock().frameCount();

@@ -57,8 +57,8 @@ public:
     };
 
     struct promise_type {
-        Detail::RoutineTask* task = nullptr;    // the started routine this frame belongs to
-        std::coroutine_handle<> continuation;   // the routine awaiting this one, if nested
+        Detail::RoutineTask* task = nullptr;   // the started routine this frame belongs to
+        std::coroutine_handle<> continuation;  // the routine awaiting this one, if nested
         std::exception_ptr exception;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }

@@ -76,7 +76,8 @@ bool Parse(const std::string& content, std::map<std::string, Value>& values, std
         case simdjson::dom::element_type::STRING: values[key] = std::string(value.get_string().value_unsafe()); break;
         case simdjson::dom::element_type::INT64: {
             const std::int64_t number = value.get_int64().value_unsafe();
-            if (number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max())
+            if (number >= std::numeric_limits<std::int32_t>::min() &&
+                number <= std::numeric_limits<std::int32_t>::max())
                 values[key] = static_cast<std::int32_t>(number);
             else
                 Log::Warning("Stored setting '{}' is out of the integer range and is ignored", key);
@@ -127,8 +128,7 @@ bool WriteLocked(SettingsStore& store) {
     }
 }
 
-template <typename T>
-T Get(const std::string& key, T defaultValue) {
+template <typename T> T Get(const std::string& key, T defaultValue) {
     auto& store = Store();
     std::lock_guard lock(store.mutex);
     EnsureLoaded(store);

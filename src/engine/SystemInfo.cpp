@@ -75,7 +75,8 @@ std::string OsReleaseName() {
     while (std::getline(lines, line)) {
         if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
         std::string value = line.substr(12);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+            value = value.substr(1, value.size() - 2);
         return value;
     }
     return {};
@@ -114,7 +115,8 @@ SystemValues ReadMachine() {
         values.systemMemorySize = LeadingNumber(*total) / 1024;  // kB -> MB
 
     // The machine id identifies the installation to every program; hand out only a digest of it.
-    std::string machineId = Trim(ReadFile("/etc/machine-id").value_or(ReadFile("/var/lib/dbus/machine-id").value_or("")));
+    std::string machineId =
+        Trim(ReadFile("/etc/machine-id").value_or(ReadFile("/var/lib/dbus/machine-id").value_or("")));
     if (machineId.empty()) machineId = haveNames ? names.nodename : "unknown";
     values.deviceUniqueIdentifier = HexDigest("Tessel.Engine.DeviceId:" + machineId);
 
@@ -133,15 +135,13 @@ const SystemValues& Machine() {
     return *machine;
 }
 
-template <typename T>
-T Pick(std::optional<T> Overrides::*overridden, T SystemValues::*measured) {
+template <typename T> T Pick(std::optional<T> Overrides::*overridden, T SystemValues::*measured) {
     std::lock_guard lock(mutex);
     if (overrides.*overridden) return *(overrides.*overridden);
     return Machine().*measured;
 }
 
-template <typename T>
-void Override(std::optional<T> Overrides::*field, T value) {
+template <typename T> void Override(std::optional<T> Overrides::*field, T value) {
     std::lock_guard lock(mutex);
     overrides.*field = std::move(value);
 }

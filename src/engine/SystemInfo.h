@@ -11,14 +11,14 @@ namespace Tessel::Engine {
 
 class SystemInfo {
 public:
-    static std::string operatingSystem();        // e.g. "Linux 6.1.0 Debian GNU/Linux 12 (bookworm) 64bit"
-    static std::string processorType();          // the CPU's model name
-    static std::int32_t processorFrequency();    // MHz, 0 when unknown
-    static std::int32_t processorCount();        // logical cores
-    static std::int32_t systemMemorySize();      // MB
+    static std::string operatingSystem();         // e.g. "Linux 6.1.0 Debian GNU/Linux 12 (bookworm) 64bit"
+    static std::string processorType();           // the CPU's model name
+    static std::int32_t processorFrequency();     // MHz, 0 when unknown
+    static std::int32_t processorCount();         // logical cores
+    static std::int32_t systemMemorySize();       // MB
     static std::string deviceUniqueIdentifier();  // stable per machine; a digest, never the raw machine id
-    static std::string deviceModel();            // the board/product name, or "PC"
-    static std::string deviceName();             // the host name
+    static std::string deviceModel();             // the board/product name, or "PC"
+    static std::string deviceName();              // the host name
 
     static void SetOperatingSystem(const std::string& value);
     static void SetProcessorType(const std::string& value);

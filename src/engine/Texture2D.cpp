@@ -79,7 +79,8 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Decoded& out, std::string* e
     if (int rc = spng_set_png_buffer(png.ctx, bytes.data(), bytes.size()); rc != 0)
         return Fail(error, fmt::format("PNG: {}", spng_strerror(rc)));
     spng_ihdr header{};
-    if (int rc = spng_get_ihdr(png.ctx, &header); rc != 0) return Fail(error, fmt::format("PNG: {}", spng_strerror(rc)));
+    if (int rc = spng_get_ihdr(png.ctx, &header); rc != 0)
+        return Fail(error, fmt::format("PNG: {}", spng_strerror(rc)));
 
     spng_trns transparency{};
     const bool hasAlpha = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
@@ -193,7 +194,8 @@ std::vector<Color> Texture2D::GetPixels() const {
 bool Texture2D::SetPixels32(std::span<const Color32> pixels) {
     if (pixels.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return false;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) SetPixel(x, y, pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x]);
+        for (int x = 0; x < w; ++x)
+            SetPixel(x, y, pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x]);
     return true;
 }
 
@@ -245,7 +247,8 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
 
     std::vector<std::uint8_t> topFirst = data;
     FlipRows(topFirst, static_cast<std::size_t>(w) * BytesPerPixel(pixelFormat), h);
-    if (int rc = spng_encode_image(png.ctx, topFirst.data(), topFirst.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE); rc != 0)
+    if (int rc = spng_encode_image(png.ctx, topFirst.data(), topFirst.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+        rc != 0)
         throw std::runtime_error(fmt::format("PNG encoder: {}", spng_strerror(rc)));
     std::size_t length = 0;
     int rc = 0;

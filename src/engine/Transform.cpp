@@ -85,18 +85,14 @@ void Transform::SetLocalPositionAndRotation(const glm::vec3& position, const glm
     MarkChanged();
 }
 
-glm::vec3 Transform::position() const {
-    return parentTransform ? parentTransform->TransformPoint(localPos) : localPos;
-}
+glm::vec3 Transform::position() const { return parentTransform ? parentTransform->TransformPoint(localPos) : localPos; }
 
 void Transform::SetPosition(const glm::vec3& value) {
     localPos = parentTransform ? parentTransform->InverseTransformPoint(value) : value;
     MarkChanged();
 }
 
-glm::quat Transform::rotation() const {
-    return parentTransform ? parentTransform->rotation() * localRot : localRot;
-}
+glm::quat Transform::rotation() const { return parentTransform ? parentTransform->rotation() * localRot : localRot; }
 
 void Transform::SetRotation(const glm::quat& value) {
     localRot = parentTransform ? glm::inverse(parentTransform->rotation()) * value : value;

@@ -5,6 +5,8 @@
 #include "engine/AtomicFile.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/http/HttpRequest.h"
+#include "engine/http/UrlText.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -19,8 +21,6 @@
 #include "mapscene/TileMeshHolder.h"
 #include "service/CLS.h"
 #include "service/Network/Asset.h"
-#include "engine/http/HttpRequest.h"
-#include "engine/http/UrlText.h"
 
 #include <fmt/format.h>
 
@@ -57,11 +57,10 @@ void DeskReplay::LocalizeLive() {
         return;
     }
     tracker->SetUseGlobalServiceConfig(false);
-    tracker->SetServiceConfig({MapService->ServerAddress, MapService->Access.APIKey, MapService->Access.APISecret,
-                               MapService->AppID});
-    liveHandle = tracker->LocalizationUpdateRaw.Add([this](const AR::VelaTrackerLocalizationResponse& response) {
-        OnLiveAnswer(response);
-    });
+    tracker->SetServiceConfig(
+        {MapService->ServerAddress, MapService->Access.APIKey, MapService->Access.APISecret, MapService->AppID});
+    liveHandle = tracker->LocalizationUpdateRaw.Add(
+        [this](const AR::VelaTrackerLocalizationResponse& response) { OnLiveAnswer(response); });
     placedHandle = tracker->LocalizationUpdate.Add([this](const AR::VelaTrackerLocalizationUpdate&) { OnPlaced(); });
     tracker->SetEnabled(true);
 }
@@ -127,7 +126,8 @@ void DeskReplay::DownloadTiles() {
     auto cls = std::make_shared<Vela::Service::CLS>(*MapService, false);
     Engine::Ref<DeskReplay> self = this;
     cls->GetBlocks(
-        [self, cls](Optional<std::vector<Vela::Service::BlockClusterData>> clusters, Optional<Vela::Service::Network::PageInfo>) {
+        [self, cls](Optional<std::vector<Vela::Service::BlockClusterData>> clusters,
+                    Optional<Vela::Service::Network::PageInfo>) {
             DeskReplay* replay = self.Get();
             if (replay == nullptr) return;
             if (clusters.OnNone()) {
@@ -332,7 +332,8 @@ void DeskReplay::RebuildTimeline() {
     if (bar == nullptr || player == nullptr || !player->IsOpen() || player->Length() <= 0) return;
     std::size_t records = 0;
     for (int i = 0; i < 2; ++i) {
-        if (const ResolveDataPlayer* slot = bar->resultPlayer(i); slot && slot->loaded()) records += slot->Records().size();
+        if (const ResolveDataPlayer* slot = bar->resultPlayer(i); slot && slot->loaded())
+            records += slot->Records().size();
     }
     if (records == marksFromRecords) return;
     marksFromRecords = records;
@@ -343,7 +344,8 @@ void DeskReplay::RebuildTimeline() {
         for (const Data::ResolveData& record : slot->Records()) {
             if (!record.frameInput) continue;
             const double at = (record.frameInput->timestamp - player->StartTimestamp()) / player->Length();
-            const auto status = record.response ? record.response->status : AR::VelaTrackerLocalizationStatus::UnknownError;
+            const auto status =
+                record.response ? record.response->status : AR::VelaTrackerLocalizationStatus::UnknownError;
             marks.push_back({static_cast<float>(std::clamp(at, 0.0, 1.0)), status});
         }
     }
@@ -371,7 +373,8 @@ void DeskReplay::AddTick(const Mark& mark) {
 void DeskReplay::ShowTimelineText() {
     if (Engine::Text* shown = summaryText ? summaryText.Get() : timelineText.Get()) {
         const auto live = std::count_if(marks.begin(), marks.end(), [](const Mark& mark) { return mark.live; });
-        std::string text = fmt::format("{} answers, {} Found, replayed {}", marks.size(), foundMarks, replayedTimestamps.size());
+        std::string text =
+            fmt::format("{} answers, {} Found, replayed {}", marks.size(), foundMarks, replayedTimestamps.size());
         if (live > 0) text += fmt::format(", {} live", live);
         shown->SetText(text);
     }
@@ -389,8 +392,8 @@ void DeskReplay::Update() {
     RebuildTimeline();
     AR::FramePlayer* player = PlayerOf(toolbar.Get());
     if (timeText && player) {
-        timeText->SetText(fmt::format("t={:.3f} s / {:.3f} s  x{:.2f}  {}", player->Time(), player->Length(), player->Speed(),
-                                      player->IsPlaying() ? "playing" : "paused"));
+        timeText->SetText(fmt::format("t={:.3f} s / {:.3f} s  x{:.2f}  {}", player->Time(), player->Length(),
+                                      player->Speed(), player->IsPlaying() ? "playing" : "paused"));
     }
 }
 

@@ -9,37 +9,36 @@
 // of its object, placed by anchors, coloured by status: StatusColour), "TimelineSummary" ("12
 // answers, 9 Found, replayed 4"; without it the Timeline text shows it) and "AnswerError": for a
 // recording with ground truth, how far the last replayed Found answer put the map from where it truly
-// is ("pose error 0.42 cm, 0.05°"), and "TileStatus" ("map tiles: 1 of 6, 3 not had, 2 coming"). Tiles are read when the
-// component wakes, before the toolbar starts, and held under the session's map holder as children of
-// their block ("<block id>.glb"), so they move with the located map. With a localization service
-// set, the tiles its maps list (TvmUrl) are downloaded as well and join the mesh overlay as they
-// arrive; a tile that cannot be had is logged and counted, the replay goes on. Without saved results
-// the replay then also localizes live against that service: its answers are marked on the timeline
-// as they come (and their pose error shown), beside the saved ones.
+// is ("pose error 0.42 cm, 0.05°"), and "TileStatus" ("map tiles: 1 of 6, 3 not had, 2 coming"). Tiles are read when
+// the component wakes, before the toolbar starts, and held under the session's map holder as children of their block
+// ("<block id>.glb"), so they move with the located map. With a localization service set, the tiles its maps list
+// (TvmUrl) are downloaded as well and join the mesh overlay as they arrive; a tile that cannot be had is logged and
+// counted, the replay goes on. Without saved results the replay then also localizes live against that service: its
+// answers are marked on the timeline as they come (and their pose error shown), beside the saved ones.
 //
 // Ownership: a component of the playback toolbar's object. Thread affinity: main thread.
 #pragma once
 
+#include "ar/VelaTrackerLocalizationStatus.h"
+#include "engine/Color.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
-#include "engine/Color.h"
 #include "engine/Routine.h"
-#include "ar/VelaTrackerLocalizationStatus.h"
 #include "localize/PoseError.h"
 #include "service/BlockClusterData.h"
 #include "service/CLSInfo.h"
 
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tessel::Engine {
 class HttpRequest;
 class Text;
-}
+}  // namespace Tessel::Engine
 namespace Tessel::MapScene {
 class TileMeshHolder;
 }
@@ -60,9 +59,9 @@ public:
     static constexpr double Speeds[] = {0.25, 0.5, 1.0, 2.0, 4.0};
 
     // Set before the component wakes.
-    std::string Recording;                   // played at the start; empty: the last one opened
-    std::vector<std::string> ResultFolders;  // up to two result folders, loaded into the slots
-    std::vector<std::string> Tiles;          // .glb tiles named after their block
+    std::string Recording;                             // played at the start; empty: the last one opened
+    std::vector<std::string> ResultFolders;            // up to two result folders, loaded into the slots
+    std::vector<std::string> Tiles;                    // .glb tiles named after their block
     std::optional<Vela::Service::CLSInfo> MapService;  // its maps' tiles are downloaded (signed in already)
     bool AutoPlay = true;
 

@@ -5,14 +5,14 @@
 namespace Tessel::Vela::Validation::Data {
 
 AR::Synth::SyntheticResult SyntheticFrameStream::Write(const std::filesystem::path& streamPath,
-                                                        const AR::Synth::SyntheticOptions& options, bool writeSidecar) {
+                                                       const AR::Synth::SyntheticOptions& options, bool writeSidecar) {
     AR::Synth::SyntheticResult result = AR::Synth::SyntheticRecording::Write(streamPath, options);
     if (writeSidecar) result.sidecarPath = WriteSidecar(streamPath, result.readings);
     return result;
 }
 
 std::filesystem::path SyntheticFrameStream::WriteSidecar(const std::filesystem::path& streamPath,
-                                                          const std::vector<AR::SensorReadings>& readings) {
+                                                         const std::vector<AR::SensorReadings>& readings) {
     FrameData sidecar(true);
     sidecar.device = Device(std::string(AR::Synth::SyntheticRecording::FrameSourceName));
     sidecar.SetName(streamPath.filename().string());

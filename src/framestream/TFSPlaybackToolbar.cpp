@@ -56,7 +56,8 @@ template <class T> T* FindNamed(Engine::GameObject* root, std::string_view name)
 }
 
 std::string EditorOnlyWarning() {
-    return fmt::format("{} can only be used in editor. Please remove the tool(s) before build.", TFSPlaybackToolbar::TypeName);
+    return fmt::format("{} can only be used in editor. Please remove the tool(s) before build.",
+                       TFSPlaybackToolbar::TypeName);
 }
 
 }  // namespace
@@ -132,7 +133,8 @@ void TFSPlaybackToolbar::Start() {
         main->backgroundColor = {0, 0, 0, 1};
     }
     frameUpdateHandle = session->FrameUpdate.Add([this](const AR::OutputFrame& frame) { CheckAspect(frame); });
-    frameChangeHandle = session->FrameChange.Add([this](const AR::OutputFrame& frame, const glm::quat&) { OnFrameChange(frame); });
+    frameChangeHandle =
+        session->FrameChange.Add([this](const AR::OutputFrame& frame, const glm::quat&) { OnFrameChange(frame); });
     canvas = gameObject()->GetComponent<Engine::Canvas>();
     SetPlaying(false);
 }
@@ -279,8 +281,7 @@ void TFSPlaybackToolbar::OpenResolveData(int index) {
     if (text) {
         try {
             config = ResolveDataPlayer::Config::FromText(*text);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (!config || config->folders.empty()) {
             config.reset();
             try {
@@ -290,8 +291,7 @@ void TFSPlaybackToolbar::OpenResolveData(int index) {
                     config->folders = {file.parent_path().string()};
                     config->stabilizer = true;
                 }
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
     }
     if (!config || config->folders.empty()) {
@@ -318,7 +318,8 @@ void TFSPlaybackToolbar::LoadResolveData(int index, const ResolveDataPlayer::Con
         session.Get(), config, this,
         [this, index] {
             ColourFolderButton(index, Blue, 1, 0);
-            if (Engine::Button* button = ResolveDataFolder[static_cast<std::size_t>(index)].Get()) button->SetInteractable(true);
+            if (Engine::Button* button = ResolveDataFolder[static_cast<std::size_t>(index)].Get())
+                button->SetInteractable(true);
         },
         [this](double timestamp, const Data::ResolveData* record) {
             if (record == nullptr) {
@@ -338,7 +339,8 @@ void TFSPlaybackToolbar::SwitchTvmDisplay(bool on) { tvmHidden = !on; }
 
 void TFSPlaybackToolbar::SwitchCameraImage(bool on) {
     if (!session) return;
-    if (auto* renderer = session->gameObject()->GetComponentInChildren<AR::CameraImageRenderer>(true)) renderer->SetEnabled(on);
+    if (auto* renderer = session->gameObject()->GetComponentInChildren<AR::CameraImageRenderer>(true))
+        renderer->SetEnabled(on);
 }
 
 void TFSPlaybackToolbar::SwitchAnnotationDisplay(bool on) {
@@ -386,12 +388,13 @@ void TFSPlaybackToolbar::CheckAspect(const AR::OutputFrame& frame) {
         if (size.y > 0) {
             float c = static_cast<float>(size.x) / static_cast<float>(size.y);
             if (orientation == 90 || orientation == 270) c = 1.0f / c;
-            const float screen = static_cast<float>(Engine::Screen::width()) / static_cast<float>(Engine::Screen::height());
+            const float screen =
+                static_cast<float>(Engine::Screen::width()) / static_cast<float>(Engine::Screen::height());
             const float r = c / screen;
             if (r != preAspect) {
                 if (r > 1.5f || r < 0.667f) {
-                    Engine::Log::Warning("aspect ratio not match (screen={} device={}), you are losing too much of view",
-                                         screen, c);
+                    Engine::Log::Warning(
+                        "aspect ratio not match (screen={} device={}), you are losing too much of view", screen, c);
                 }
                 preAspect = r;
             }

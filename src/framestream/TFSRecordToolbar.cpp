@@ -108,8 +108,10 @@ void TFSRecordToolbar::Start() {
 }
 
 void TFSRecordToolbar::BindControls() {
-    if (auto* start = FindNamed<Engine::Button>(gameObject(), "StartRecord")) start->onClick.Add([this] { Record(true); });
-    if (auto* stop = FindNamed<Engine::Button>(gameObject(), "StopRecord")) stop->onClick.Add([this] { Record(false); });
+    if (auto* start = FindNamed<Engine::Button>(gameObject(), "StartRecord"))
+        start->onClick.Add([this] { Record(true); });
+    if (auto* stop = FindNamed<Engine::Button>(gameObject(), "StopRecord"))
+        stop->onClick.Add([this] { Record(false); });
     TimeText = FindNamed<Engine::Text>(gameObject(), "Time");
 }
 
@@ -155,7 +157,8 @@ Engine::Routine TFSRecordToolbar::ShowTime() {
     }
 }
 
-std::shared_ptr<TFSRecordToolbar::SaveOutcome> TFSRecordToolbar::QueueSidecarWrite(std::shared_ptr<Data::FrameData> data) {
+std::shared_ptr<TFSRecordToolbar::SaveOutcome> TFSRecordToolbar::QueueSidecarWrite(
+    std::shared_ptr<Data::FrameData> data) {
     auto outcome = std::make_shared<SaveOutcome>();
     const bool queued = worker && worker->Run([data, folder = SavePath, outcome] {
         try {
@@ -207,8 +210,8 @@ void TFSRecordToolbar::OnFrameChange(const AR::OutputFrame& outputFrame, const g
     if (locationManager) {
         if (auto fix = locationManager->CurrentResult(); fix.OnSome()) {
             const MapScene::LocationFix& f = fix.Value();
-            loc = AR::LocationResult{f.latitude, f.longitude, f.altitude, f.horizontalAccuracy, f.verticalAccuracy,
-                                     true, true, true};
+            loc = AR::LocationResult{f.latitude,         f.longitude, f.altitude, f.horizontalAccuracy,
+                                     f.verticalAccuracy, true,        true,       true};
         }
     }
     frameData->Add(Data::DeviceInput(input.timestamp(), accel, loc));

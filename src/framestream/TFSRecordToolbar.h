@@ -65,8 +65,8 @@ public:
     TFSRecordToolbar();
     ~TFSRecordToolbar() override;
 
-    std::string SavePath;             // folder of the recordings
-    std::string FileName;             // when not empty: the next recording's file name (with ".tfs")
+    std::string SavePath;  // folder of the recordings
+    std::string FileName;  // when not empty: the next recording's file name (with ".tfs")
     Engine::Ref<Engine::Text> TimeText;
 
     // Seconds since the current recording started; 0 when not recording.

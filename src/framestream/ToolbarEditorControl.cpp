@@ -11,7 +11,8 @@ void ToolbarEditorControl::OnEnable() {
     EditorDelegate::SetHiddenInSceneView(gameObject(), true);
     for (Engine::GameObject* child : gameObject()->children()) EditorDelegate::SetHiddenInHierarchy(child);
     EditorDelegate::SetHiddenInInspector(this);
-    if (auto* playback = gameObject()->GetComponent<TFSPlaybackToolbar>()) EditorDelegate::SetHiddenInInspector(playback);
+    if (auto* playback = gameObject()->GetComponent<TFSPlaybackToolbar>())
+        EditorDelegate::SetHiddenInInspector(playback);
     if (auto* record = gameObject()->GetComponent<TFSRecordToolbar>()) EditorDelegate::SetHiddenInInspector(record);
 }
 

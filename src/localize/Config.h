@@ -23,18 +23,18 @@ namespace Tessel::Vela::Validation {
 
 class Config {
 public:
-    std::string tfsPath;          // frame-stream file last opened for playback
-    float tvmAlpha = 0.85f;       // mesh overlay opacity during playback
-    bool eToggle = false;         // profiling switch: requests carry {"tprofile":"1"}
-    std::string eIdentifier;      // user name eToggle was last set for
-    bool firstUse = true;         // until the first successful sign-in
-    std::string ocKey;            // carried in the file, unused
-    bool occlusion = false;       // occlusion switch of the validation tool
+    std::string tfsPath;      // frame-stream file last opened for playback
+    float tvmAlpha = 0.85f;   // mesh overlay opacity during playback
+    bool eToggle = false;     // profiling switch: requests carry {"tprofile":"1"}
+    std::string eIdentifier;  // user name eToggle was last set for
+    bool firstUse = true;     // until the first successful sign-in
+    std::string ocKey;        // carried in the file, unused
+    bool occlusion = false;   // occlusion switch of the validation tool
     std::int32_t occlusionRadius = 0;
-    std::int32_t arengine = 0;    // AR engine preference; 0 keeps the AREngine frame source
-    std::int32_t arkitarcore = 0; // frame-source order preference
-    std::int32_t androidar = 0;   // Android AR source preference
-    bool autoFocus = true;        // camera auto-focus
+    std::int32_t arengine = 0;     // AR engine preference; 0 keeps the AREngine frame source
+    std::int32_t arkitarcore = 0;  // frame-source order preference
+    std::int32_t androidar = 0;    // Android AR source preference
+    bool autoFocus = true;         // camera auto-focus
 
     // The process-wide settings, read from path() at the first call.
     static Config& Instance();

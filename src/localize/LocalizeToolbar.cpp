@@ -49,9 +49,7 @@ void SetActive(Engine::GameObject* object, bool active) {
     if (object && object->activeSelf() != active) object->SetActive(active);
 }
 
-double SecondsSince(Data::LocalTime time) {
-    return std::chrono::duration<double>(Data::LocalNow() - time).count();
-}
+double SecondsSince(Data::LocalTime time) { return std::chrono::duration<double>(Data::LocalNow() - time).count(); }
 
 }  // namespace
 
@@ -297,7 +295,8 @@ void LocalizeToolbar::AppendPoseLines(std::string& text) const {
     text += FormatPose(WorldPose(*root->transform()).Inverse() * device);
     text += '\n';
     if (MapScene::BlockController* block = recentBlock.Get()) {
-        text += "\tin recent block <" + (block->Info.Name.OnSome() ? block->Info.Name.Value() : std::string()) + ">:\n\t";
+        text +=
+            "\tin recent block <" + (block->Info.Name.OnSome() ? block->Info.Name.Value() : std::string()) + ">:\n\t";
         text += FormatPose(WorldPose(*block->transform()).Inverse() * device);
         text += '\n';
     }
@@ -316,8 +315,9 @@ void LocalizeToolbar::RefreshDisplay() {
             const Data::ResolveData& data = current.Value();
             const AR::VelaTrackerLocalizationStatus status =
                 data.response ? data.response->status : AR::VelaTrackerLocalizationStatus::UnknownError;
-            indicator = ResultIndicatorColor(status, SecondsSince(data.Time()),
-                                             session ? session->TrackingStatus() : Tessel::Optional<AR::MotionTrackingStatus>{});
+            indicator = ResultIndicatorColor(
+                status, SecondsSince(data.Time()),
+                session ? session->TrackingStatus() : Tessel::Optional<AR::MotionTrackingStatus>{});
         }
         if (message.OnSome()) {
             textBuffer += '\n';

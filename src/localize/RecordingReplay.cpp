@@ -167,8 +167,9 @@ void RecordingReplay::OnRaw(const AR::VelaTrackerLocalizationResponse& raw) {
     answer.serverResponseDuration = data.serverResponseDuration;
     answer.serverCalculationDuration = data.serverCalculationDuration;
     answer.errorMessage = data.errorMessage.OnSome() ? data.errorMessage.Value() : std::string();
-    answer.noAnswer = data.serverResponseDuration.OnNone() && (data.status == VelaTrackerLocalizationStatus::UnknownError ||
-                                                               data.status == VelaTrackerLocalizationStatus::RequestTimeout);
+    answer.noAnswer =
+        data.serverResponseDuration.OnNone() && (data.status == VelaTrackerLocalizationStatus::UnknownError ||
+                                                 data.status == VelaTrackerLocalizationStatus::RequestTimeout);
     for (const AR::VelaTrackerBlockInstance& instance : data.instances) {
         answer.blocks.push_back({instance.blockId(), instance.name()});
     }
@@ -224,7 +225,8 @@ std::optional<std::string> RecordingReplay::ServiceSilence() const {
 }
 
 bool RecordingReplay::IsError(VelaTrackerLocalizationStatus status) {
-    return status == VelaTrackerLocalizationStatus::UnknownError || status == VelaTrackerLocalizationStatus::RequestTimeout;
+    return status == VelaTrackerLocalizationStatus::UnknownError ||
+           status == VelaTrackerLocalizationStatus::RequestTimeout;
 }
 
 std::optional<std::string> RecordingReplay::Shortfall() const {
@@ -238,7 +240,8 @@ std::optional<std::string> RecordingReplay::Shortfall() const {
             if (!value || !IsError(*value)) continue;
             byStatus += (byStatus.empty() ? "" : ", ") + status + " " + std::to_string(count);
         }
-        parts.push_back(fmt::format("{} of {} answers in error ({})", summary.answersInError, summary.answers, byStatus));
+        parts.push_back(
+            fmt::format("{} of {} answers in error ({})", summary.answersInError, summary.answers, byStatus));
     }
     const auto notWritten = [&](std::size_t count, const char* one, const char* many) {
         if (count > 0) parts.push_back(fmt::format("{} {} not written", count, count == 1 ? one : many));

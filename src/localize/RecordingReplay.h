@@ -21,8 +21,8 @@
 #include "ar/VelaTrackerLocalizationStatus.h"
 #include "ar/tracker/VelaTrackerSettings.h"
 #include "engine/Prefab.h"
-#include "localize/PoseError.h"
 #include "engine/Ref.h"
+#include "localize/PoseError.h"
 #include "primitives/Optional.h"
 #include "service/NetworkSettings.h"
 
@@ -63,8 +63,8 @@ struct ReplayAnswer {
         std::string name;
     };
     std::vector<Block> blocks;
-    AR::Pose blockRoot;  // world pose of the map's block root once the answer was applied
-    std::optional<PoseError> poseError;  // Found, in a recording with ground truth (localize/PoseError.h)
+    AR::Pose blockRoot;                            // world pose of the map's block root once the answer was applied
+    std::optional<PoseError> poseError;            // Found, in a recording with ground truth (localize/PoseError.h)
     std::optional<std::filesystem::path> record;   // with a results folder
     std::optional<std::filesystem::path> picture;  // written by the toolbar's worker
 };
@@ -93,11 +93,11 @@ struct ReplaySummary {
 struct ReplayOptions {
     std::filesystem::path recording;
     AR::VelaLocalizationServiceConfig service;
-    Engine::Prefab toolbarTemplate;        // the localize toolbar's canvas with its named controls
-    std::filesystem::path resultsFolder;   // empty: nothing is saved
+    Engine::Prefab toolbarTemplate;       // the localize toolbar's canvas with its named controls
+    std::filesystem::path resultsFolder;  // empty: nothing is saved
     // The network settings' localization domain (the toolbar's record text shortens its addresses).
     std::string localizationDomain = Service::NetworkSettings::Defaults().localizationDomain;
-    double maxSeconds = 0;                 // 0: to the end
+    double maxSeconds = 0;  // 0: to the end
     double interval = 0.25;
     double requestTimeout = 10.0;
     bool sendImageTurned = false;  // simulates a broken client (VelaTrackerOptions::sendImageTurned)

@@ -5,8 +5,7 @@ namespace Tessel::Vela::Validation {
 namespace {
 
 // Releases a handle when the scope ends, however it ends.
-template <class HandleType>
-class ReleaseOnExit {
+template <class HandleType> class ReleaseOnExit {
 public:
     explicit ReleaseOnExit(HandleType& handle) : held(handle) {}
     ~ReleaseOnExit() {

@@ -1,17 +1,17 @@
 #include "localize/ResolveDataPlayer.h"
 
 #include "ar/ARSession.h"
-#include "ar/ThreadWorker.h"
 #include "ar/InputFrameData.h"
+#include "ar/ThreadWorker.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "ar/tracker/VelaTrackerLocalizationResponse.h"
 #include "engine/AtomicFile.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "mapscene/BlockHolder.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
+#include "mapscene/BlockHolder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -154,9 +154,10 @@ void ResolveDataPlayer::LoadTask(LoadRun& run, const Config& config) {
             run.records.push_back(std::move(record));
         }
     }
-    std::stable_sort(run.records.begin(), run.records.end(), [](const Data::ResolveData& a, const Data::ResolveData& b) {
-        return a.frameInput->timestamp < b.frameInput->timestamp;
-    });
+    std::stable_sort(run.records.begin(), run.records.end(),
+                     [](const Data::ResolveData& a, const Data::ResolveData& b) {
+                         return a.frameInput->timestamp < b.frameInput->timestamp;
+                     });
 }
 
 // The worker's task is made outside the routine: GCC 12 mixes up captures of a coroutine's locals.
@@ -186,10 +187,9 @@ Engine::Routine ResolveDataPlayer::LoadData(LoadCallback loadCallback) {
 }
 
 const Data::ResolveData* ResolveDataPlayer::SavedFor(double frameTimestamp) const {
-    const auto at = std::lower_bound(records.begin(), records.end(), frameTimestamp - DeliveryTolerance,
-                                     [](const Data::ResolveData& record, double value) {
-                                         return record.frameInput->timestamp < value;
-                                     });
+    const auto at = std::lower_bound(
+        records.begin(), records.end(), frameTimestamp - DeliveryTolerance,
+        [](const Data::ResolveData& record, double value) { return record.frameInput->timestamp < value; });
     const bool found = at != records.end() && at->frameInput->timestamp <= frameTimestamp + DeliveryTolerance;
     return found ? &*at : nullptr;
 }

@@ -80,7 +80,8 @@ std::string CustomSessionWarning(std::string_view toolbarTypeName) {
 
 std::string NotSetUpWarning(std::string_view toolbarTypeName) {
     return fmt::format(
-        "{} is present but not correctly setup. Please remove the tool(s) before build. This tool is not designed to be "
+        "{} is present but not correctly setup. Please remove the tool(s) before build. This tool is not designed to "
+        "be "
         "used in your apps, use at your own risk!",
         toolbarTypeName);
 }

@@ -15,8 +15,8 @@ enum class GeometryType : std::int32_t {
 // "Cube" or "Point"; empty for a value outside the enumeration.
 constexpr std::string_view NameOf(GeometryType geometry) {
     switch (geometry) {
-        case GeometryType::Cube: return "Cube";
-        case GeometryType::Point: return "Point";
+    case GeometryType::Cube: return "Cube";
+    case GeometryType::Point: return "Point";
     }
     return {};
 }

@@ -13,8 +13,8 @@ namespace Tessel::MapScene {
 
 struct TileMesh {
     std::vector<glm::vec3> positions;
-    std::vector<glm::vec4> colors;          // empty, or one per position (0..1)
-    std::vector<std::uint32_t> triangles;   // three position indices per triangle, clockwise seen from the front
+    std::vector<glm::vec4> colors;         // empty, or one per position (0..1)
+    std::vector<std::uint32_t> triangles;  // three position indices per triangle, clockwise seen from the front
 };
 
 }  // namespace Tessel::MapScene

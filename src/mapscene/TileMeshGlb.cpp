@@ -23,7 +23,8 @@ bool NoWrite(std::string* error, const std::string&, const std::vector<unsigned 
     if (error) *error = "tiles write no files";
     return false;
 }
-bool NoImage(tinygltf::Image*, const int, std::string* error, std::string*, int, int, const unsigned char*, int, void*) {
+bool NoImage(tinygltf::Image*, const int, std::string* error, std::string*, int, int, const unsigned char*, int,
+             void*) {
     if (error) *error = "tiles carry no images";
     return false;
 }
@@ -56,7 +57,8 @@ AccessorBytes Access(const tinygltf::Model& model, int index, int type, std::ini
         throw TileMeshError("accessor " + std::to_string(index) + " has no buffer view");
     }
     const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
-    if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size()) throw TileMeshError("buffer missing");
+    if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size())
+        throw TileMeshError("buffer missing");
     const std::vector<unsigned char>& buffer = model.buffers[static_cast<std::size_t>(view.buffer)].data;
     const int componentSize = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(accessor.componentType));
     const int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
@@ -90,7 +92,8 @@ template <class T> T Read(const AccessorBytes& bytes, std::size_t element, std::
 glm::mat4 NodeMatrix(const tinygltf::Node& node) {
     if (node.matrix.size() == 16) {
         glm::mat4 m;
-        for (int i = 0; i < 16; ++i) glm::value_ptr(m)[i] = static_cast<float>(node.matrix[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 16; ++i)
+            glm::value_ptr(m)[i] = static_cast<float>(node.matrix[static_cast<std::size_t>(i)]);
         return m;
     }
     glm::mat4 m(1.0f);
@@ -129,7 +132,8 @@ TileMesh ReadGlbTile(std::span<const std::uint8_t> bytes) {
     const auto position = primitive.attributes.find("POSITION");
     if (position == primitive.attributes.end()) throw TileMeshError("the tile has no POSITION");
 
-    const AccessorBytes positions = Access(model, position->second, TINYGLTF_TYPE_VEC3, {TINYGLTF_COMPONENT_TYPE_FLOAT});
+    const AccessorBytes positions =
+        Access(model, position->second, TINYGLTF_TYPE_VEC3, {TINYGLTF_COMPONENT_TYPE_FLOAT});
     if (positions.count > MaxTileVertices) throw TileMeshError("the tile has more vertices than a tile may");
     const glm::mat4 transform = MeshTransform(model);
     TileMesh mesh;
@@ -149,9 +153,11 @@ TileMesh ReadGlbTile(std::span<const std::uint8_t> bytes) {
         }
     }
     if (primitive.indices < 0) throw TileMeshError("the tile has no indices");
-    const AccessorBytes indices = Access(model, primitive.indices, TINYGLTF_TYPE_SCALAR,
-                                         {TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT});
-    if (indices.count % 3 != 0 || indices.count == 0) throw TileMeshError("index count is not a whole number of triangles");
+    const AccessorBytes indices =
+        Access(model, primitive.indices, TINYGLTF_TYPE_SCALAR,
+               {TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT});
+    if (indices.count % 3 != 0 || indices.count == 0)
+        throw TileMeshError("index count is not a whole number of triangles");
     if (indices.count > 3 * MaxTileVertices) throw TileMeshError("the tile has more triangles than a tile may");
     mesh.triangles.resize(indices.count);
     for (std::size_t i = 0; i < indices.count; ++i) {
@@ -162,7 +168,8 @@ TileMesh ReadGlbTile(std::span<const std::uint8_t> bytes) {
         mesh.triangles[i] = index;
     }
     // Negating z mirrors the mesh: turn every triangle so its front stays its front.
-    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) std::swap(mesh.triangles[t + 1], mesh.triangles[t + 2]);
+    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
+        std::swap(mesh.triangles[t + 1], mesh.triangles[t + 2]);
     return mesh;
 }
 
@@ -223,12 +230,13 @@ std::vector<std::uint8_t> WriteGlbTile(const TileMesh& mesh) {
     model.accessors[static_cast<std::size_t>(positions)].maxValues = {high.x, high.y, high.z};
     primitive.attributes["POSITION"] = positions;
     if (!mesh.colors.empty()) {
-        primitive.attributes["COLOR_0"] = addAccessor(addView(colorsAt, indicesAt - colorsAt, TINYGLTF_TARGET_ARRAY_BUFFER),
-                                                      TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, mesh.colors.size());
+        primitive.attributes["COLOR_0"] =
+            addAccessor(addView(colorsAt, indicesAt - colorsAt, TINYGLTF_TARGET_ARRAY_BUFFER),
+                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, mesh.colors.size());
     }
-    primitive.indices = addAccessor(addView(indicesAt, total - indicesAt, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
-                                    mesh.triangles.size() / 3 * 3);
+    primitive.indices =
+        addAccessor(addView(indicesAt, total - indicesAt, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, mesh.triangles.size() / 3 * 3);
     tinygltf::Mesh gltfMesh;
     gltfMesh.name = "tile";
     gltfMesh.primitives.push_back(std::move(primitive));

@@ -45,7 +45,8 @@ Tessel::Optional<std::shared_ptr<Engine::Material>> EditorServices::LoadMaterial
     return found->second();
 }
 
-void EditorServices::RegisterMaterial(const std::string& path, std::function<std::shared_ptr<Engine::Material>()> make) {
+void EditorServices::RegisterMaterial(const std::string& path,
+                                      std::function<std::shared_ptr<Engine::Material>()> make) {
     materials[path] = std::move(make);
 }
 

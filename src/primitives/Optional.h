@@ -42,8 +42,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,16 +78,20 @@ template <class T> struct IsReference : std::false_type {};
 template <class T> struct IsReference<T*> : std::true_type {};
 template <class T> struct IsReference<std::shared_ptr<T>> : std::true_type {};
 
-template <class T> concept HasMemberHash = requires(const T& v) {
+template <class T>
+concept HasMemberHash = requires(const T& v) {
     { v.GetHashCode() } -> std::convertible_to<std::int32_t>;
 };
-template <class T> concept HasMemberText = requires(const T& v) {
+template <class T>
+concept HasMemberText = requires(const T& v) {
     { v.ToString() } -> std::convertible_to<std::string>;
 };
-template <class T> concept HasFreeText = requires(const T& v) {
+template <class T>
+concept HasFreeText = requires(const T& v) {
     { ToString(v) } -> std::convertible_to<std::string>;
 };
-template <class T> concept HasVectorComponents = requires(const T& v) {
+template <class T>
+concept HasVectorComponents = requires(const T& v) {
     { v.x } -> std::convertible_to<float>;
     { v.y } -> std::convertible_to<float>;
     { v.z } -> std::convertible_to<float>;
@@ -170,8 +174,8 @@ template <class T> std::string ElementText(const T& value) {
         return ElementText(*value);
     } else if constexpr (HasVectorComponents<T>) {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", static_cast<double>(value.x),
-                      static_cast<double>(value.y), static_cast<double>(value.z));
+        std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", static_cast<double>(value.x), static_cast<double>(value.y),
+                      static_cast<double>(value.z));
         return buf;
     } else {
         static_assert(sizeof(T) == 0, "give the element type a ToString() member or a free ToString()");
@@ -249,12 +253,10 @@ template <class T> struct [[nodiscard]] Optional {
     friend bool operator!=(const Optional& left, const Optional& right) { return !Equals(left, right); }
 };
 
-template <class T>
-bool operator==(const std::optional<Optional<T>>& left, const std::optional<Optional<T>>& right) {
+template <class T> bool operator==(const std::optional<Optional<T>>& left, const std::optional<Optional<T>>& right) {
     return Optional<T>::Equals(left, right);
 }
-template <class T>
-bool operator!=(const std::optional<Optional<T>>& left, const std::optional<Optional<T>>& right) {
+template <class T> bool operator!=(const std::optional<Optional<T>>& left, const std::optional<Optional<T>>& right) {
     return !Optional<T>::Equals(left, right);
 }
 

@@ -115,8 +115,7 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments, const std::s
     }
     in.CloseWrite();
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

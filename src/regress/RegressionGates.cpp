@@ -61,7 +61,9 @@ Expectation ParseExpectation(std::string_view text, const std::string& file) {
 std::vector<GateFailure> EvaluateGates(const RecordingResult& result, const Gates& gates,
                                        const RecordingResult* baseline) {
     std::vector<GateFailure> failures;
-    const auto fail = [&](const char* gate, std::string message) { failures.push_back({result.name, gate, std::move(message)}); };
+    const auto fail = [&](const char* gate, std::string message) {
+        failures.push_back({result.name, gate, std::move(message)});
+    };
     if (result.exitStatus != 0) {
         fail("replay", fmt::format("the replay failed (status {}): {}", result.exitStatus, result.error));
         return failures;
@@ -80,7 +82,8 @@ std::vector<GateFailure> EvaluateGates(const RecordingResult& result, const Gate
     if (result.groundTruth) {
         const auto over = [&](const char* gate, const char* what, const std::optional<double>& value, double limit,
                               const char* unit) {
-            if (value && *value > limit) fail(gate, fmt::format("{} {:.3f} {} above {:.3f} {}", what, *value, unit, limit, unit));
+            if (value && *value > limit)
+                fail(gate, fmt::format("{} {:.3f} {} above {:.3f} {}", what, *value, unit, limit, unit));
         };
         over("median-position", "median position error", result.positionCm.median,
              expect.maxMedianPositionCm.value_or(gates.maxMedianPositionCm), "cm");
@@ -95,16 +98,16 @@ std::vector<GateFailure> EvaluateGates(const RecordingResult& result, const Gate
     }
     if (baseline != nullptr && baseline->exitStatus == 0) {
         if (result.foundRatio < baseline->foundRatio - gates.baselineFoundRatioDrop) {
-            fail("baseline-found-ratio", fmt::format("found ratio {:.2f}, the baseline had {:.2f}", result.foundRatio,
-                                                     baseline->foundRatio));
+            fail("baseline-found-ratio",
+                 fmt::format("found ratio {:.2f}, the baseline had {:.2f}", result.foundRatio, baseline->foundRatio));
         }
         if (result.positionCm.median && baseline->positionCm.median) {
             const double allowed = *baseline->positionCm.median +
                                    std::max(0.5, *baseline->positionCm.median * gates.baselinePositionGrowth);
             if (*result.positionCm.median > allowed) {
                 fail("baseline-median-position",
-                     fmt::format("median position error {:.3f} cm, the baseline had {:.3f} cm", *result.positionCm.median,
-                                 *baseline->positionCm.median));
+                     fmt::format("median position error {:.3f} cm, the baseline had {:.3f} cm",
+                                 *result.positionCm.median, *baseline->positionCm.median));
             }
         }
     }

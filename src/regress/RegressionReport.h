@@ -15,7 +15,7 @@ namespace Tessel::Vela::Regress {
 // The thresholds every recording must meet (each a flag of `regress`), and how much worse than a
 // baseline report a recording may become.
 struct Gates {
-    double minFoundRatio = 0.8;           // Found answers among those the service examined
+    double minFoundRatio = 0.8;  // Found answers among those the service examined
     double maxMedianPositionCm = 1.0;
     double maxP90PositionCm = 3.0;
     double maxMedianRotationDegrees = 0.2;
@@ -89,7 +89,7 @@ struct Report {
     int version = 1;
     std::string created;  // UTC, ISO 8601
     std::string appId;
-    std::string shard;    // "I/N", or "" for the whole set
+    std::string shard;        // "I/N", or "" for the whole set
     std::string clientFault;  // the simulated client fault, "" for none
     Gates gates;
     std::optional<std::string> baseline;  // the baseline report's path

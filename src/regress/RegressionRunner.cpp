@@ -66,8 +66,12 @@ std::optional<std::string> ThumbnailOf(const AR::Tfs::TfsReader& reader, double 
                     for (int dy = 0; dy < step; ++dy)
                         for (int dx = 0; dx < step; ++dx)
                             sum += rgb[(static_cast<std::size_t>(y * step + dy) * static_cast<std::size_t>(size.width) +
-                                        static_cast<std::size_t>(x * step + dx)) * 3 + static_cast<std::size_t>(c)];
-                    small[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3 +
+                                        static_cast<std::size_t>(x * step + dx)) *
+                                           3 +
+                                       static_cast<std::size_t>(c)];
+                    small[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                           static_cast<std::size_t>(x)) *
+                              3 +
                           static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(sum / (step * step));
                 }
             }
@@ -85,7 +89,8 @@ void AddThumbnails(RecordingResult& result) {
     for (const AnswerPoint& point : result.answers) {
         if (point.positionCm) worst.push_back(&point);
     }
-    std::sort(worst.begin(), worst.end(), [](const AnswerPoint* a, const AnswerPoint* b) { return *a->positionCm > *b->positionCm; });
+    std::sort(worst.begin(), worst.end(),
+              [](const AnswerPoint* a, const AnswerPoint* b) { return *a->positionCm > *b->positionCm; });
     for (const AnswerPoint& point : result.answers) {
         if (point.status == "NotFound") worst.push_back(&point);
     }
@@ -141,7 +146,8 @@ std::optional<Shard> Shard::Parse(std::string_view text) {
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         return error == std::errc() && end == digits.data() + digits.size();
     };
-    if (!number(text.substr(0, slash), shard.index) || !number(text.substr(slash + 1), shard.count)) return std::nullopt;
+    if (!number(text.substr(0, slash), shard.index) || !number(text.substr(slash + 1), shard.count))
+        return std::nullopt;
     if (shard.count < 1 || shard.index < 1 || shard.index > shard.count) return std::nullopt;
     return shard;
 }
@@ -165,7 +171,8 @@ std::vector<std::filesystem::path> ExpandRecordings(const std::vector<std::strin
 
 std::vector<std::filesystem::path> SelectShard(const std::vector<std::filesystem::path>& sorted, const Shard& shard) {
     std::vector<std::filesystem::path> mine;
-    for (std::size_t i = static_cast<std::size_t>(shard.index - 1); i < sorted.size(); i += static_cast<std::size_t>(shard.count)) {
+    for (std::size_t i = static_cast<std::size_t>(shard.index - 1); i < sorted.size();
+         i += static_cast<std::size_t>(shard.count)) {
         mine.push_back(sorted[i]);
     }
     return mine;
@@ -211,7 +218,8 @@ RecordingResult ReadReplay(const std::filesystem::path& recording, const Process
             result.rotationDegrees = SpreadOf(o, "rotationDegrees");
         }
     }
-    result.foundRatio = result.examined == 0 ? 0.0 : static_cast<double>(result.found) / static_cast<double>(result.examined);
+    result.foundRatio =
+        result.examined == 0 ? 0.0 : static_cast<double>(result.found) / static_cast<double>(result.examined);
     if (!latencies.empty()) result.medianLatencySeconds = Median(latencies);
     if (result.exitStatus != 0 || !summarized) {
         if (result.exitStatus == 0) result.exitStatus = 1;
@@ -239,11 +247,18 @@ Report RunRegression(const std::vector<std::filesystem::path>& recordings, const
     std::size_t done = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < recordings.size(); i = next++) {
-            std::vector<std::string> arguments{settings.toolbox.string(), "localize", recordings[i].string(), "--user",
-                                               settings.user, "--app-id", settings.appId, "--interval",
+            std::vector<std::string> arguments{settings.toolbox.string(),
+                                               "localize",
+                                               recordings[i].string(),
+                                               "--user",
+                                               settings.user,
+                                               "--app-id",
+                                               settings.appId,
+                                               "--interval",
                                                std::to_string(settings.interval)};
             if (!settings.network.empty()) arguments.insert(arguments.end(), {"--network", settings.network});
-            if (!settings.clientFault.empty()) arguments.insert(arguments.end(), {"--simulate-client-fault", settings.clientFault});
+            if (!settings.clientFault.empty())
+                arguments.insert(arguments.end(), {"--simulate-client-fault", settings.clientFault});
             RecordingResult result;
             try {
                 result = ReadReplay(recordings[i], RunProcess(arguments, settings.password + "\n"));

@@ -173,7 +173,8 @@ Report ReadReport(const std::filesystem::path& path) {
 Report ParseReport(std::string_view text, const std::string& file) {
     simdjson::dom::parser parser;
     object root;
-    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) throw std::runtime_error(file + ": not JSON");
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS)
+        throw std::runtime_error(file + ": not JSON");
     const Fields f{file};
     Report report;
     report.version = static_cast<int>(f.Integer(root, "version", 0, 1 << 30));
@@ -191,8 +192,8 @@ Report ParseReport(std::string_view text, const std::string& file) {
     }
     object gates;
     if (root["gates"].get(gates) != simdjson::SUCCESS) f.Fault("gates");
-    report.gates = {f.Number(gates, "minFoundRatio"),          f.Number(gates, "maxMedianPositionCm"),
-                    f.Number(gates, "maxP90PositionCm"),       f.Number(gates, "maxMedianRotationDegrees"),
+    report.gates = {f.Number(gates, "minFoundRatio"),           f.Number(gates, "maxMedianPositionCm"),
+                    f.Number(gates, "maxP90PositionCm"),        f.Number(gates, "maxMedianRotationDegrees"),
                     f.Number(gates, "maxMedianLatencySeconds"), f.Number(gates, "baselineFoundRatioDrop"),
                     f.Number(gates, "baselinePositionGrowth")};
     simdjson::dom::array recordings;
@@ -222,23 +223,23 @@ Report ParseReport(std::string_view text, const std::string& file) {
         for (element p : points) {
             object point;
             if (p.get(point) != simdjson::SUCCESS) f.Fault("points");
-            recording.answers.push_back({f.Count(point, "index"), f.Text(point, "status"),
-                                         f.Number(point, "seconds"), f.Number(point, "frameTimestamp"),
-                                         f.Maybe(point, "responseSeconds"), f.Maybe(point, "positionCm"),
-                                         f.Maybe(point, "rotationDegrees")});
+            recording.answers.push_back({f.Count(point, "index"), f.Text(point, "status"), f.Number(point, "seconds"),
+                                         f.Number(point, "frameTimestamp"), f.Maybe(point, "responseSeconds"),
+                                         f.Maybe(point, "positionCm"), f.Maybe(point, "rotationDegrees")});
         }
         if (o["thumbnails"].get(thumbnails) != simdjson::SUCCESS) f.Fault("thumbnails");
         for (element t : thumbnails) {
             object thumbnail;
             if (t.get(thumbnail) != simdjson::SUCCESS) f.Fault("thumbnails");
-            recording.thumbnails.push_back({f.Count(thumbnail, "answer"),
-                                            f.Text(thumbnail, "jpegBase64"), f.Text(thumbnail, "reason")});
+            recording.thumbnails.push_back(
+                {f.Count(thumbnail, "answer"), f.Text(thumbnail, "jpegBase64"), f.Text(thumbnail, "reason")});
         }
         if (o["failures"].get(failures) != simdjson::SUCCESS) f.Fault("failures");
         for (element x : failures) {
             object failure;
             if (x.get(failure) != simdjson::SUCCESS) f.Fault("failures");
-            recording.failures.push_back({f.Text(failure, "recording"), f.Text(failure, "gate"), f.Text(failure, "message")});
+            recording.failures.push_back(
+                {f.Text(failure, "recording"), f.Text(failure, "gate"), f.Text(failure, "message")});
         }
         report.recordings.push_back(std::move(recording));
     }
@@ -258,9 +259,9 @@ Report MergeReports(const std::vector<Report>& shards) {
         // Shards of one run: the same service and client setting. Anything else joined would give a
         // verdict about nothing in particular.
         if (shard.appId != merged.appId || shard.clientFault != merged.clientFault) {
-            throw std::runtime_error("the reports are not of one run (service " + shard.appId + " with client fault \"" +
-                                     shard.clientFault + "\" beside service " + merged.appId + " with \"" +
-                                     merged.clientFault + "\")");
+            throw std::runtime_error("the reports are not of one run (service " + shard.appId +
+                                     " with client fault \"" + shard.clientFault + "\" beside service " + merged.appId +
+                                     " with \"" + merged.clientFault + "\")");
         }
         for (const RecordingResult& recording : shard.recordings) {
             if (seen.insert(recording.name).second) merged.recordings.push_back(recording);

@@ -28,13 +28,15 @@ std::string Verdict(const RecordingResult& recording) {
 std::string FormatTable(const Report& report) {
     std::size_t nameWidth = 9;
     for (const RecordingResult& recording : report.recordings) nameWidth = std::max(nameWidth, recording.name.size());
-    std::string text = fmt::format("{:<{}}  {:>8}  {:>6}  {:>8}  {:>8}  {:>8}  {:>9}  {:>9}  {}\n", "recording", nameWidth,
-                                   "expected", "found", "ratio", "med cm", "p90 cm", "med deg", "med ms", "verdict");
+    std::string text =
+        fmt::format("{:<{}}  {:>8}  {:>6}  {:>8}  {:>8}  {:>8}  {:>9}  {:>9}  {}\n", "recording", nameWidth, "expected",
+                    "found", "ratio", "med cm", "p90 cm", "med deg", "med ms", "verdict");
     for (const RecordingResult& recording : report.recordings) {
-        const std::optional<double> latencyMs =
-            recording.medianLatencySeconds ? std::optional<double>(*recording.medianLatencySeconds * 1000.0) : std::nullopt;
-        text += fmt::format("{:<{}}  {:>8}  {:>6}  {:>8.2f}  {:>8}  {:>8}  {:>9}  {:>9}  {}\n", recording.name, nameWidth,
-                            recording.expectation.found ? "Found" : "NotFound",
+        const std::optional<double> latencyMs = recording.medianLatencySeconds
+                                                    ? std::optional<double>(*recording.medianLatencySeconds * 1000.0)
+                                                    : std::nullopt;
+        text += fmt::format("{:<{}}  {:>8}  {:>6}  {:>8.2f}  {:>8}  {:>8}  {:>9}  {:>9}  {}\n", recording.name,
+                            nameWidth, recording.expectation.found ? "Found" : "NotFound",
                             fmt::format("{}/{}", recording.found, recording.examined), recording.foundRatio,
                             Value(recording.positionCm.median, 2), Value(recording.positionCm.p90, 2),
                             Value(recording.rotationDegrees.median, 3), Value(latencyMs, 1), Verdict(recording));
@@ -48,8 +50,10 @@ std::string FormatTable(const Report& report) {
 }
 
 std::string ProgressBar(std::size_t done, std::size_t total, const RecordingResult& last, int width) {
-    const int filled = total == 0 ? width : static_cast<int>(static_cast<double>(width) * static_cast<double>(done) /
-                                                             static_cast<double>(total));
+    const int filled =
+        total == 0
+            ? width
+            : static_cast<int>(static_cast<double>(width) * static_cast<double>(done) / static_cast<double>(total));
     return fmt::format("[{}{}] {:>3}/{}  {} {}", std::string(static_cast<std::size_t>(filled), '#'),
                        std::string(static_cast<std::size_t>(width - filled), '-'), done, total, last.name,
                        last.failures.empty() ? "pass" : "FAIL");

@@ -17,8 +17,8 @@ namespace {
 
 constexpr Color PanelColor{0.0f, 0.0f, 0.0f, 0.42f};  // the scene stays visible through it
 
-RectTransform* Place(GameObject* object, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot,
-                     glm::vec2 position, glm::vec2 size) {
+RectTransform* Place(GameObject* object, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot, glm::vec2 position,
+                     glm::vec2 size) {
     auto* rect = object->AddComponent<RectTransform>();
     rect->anchorMin = anchorMin;
     rect->anchorMax = anchorMax;

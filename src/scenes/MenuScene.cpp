@@ -37,14 +37,15 @@ void BuildMenuScene() {
     grid->cellSize = {720, 150};
     grid->spacing = {0, 40};
     auto button = [&](const std::string& name, const std::string& caption, void (SceneLoader::*action)()) {
-        return CreateButton(buttons, name, caption, [loaderRef, action] {
-                   if (loaderRef) (loaderRef.Get()->*action)();
-               })->gameObject();
+        return CreateButton(buttons, name, caption,
+                            [loaderRef, action] {
+                                if (loaderRef) (loaderRef.Get()->*action)();
+                            })
+            ->gameObject();
     };
 
     auto* menu = canvas->AddComponent<VelaToolBoxMenu>();
-    menu->frameStreamRecordButton =
-        button("FrameStreamRecordButton", "帧流录制", &SceneLoader::LoadFrameStreamRecord);
+    menu->frameStreamRecordButton = button("FrameStreamRecordButton", "帧流录制", &SceneLoader::LoadFrameStreamRecord);
     menu->nrealFrameStreamRecordButton =
         button("NrealFrameStreamRecordButton", "Nreal 帧流录制", &SceneLoader::LoadNrealFrameStreamRecord);
     menu->rokidFrameStreamRecordButton =

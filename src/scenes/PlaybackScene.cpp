@@ -120,8 +120,8 @@ GameObject* BuildToolbarCanvas() {
 
     // Switches, mesh opacity and the pose error of the last answer.
     float x = 100;
-    for (auto [name, caption] : {std::pair{"TfsControl", "图像"}, {"TvmControl", "网格"}, {"AnnoControl", "标注"},
-                                 {"LogControl", "日志"}}) {
+    for (auto [name, caption] :
+         {std::pair{"TfsControl", "图像"}, {"TvmControl", "网格"}, {"AnnoControl", "标注"}, {"LogControl", "日志"}}) {
         SmallToggle(bar, name, caption, x);
         x += 130;
     }
@@ -154,12 +154,23 @@ GameObject* BuildToolbarCanvas() {
     row->anchoredPosition = {0, 16};
     row->sizeDelta = {0, 80};
     x = 100;
-    for (auto [name, caption] : {std::pair{"Play", "播放"}, {"Pause", "暂停"}, {"Replay", "重播"}, {"Open", "打开"},
-                                 {"StepBack", "◀ 帧"}, {"StepForward", "帧 ▶"}, {"Slower", "慢"}, {"Faster", "快"},
-                                 {"Folder1", "结果 1"}, {"Folder2", "结果 2"}}) {
-        SmallButton(buttons, name, caption, {0, 0.5f}, {x, 0}, {std::string_view(name).starts_with("Folder") ? 160.0f : 120.0f, 76});
-        if (std::string_view(name) != "Play") x += std::string_view(name).starts_with("Folder") ? 170 : 130;  // Play and Pause share a place
-        if (std::string_view(name) == "Open" || std::string_view(name) == "StepForward" || std::string_view(name) == "Faster") x += 30;
+    for (auto [name, caption] : {std::pair{"Play", "播放"},
+                                 {"Pause", "暂停"},
+                                 {"Replay", "重播"},
+                                 {"Open", "打开"},
+                                 {"StepBack", "◀ 帧"},
+                                 {"StepForward", "帧 ▶"},
+                                 {"Slower", "慢"},
+                                 {"Faster", "快"},
+                                 {"Folder1", "结果 1"},
+                                 {"Folder2", "结果 2"}}) {
+        SmallButton(buttons, name, caption, {0, 0.5f}, {x, 0},
+                    {std::string_view(name).starts_with("Folder") ? 160.0f : 120.0f, 76});
+        if (std::string_view(name) != "Play")
+            x += std::string_view(name).starts_with("Folder") ? 170 : 130;  // Play and Pause share a place
+        if (std::string_view(name) == "Open" || std::string_view(name) == "StepForward" ||
+            std::string_view(name) == "Faster")
+            x += 30;
     }
     return canvas;
 }

@@ -19,9 +19,9 @@ namespace Tessel::Vela::Toolbox::Scenes {
 inline constexpr const char* PlaybackSceneName = "FrameStreamPlayback";
 
 struct PlaybackSceneSettings {
-    std::string recording;                   // empty: the recording opened last (settings)
-    std::vector<std::string> resultFolders;  // up to two
-    std::vector<std::string> tiles;          // .glb map tiles named after their block
+    std::string recording;                          // empty: the recording opened last (settings)
+    std::vector<std::string> resultFolders;         // up to two
+    std::vector<std::string> tiles;                 // .glb map tiles named after their block
     std::optional<Vela::Service::CLSInfo> service;  // signed in: its maps' tiles are downloaded
     bool autoPlay = false;
 };

@@ -2,10 +2,11 @@
 
 #include "ar/ARComponentPicker.h"
 #include "ar/ARSession.h"
-#include "ar/CameraImageRenderer.h"
 #include "ar/CameraDeviceFrameSource.h"
+#include "ar/CameraImageRenderer.h"
 #include "ar/FrameRecorder.h"
 #include "ar/TesselController.h"
+#include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Prefab.h"
 #include "engine/Ref.h"
@@ -21,7 +22,6 @@
 #include "shell/SceneLoader.h"
 #include "shell/TFSRecordTool.h"
 #include "shell/XRUICanvasRoot.h"
-#include "engine/Camera.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {
 
@@ -133,14 +133,16 @@ void BuildRecordToolScene(RecordSceneKind kind, const RecordSceneSettings& setti
     tool->TfsFilename = CreateInputField(login, "TfsFilename", "请输入文件名");
     Place(tool->TfsFilename.Get(), {0, 120});
     Ref<TFSRecordTool> toolRef = tool;
-    Place(CreateButton(login, "PrepareButton", "准备录制", [toolRef] {
-              if (toolRef) toolRef->PrepareRecord();
-          }),
+    Place(CreateButton(login, "PrepareButton", "准备录制",
+                       [toolRef] {
+                           if (toolRef) toolRef->PrepareRecord();
+                       }),
           {0, -60});
     Ref<SceneLoader> loader = canvas->AddComponent<SceneLoader>();
-    Place(CreateButton(login, "MenuButton", "返回菜单", [loader] {
-              if (loader) loader->LoadMenu();
-          }),
+    Place(CreateButton(login, "MenuButton", "返回菜单",
+                       [loader] {
+                           if (loader) loader->LoadMenu();
+                       }),
           {0, -240});
 
     // The recording panel: the tool keeps it on the top part of the screen (its anchors), so its
@@ -162,9 +164,10 @@ void BuildRecordToolScene(RecordSceneKind kind, const RecordSceneSettings& setti
     fromTop(stripImage, -40, {1040, 170});
     Text* status = CreateLabel(record, "Text", "", 36);
     fromTop(status, -45, {1000, 160});
-    fromTop(CreateButton(record, "BackButton", "结束录制", [toolRef] {
-                if (toolRef) toolRef->FinishRecord();
-            }),
+    fromTop(CreateButton(record, "BackButton", "结束录制",
+                         [toolRef] {
+                             if (toolRef) toolRef->FinishRecord();
+                         }),
             -250, {420, 120});
     record->SetActive(false);
 
@@ -173,14 +176,19 @@ void BuildRecordToolScene(RecordSceneKind kind, const RecordSceneSettings& setti
     tool->LoginPanel = login;
     tool->RecordPanel = record;
     tool->Text = status;
-    tool->ARSessionTemplate = Prefab("ARSession", [settings](GameObject* parent) { return BuildSessionTemplate(parent, settings); });
-    tool->TFSRecordToolbarTemplate = Prefab("TFSRecordToolbar", [](GameObject* parent) { return BuildToolbarCanvas(parent); });
+    tool->ARSessionTemplate =
+        Prefab("ARSession", [settings](GameObject* parent) { return BuildSessionTemplate(parent, settings); });
+    tool->TFSRecordToolbarTemplate =
+        Prefab("TFSRecordToolbar", [](GameObject* parent) { return BuildToolbarCanvas(parent); });
 }
 
 void RegisterRecordToolScenes(const RecordSceneSettings& settings) {
-    SceneManager::RegisterScene(TFSRecordTool::Scenes[0], [settings] { BuildRecordToolScene(RecordSceneKind::Phone, settings); });
-    SceneManager::RegisterScene(TFSRecordTool::Scenes[1], [settings] { BuildRecordToolScene(RecordSceneKind::Nreal, settings); });
-    SceneManager::RegisterScene(TFSRecordTool::RokidScene, [settings] { BuildRecordToolScene(RecordSceneKind::Rokid, settings); });
+    SceneManager::RegisterScene(TFSRecordTool::Scenes[0],
+                                [settings] { BuildRecordToolScene(RecordSceneKind::Phone, settings); });
+    SceneManager::RegisterScene(TFSRecordTool::Scenes[1],
+                                [settings] { BuildRecordToolScene(RecordSceneKind::Nreal, settings); });
+    SceneManager::RegisterScene(TFSRecordTool::RokidScene,
+                                [settings] { BuildRecordToolScene(RecordSceneKind::Rokid, settings); });
 }
 
 }  // namespace Tessel::Vela::Toolbox::Scenes

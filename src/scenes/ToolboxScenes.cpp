@@ -17,7 +17,8 @@ using Validation::MapValidationTool;
 void RegisterToolboxScenes(DesktopFrameSource frameSource) {
     SceneManager::RegisterScene(VelaToolBoxMenu::Scenes[0], BuildMenuScene);
     SceneManager::RegisterScene(MapValidationTool::Scenes[0], BuildValidationToolScene);
-    SceneManager::RegisterScene(MapValidationTool::Scenes[1], [frameSource] { BuildValidationToolARScene(frameSource); });
+    SceneManager::RegisterScene(MapValidationTool::Scenes[1],
+                                [frameSource] { BuildValidationToolARScene(frameSource); });
     RecordSceneSettings recording;
     // The recording scenes have the camera device already; the walk comes after it.
     if (frameSource != DesktopFrameSource::Camera) recording.extraFrameSources = AddSyntheticFrameSource;

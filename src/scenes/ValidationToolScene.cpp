@@ -35,8 +35,9 @@ Text* Heading(GameObject* parent, const std::string& name, const std::string& te
     return label;
 }
 
-Button* PlacedButton(GameObject* parent, const std::string& name, const std::string& caption, glm::vec2 centre,
-                     glm::vec2 size, std::function<void()> onClick = [] {}) {
+Button* PlacedButton(
+    GameObject* parent, const std::string& name, const std::string& caption, glm::vec2 centre, glm::vec2 size,
+    std::function<void()> onClick = [] {}) {
     Button* button = CreateButton(parent, name, caption, std::move(onClick));
     Place(button->gameObject(), centre, size);
     return button;
@@ -147,18 +148,22 @@ ProfileView* BuildProfileView(GameObject* root, Validation::Config& config) {
     view->UseEToggle = CreateToggle(object, "UseEToggle", "性能分析 (请求附带 profile)", {0, 420});
     view->AREngineDropdown =
         CreateDropdown(object, "AREngineDropdown", "AREngine", {"使用 AREngine", "不使用 AREngine"}, {0, 250});
-    view->ARKitARCoreDropdown = CreateDropdown(object, "ARKitARCoreDropdown", "ARKit / ARCore",
-                                               {"平台 AR 优先", "跨平台 AR 优先"}, {0, 80});
-    view->AndroidARDropdown =
-        CreateDropdown(object, "AndroidARDropdown", "Android AR", {"ARCore 优先", "运动跟踪优先", "默认顺序"}, {0, -90});
+    view->ARKitARCoreDropdown =
+        CreateDropdown(object, "ARKitARCoreDropdown", "ARKit / ARCore", {"平台 AR 优先", "跨平台 AR 优先"}, {0, 80});
+    view->AndroidARDropdown = CreateDropdown(object, "AndroidARDropdown", "Android AR",
+                                             {"ARCore 优先", "运动跟踪优先", "默认顺序"}, {0, -90});
     view->AutoFocusToggle = CreateToggle(object, "AutoFocusToggle", "自动对焦", {0, -230});
     Ref<ProfileView> self = view;
     PlacedButton(object, "CloseButton", "关闭", {0, -420}, {760, 120}, [self] {
         if (self) self->gameObject()->SetActive(false);
     });
-    PlacedButton(object, "ExitButton", "退出登录", {0, -580}, {760, 120}, [self] {
-        if (self) self->ExitAccountLogin();
-    })->gameObject()->GetComponent<Image>()->color = {0.75f, 0.22f, 0.22f, 1};
+    PlacedButton(object, "ExitButton", "退出登录", {0, -580}, {760, 120},
+                 [self] {
+                     if (self) self->ExitAccountLogin();
+                 })
+        ->gameObject()
+        ->GetComponent<Image>()
+        ->color = {0.75f, 0.22f, 0.22f, 1};
     return view;
 }
 

@@ -31,8 +31,8 @@ class CreateARAnnotationRequest : public Network::CLSRequest {
 public:
     using CLSRequest::CLSRequest;
     std::string Name;
-    std::string TvaFile;                // bytes of the annotation document
-    Optional<std::string> MetaFile;     // bytes of the companion file, when given
+    std::string TvaFile;             // bytes of the annotation document
+    Optional<std::string> MetaFile;  // bytes of the companion file, when given
     bool Send(Network::FinishedCallback completed, Network::ProgressCallback progress) override;
 };
 

@@ -55,8 +55,9 @@ private:
     void Count() {
         if (++answered != expected) return;
         if (onLoss && !lost.empty()) onLoss(expected, lost);
-        if (callback) callback(Optional<std::vector<BlockClusterData>>::CreateSome(std::move(records)),
-                               Optional<Network::PageInfo>::CreateSome(page));
+        if (callback)
+            callback(Optional<std::vector<BlockClusterData>>::CreateSome(std::move(records)),
+                     Optional<Network::PageInfo>::CreateSome(page));
     }
 
     std::size_t expected;

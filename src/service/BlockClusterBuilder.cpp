@@ -86,7 +86,8 @@ BlockClusterData BlockClusterBuilder::FromCLSMap(const CLSMapV3& l, const BlockI
     } else if (l.type == "merged-cluster") {
         data.Shell.Type = ShellType::MergedCluster;
         data.Shell.Meta = l.meta;
-        for (const CLSClusterMapV3* c : ClusterOrder(l.clusterMaps, l.cluster, [](const auto& e) { return e.blockCreated; })) {
+        for (const CLSClusterMapV3* c :
+             ClusterOrder(l.clusterMaps, l.cluster, [](const auto& e) { return e.blockCreated; })) {
             TileData tile;
             tile.Block = BlockData{c->blockMapId, c->blockName, FormatBlockTimestamp(c->blockModified)};
             tile.Tile.ID = c->auxiliaryId;
@@ -125,7 +126,8 @@ BlockClusterData BlockClusterBuilder::FromBlockInfo(const BlockInfo& r) {
     } else if (r.type == "merged-cluster") {
         data.Shell.Type = ShellType::MergedCluster;
         data.Shell.Meta = r.meta;
-        for (const BlockClusterMap* c : ClusterOrder(r.clusterMaps, r.cluster, [](const auto& e) { return e.created; })) {
+        for (const BlockClusterMap* c :
+             ClusterOrder(r.clusterMaps, r.cluster, [](const auto& e) { return e.created; })) {
             TileData tile;
             tile.Block = BlockData{c->mapId, c->name, FormatBlockTimestamp(c->modified)};
             tile.Tile = TileFileData{c->auxiliaryId, c->uuid, c->tvmUrl, c->panoPosesUrl};

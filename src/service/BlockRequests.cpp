@@ -46,7 +46,8 @@ bool GetBlockListRequest::Send(FinishedCallback completed, ProgressCallback prog
     RequireApiVersion3(APIVer);
     Query.Set("pageNum", std::to_string(PageNum));
     Query.Set("pageSize", std::to_string(PageSize));
-    return Get("https://" + GetDomain() + "/block/v3/list?", ApiSecret, &Query, std::move(completed), std::move(progress));
+    return Get("https://" + GetDomain() + "/block/v3/list?", ApiSecret, &Query, std::move(completed),
+               std::move(progress));
 }
 
 bool GetBlockInfoRequest::Send(FinishedCallback completed, ProgressCallback progress) {
@@ -59,7 +60,8 @@ bool GetBlockPanoInfoRequest::Send(FinishedCallback completed, ProgressCallback 
     RequireApiVersion3(APIVer);
     Query.Set("blockUuid", BlockUuid);
     Query.Set("poseKey", PoseKey);
-    return Get("https://" + GetDomain() + "/block/v3/pano", ApiSecret, &Query, std::move(completed), std::move(progress));
+    return Get("https://" + GetDomain() + "/block/v3/pano", ApiSecret, &Query, std::move(completed),
+               std::move(progress));
 }
 
 }  // namespace Tessel::Vela::Service

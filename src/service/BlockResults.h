@@ -142,7 +142,9 @@ public:
 struct BlockUuid {
     std::string uuid;
 
-    template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) { visit("uuid", self.uuid); }
+    template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) {
+        visit("uuid", self.uuid);
+    }
 };
 
 struct BlockList {
@@ -250,7 +252,9 @@ public:
 struct ClusterIds {
     std::vector<std::string> Blocks;
 
-    template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) { visit("Blocks", self.Blocks); }
+    template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) {
+        visit("Blocks", self.Blocks);
+    }
 };
 
 }  // namespace Tessel::Vela::Service

@@ -38,7 +38,9 @@ template <class Result, class Request> void SendForDone(std::shared_ptr<Request>
 
 }  // namespace
 
-void CLS::Prepare(std::function<void(bool)> done) const { RequestWrapper::ForCLS(isStudio, Info.VersionString)(std::move(done)); }
+void CLS::Prepare(std::function<void(bool)> done) const {
+    RequestWrapper::ForCLS(isStudio, Info.VersionString)(std::move(done));
+}
 
 void CLS::GetAnnotationList(AnnotationListCallback callback, Optional<PageInfo> page) const {
     Prepare([info = Info, page, callback = std::move(callback)](bool ready) {
@@ -50,19 +52,20 @@ void CLS::GetAnnotationList(AnnotationListCallback callback, Optional<PageInfo> 
         auto request = MakeServiceRequest<GetARAnnotationListRequest>(info);
         request->PageNum = page.OnSome() ? page.Value().No : 1;
         request->PageSize = page.OnSome() ? page.Value().Size : std::numeric_limits<std::int32_t>::max();
-        WebResultExtension::Send<GetARAnnotationListResult>(
-            request, [callback](std::shared_ptr<GetARAnnotationListResult> result) {
-                if (!callback) return;
-                if (!result || result->StatusCode() != 0 || result->result.OnNone()) {
-                    callback(Items::CreateNone(), Optional<PageInfo>::CreateNone());
-                    return;
-                }
-                const ARAnnotationList& answer = result->result.Value();
-                std::vector<AnnotationData> list;
-                for (const auto& annotation : answer.arannotations) list.push_back(ToAnnotationData(annotation));
-                const PageInfo answered{answer.page.pageNum, answer.page.pageSize, answer.page.total, answer.page.pages};
-                callback(Items::CreateSome(std::move(list)), Optional<PageInfo>::CreateSome(answered));
-            });
+        WebResultExtension::Send<GetARAnnotationListResult>(request, [callback](
+                                                                         std::shared_ptr<GetARAnnotationListResult>
+                                                                             result) {
+            if (!callback) return;
+            if (!result || result->StatusCode() != 0 || result->result.OnNone()) {
+                callback(Items::CreateNone(), Optional<PageInfo>::CreateNone());
+                return;
+            }
+            const ARAnnotationList& answer = result->result.Value();
+            std::vector<AnnotationData> list;
+            for (const auto& annotation : answer.arannotations) list.push_back(ToAnnotationData(annotation));
+            const PageInfo answered{answer.page.pageNum, answer.page.pageSize, answer.page.total, answer.page.pages};
+            callback(Items::CreateSome(std::move(list)), Optional<PageInfo>::CreateSome(answered));
+        });
     });
 }
 
@@ -78,7 +81,8 @@ void CLS::GetAnnotation(const AnnotationData& data, AnnotationCallback callback)
     });
 }
 
-void CLS::CreateAnnotation(const Optional<std::string>& name, const std::string& tva, AnnotationCallback callback) const {
+void CLS::CreateAnnotation(const Optional<std::string>& name, const std::string& tva,
+                           AnnotationCallback callback) const {
     Prepare([info = Info, name = name.ValueOrDefault(std::string()), tva, callback = std::move(callback)](bool ready) {
         if (!ready) {
             if (callback) callback(Optional<AnnotationData>::CreateNone());

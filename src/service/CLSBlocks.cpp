@@ -21,7 +21,8 @@ using Records = Optional<std::vector<BlockClusterData>>;
 using Page = Optional<PageInfo>;
 
 // The API version 2 answer form.
-void ReportVersion2List(const CLSInfo& info, std::shared_ptr<GetCLSBlockListResult> result, const CLS::BlocksCallback& callback) {
+void ReportVersion2List(const CLSInfo& info, std::shared_ptr<GetCLSBlockListResult> result,
+                        const CLS::BlocksCallback& callback) {
     if (!result || result->StatusCode() != 0 || result->result.OnNone()) {
         callback(Records::CreateNone(), Page::CreateNone());
         return;
@@ -39,8 +40,8 @@ void ReportVersion2List(const CLSInfo& info, std::shared_ptr<GetCLSBlockListResu
 }
 
 // The API version 3+ answer form: one block information request per listed map, all at once.
-void CollectVersion3List(const CLSInfo& info, std::shared_ptr<GetCLSMapListResultV3> result, const CLS::BlocksCallback& callback,
-                         const BlockLossCallback& onLoss) {
+void CollectVersion3List(const CLSInfo& info, std::shared_ptr<GetCLSMapListResultV3> result,
+                         const CLS::BlocksCallback& callback, const BlockLossCallback& onLoss) {
     if (!result || result->StatusCode() != 0 || result->result.OnNone()) {
         callback(Records::CreateNone(), Page::CreateNone());
         return;

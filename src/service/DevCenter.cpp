@@ -29,7 +29,8 @@ void DevCenter::Login(const AccountInfo& account, LoginCallback callback) {
     auto request = std::make_shared<LoginRequest>();
     request->Form.Set("username", account.Username);
     request->Form.Set("password", account.Password);
-    WebResultExtension::Send<LoginResult>(request, [callback = std::move(callback)](std::shared_ptr<LoginResult> result) {
+    WebResultExtension::Send<LoginResult>(request, [callback =
+                                                        std::move(callback)](std::shared_ptr<LoginResult> result) {
         if (!callback) return;
         if (!result || result->code != 0) {
             callback(Optional<AccessInfo>::CreateNone(), Optional<std::string>::CreateNone());
@@ -54,43 +55,44 @@ void DevCenter::GetVelaCLSList(VersionNumber minVer, CLSListCallback callback) c
         auto request = std::make_shared<GetVelaServiceList>();
         request->Type = ServiceType::VelaCLS;
         request->Token = token;
-        WebResultExtension::Send<VelaCLSResult>(request, [info, minVer, suffix, callback](std::shared_ptr<VelaCLSResult> result) {
-            if (!callback) return;
-            if (!result || result->StatusCode() != 0) {
-                callback(Groups::CreateNone(), Services::CreateNone());
-                return;
-            }
-            std::vector<CLSGroupInfo> groups;
-            std::vector<CLSInfo> services;
-            if (result->value.OnSome()) {
-                const auto& table = StudioVersionTable::Instance();
-                for (const VelaCLSGroup& entry : result->value.Value()) {
-                    CLSGroupInfo group;
-                    group.Name = entry.name;
-                    group.IsTrail = entry.isTrail != 0;
-                    group.Status = entry.status;
-                    group.QPS = entry.qps;
-                    group.Created = entry.createTime;
-                    group.ID = entry.id;
-                    groups.push_back(group);
-                    for (const VelaCLSService& item : entry.cls) {
-                        CLSInfo service;
-                        service.Reset(info.Domains.VelaLocalization, item.apiVer, suffix);
-                        service.Access = info;
-                        service.AppID = item.uuid;
-                        service.Name = item.name;
-                        service.VersionString = item.ver;
-                        service.ServerAddress = item.appUrl;
-                        service.Feature = item.feature;
-                        service.MappedVersion = MapWith(VelaPortal::CLSMapper(), item.ver);
-                        service.Status = table.IsCLSBlocked(item.ver) ? ToolTooOldStatus : item.status;
-                        service.Group = Optional<CLSGroupInfo>::CreateSome(group);
-                        if (service.Version() >= minVer) services.push_back(std::move(service));
+        WebResultExtension::Send<VelaCLSResult>(
+            request, [info, minVer, suffix, callback](std::shared_ptr<VelaCLSResult> result) {
+                if (!callback) return;
+                if (!result || result->StatusCode() != 0) {
+                    callback(Groups::CreateNone(), Services::CreateNone());
+                    return;
+                }
+                std::vector<CLSGroupInfo> groups;
+                std::vector<CLSInfo> services;
+                if (result->value.OnSome()) {
+                    const auto& table = StudioVersionTable::Instance();
+                    for (const VelaCLSGroup& entry : result->value.Value()) {
+                        CLSGroupInfo group;
+                        group.Name = entry.name;
+                        group.IsTrail = entry.isTrail != 0;
+                        group.Status = entry.status;
+                        group.QPS = entry.qps;
+                        group.Created = entry.createTime;
+                        group.ID = entry.id;
+                        groups.push_back(group);
+                        for (const VelaCLSService& item : entry.cls) {
+                            CLSInfo service;
+                            service.Reset(info.Domains.VelaLocalization, item.apiVer, suffix);
+                            service.Access = info;
+                            service.AppID = item.uuid;
+                            service.Name = item.name;
+                            service.VersionString = item.ver;
+                            service.ServerAddress = item.appUrl;
+                            service.Feature = item.feature;
+                            service.MappedVersion = MapWith(VelaPortal::CLSMapper(), item.ver);
+                            service.Status = table.IsCLSBlocked(item.ver) ? ToolTooOldStatus : item.status;
+                            service.Group = Optional<CLSGroupInfo>::CreateSome(group);
+                            if (service.Version() >= minVer) services.push_back(std::move(service));
+                        }
                     }
                 }
-            }
-            callback(Groups::CreateSome(std::move(groups)), Services::CreateSome(std::move(services)));
-        });
+                callback(Groups::CreateSome(std::move(groups)), Services::CreateSome(std::move(services)));
+            });
     });
 }
 
@@ -134,72 +136,74 @@ void DevCenter::GetVelaBlocksList(VersionNumber minVer, PageProgress<BlocksInfo>
     const DevCenter client = *this;
     PageRequestHelper::Request<BlocksInfo>(
         RequestWrapper::ForDevCenter(isStudio),
-        [client, minVer](BlocksPageCallback onPage, StartPageInfo page) { client.GetVelaBlocksList(minVer, onPage, page); },
+        [client, minVer](BlocksPageCallback onPage, StartPageInfo page) {
+            client.GetVelaBlocksList(minVer, onPage, page);
+        },
         std::move(progress), std::move(finish), startPage);
 }
 
 void DevCenter::GetAnonymousCLSInfo(const AccessInfo& access, const std::string& appId,
                                     std::function<void(Optional<CLSInfo>)> callback) const {
-    RequestWrapper::ForDevCenter(isStudio)([access, appId, suffix = settings.apiDomainSuffix,
-                                            callback = std::move(callback)](bool ready) {
-        if (!callback) return;
-        if (!ready) {
-            callback(Optional<CLSInfo>::CreateNone());
-            return;
-        }
-        auto request = std::make_shared<GetAnonymousServiceInfo>();
-        request->Type = ServiceType::VelaCLS;
-        request->AppId = appId;
-        WebResultExtension::Send<GetAnonymousServiceInfoResult>(
-            request, [access, appId, suffix, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
-                if (!result || result->StatusCode() != 0) {
-                    callback(Optional<CLSInfo>::CreateNone());
-                    return;
-                }
-                CLSInfo service;
-                service.Reset(access.Domains.VelaLocalization, result->apiVersion, suffix);
-                service.Access = access;
-                service.AppID = appId;
-                service.ServerAddress = result->appUrl;
-                service.Feature = result->feature;
-                service.Name = "Unknown-" + appId;
-                service.VersionString = result->version;
-                service.MappedVersion = MapWith(VelaPortal::CLSMapper(), result->version);
-                service.Status = 0;
-                callback(Optional<CLSInfo>::CreateSome(std::move(service)));
-            });
-    });
+    RequestWrapper::ForDevCenter(isStudio)(
+        [access, appId, suffix = settings.apiDomainSuffix, callback = std::move(callback)](bool ready) {
+            if (!callback) return;
+            if (!ready) {
+                callback(Optional<CLSInfo>::CreateNone());
+                return;
+            }
+            auto request = std::make_shared<GetAnonymousServiceInfo>();
+            request->Type = ServiceType::VelaCLS;
+            request->AppId = appId;
+            WebResultExtension::Send<GetAnonymousServiceInfoResult>(
+                request, [access, appId, suffix, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
+                    if (!result || result->StatusCode() != 0) {
+                        callback(Optional<CLSInfo>::CreateNone());
+                        return;
+                    }
+                    CLSInfo service;
+                    service.Reset(access.Domains.VelaLocalization, result->apiVersion, suffix);
+                    service.Access = access;
+                    service.AppID = appId;
+                    service.ServerAddress = result->appUrl;
+                    service.Feature = result->feature;
+                    service.Name = "Unknown-" + appId;
+                    service.VersionString = result->version;
+                    service.MappedVersion = MapWith(VelaPortal::CLSMapper(), result->version);
+                    service.Status = 0;
+                    callback(Optional<CLSInfo>::CreateSome(std::move(service)));
+                });
+        });
 }
 
 void DevCenter::GetAnonymousBlocksInfo(const AccessInfo& access, const std::string& appId,
                                        std::function<void(Optional<BlocksInfo>)> callback) const {
-    RequestWrapper::ForDevCenter(isStudio)([access, appId, suffix = settings.apiDomainSuffix,
-                                            callback = std::move(callback)](bool ready) {
-        if (!callback) return;
-        if (!ready) {
-            callback(Optional<BlocksInfo>::CreateNone());
-            return;
-        }
-        auto request = std::make_shared<GetAnonymousServiceInfo>();
-        request->Type = ServiceType::VelaBlocks;
-        request->AppId = appId;
-        WebResultExtension::Send<GetAnonymousServiceInfoResult>(
-            request, [access, appId, suffix, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
-                if (!result || result->StatusCode() != 0) {
-                    callback(Optional<BlocksInfo>::CreateNone());
-                    return;
-                }
-                BlocksInfo service;
-                service.Reset(access.Domains.VelaBlockStorage, result->apiVersion, suffix);
-                service.Access = access;
-                service.AppID = appId;
-                service.Name = "Unknown-" + appId;
-                service.VersionString = result->version;
-                service.MappedVersion = MapWith(VelaPortal::BlocksMapper(), result->version);
-                service.Status = 0;
-                callback(Optional<BlocksInfo>::CreateSome(std::move(service)));
-            });
-    });
+    RequestWrapper::ForDevCenter(isStudio)(
+        [access, appId, suffix = settings.apiDomainSuffix, callback = std::move(callback)](bool ready) {
+            if (!callback) return;
+            if (!ready) {
+                callback(Optional<BlocksInfo>::CreateNone());
+                return;
+            }
+            auto request = std::make_shared<GetAnonymousServiceInfo>();
+            request->Type = ServiceType::VelaBlocks;
+            request->AppId = appId;
+            WebResultExtension::Send<GetAnonymousServiceInfoResult>(
+                request, [access, appId, suffix, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
+                    if (!result || result->StatusCode() != 0) {
+                        callback(Optional<BlocksInfo>::CreateNone());
+                        return;
+                    }
+                    BlocksInfo service;
+                    service.Reset(access.Domains.VelaBlockStorage, result->apiVersion, suffix);
+                    service.Access = access;
+                    service.AppID = appId;
+                    service.Name = "Unknown-" + appId;
+                    service.VersionString = result->version;
+                    service.MappedVersion = MapWith(VelaPortal::BlocksMapper(), result->version);
+                    service.Status = 0;
+                    callback(Optional<BlocksInfo>::CreateSome(std::move(service)));
+                });
+        });
 }
 
 }  // namespace Tessel::Vela::Service

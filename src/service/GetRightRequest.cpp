@@ -5,7 +5,8 @@
 
 namespace Tessel::Vela::Service {
 
-GetRightRequest::GetRightRequest() : URL("https://" + NetworkSettings::Current().accountPortal + "/user/right/own/99") {}
+GetRightRequest::GetRightRequest()
+    : URL("https://" + NetworkSettings::Current().accountPortal + "/user/right/own/99") {}
 
 bool GetRightRequest::Send(Network::FinishedCallback completed, Network::ProgressCallback progress) {
     request = Engine::HttpRequest::Create(Engine::HttpMethod::Get, URL);

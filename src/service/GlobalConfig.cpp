@@ -32,14 +32,20 @@ void GlobalConfig::Describe(Engine::JsonWriter& out) {
     }
     out.Key("annotation");
     if (chosen.Annotation.OnSome()) {
-        out.BeginObject().Key("id").String(chosen.Annotation.Value().ID).Key("name").String(chosen.Annotation.Value().Name);
+        out.BeginObject()
+            .Key("id")
+            .String(chosen.Annotation.Value().ID)
+            .Key("name")
+            .String(chosen.Annotation.Value().Name);
         out.EndObject();
     } else {
         out.Null();
     }
     out.Key("addressReplacement");
-    if (chosen.CLSAddressReplacement.OnSome()) out.String(chosen.CLSAddressReplacement.Value());
-    else out.Null();
+    if (chosen.CLSAddressReplacement.OnSome())
+        out.String(chosen.CLSAddressReplacement.Value());
+    else
+        out.Null();
     out.EndObject();
 }
 

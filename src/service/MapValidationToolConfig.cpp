@@ -7,7 +7,7 @@ std::string MapValidationToolConfig::ServerSuffix(std::int32_t version, bool use
 }
 
 std::string MapValidationToolConfig::ServerAddress(std::int32_t version, std::int32_t apiVer, bool useGPU,
-                                                  std::string_view apiDomainSuffix) {
+                                                   std::string_view apiDomainSuffix) {
     return "https://" + Service::CLSInfo::DefaultDomain(apiVer, apiDomainSuffix) + ServerSuffix(version, useGPU);
 }
 

@@ -103,9 +103,12 @@ NetworkSettings NetworkSettings::Parse(std::string_view text, const NetworkSetti
         std::string NetworkSettings::*field;
     };
     static constexpr HostMember hosts[] = {
-        {"accountPortal", &NetworkSettings::accountPortal}, {"devCenter", &NetworkSettings::devCenter},
-        {"anonymousInfo", &NetworkSettings::anonymousInfo}, {"versionTable", &NetworkSettings::versionTable},
-        {"download", &NetworkSettings::download},           {"localizationDomain", &NetworkSettings::localizationDomain},
+        {"accountPortal", &NetworkSettings::accountPortal},
+        {"devCenter", &NetworkSettings::devCenter},
+        {"anonymousInfo", &NetworkSettings::anonymousInfo},
+        {"versionTable", &NetworkSettings::versionTable},
+        {"download", &NetworkSettings::download},
+        {"localizationDomain", &NetworkSettings::localizationDomain},
     };
     for (auto member : object) {
         const std::string_view key = member.key;
@@ -121,14 +124,16 @@ NetworkSettings NetworkSettings::Parse(std::string_view text, const NetworkSetti
         if (key == "apiDomainSuffix") {
             std::string value = ReadString(member.value, key);
             if (!IsPlainText(value) || value.find_first_of("/?#@:\\") != std::string::npos) {
-                throw NetworkSettingsError(fmt::format("network settings: \"apiDomainSuffix\" is not a domain suffix: {}", value));
+                throw NetworkSettingsError(
+                    fmt::format("network settings: \"apiDomainSuffix\" is not a domain suffix: {}", value));
             }
             settings.apiDomainSuffix = std::move(value);
         } else if (key == "caFile") {
             std::filesystem::path path = ReadString(member.value, key);
             if (!path.empty() && path.is_relative() && !folder.empty()) path = folder / path;
             if (!path.empty() && !std::filesystem::is_regular_file(path)) {
-                throw NetworkSettingsError(fmt::format("network settings: \"caFile\" {} is not a readable file", path.string()));
+                throw NetworkSettingsError(
+                    fmt::format("network settings: \"caFile\" {} is not a readable file", path.string()));
             }
             settings.caFile = path.string();
         } else if (key == "connectTo") {

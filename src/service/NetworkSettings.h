@@ -18,9 +18,9 @@
 
 #include "engine/http/HttpClientSettings.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -71,7 +71,9 @@ RequestWrapper::Step TableStep(Optional<VersionMapper>& (*holder)(), void (*fetc
 
 }  // namespace
 
-RequestWrapper::Step RequestWrapper::CLSTableStep() { return TableStep(&VelaPortal::CLSMapper, &VelaPortal::GetCLSTable); }
+RequestWrapper::Step RequestWrapper::CLSTableStep() {
+    return TableStep(&VelaPortal::CLSMapper, &VelaPortal::GetCLSTable);
+}
 
 RequestWrapper::Step RequestWrapper::BlocksTableStep() {
     return TableStep(&VelaPortal::BlocksMapper, &VelaPortal::GetBlocksTable);

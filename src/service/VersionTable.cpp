@@ -55,8 +55,8 @@ public:
         match->data = pcre2_match_data_create_from_pattern(code, nullptr);
         match->code = code;
         match->subject = subject;
-        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                                   match->data, nullptr);
+        const int rc =
+            pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, match->data, nullptr);
         if (rc < 0) return nullptr;
         return match;
     }
@@ -107,7 +107,8 @@ VersionNumber VersionTable::ParsePackageVersion(std::string_view text) {
     if (!major || !minor || !patch) return VersionNumber(0, 0);
     std::int32_t revision = 0;
     if (const auto metadata = match->Group("buildmetadata")) {
-        if (const auto leading = RevisionPattern().Run(*metadata)) revision = Decimal(leading->Group("revision")).value_or(0);
+        if (const auto leading = RevisionPattern().Run(*metadata))
+            revision = Decimal(leading->Group("revision")).value_or(0);
     }
     return VersionNumber(*major, *minor, *patch, revision);
 }

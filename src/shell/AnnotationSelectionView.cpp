@@ -10,8 +10,8 @@ namespace Tessel::Vela::Toolbox {
 
 using Engine::Color;
 using Engine::GameObject;
-using Engine::Ref;
 using Engine::RectTransform;
+using Engine::Ref;
 using Service::AnnotationData;
 using Service::CLSInfo;
 
@@ -27,17 +27,20 @@ Engine::Text* LabelOf(GameObject* object) {
 
 void SetCellSize(GameObject* container, float width) {
     if (!container) return;
-    if (auto* grid = container->GetComponent<Engine::GridLayoutGroup>()) grid->cellSize = {width, AnnotationSelectionView::RowHeight};
+    if (auto* grid = container->GetComponent<Engine::GridLayoutGroup>())
+        grid->cellSize = {width, AnnotationSelectionView::RowHeight};
 }
 
 }  // namespace
 
 void AnnotationSelectionView::Awake() {
     Ref<AnnotationSelectionView> self = this;
-    if (CLSButton) CLSButton->onClick.Add([self] {
+    if (CLSButton)
+        CLSButton->onClick.Add([self] {
             if (self) self->OpenCLSList();
         });
-    if (NoAnnoButton) NoAnnoButton->onClick.Add([self] {
+    if (NoAnnoButton)
+        NoAnnoButton->onClick.Add([self] {
             if (self) self->ChooseNoAnnotation();
         });
 }
@@ -62,7 +65,7 @@ void AnnotationSelectionView::OnEnable() {
     }
     Ref<AnnotationSelectionView> self = this;
     devCenter->GetVelaCLSList(MinimumServiceVersion, [self](Optional<std::vector<Service::CLSGroupInfo>> groups,
-                                                           Optional<std::vector<CLSInfo>> infos) {
+                                                            Optional<std::vector<CLSInfo>> infos) {
         if (!self) return;
         if (self->CLSButton) self->CLSButton->SetInteractable(true);
         if (groups.OnNone() || infos.OnNone()) {
@@ -163,7 +166,8 @@ void AnnotationSelectionView::BuildAnnotationList() {
     Ref<AnnotationSelectionView> self = this;
     for (const AnnotationData& set : selection.Annotations) {
         GameObject* row = AddRow(list, set.Name, set.Name, set.Name, true, Color::Black());
-        if (auto* button = row->GetComponent<Engine::Button>()) button->onClick.Add([self, set] {
+        if (auto* button = row->GetComponent<Engine::Button>())
+            button->onClick.Add([self, set] {
                 if (self) self->ChooseAnnotation(set);
             });
     }
@@ -187,21 +191,22 @@ void AnnotationSelectionView::OpenCLSList() {
     const std::int32_t index = clsCandidate->Index;
     Ref<AnnotationSelectionView> self = this;
     if (devCenter)
-        devCenter->GetVelaCLSList(MinimumServiceVersion, [self, index](Optional<std::vector<Service::CLSGroupInfo>> groups,
-                                                                      Optional<std::vector<CLSInfo>> infos) {
-            if (!self || !self->CLSList || !self->CLSList->activeInHierarchy()) return;
-            if (!self->clsCandidate || self->clsCandidate->Index != index) return;
-            CLSCandidate& candidate = *self->clsCandidate;
-            candidate.Loaded = true;
-            if (groups.OnSome() && infos.OnSome()) {
-                candidate.IsNetError = false;
-                candidate.GroupInfos = groups.Value();
-                candidate.Infos = infos.Value();
-            } else {
-                candidate.IsNetError = true;
-            }
-            self->BuildCLSList();
-        });
+        devCenter->GetVelaCLSList(
+            MinimumServiceVersion,
+            [self, index](Optional<std::vector<Service::CLSGroupInfo>> groups, Optional<std::vector<CLSInfo>> infos) {
+                if (!self || !self->CLSList || !self->CLSList->activeInHierarchy()) return;
+                if (!self->clsCandidate || self->clsCandidate->Index != index) return;
+                CLSCandidate& candidate = *self->clsCandidate;
+                candidate.Loaded = true;
+                if (groups.OnSome() && infos.OnSome()) {
+                    candidate.IsNetError = false;
+                    candidate.GroupInfos = groups.Value();
+                    candidate.Infos = infos.Value();
+                } else {
+                    candidate.IsNetError = true;
+                }
+                self->BuildCLSList();
+            });
     BuildCLSList();
 }
 
@@ -244,17 +249,19 @@ void AnnotationSelectionView::BuildCLSList() {
     for (const Service::CLSGroupInfo& group : candidate.GroupInfos) {
         std::vector<const CLSInfo*> services;
         for (const CLSInfo& info : candidate.Infos)
-            if (info.Group.OnSome() && info.Group.Value().IsIDEqual(group) && info.Accessible()) services.push_back(&info);
+            if (info.Group.OnSome() && info.Group.Value().IsIDEqual(group) && info.Accessible())
+                services.push_back(&info);
         if (services.empty()) continue;
         const auto count = static_cast<float>(services.size());
         GameObject* panel = addPanel(group.Name, (count + 1) * RowPitch - 30);
         rows += count + 1;
         for (const CLSInfo* service : services) {
             // Rows carry their group's name; the label carries the service's, so that a path names it.
-            GameObject* row = AddRow(panel, group.Name, service->Name,
-                                     service->Name + " - " + service->MappedVersion + "\n" + service->AppID, true,
-                                     Color::Black());
-            if (auto* button = row->GetComponent<Engine::Button>()) button->onClick.Add([self, info = *service] {
+            GameObject* row =
+                AddRow(panel, group.Name, service->Name,
+                       service->Name + " - " + service->MappedVersion + "\n" + service->AppID, true, Color::Black());
+            if (auto* button = row->GetComponent<Engine::Button>())
+                button->onClick.Add([self, info = *service] {
                     if (!self) return;
                     self->ChooseService(info, false);
                     self->CloseCLSList();
@@ -285,7 +292,8 @@ void AnnotationSelectionView::ChooseAnnotation(const Optional<AnnotationData>& a
     MapValidationToolConfig config;
     config.CLSInfo = clsSelection->CLS.Info;
     config.Annotation = annotation;
-    if (CLSToggle && CLSToggle->isOn()) config.CLSAddressReplacement = CLSInputField ? CLSInputField->text() : std::string();
+    if (CLSToggle && CLSToggle->isOn())
+        config.CLSAddressReplacement = CLSInputField ? CLSInputField->text() : std::string();
     GlobalConfig::Select(std::move(config));
     AnnotationSelected.Raise();
 }

@@ -65,10 +65,10 @@ void LoginView::Login() {
     SetLocked(true);
     inFlight = true;
     Engine::Ref<LoginView> self = this;
-    Service::DevCenter::Login(account, [self, username, password](Optional<Service::AccessInfo> access,
-                                                                  Optional<std::string> token) {
-        if (self) self->OnAnswer(username, password, access, token);
-    });
+    Service::DevCenter::Login(
+        account, [self, username, password](Optional<Service::AccessInfo> access, Optional<std::string> token) {
+            if (self) self->OnAnswer(username, password, access, token);
+        });
 }
 
 void LoginView::OnAnswer(const std::string& username, const std::string& password,

@@ -14,13 +14,16 @@ using Engine::Ref;
 
 void MainController::Start() {
     Ref<MainController> self = this;
-    if (LoginView) LoginView->LoginSuccessed.Add([self](const Service::AccessInfo& access, const Optional<std::string>& token) {
+    if (LoginView)
+        LoginView->LoginSuccessed.Add([self](const Service::AccessInfo& access, const Optional<std::string>& token) {
             if (self) self->OnLoginSuccessed(access, token);
         });
-    if (ProfileView) ProfileView->ExitLogin.Add([self] {
+    if (ProfileView)
+        ProfileView->ExitLogin.Add([self] {
             if (self) self->OnExitLogin();
         });
-    if (AnnotationSelectionView) AnnotationSelectionView->AnnotationSelected.Add([self] {
+    if (AnnotationSelectionView)
+        AnnotationSelectionView->AnnotationSelected.Add([self] {
             if (self) self->OnAnnotationSelected();
         });
     if (GlobalConfig::SignedIn()) {
@@ -66,7 +69,8 @@ void MainController::OnAnnotationSelected() {
 void MainController::OnSiteAnswer(int index) {
     GlobalConfig::AllowNoTfsRemote = index == 1;
     AR::XRSubsystems::Register();
-    if (!Engine::XRLoader::InitializeLoader()) Engine::Log::Error("The XR loader did not start; the AR scene may lack its subsystems");
+    if (!Engine::XRLoader::InitializeLoader())
+        Engine::Log::Error("The XR loader did not start; the AR scene may lack its subsystems");
     SceneLoader::LoadValidationToolAR();
 }
 

@@ -30,7 +30,8 @@ namespace Tessel::Vela::Toolbox {
 class MainController : public Engine::Component {
 public:
     static constexpr const char* OnSiteQuestion =
-        "<size=60>是否正在现场测试?</size>\n\n“是”：定位效果最好，但不在现场时无法识别。\n“否”：不在现场时也能识别，但定位效果可能存在偏差。";
+        "<size=60>是否正在现场测试?</"
+        "size>\n\n“是”：定位效果最好，但不在现场时无法识别。\n“否”：不在现场时也能识别，但定位效果可能存在偏差。";
 
     Engine::Ref<Toolbox::LoginView> LoginView;
     Engine::Ref<Toolbox::ProfileView> ProfileView;

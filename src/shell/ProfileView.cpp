@@ -33,10 +33,12 @@ void ProfileView::Awake() {
     bind(AREngineDropdown, &Validation::Config::arengine);
     bind(ARKitARCoreDropdown, &Validation::Config::arkitarcore);
     bind(AndroidARDropdown, &Validation::Config::androidar);
-    if (AutoFocusToggle) AutoFocusToggle->onValueChanged.Add([self](bool on) {
+    if (AutoFocusToggle)
+        AutoFocusToggle->onValueChanged.Add([self](bool on) {
             if (self && self->config) self->config->autoFocus = on;
         });
-    if (UseEToggle) UseEToggle->onValueChanged.Add([self](bool on) {
+    if (UseEToggle)
+        UseEToggle->onValueChanged.Add([self](bool on) {
             if (!self || !self->config || !self->switchBound) return;
             self->config->eToggle = on;
             self->config->eIdentifier = self->Username ? self->Username->text() : std::string();

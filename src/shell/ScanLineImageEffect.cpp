@@ -31,7 +31,8 @@ void ScanLineImageEffect::PrepareFrame(double frameSeconds, int screenWidth, int
 }
 
 std::vector<Engine::ImageEffect::Pass> ScanLineImageEffect::Passes() const {
-    return {{EdgeDetectMat, Source, 1, {}}, {BlurMat, 1, 2, {}}, {ScanLineMat, Source, Destination, {{"_EffectTex", 2}}}};
+    return {
+        {EdgeDetectMat, Source, 1, {}}, {BlurMat, 1, 2, {}}, {ScanLineMat, Source, Destination, {{"_EffectTex", 2}}}};
 }
 
 }  // namespace Tessel::PrismCore

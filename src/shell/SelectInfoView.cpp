@@ -34,11 +34,13 @@ void SelectInfoView::ShowInfo(const std::string& title, const PageInfo& page, co
         slot->gameObject()->SetActive(true);
         SetCaption(*slot, infos[i].text);
         if (infos[i].click) slot->onClick.Add(infos[i].click);
-        if (hide) slot->onClick.Add([view] {
+        if (hide)
+            slot->onClick.Add([view] {
                 if (view) view->SetActive(false);
             });
     }
-    if (ButtonControlMiddle) SetCaption(*ButtonControlMiddle, std::to_string(page.index) + "/" + std::to_string(page.tatal));
+    if (ButtonControlMiddle)
+        SetCaption(*ButtonControlMiddle, std::to_string(page.index) + "/" + std::to_string(page.tatal));
     if (page.tatal < 2) return;
     if (ButtonControlLeft) {
         ButtonControlLeft->SetInteractable(page.index > 1);

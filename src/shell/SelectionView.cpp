@@ -35,7 +35,8 @@ void SelectionView::Show(const std::string& tipText, const std::vector<std::stri
     for (std::size_t i = 0; i < buttonList.size() && i < buttonTexts.size(); ++i) {
         Engine::Button* button = buttonList[i].button.Get();
         if (!button) continue;
-        if (auto* label = button->gameObject()->GetComponentInChildren<Engine::Text>(true)) label->SetText(buttonTexts[i]);
+        if (auto* label = button->gameObject()->GetComponentInChildren<Engine::Text>(true))
+            label->SetText(buttonTexts[i]);
     }
 }
 

@@ -77,7 +77,8 @@ void TFSRecordTool::PrepareRecord() {
         return;
     }
     const std::string dayFolder =
-        Validation::RecordClock::DayFolder(Engine::Application::persistentDataPath(), Validation::Data::LocalNow()).string();
+        Validation::RecordClock::DayFolder(Engine::Application::persistentDataPath(), Validation::Data::LocalNow())
+            .string();
     const std::string streamName = typed + ".tfs";
     if (Exists(dayFolder + "/" + streamName) || Exists(dayFolder + "/" + streamName + ".json")) {
         MessageTip::EnqueueMessage(NameTakenTip, ShortTip);
@@ -99,7 +100,8 @@ void TFSRecordTool::PrepareRecord() {
 
     XRUICanvasRoot* toolbarRoot = nullptr;
     Engine::GameObject* toolbarObject = XRUIPrepar::InstantiateCanvasWithXRRoot(TFSRecordToolbarTemplate, &toolbarRoot);
-    if (const XRUICanvasRoot* ownRoot = gameObject()->GetComponentInParent<XRUICanvasRoot>(true); ownRoot && toolbarRoot) {
+    if (const XRUICanvasRoot* ownRoot = gameObject()->GetComponentInParent<XRUICanvasRoot>(true);
+        ownRoot && toolbarRoot) {
         toolbarRoot->CenterCamera = ownRoot->CenterCamera;
     }
     // The root goes with the toolbar at tear-down.
@@ -115,7 +117,8 @@ void TFSRecordTool::PrepareRecord() {
     recordToolbar->FileName = name;
     recordToolbar->RecordStatusChage.Add([this](bool on) { OnRecordStatus(on); });
     recordToolbar->RecordFinish.Add([this](bool success) { OnRecordFinish(success); });
-    recordToolbar->RequestPermission.Add([this](MapScene::LocationManager* locations) { RequestLocationPermission(locations); });
+    recordToolbar->RequestPermission.Add(
+        [this](MapScene::LocationManager* locations) { RequestLocationPermission(locations); });
 }
 
 void TFSRecordTool::OnRecordStatus(bool on) {
@@ -154,9 +157,7 @@ void TFSRecordTool::RequestLocationPermission(MapScene::LocationManager* locatio
     if (locationManager == nullptr) return;
     Engine::Ref<MapScene::LocationManager> locations = locationManager;
     switch (Engine::Application::platform()) {
-    case Engine::RuntimePlatform::IPhonePlayer:
-        locationManager->SetLocationPermission(Tessel::Optional<bool>());
-        break;
+    case Engine::RuntimePlatform::IPhonePlayer: locationManager->SetLocationPermission(Tessel::Optional<bool>()); break;
     case Engine::RuntimePlatform::Android:
         if (Engine::AndroidPermissions::HasUserAuthorizedPermission(Engine::AndroidPermissions::FineLocation)) {
             locationManager->SetLocationPermission(true);

@@ -186,7 +186,8 @@ void XRUICanvasRoot::LateUpdate() {
     }
     if (moveFollow) {
         if (smoothRotateFollow) {
-            transform()->SetPosition(SmoothDamp(transform()->position(), target->position(), moveVelocity, moveSmooth, step));
+            transform()->SetPosition(
+                SmoothDamp(transform()->position(), target->position(), moveVelocity, moveSmooth, step));
         } else {
             transform()->SetPosition(target->position());
         }

@@ -99,7 +99,7 @@ public:
     // Makes "<template>_XRCanvasRoot" with the template's copy as its child and an XRUICanvasRoot
     // whose CanvasObject is that copy, marks the copy as a glasses raycast target, and returns it.
     static Engine::GameObject* InstantiateCanvasWithXRRoot(const Engine::Prefab& canvasTemplate,
-                                                            XRUICanvasRoot** root = nullptr);
+                                                           XRUICanvasRoot** root = nullptr);
     static void AddXRRaycastComponent(Engine::GameObject* canvasObject);
 };
 

@@ -16,11 +16,11 @@
 #include "engine/SystemInfo.h"
 #include "engine/TextMesh.h"
 #include "engine/Time.h"
-#include "engine/xr/ARCameraManager.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/xr/ARCameraManager.h"
 #include "localize/Config.h"
 #include "localize/FrameStreamRecordControl.h"
 #include "localize/LocalizeToolbar.h"
@@ -66,7 +66,9 @@ bool MapValidationTool::HasIndexSuffix(const std::string& name) {
     const std::size_t open = name.rfind('(');
     if (open == std::string::npos || open == 0 || name[open - 1] != '_') return false;
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     std::size_t i = open + 1;
     const std::size_t end = name.size() - 1;
     for (;;) {
@@ -84,11 +86,11 @@ Tessel::Optional<std::array<int, 4>> MapValidationTool::FrameSourceOrder(int and
     // MotionTracker, EngineAR, ARCore, ARKit
     if (androidar == 0) {
         return Tessel::Optional<std::array<int, 4>>::CreateSome(arkitarcore == 0 ? std::array{4, 3, 1, 2}
-                                                                                : std::array{4, 1, 3, 2});
+                                                                                 : std::array{4, 1, 3, 2});
     }
     if (androidar == 1) {
         return Tessel::Optional<std::array<int, 4>>::CreateSome(arkitarcore == 0 ? std::array{1, 4, 2, 3}
-                                                                                : std::array{1, 2, 4, 3});
+                                                                                 : std::array{1, 2, 4, 3});
     }
     return {};
 }
@@ -334,8 +336,9 @@ Engine::Routine MapValidationTool::ChooseEngineARConfig() {
 
 void MapValidationTool::OnSdkLog(int level, const std::string& text) {
     const auto sdkLevel = static_cast<AR::LogLevel>(level);
-    const Engine::Color color =
-        sdkLevel == AR::LogLevel::Info ? White : sdkLevel == AR::LogLevel::Warning ? WarningColor : ErrorColor;
+    const Engine::Color color = sdkLevel == AR::LogLevel::Info      ? White
+                                : sdkLevel == AR::LogLevel::Warning ? WarningColor
+                                                                    : ErrorColor;
     message = Message{text, color, Engine::Time::realtimeSinceStartup()};
     if (sdkLevel == AR::LogLevel::Info) {
         Engine::Log::Info("{}", text);
@@ -360,10 +363,10 @@ void MapValidationTool::RefreshStatus() {
     } else {
         state = "-";
     }
-    const char* localization = clsReady.OnNone()           ? "-"
-                               : !clsReady.Value()         ? "Loading..."
+    const char* localization = clsReady.OnNone()                                         ? "-"
+                               : !clsReady.Value()                                       ? "Loading..."
                                : tracker && tracker->ResultPoseType().EnableLocalization ? "ON"
-                                                                                       : "OFF";
+                                                                                         : "OFF";
     const char* annotations = annotationReady.OnNone() ? "-" : annotationReady.Value() ? "Ready" : "Loading...";
     statusText.clear();
     fmt::format_to(std::back_inserter(statusText), "Device Model: {} {}\n{} ({}) | Loc ({}) | Anno ({})",
@@ -394,8 +397,8 @@ void MapValidationTool::UpdateScanLine() {
         if (latest.OnNone()) {
             currentResolveFound = false;
         } else if (!currentResolveFound) {
-            currentResolveFound = latest.Value().response &&
-                                  latest.Value().response->status == AR::VelaTrackerLocalizationStatus::Found;
+            currentResolveFound =
+                latest.Value().response && latest.Value().response->status == AR::VelaTrackerLocalizationStatus::Found;
         }
     }
     const bool on = clsReady.OnSome() && clsReady.Value() && tracker && tracker->ResultPoseType().EnableLocalization &&

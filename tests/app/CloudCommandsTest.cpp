@@ -28,11 +28,13 @@ protected:
         CloudTest::TearDown();
     }
 
-    CommandOutcome Run(std::vector<std::string> arguments, const std::string& input = std::string(DemoPassword) + "\n") {
+    CommandOutcome Run(std::vector<std::string> arguments,
+                       const std::string& input = std::string(DemoPassword) + "\n") {
         arguments.push_back("--network");
         arguments.push_back((folder / "network.json").string());
         auto outcome = RunToolboxCommand(arguments, input);
-        for (const std::string& secret : {std::string(DemoApiSecret), std::string(DemoToken), std::string(DemoPassword)}) {
+        for (const std::string& secret :
+             {std::string(DemoApiSecret), std::string(DemoToken), std::string(DemoPassword)}) {
             EXPECT_EQ(outcome.out.find(secret), std::string::npos) << "secret on standard output";
             EXPECT_EQ(outcome.err.find(secret), std::string::npos) << "secret on standard error";
         }
@@ -75,9 +77,9 @@ TEST_F(CloudCommandsTest, ServicesListsGroupsAndServices) {
 }
 
 TEST_F(CloudCommandsTest, NetworkSettingsGivenBeforeTheCommandHoldForIt) {
-    const auto outcome = RunToolboxCommand(
-        {"--network", (folder / "network.json").string(), "cloud", "services", "--user", DemoUser},
-        std::string(DemoPassword) + "\n");
+    const auto outcome =
+        RunToolboxCommand({"--network", (folder / "network.json").string(), "cloud", "services", "--user", DemoUser},
+                          std::string(DemoPassword) + "\n");
     ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
     EXPECT_EQ(Json(outcome)["groups"].size(), 2u);
 }
@@ -104,7 +106,8 @@ TEST_F(CloudCommandsTest, AnnotationsAllPagesOrOnePage) {
     EXPECT_EQ(allJson["page"]["pages"], 3);
     EXPECT_EQ(NewRequests("/cls/arannotations").size(), 3u);
 
-    const auto one = Run({"cloud", "annotations", "--user", DemoUser, "--app-id", LobbyAppId, "--page", "2", "--size", "5"});
+    const auto one =
+        Run({"cloud", "annotations", "--user", DemoUser, "--app-id", LobbyAppId, "--page", "2", "--size", "5"});
     ASSERT_EQ(one.exitStatus, 0) << one.err;
     const auto oneJson = Json(one);
     ASSERT_EQ(oneJson["annotations"].size(), 5u);
@@ -119,7 +122,8 @@ TEST_F(CloudCommandsTest, AnnotationsOfAnUnknownServiceFail) {
 }
 
 TEST_F(CloudCommandsTest, BlocksWithAFilter) {
-    const auto outcome = Run({"cloud", "blocks", "--user", DemoUser, "--app-id", LobbyAppId, "--filter", "Roof \"north\""});
+    const auto outcome =
+        Run({"cloud", "blocks", "--user", DemoUser, "--app-id", LobbyAppId, "--filter", "Roof \"north\""});
     ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
     const auto json = Json(outcome);
     ASSERT_EQ(json["blocks"].size(), 1u);
@@ -137,7 +141,9 @@ TEST_F(CloudCommandsTest, BlocksWithAFilter) {
 
 TEST_F(CloudCommandsTest, BlocksWithAMapLeftOutExitsOneAndNamesIt) {
     const std::string corridor = "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02";
-    SetFaults({{"kind", "error"}, {"pathPrefix", "/block/v3/" + corridor}, {"status", 404},
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/block/v3/" + corridor},
+               {"status", 404},
                {"body", R"({"statusCode": 404, "msg": "no such block"})"}});
     const auto outcome = Run({"cloud", "blocks", "--user", DemoUser, "--app-id", LobbyAppId});
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.err;
@@ -151,7 +157,8 @@ TEST_F(CloudCommandsTest, BlocksWithAMapLeftOutExitsOneAndNamesIt) {
 
 TEST_F(CloudCommandsTest, DownloadWritesTheFileAndReportsProgress) {
     const auto out = folder / "sub" / "velastudio.json";
-    const auto outcome = Run({"cloud", "download", "https://" VELA_DOWNLOAD_HOST "/files/velastudio", "--out", out.string()});
+    const auto outcome =
+        Run({"cloud", "download", "https://" VELA_DOWNLOAD_HOST "/files/velastudio", "--out", out.string()});
     ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
     const std::string bytes = Read(out);
     EXPECT_NE(bytes.find("\"latest\""), std::string::npos);
@@ -162,7 +169,8 @@ TEST_F(CloudCommandsTest, DownloadWritesTheFileAndReportsProgress) {
 TEST_F(CloudCommandsTest, FailedDownloadKeepsTheOldFile) {
     const auto out = folder / "kept.json";
     std::ofstream(out) << "old content";
-    const auto outcome = Run({"cloud", "download", "https://" VELA_DOWNLOAD_HOST "/files/none?token=abc", "--out", out.string()});
+    const auto outcome =
+        Run({"cloud", "download", "https://" VELA_DOWNLOAD_HOST "/files/none?token=abc", "--out", out.string()});
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(Read(out), "old content");
     EXPECT_NE(outcome.err.find("token=***"), std::string::npos) << outcome.err;
@@ -174,7 +182,8 @@ TEST_F(CloudCommandsTest, FailedDownloadKeepsTheOldFile) {
 
 TEST_F(CloudCommandsTest, DownloadOfAPlainHttpAddressIsRefused) {
     const auto out = folder / "clear.json";
-    const auto outcome = Run({"cloud", "download", "http://" VELA_DOWNLOAD_HOST "/files/velastudio", "--out", out.string()});
+    const auto outcome =
+        Run({"cloud", "download", "http://" VELA_DOWNLOAD_HOST "/files/velastudio", "--out", out.string()});
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_NE(outcome.err.find("https://"), std::string::npos) << outcome.err;
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -183,8 +192,9 @@ TEST_F(CloudCommandsTest, DownloadOfAPlainHttpAddressIsRefused) {
 
 TEST_F(CloudCommandsTest, BadNetworkFileIsRejected) {
     std::ofstream(folder / "bad.json") << R"({"devCenter": "https://x"})";
-    const auto outcome = RunToolboxCommand({"cloud", "services", "--user", DemoUser, "--network", (folder / "bad.json").string()},
-                                           std::string(DemoPassword) + "\n");
+    const auto outcome =
+        RunToolboxCommand({"cloud", "services", "--user", DemoUser, "--network", (folder / "bad.json").string()},
+                          std::string(DemoPassword) + "\n");
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_NE(outcome.err.find("devCenter"), std::string::npos) << outcome.err;
 }

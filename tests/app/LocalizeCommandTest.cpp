@@ -6,8 +6,8 @@
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
 
-#include <glm/glm.hpp>
 #include <gtest/gtest.h>
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -71,7 +71,8 @@ struct LocalizeWorld {
         options.World = world;
         cloud = std::make_unique<Tessel::Vela::Testing::LocalCloudProcess>(options);
         network = folder / "network.json";
-        std::ofstream(network) << json{{"caFile", cloud->CaPath().string()}, {"connectTo", {cloud->ConnectTo()}}}.dump();
+        std::ofstream(network)
+            << json{{"caFile", cloud->CaPath().string()}, {"connectTo", {cloud->ConnectTo()}}}.dump();
     }
     ~LocalizeWorld() {
         cloud.reset();
@@ -89,7 +90,9 @@ protected:
     }
     static std::vector<std::string> Localize(const std::string& appId, std::vector<std::string> extra = {},
                                              const std::filesystem::path& network = {}) {
-        std::vector<std::string> arguments{"localize", shared->stream.string(), "--user", "demo", "--app-id", appId,
+        std::vector<std::string> arguments{"localize",  shared->stream.string(),
+                                           "--user",    "demo",
+                                           "--app-id",  appId,
                                            "--network", (network.empty() ? shared->network : network).string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return arguments;
@@ -120,10 +123,10 @@ TEST_F(LocalizeCommandTest, SynthWritesTheTagMapOfTheBlockIntoTheWorld) {
 }
 
 TEST_F(LocalizeCommandTest, ABlocksTagsGetIdsNoOtherBlockOfTheWorldUses) {
-    const auto run = RunToolboxCommand({"tfs", "synth", "--out", (shared->folder / "third.tfs").string(), "--seconds",
-                                        "0.2", "--fps", "5", "--size", "64x48", "--tags", "6", "--world",
-                                        shared->world.string(), "--app-id", Lobby, "--block",
-                                        "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a04"});
+    const auto run =
+        RunToolboxCommand({"tfs", "synth", "--out", (shared->folder / "third.tfs").string(), "--seconds", "0.2",
+                           "--fps", "5", "--size", "64x48", "--tags", "6", "--world", shared->world.string(),
+                           "--app-id", Lobby, "--block", "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a04"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const json written = json::parse(std::ifstream(json::parse(run.out)["tagMap"]["file"].get<std::string>()));
     ASSERT_EQ(written["tags"].size(), 6u);
@@ -235,7 +238,8 @@ TEST_F(LocalizeCommandTest, ShiftingTheBlocksTagMapShiftsTheLocatedBlockRootByTh
     json map = json::parse(std::ifstream(mapFile));
     const glm::vec3 offset(0.40f, -0.15f, 0.25f);
     for (json& tag : map["tags"]) {
-        for (int axis = 0; axis < 3; ++axis) tag["pose"][12 + axis] = tag["pose"][12 + axis].get<double>() + offset[axis];
+        for (int axis = 0; axis < 3; ++axis)
+            tag["pose"][12 + axis] = tag["pose"][12 + axis].get<double>() + offset[axis];
     }
     std::ofstream(mapFile) << map.dump();
     Tessel::Vela::Testing::LocalCloudProcess cloud({.World = shifted});
@@ -270,8 +274,8 @@ TEST_F(LocalizeCommandTest, ShiftingTheBlocksTagMapShiftsTheLocatedBlockRootByTh
 // A client that sends its pictures the wrong way round still gets answers (the tags read in any
 // orientation), but the pose from them puts the map far from the truth: only the error shows it.
 TEST_F(LocalizeCommandTest, ASimulatedClientThatTurnsItsPicturesIsFoundWithTheMapFarFromTheTruth) {
-    const auto run = RunToolboxCommand(Localize(Lobby, {"--simulate-client-fault", "image-turned"}),
-                                       std::string(Password) + "\n");
+    const auto run =
+        RunToolboxCommand(Localize(Lobby, {"--simulate-client-fault", "image-turned"}), std::string(Password) + "\n");
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const json summary = JsonLines(run.out).back();
     ASSERT_EQ(summary["kind"], "summary");
@@ -281,8 +285,8 @@ TEST_F(LocalizeCommandTest, ASimulatedClientThatTurnsItsPicturesIsFoundWithTheMa
 }
 
 TEST_F(LocalizeCommandTest, AnUnknownSimulatedClientFaultIsAUsageError) {
-    const auto run = RunToolboxCommand(Localize(Lobby, {"--simulate-client-fault", "sideways"}),
-                                       std::string(Password) + "\n");
+    const auto run =
+        RunToolboxCommand(Localize(Lobby, {"--simulate-client-fault", "sideways"}), std::string(Password) + "\n");
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
 }
@@ -370,8 +374,10 @@ TEST_F(LocalizeCommandTest, AnswersInErrorExitOneWithTheirCountWhateverWayTheSer
         {"an HTTP error", {{"kind", "error"}, {"pathPrefix", path}, {"status", 500}, {"times", 1}}, "UnknownError", {}},
         {"an answer that is not JSON", {{"kind", "notJson"}, {"pathPrefix", path}, {"times", 1}}, "UnknownError", {}},
         {"an answer cut short", {{"kind", "truncate"}, {"pathPrefix", path}, {"times", 1}}, "UnknownError", {}},
-        {"an answer too late", {{"kind", "latency"}, {"pathPrefix", path}, {"latencyMs", 2500}, {"times", 1}},
-         "RequestTimeout", {"--request-timeout", "1"}},
+        {"an answer too late",
+         {{"kind", "latency"}, {"pathPrefix", path}, {"latencyMs", 2500}, {"times", 1}},
+         "RequestTimeout",
+         {"--request-timeout", "1"}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(shared->cloud->SetFaults(c.rule.dump()).Status, 200) << c.name;
@@ -396,7 +402,8 @@ TEST_F(LocalizeCommandTest, AnswersInErrorExitOneWithTheirCountWhateverWayTheSer
         EXPECT_GE(inError, 1) << c.name << ": " << run.out;
         EXPECT_GE(usable, 1) << c.name << ": the service answered the others\n" << run.out;
         EXPECT_EQ(summary["answersInError"], inError) << c.name;
-        const std::string count = std::to_string(inError) + " of " + std::to_string(inError + usable) + " answers in error (";
+        const std::string count =
+            std::to_string(inError) + " of " + std::to_string(inError + usable) + " answers in error (";
         EXPECT_NE(run.err.find(count), std::string::npos) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(std::string(c.status) + " "), std::string::npos) << c.name << ": " << run.err;
     }
@@ -413,8 +420,8 @@ TEST_F(LocalizeCommandTest, RecordsAndPicturesThatCannotBeWrittenAreCountedAndTh
     const Case cases[] = {{"no room for a record", "1", true}, {"room for records, not pictures", "64", false}};
     for (const Case& c : cases) {
         const std::filesystem::path results = shared->folder / (std::string("full-") + c.limitBlocks);
-        std::vector<std::string> arguments{"-c", std::string("trap '' XFSZ; ulimit -f ") + c.limitBlocks + "; exec \"$0\" \"$@\"",
-                                           VELA_TOOLBOX_EXE};
+        std::vector<std::string> arguments{
+            "-c", std::string("trap '' XFSZ; ulimit -f ") + c.limitBlocks + "; exec \"$0\" \"$@\"", VELA_TOOLBOX_EXE};
         for (const std::string& argument : Localize(Lobby, {"--max-seconds", "0.8", "--results", results.string()})) {
             arguments.push_back(argument);
         }
@@ -427,8 +434,8 @@ TEST_F(LocalizeCommandTest, RecordsAndPicturesThatCannotBeWrittenAreCountedAndTh
         const int answers = summary["answers"].get<int>();
         EXPECT_EQ(summary["notWritten"]["records"], c.records ? answers : 0) << c.name;
         EXPECT_EQ(summary["notWritten"]["pictures"], c.records ? 0 : answers) << c.name;
-        const std::string counted = std::to_string(answers) + (c.records ? " record" : " picture") +
-                                    (answers == 1 ? "" : "s") + " not written";
+        const std::string counted =
+            std::to_string(answers) + (c.records ? " record" : " picture") + (answers == 1 ? "" : "s") + " not written";
         EXPECT_NE(run.err.find(counted), std::string::npos) << c.name << ": " << run.err;
         // Nothing half-written is left behind.
         for (const auto& entry : std::filesystem::directory_iterator(results)) {

@@ -53,18 +53,19 @@ protected:
         const auto world = *folder / "world";
         std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
                               std::filesystem::copy_options::recursive);
-        const auto synth = RunToolboxCommand({"tfs", "synth", "--out", (*folder / "walk.tfs").string(), "--seconds", "2",
-                                              "--fps", "5", "--size", "320x240", "--world", world.string(), "--app-id", Lobby});
+        const auto synth =
+            RunToolboxCommand({"tfs", "synth", "--out", (*folder / "walk.tfs").string(), "--seconds", "2", "--fps", "5",
+                               "--size", "320x240", "--world", world.string(), "--app-id", Lobby});
         ASSERT_EQ(synth.exitStatus, 0) << synth.err;
         Tessel::Vela::Testing::LocalCloudProcess::Options options;
         options.World = world;
         Tessel::Vela::Testing::LocalCloudProcess cloud(options);
         const auto network = *folder / "network.json";
         std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
-        const auto localize = RunToolboxCommand({"localize", (*folder / "walk.tfs").string(), "--user", "demo", "--app-id",
-                                                 Lobby, "--network", network.string(), "--results",
-                                                 (*folder / "results").string()},
-                                                std::string(Password) + "\n");
+        const auto localize =
+            RunToolboxCommand({"localize", (*folder / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby,
+                               "--network", network.string(), "--results", (*folder / "results").string()},
+                              std::string(Password) + "\n");
         ASSERT_EQ(localize.exitStatus, 0) << localize.err;
     }
     static void TearDownTestSuite() {
@@ -77,7 +78,8 @@ protected:
         std::ofstream(file) << script;
         return RunToolboxCommand({"--headless", "--data-dir", (*folder / "data").string(), "--ui-script", file.string(),
                                   "play", (*folder / "walk.tfs").string(), "--results", (*folder / "results").string(),
-                                  "--tile", (*folder / "world" / "tiles" / "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01.glb").string()});
+                                  "--tile",
+                                  (*folder / "world" / "tiles" / "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01.glb").string()});
     }
     static std::filesystem::path Dump(const std::string& name) { return *folder / name; }
 
@@ -96,7 +98,8 @@ TEST_F(PlayCommandTest, ReplaysEverySavedAnswerInFrameOrder) {
         "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\", \"timeout\": 60}\n"
         "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"paused\", \"timeout\": 60}\n"
         "{\"wait\": {\"frames\": 2}}\n"
-        "{\"dump\": \"" + Dump("end.json").string() + "\"}\n");
+        "{\"dump\": \"" +
+        Dump("end.json").string() + "\"}\n");
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string texts = DumpTexts(Dump("end.json"));
     std::smatch match;
@@ -112,17 +115,18 @@ TEST_F(PlayCommandTest, PauseSeekStepAndSpeedMoveThePlayerTime) {
     auto dump = [](const char* name) { return "{\"dump\": \"" + Dump(name).string() + "\"}\n"; };
     const auto run = Play(
         "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\"}\n"
-        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Pause\"}\n" + dump("paused.json") +
-        "{\"wait\": {\"seconds\": 0.5}}\n" + dump("held.json") +
+        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Pause\"}\n" +
+        dump("paused.json") + "{\"wait\": {\"seconds\": 0.5}}\n" + dump("held.json") +
         "{\"type\": \"1.2\", \"into\": \"TFSPlaybackToolbar/Bar/SeekTime\"}\n"
-        "{\"click\": \"TFSPlaybackToolbar/Bar/Seek\"}\n" + dump("sought.json") +
-        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/StepForward\"}\n" + dump("stepped.json") +
+        "{\"click\": \"TFSPlaybackToolbar/Bar/Seek\"}\n" +
+        dump("sought.json") + "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/StepForward\"}\n" + dump("stepped.json") +
         "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Slower\"}\n"
         "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Slower\"}\n"
         "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Play\"}\n"
         "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\"}\n"
         "{\"wait\": {\"seconds\": 0.4}}\n"
-        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Pause\"}\n" + dump("slow.json"));
+        "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Pause\"}\n" +
+        dump("slow.json"));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const double paused = PlayerTime(Dump("paused.json"));
     EXPECT_GT(paused, 0.0);
@@ -142,50 +146,58 @@ TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLi
     std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
     const auto steps = *folder / "tiles.jsonl";
     // The sample world lists six tiles; only the walk's block has one (written by tfs synth --world).
-    std::ofstream(steps) << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TileStatus\", \"equals\": \"map tiles: 1 of 6, 5 not had\", \"timeout\": 20}\n"
-                            "{\"dump\": \"" + Dump("tiles.json").string() + "\"}\n";
-    const auto run = RunToolboxCommand({"--headless", "--network", network.string(), "--data-dir", (*folder / "data").string(),
-                                        "--ui-script", steps.string(), "play", (*folder / "walk.tfs").string(), "--paused",
-                                        "--user", "demo", "--app-id", Lobby},
-                                       std::string(Password) + "\n");
+    std::ofstream(steps) << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TileStatus\", \"equals\": \"map tiles: 1 of 6, 5 "
+                            "not had\", \"timeout\": 20}\n"
+                            "{\"dump\": \"" +
+                                Dump("tiles.json").string() + "\"}\n";
+    const auto run = RunToolboxCommand(
+        {"--headless", "--network", network.string(), "--data-dir", (*folder / "data").string(), "--ui-script",
+         steps.string(), "play", (*folder / "walk.tfs").string(), "--paused", "--user", "demo", "--app-id", Lobby},
+        std::string(Password) + "\n");
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     // The downloaded tile hangs under its block of the map holder.
-    EXPECT_NE(run.err.find("map tile https://download.vela.example/tiles/0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02.glb: cannot be downloaded"),
+    EXPECT_NE(run.err.find("map tile https://download.vela.example/tiles/0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02.glb: "
+                           "cannot be downloaded"),
               std::string::npos)
         << run.err;
     std::ifstream in(Dump("tiles.json"));
     const std::string dump{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_NE(dump.find("MapHolder/BlockRoot/0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01/Tile 0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01"),
-              std::string::npos);
+    EXPECT_NE(
+        dump.find("MapHolder/BlockRoot/0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01/Tile 0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01"),
+        std::string::npos);
     EXPECT_EQ(run.err.find(Password), std::string::npos);
 
     // Without saved results the replay localizes live against the service: its answers join the timeline.
     const auto liveSteps = *folder / "live.jsonl";
-    std::ofstream(liveSteps) << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TimelineSummary\", \"contains\": \" live\", \"timeout\": 20}\n"
-                                "{\"dump\": \"" + Dump("live.json").string() + "\"}\n";
-    const auto live = RunToolboxCommand({"--headless", "--network", network.string(), "--data-dir", (*folder / "data").string(),
-                                         "--ui-script", liveSteps.string(), "play", (*folder / "walk.tfs").string(),
-                                         "--user", "demo", "--app-id", Lobby},
-                                        std::string(Password) + "\n");
+    std::ofstream(liveSteps)
+        << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TimelineSummary\", \"contains\": \" live\", \"timeout\": 20}\n"
+           "{\"dump\": \"" +
+               Dump("live.json").string() + "\"}\n";
+    const auto live = RunToolboxCommand(
+        {"--headless", "--network", network.string(), "--data-dir", (*folder / "data").string(), "--ui-script",
+         liveSteps.string(), "play", (*folder / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby},
+        std::string(Password) + "\n");
     ASSERT_EQ(live.exitStatus, 0) << live.err;
     const std::string liveTexts = DumpTexts(Dump("live.json"));
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(liveTexts, match, std::regex(R"((\d+) answers, \d+ Found, replayed 0, (\d+) live)"))) << liveTexts;
+    ASSERT_TRUE(std::regex_search(liveTexts, match, std::regex(R"((\d+) answers, \d+ Found, replayed 0, (\d+) live)")))
+        << liveTexts;
     EXPECT_EQ(match[1], match[2]);  // every answer on the timeline is a live one
     EXPECT_NE(liveTexts.find("Status: "), std::string::npos) << liveTexts;  // the answer panel shows it
 
     // A wrong password: the command fails before any window or scene.
-    const auto refused = RunToolboxCommand({"--headless", "--network", network.string(), "--data-dir",
-                                            (*folder / "data").string(), "play", (*folder / "walk.tfs").string(),
-                                            "--user", "demo", "--app-id", Lobby},
-                                           "wrong\n");
+    const auto refused =
+        RunToolboxCommand({"--headless", "--network", network.string(), "--data-dir", (*folder / "data").string(),
+                           "play", (*folder / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby},
+                          "wrong\n");
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_NE(refused.err.find("sign-in failed"), std::string::npos) << refused.err;
 }
 
 TEST_F(PlayCommandTest, OnAndroidTheToolbarOnlyWarns) {
-    const auto run = RunToolboxCommand({"--headless", "--frames", "5", "--platform", "Android", "--data-dir",
-                                        (*folder / "data").string(), "--dump-ui", "play", (*folder / "walk.tfs").string()});
+    const auto run =
+        RunToolboxCommand({"--headless", "--frames", "5", "--platform", "Android", "--data-dir",
+                           (*folder / "data").string(), "--dump-ui", "play", (*folder / "walk.tfs").string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.err.find("TFSPlaybackToolbar can only be used in editor. Please remove the tool(s) before build."),
               std::string::npos)

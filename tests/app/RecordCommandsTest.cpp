@@ -74,12 +74,14 @@ TEST_F(RecordCommandsTest, SummaryOfAFolder) {
     ResolveData(Testing::TypicalResponseFacts()).Save(folder.path());
     const auto outcome = RunToolboxCommand({"results", "summary", folder.path().string()});
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "{\"folder\":\"" + folder.path().string() +
-                               R"(","records":1,"statuses":{"Found":1},)"
-                               R"("serverResponseDuration":{"count":1,"minimum":0.5,"median":0.5,"percentile90":0.5,"maximum":0.5},)"
-                               R"("serverCalculationDuration":{"count":1,"minimum":0.125,"median":0.125,"percentile90":0.125,"maximum":0.125},)"
-                               R"("blocks":[{"blockId":"b-001","name":"Hall","count":1}],"unreadable":[]})"
-                               "\n");
+    EXPECT_EQ(
+        outcome.out,
+        "{\"folder\":\"" + folder.path().string() +
+            R"(","records":1,"statuses":{"Found":1},)"
+            R"("serverResponseDuration":{"count":1,"minimum":0.5,"median":0.5,"percentile90":0.5,"maximum":0.5},)"
+            R"("serverCalculationDuration":{"count":1,"minimum":0.125,"median":0.125,"percentile90":0.125,"maximum":0.125},)"
+            R"("blocks":[{"blockId":"b-001","name":"Hall","count":1}],"unreadable":[]})"
+            "\n");
 }
 
 TEST_F(RecordCommandsTest, ASummaryWithRecordsItCannotReadStillPrintsAndExitsOneCountingThem) {

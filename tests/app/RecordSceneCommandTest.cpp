@@ -47,13 +47,19 @@ protected:
     std::filesystem::path DayFolder() const { return Data() / "VelaStudio" / "FrameStream" / Today(); }
 
     // The steps of one recording of `seconds` under `name`, from the name panel back to it.
-    static std::string RecordSteps(const std::string& name, double seconds, const std::filesystem::path& dumpWhileRecording) {
-        return "{\"type\": \"" + name + "\", \"into\": \"Canvas/LoginPanel/TfsFilename\"}\n"
+    static std::string RecordSteps(const std::string& name, double seconds,
+                                   const std::filesystem::path& dumpWhileRecording) {
+        return "{\"type\": \"" + name +
+               "\", \"into\": \"Canvas/LoginPanel/TfsFilename\"}\n"
                "{\"click\": \"Canvas/LoginPanel/PrepareButton\"}\n"
                "{\"click\": \"TFSRecordToolbar_XRCanvasRoot/TFSRecordToolbar/StartRecord\"}\n"
                // Frame time: the live walk renders every frame, slowly under the sanitizers.
-               "{\"wait\": {\"seconds\": " + std::to_string(seconds) + "}, \"timeout\": 120}\n"
-               "{\"dump\": \"" + dumpWhileRecording.string() + "\"}\n"
+               "{\"wait\": {\"seconds\": " +
+               std::to_string(seconds) +
+               "}, \"timeout\": 120}\n"
+               "{\"dump\": \"" +
+               dumpWhileRecording.string() +
+               "\"}\n"
                "{\"click\": \"TFSRecordToolbar_XRCanvasRoot/TFSRecordToolbar/StopRecord\"}\n"
                "{\"waitText\": \"*\", \"contains\": \"录制完成\", \"timeout\": 30}\n"
                "{\"waitActive\": \"Canvas/LoginPanel\"}\n";
@@ -62,8 +68,9 @@ protected:
     Tessel::Testing::CommandOutcome Run(const std::string& steps, std::vector<std::string> extra = {}) {
         const auto file = folder.path() / "steps.jsonl";
         std::ofstream(file) << steps;
-        std::vector<std::string> arguments{"--headless", "--data-dir", Data().string(), "--scene", "FrameStreamRecordTool",
-                                           "--frame-source", "synthetic", "--ui-script", file.string()};
+        std::vector<std::string> arguments{
+            "--headless",     "--data-dir", Data().string(), "--scene",    "FrameStreamRecordTool",
+            "--frame-source", "synthetic",  "--ui-script",   file.string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunToolboxCommand(arguments);
     }
@@ -78,7 +85,8 @@ TEST_F(RecordSceneCommandTest, RecordsFiveSecondsWithLocationsUnderTheTypedNameA
                              "{\"type\": \"walk_1\", \"into\": \"Canvas/LoginPanel/TfsFilename\"}\n"
                              "{\"click\": \"Canvas/LoginPanel/PrepareButton\"}\n"
                              "{\"waitText\": \"*\", \"contains\": \"文件已存在\"}\n"
-                             "{\"dump\": \"" + again.string() + "\"}\n",
+                             "{\"dump\": \"" +
+                             again.string() + "\"}\n",
                          {"--location", "31.2304,121.4737,12"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 

@@ -42,9 +42,11 @@ std::filesystem::path SharedReferenceSet() {
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock the reference set");
     std::error_code missing;
     const auto made = std::filesystem::last_write_time(stamp, missing);
-    if (missing || made < std::filesystem::last_write_time(toolbox) || made < std::filesystem::last_write_time(script)) {
+    if (missing || made < std::filesystem::last_write_time(toolbox) ||
+        made < std::filesystem::last_write_time(script)) {
         std::filesystem::remove(stamp, missing);
-        const auto run = RunCommand("/usr/bin/env", {"VELA_TOOLBOX=" + toolbox.string(), "bash", script.string(), folder.string()});
+        const auto run =
+            RunCommand("/usr/bin/env", {"VELA_TOOLBOX=" + toolbox.string(), "bash", script.string(), folder.string()});
         if (run.exitStatus != 0) {
             ::close(lock);
             throw std::runtime_error("make-reference-set.sh failed: " + run.err);
@@ -72,7 +74,8 @@ struct ReferenceSet {
         cloud = std::make_unique<Tessel::Vela::Testing::LocalCloudProcess>(
             Tessel::Vela::Testing::LocalCloudProcess::Options{.World = set / "world"});
         network = folder / "network.json";
-        std::ofstream(network) << json{{"caFile", cloud->CaPath().string()}, {"connectTo", {cloud->ConnectTo()}}}.dump();
+        std::ofstream(network)
+            << json{{"caFile", cloud->CaPath().string()}, {"connectTo", {cloud->ConnectTo()}}}.dump();
         report = folder / "report";
     }
     ~ReferenceSet() {
@@ -81,13 +84,15 @@ struct ReferenceSet {
         std::filesystem::remove_all(folder, ignored);
     }
     std::vector<std::string> Regress(std::vector<std::string> extra) const {
-        std::vector<std::string> arguments{"regress", "--user", "demo", "--app-id", Lobby, "--network", network.string()};
+        std::vector<std::string> arguments{"regress", "--user",    "demo",          "--app-id",
+                                           Lobby,     "--network", network.string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return arguments;
     }
     const Tessel::Testing::CommandOutcome& PassingRun() {
         if (!passing) {
-            passing = RunToolboxCommand(Regress({recordings.string(), "--jobs", "4", "--report", report.string()}), Password);
+            passing =
+                RunToolboxCommand(Regress({recordings.string(), "--jobs", "4", "--report", report.string()}), Password);
         }
         return *passing;
     }
@@ -159,10 +164,10 @@ TEST_F(RegressCommandTest, TheReferenceSetPassesItsGatesWithTheWellLitRecordingU
 
 TEST_F(RegressCommandTest, ASimulatedClientFaultFailsTheRunWithExitOneNamingTheGate) {
     ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;  // the baseline
-    const auto run = RunToolboxCommand(shared->Regress({shared->recordings.string(), "--jobs", "4",
-                                                        "--simulate-client-fault", "image-turned", "--baseline",
-                                                        (shared->report / "report.json").string()}),
-                                       Password);
+    const auto run =
+        RunToolboxCommand(shared->Regress({shared->recordings.string(), "--jobs", "4", "--simulate-client-fault",
+                                           "image-turned", "--baseline", (shared->report / "report.json").string()}),
+                          Password);
     EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
     EXPECT_NE(run.err.find("regress: gate median-position failed for well-lit.tfs"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("regress: gate baseline-median-position failed for well-lit.tfs"), std::string::npos)
@@ -192,9 +197,9 @@ TEST_F(RegressCommandTest, TheShardsOfTheSetJoinIntoTheWholeRun) {
     std::size_t taken = 0;
     for (const char* shard : {"1/2", "2/2"}) {
         const std::filesystem::path folder = shared->folder / (std::string("shard-") + shard[0]);
-        const auto run = RunToolboxCommand(
-            shared->Regress({shared->recordings.string(), "--shard", shard, "--jobs", "3", "--report", folder.string()}),
-            Password);
+        const auto run = RunToolboxCommand(shared->Regress({shared->recordings.string(), "--shard", shard, "--jobs",
+                                                            "3", "--report", folder.string()}),
+                                           Password);
         ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
         const json report = ReadJson(folder / "report.json");
         EXPECT_EQ(report["shard"], shard);
@@ -220,7 +225,8 @@ TEST_F(RegressCommandTest, TheShardsOfTheSetJoinIntoTheWholeRun) {
 }
 
 TEST_F(RegressCommandTest, AWrongPasswordFailsEveryReplayWithExitOneAndIsNeverShown) {
-    const auto run = RunToolboxCommand(shared->Regress({shared->recordings.string(), "--jobs", "4"}), "not-the-password\n");
+    const auto run =
+        RunToolboxCommand(shared->Regress({shared->recordings.string(), "--jobs", "4"}), "not-the-password\n");
     EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
     EXPECT_NE(run.err.find("regress: gate replay failed for well-lit.tfs"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("sign-in failed for user demo"), std::string::npos) << run.err;
@@ -250,8 +256,8 @@ TEST_F(RegressCommandTest, TheHtmlReportDrawsItsChartsInHeadlessChromiumAndItsSc
     ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;
     const std::string page = "file://" + (shared->report / "report.html").string();
     const std::string profile = "--user-data-dir=" + (shared->folder / "chromium").string();
-    const std::vector<std::string> headless{"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                                            "--no-first-run", profile};
+    const std::vector<std::string> headless{"--headless",        "--no-sandbox",   "--disable-gpu",
+                                            "--hide-scrollbars", "--no-first-run", profile};
     auto dom = headless;
     dom.insert(dom.end(), {"--virtual-time-budget=5000", "--dump-dom", page});
     const auto drawn = RunCommand("/usr/bin/chromium", dom);

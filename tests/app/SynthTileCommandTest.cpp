@@ -27,7 +27,8 @@ TEST(SynthTileCommand, WritesTheRoomAsTheTileOfTheLocatedBlock) {
     const std::filesystem::path tile = summary["tile"].get<std::string>();
     EXPECT_EQ(tile, world / "tiles" / "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01.glb");
     const std::string bytes = Tessel::Testing::ReadWholeFile(tile);
-    const auto mesh = Tessel::MapScene::ReadGlbTile({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    const auto mesh =
+        Tessel::MapScene::ReadGlbTile({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     EXPECT_GT(mesh.triangles.size(), 100u);
     EXPECT_FALSE(std::filesystem::exists(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld() / "tiles"));
 }

@@ -26,8 +26,8 @@ protected:
     }
     std::string Path(const std::string& name) const { return (folder / name).string(); }
     void Synthesize(const std::string& stream) {
-        const auto run = RunToolboxCommand(
-            {"tfs", "synth", "--out", stream, "--seconds", "1", "--fps", "10", "--size", "64x48"});
+        const auto run =
+            RunToolboxCommand({"tfs", "synth", "--out", stream, "--seconds", "1", "--fps", "10", "--size", "64x48"});
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         const json summary = json::parse(run.out);
         EXPECT_EQ(summary["frames"], 10);

@@ -35,9 +35,8 @@ TEST(ToolboxCommand, DumpShowsTheMenuButtonsOfTheDesktop) {
 TEST(ToolboxCommand, AndroidShowsTheGlassesButtonsToo) {
     auto run = RunToolboxCommand({"--headless", "--frames", "3", "--dump-ui", "--platform", "Android"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(ActiveButtons(run.out),
-              (std::set<std::string>{"FrameStreamRecordButton", "NrealFrameStreamRecordButton",
-                                     "RokidFrameStreamRecordButton", "ValidationButton"}));
+    EXPECT_EQ(ActiveButtons(run.out), (std::set<std::string>{"FrameStreamRecordButton", "NrealFrameStreamRecordButton",
+                                                             "RokidFrameStreamRecordButton", "ValidationButton"}));
 }
 
 TEST(ToolboxCommand, OpensTheNamedScene) {
@@ -83,17 +82,30 @@ TEST(ToolboxCommand, UnusableNetworkSettingsAreRefusedWhileTheArgumentsAreRead) 
 TEST(ToolboxCommand, EveryCommandStatesItsExitRuleInItsHelp) {
     const std::vector<std::vector<std::string>> commands = {
         {},
-        {"tva", "check"},      {"tva", "format"},       {"tva", "place"},       {"cloud", "services"},
-        {"cloud", "annotations"}, {"cloud", "blocks"},  {"cloud", "download"},  {"record", "format"},
-        {"record", "text"},    {"results", "summary"},  {"tfs", "info"},        {"tfs", "frame"},
-        {"tfs", "synth"},      {"localize"},            {"play"},               {"regress"},
+        {"tva", "check"},
+        {"tva", "format"},
+        {"tva", "place"},
+        {"cloud", "services"},
+        {"cloud", "annotations"},
+        {"cloud", "blocks"},
+        {"cloud", "download"},
+        {"record", "format"},
+        {"record", "text"},
+        {"results", "summary"},
+        {"tfs", "info"},
+        {"tfs", "frame"},
+        {"tfs", "synth"},
+        {"localize"},
+        {"play"},
+        {"regress"},
     };
     for (std::vector<std::string> command : commands) {
         command.push_back("--help");
         const auto run = Tessel::Testing::RunToolboxCommand(command);
         EXPECT_EQ(run.exitStatus, 0) << command.front();
         EXPECT_NE(run.out.find("Exit status: 0 "), std::string::npos)
-            << (command.size() > 1 ? command[0] + " " + command[1] : "vela-toolbox") << " --help:\n" << run.out;
+            << (command.size() > 1 ? command[0] + " " + command[1] : "vela-toolbox") << " --help:\n"
+            << run.out;
     }
 }
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace Tessel::Vela::Toolbox::App {
 namespace {
@@ -78,7 +78,8 @@ TEST_F(TvaCommandErrors, DecoderAndEncoderErrorsGoToStandardErrorWithStatus1) {
     }
     // ...while check only decodes, so the sphere node passes there.
     const auto checked = Tessel::Testing::RunToolboxCommand(
-        {"tva", "check", Write("doc.json", R"({"version":"0.5","annotations":[{"type":"node","geometry":"sphere"}]})")});
+        {"tva", "check",
+         Write("doc.json", R"({"version":"0.5","annotations":[{"type":"node","geometry":"sphere"}]})")});
     EXPECT_EQ(checked.exitStatus, 0) << checked.err;
 }
 

@@ -84,8 +84,9 @@ TEST(LoaderPlaceCommand, RefusesBadInput) {
     PlacedDocument notJson("{not json");
     EXPECT_EQ(Testing::RunToolboxCommand({"tva", "place", notJson.path.string()}).exitStatus, 1);
     PlacedDocument document(WorldDocument);
-    EXPECT_EQ(Testing::RunToolboxCommand({"tva", "place", document.path.string(), "--root-location", "31,121"}).exitStatus,
-              2);
+    EXPECT_EQ(
+        Testing::RunToolboxCommand({"tva", "place", document.path.string(), "--root-location", "31,121"}).exitStatus,
+        2);
     EXPECT_EQ(Testing::RunToolboxCommand({"tva", "place", "/nonexistent/document.json"}).exitStatus, 1);
 }
 

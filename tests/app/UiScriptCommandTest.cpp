@@ -31,7 +31,8 @@ TEST_F(UiScriptCommand, StepsRunInOrderAndTheRunEndsWithTheScript) {
         "{\"dump\": true}\n"
         "{\"click\": \"Canvas/Buttons/ValidationButton\"}\n"
         "{\"waitScene\": \"ValidationTool\"}\n");
-    auto run = RunToolboxCommand({"--headless", "--data-dir", folder.path().string(), "--ui-script", script, "--dump-ui"});
+    auto run =
+        RunToolboxCommand({"--headless", "--data-dir", folder.path().string(), "--ui-script", script, "--dump-ui"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     // One dump from the step, one at exit.
     const auto newline = run.out.find('\n');
@@ -47,11 +48,16 @@ TEST_F(UiScriptCommand, FailuresNameTheFileTheLineAndTheStep) {
         std::vector<std::string> extra;
         std::string message;
     } cases[] = {
-        {"{\"wait\": {\"frames\": 1}}\n{\"waitActive\": \"Canvas/Nowhere\", \"timeout\": 0.2}\n", {},
+        {"{\"wait\": {\"frames\": 1}}\n{\"waitActive\": \"Canvas/Nowhere\", \"timeout\": 0.2}\n",
+         {},
          ":2: wait until Canvas/Nowhere is active: timed out after 0.2 s"},
-        {"{\"click\": \"Canvas/Title\"}\n", {}, ":1: click Canvas/Title: neither the object nor one it lies on has a Button or Toggle"},
+        {"{\"click\": \"Canvas/Title\"}\n",
+         {},
+         ":1: click Canvas/Title: neither the object nor one it lies on has a Button or Toggle"},
         {"{\"screenshot\": \"x.png\"}\n", {}, ":1: screenshot x.png: screenshots need the window"},
-        {"{\"wait\": {\"frames\": 50}}\n", {"--frames", "5"}, ":1: wait 50 frames: the run ended before the step was done"},
+        {"{\"wait\": {\"frames\": 50}}\n",
+         {"--frames", "5"},
+         ":1: wait 50 frames: the run ended before the step was done"},
         {"{\"click\": }\n", {}, "steps.jsonl:1: "},
     };
     for (const auto& c : cases) {

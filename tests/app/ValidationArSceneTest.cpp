@@ -17,8 +17,8 @@
 #include "support/LocalCloudProcess.h"
 #include "support/RecordFixtures.h"
 
-#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -84,8 +84,9 @@ protected:
         sets[0]["document"] = "documents/room-v05.json";
         std::ofstream(world / "annotations.json") << sets.dump(2);
         // The walk's block gets the tag map of the walk's walls.
-        const auto synth = RunToolboxCommand({"tfs", "synth", "--out", (*folder / "tags.tfs").string(), "--seconds", "0.2",
-                                              "--fps", "5", "--size", "64x48", "--world", world.string(), "--app-id", Lobby});
+        const auto synth =
+            RunToolboxCommand({"tfs", "synth", "--out", (*folder / "tags.tfs").string(), "--seconds", "0.2", "--fps",
+                               "5", "--size", "64x48", "--world", world.string(), "--app-id", Lobby});
         ASSERT_EQ(synth.exitStatus, 0) << synth.err;
         std::ofstream(*folder / "faults.json")
             << R"({"kind": "latency", "host": "download.vela.example", "pathPrefix": "/arannotations/", "latencyMs": 1500})";
@@ -100,10 +101,10 @@ protected:
         steps.replace(steps.find("DUMP"), 4, (*folder / "dump.json").string());
         std::ofstream(*folder / "steps.jsonl") << steps;
         ::setenv("VELA_PASSWORD", "vela-demo", 1);
-        run = new Tessel::Testing::CommandOutcome(RunToolboxCommand(
-            {"--headless", "--frame-source", "synthetic", "--network", network.string(), "--data-dir",
-             (*folder / "data").string(), "--ui-script", (*folder / "steps.jsonl").string()},
-            {}, std::chrono::seconds(120)));
+        run = new Tessel::Testing::CommandOutcome(
+            RunToolboxCommand({"--headless", "--frame-source", "synthetic", "--network", network.string(), "--data-dir",
+                               (*folder / "data").string(), "--ui-script", (*folder / "steps.jsonl").string()},
+                              {}, std::chrono::seconds(120)));
         ::unsetenv("VELA_PASSWORD");
     }
     static void TearDownTestSuite() {
@@ -216,7 +217,8 @@ TEST_F(ValidationArSceneTest, EverySavedAnswerIsARecordThatReadsBackBesideThePic
         SCOPED_TRACE(file.string());
         std::ifstream in(file);
         const std::string text{std::istreambuf_iterator<char>(in), {}};
-        const auto record = Tessel::Vela::Validation::Data::FromRecordJson<Tessel::Vela::Validation::Data::ResolveData>(text);
+        const auto record =
+            Tessel::Vela::Validation::Data::FromRecordJson<Tessel::Vela::Validation::Data::ResolveData>(text);
         ASSERT_TRUE(record.frameInput.has_value());
         ASSERT_TRUE(record.response.has_value());
         found += record.response->status == Tessel::AR::VelaTrackerLocalizationStatus::Found ? 1 : 0;

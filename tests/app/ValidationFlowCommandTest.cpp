@@ -129,12 +129,13 @@ TEST_F(ValidationFlowCommandTest, ThePasswordIsRememberedOnlyByTheSecretServiceA
     EXPECT_EQ(FinalDump(first)["session"]["signedIn"], true);
 
     // The next start fills both fields and signs in with Return alone.
-    const auto second = Run(Script("again.jsonl", std::string(RememberedSteps) +
-                                                      "{\"waitText\": \"Canvas/ValidationTool/LoginView/Password\", "
-                                                      "\"equals\": \"*********\"}\n"
-                                                      "{\"key\": \"Return\"}\n"
-                                                      "{\"waitActive\": \"Canvas/ValidationTool/AnnotationSelectionView\", "
-                                                      "\"timeout\": 20}\n"));
+    const auto second =
+        Run(Script("again.jsonl", std::string(RememberedSteps) +
+                                      "{\"waitText\": \"Canvas/ValidationTool/LoginView/Password\", "
+                                      "\"equals\": \"*********\"}\n"
+                                      "{\"key\": \"Return\"}\n"
+                                      "{\"waitActive\": \"Canvas/ValidationTool/AnnotationSelectionView\", "
+                                      "\"timeout\": 20}\n"));
     ASSERT_EQ(second.exitStatus, 0) << second.err;
     EXPECT_EQ(FinalDump(second)["session"]["signedIn"], true);
     EXPECT_EQ(NewRequests("/user/login").size(), 2u);

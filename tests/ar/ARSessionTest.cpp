@@ -15,9 +15,9 @@
 namespace Tessel::AR {
 namespace {
 
+using ::testing::ElementsAre;
 using Testing::MakeFrame;
 using Testing::RecordingFilter;
-using ::testing::ElementsAre;
 
 class ARSessionTest : public Testing::SessionTest {};
 
@@ -82,28 +82,28 @@ TEST_P(PickerTest, PicksTheFirstAvailableActiveChildInChildOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, PickerTest,
-    ::testing::Values(
-        PickCase{"FirstOfTwo", {{"A", true, true}, {"B", true, true}}, {}, "A"},
-        PickCase{"SkipsUnavailable", {{"A", false, true}, {"B", true, true}}, {}, "B"},
-        PickCase{"SkipsInactive", {{"A", true, false}, {"B", true, true}}, {}, "B"},
-        PickCase{"ReorderedBeforeStart",
-                 {{"A", true, true}, {"B", true, true}},
-                 [](Engine::GameObject& root) { root.FindChild("B", true)->transform()->SetAsFirstSibling(); },
-                 "B"},
-        PickCase{"DeactivatedBeforeStart",
-                 {{"A", true, true}, {"B", true, true}, {"C", true, true}},
-                 [](Engine::GameObject& root) {
-                     root.FindChild("A", true)->SetActive(false);
-                     root.FindChild("C", true)->transform()->SetSiblingIndex(1);
-                 },
-                 "C"},
-        PickCase{"NestedChildComesInDepthFirstOrder",
-                 {{"A", false, true}, {"B", true, true}},
-                 [](Engine::GameObject& root) {
-                     Engine::GameObject* group = root.FindChild("A", true);
-                     Engine::GameObject::Create("Inner", group)->AddComponent<ManualFrameSource>();
-                 },
-                 "Inner"}),
+    ::testing::Values(PickCase{"FirstOfTwo", {{"A", true, true}, {"B", true, true}}, {}, "A"},
+                      PickCase{"SkipsUnavailable", {{"A", false, true}, {"B", true, true}}, {}, "B"},
+                      PickCase{"SkipsInactive", {{"A", true, false}, {"B", true, true}}, {}, "B"},
+                      PickCase{
+                          "ReorderedBeforeStart",
+                          {{"A", true, true}, {"B", true, true}},
+                          [](Engine::GameObject& root) { root.FindChild("B", true)->transform()->SetAsFirstSibling(); },
+                          "B"},
+                      PickCase{"DeactivatedBeforeStart",
+                               {{"A", true, true}, {"B", true, true}, {"C", true, true}},
+                               [](Engine::GameObject& root) {
+                                   root.FindChild("A", true)->SetActive(false);
+                                   root.FindChild("C", true)->transform()->SetSiblingIndex(1);
+                               },
+                               "C"},
+                      PickCase{"NestedChildComesInDepthFirstOrder",
+                               {{"A", false, true}, {"B", true, true}},
+                               [](Engine::GameObject& root) {
+                                   Engine::GameObject* group = root.FindChild("A", true);
+                                   Engine::GameObject::Create("Inner", group)->AddComponent<ManualFrameSource>();
+                               },
+                               "Inner"}),
     [](const ::testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ARSessionTest, ThePlayerIsTheSourceOnlyWhenThePlayerSelectionPicksIt) {

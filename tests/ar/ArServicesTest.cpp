@@ -78,7 +78,9 @@ TEST_F(ArServicesTest, TheDeviceAccelerometerIsAvailableOnlyWithAProviderAndRead
     EXPECT_FALSE(none.openWithSamplingPeriod(100));
     EXPECT_TRUE(none.getCurrentResult().OnNone());
 
-    Accelerometer::SetDeviceProvider([] { return Tessel::Optional<AccelerometerResult>(AccelerometerResult{0, -1, 0, 2.5}); });
+    Accelerometer::SetDeviceProvider([] {
+        return Tessel::Optional<AccelerometerResult>(AccelerometerResult{0, -1, 0, 2.5});
+    });
     Accelerometer device;
     EXPECT_TRUE(device.isAvailable());
     EXPECT_TRUE(device.getCurrentResult().OnNone());  // not opened yet

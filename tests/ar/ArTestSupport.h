@@ -43,7 +43,8 @@ inline std::vector<std::uint8_t> GradientRgb(int width, int height, int seed) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+            std::uint8_t* p =
+                &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
             p[0] = static_cast<std::uint8_t>((x * 255) / std::max(1, width - 1));
             p[1] = static_cast<std::uint8_t>((y * 255) / std::max(1, height - 1));
             p[2] = static_cast<std::uint8_t>((seed * 37) % 256);
@@ -60,8 +61,8 @@ inline Tfs::FrameRecord SampleFrame(int i, int width = 32, int height = 24) {
     frame.trackingStatus = static_cast<MotionTrackingStatus>(i % 3);
     frame.cameraPose.position = {0.1f * static_cast<float>(i), 1.5f, -0.25f * static_cast<float>(i)};
     frame.cameraPose.rotation = glm::normalize(glm::quat(1.0f, 0.01f * static_cast<float>(i), 0.2f, -0.05f));
-    frame.intrinsics = {width, height, 500.5f + static_cast<float>(i), 501.25f, 16.125f, 11.875f,
-                        Tfs::CameraDeviceType::Back, static_cast<std::int16_t>(90)};
+    frame.intrinsics = {width,   height,  500.5f + static_cast<float>(i), 501.25f,
+                        16.125f, 11.875f, Tfs::CameraDeviceType::Back,    static_cast<std::int16_t>(90)};
     frame.imageWidth = width;
     frame.imageHeight = height;
     frame.imageBytes = std::make_shared<const std::vector<std::uint8_t>>(

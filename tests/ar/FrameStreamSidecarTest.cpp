@@ -37,11 +37,13 @@ TEST(FrameStreamSidecarTest, ReadsPlatformDeviceAndEveryEntryWithItsOptionalRead
 }
 
 TEST(FrameStreamSidecarTest, AnEmptyRecordAndNullMembersGiveNothing) {
-    const auto empty = FrameStreamSidecar::Parse(R"({"application":{"platform":"LinuxEditor"},"device":null,"deviceInput":[]})");
+    const auto empty =
+        FrameStreamSidecar::Parse(R"({"application":{"platform":"LinuxEditor"},"device":null,"deviceInput":[]})");
     EXPECT_EQ(empty.platform, Tessel::Optional<std::string>(std::string("LinuxEditor")));
     EXPECT_TRUE(empty.vioDevice.OnNone());
     EXPECT_TRUE(empty.entries.empty());
-    const auto nulls = FrameStreamSidecar::Parse(R"({"deviceInput":[{"frameTimestamp":1,"location":null,"accelerometer":null}]})");
+    const auto nulls =
+        FrameStreamSidecar::Parse(R"({"deviceInput":[{"frameTimestamp":1,"location":null,"accelerometer":null}]})");
     ASSERT_EQ(nulls.entries.size(), 1u);
     EXPECT_TRUE(nulls.entries[0].location.OnNone());
 }
@@ -94,7 +96,8 @@ TEST(FrameStreamSidecarTest, AMissingFileIsAFileNotFoundErrorAndThePathIsTheStre
     } catch (const std::filesystem::filesystem_error& e) {
         EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
     }
-    Engine::WriteFileAtomically(FrameStreamSidecar::PathFor(stream), std::string_view("{\"deviceInput\":[{\"frameTimestamp\":"));
+    Engine::WriteFileAtomically(FrameStreamSidecar::PathFor(stream),
+                                std::string_view("{\"deviceInput\":[{\"frameTimestamp\":"));
     EXPECT_THROW(FrameStreamSidecar::Load(FrameStreamSidecar::PathFor(stream)), SidecarError);
 }
 

@@ -14,8 +14,9 @@ namespace {
 class MisuseRecorder {
 public:
     MisuseRecorder() {
-        previous = HandleDiagnostics::SetMisuseHandler(
-            [this](HandleKind kind, std::string_view problem) { reports.push_back(std::string(ToString(kind)) + ": " + std::string(problem)); });
+        previous = HandleDiagnostics::SetMisuseHandler([this](HandleKind kind, std::string_view problem) {
+            reports.push_back(std::string(ToString(kind)) + ": " + std::string(problem));
+        });
     }
     ~MisuseRecorder() { HandleDiagnostics::SetMisuseHandler(previous); }
     std::vector<std::string> reports;
@@ -111,7 +112,7 @@ TEST(HandleTest, ImageOrientationFollowsTheSensorAndTheScreen) {
         int screen;
         int expected;
     } cases[] = {
-        {CameraDeviceType::Back, 90, 0, 90},   {CameraDeviceType::Back, 90, 90, 0},
+        {CameraDeviceType::Back, 90, 0, 90},    {CameraDeviceType::Back, 90, 90, 0},
         {CameraDeviceType::Back, 90, 270, 180}, {CameraDeviceType::Back, 0, 0, 0},
         {CameraDeviceType::Front, 270, 0, 270}, {CameraDeviceType::Front, 270, 90, 0},
     };

@@ -49,7 +49,8 @@ TEST(YuyvToRgbTest, ConvertsLimitedRangeBt601PairsToRgb) {
     std::vector<std::uint8_t> rgb;
     YuyvToRgb(yuyv, 4, 1, rgb);
     ASSERT_EQ(rgb.size(), 12u);
-    EXPECT_EQ((std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + 6)), (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 0}));
+    EXPECT_EQ((std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + 6)),
+              (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 0}));
     EXPECT_GE(rgb[6], 250);  // red
     EXPECT_LE(rgb[7], 5);
     EXPECT_LE(rgb[8], 5);

@@ -8,8 +8,8 @@
 #include "ar/FrameRecorder.h"
 #include "ar/FrameStreamSidecar.h"
 #include "ar/tfs/TfsReader.h"
-#include "engine/AtomicFile.h"
 #include "engine/Application.h"
+#include "engine/AtomicFile.h"
 #include "engine/Time.h"
 #include "framestream/FrameData.h"
 
@@ -246,7 +246,8 @@ TEST_F(RecordPlaybackTest, WithItsSidecarPlaybackReplaysTheRecordedReadingsPerFr
     for (int i = 0; i < 4; ++i) {
         SensorReadings entry;
         entry.frameTimestamp = MakeFrame(i)->timestamp;
-        if (i != 2) entry.accelerometer = AccelerometerResult{0.1f * static_cast<float>(i), -1.0f, 0.0f, entry.frameTimestamp};
+        if (i != 2)
+            entry.accelerometer = AccelerometerResult{0.1f * static_cast<float>(i), -1.0f, 0.0f, entry.frameTimestamp};
         if (i == 1) entry.location = LocationResult{31.0, 121.0, 5.0, 3.0, 4.0, true, true, true};
         entries.push_back(entry);
         sidecar.Add(Data::DeviceInput(entry.frameTimestamp, entry.accelerometer, entry.location));
@@ -271,9 +272,8 @@ TEST_F(RecordPlaybackTest, WithItsSidecarPlaybackReplaysTheRecordedReadingsPerFr
 
     Accelerometer* accelerometer = player->ReplayAccelerometer();
     std::vector<Tessel::Optional<AccelerometerResult>> replayed;
-    player->session()->FrameChange.Add([&](const OutputFrame&, const glm::quat&) {
-        replayed.push_back(accelerometer->getCurrentResult());
-    });
+    player->session()->FrameChange.Add(
+        [&](const OutputFrame&, const glm::quat&) { replayed.push_back(accelerometer->getCurrentResult()); });
     ASSERT_TRUE(player->Play());
     Engine::FrameLoop::Run(20);
     ASSERT_EQ(filter->readings.size(), 4u);

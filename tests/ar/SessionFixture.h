@@ -30,8 +30,8 @@ inline std::shared_ptr<const InputFrameData> MakeFrame(int i, bool image = true,
     frame->trackingStatus = i == 0 ? MotionTrackingStatus::Limited : MotionTrackingStatus::Tracking;
     frame->cameraPose.position = {0.5f * static_cast<float>(i), 1.5f, 2.0f};
     frame->cameraPose.rotation = glm::normalize(glm::quat(0.9f, 0.0f, 0.1f * static_cast<float>(i), 0.0f));
-    frame->cameraParameters = {{width, height}, {400.0f + static_cast<float>(i), 401.0f}, {16.5f, 12.25f},
-                               CameraDeviceType::Back, 90};
+    frame->cameraParameters = {
+        {width, height}, {400.0f + static_cast<float>(i), 401.0f}, {16.5f, 12.25f}, CameraDeviceType::Back, 90};
     if (image) frame->image = ImageBuffer::FromRgb(width, height, GradientRgb(width, height, i));
     return frame;
 }
@@ -80,8 +80,7 @@ protected:
         return session;
     }
 
-    template <typename T>
-    T* AddChild(const std::string& name) {
+    template <typename T> T* AddChild(const std::string& name) {
         Engine::GameObject* child = Engine::GameObject::Create(name, sessionObject);
         return child->AddComponent<T>();
     }

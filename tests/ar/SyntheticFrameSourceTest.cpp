@@ -39,7 +39,8 @@ TEST_F(SyntheticFrameSourceTest, FramesFollowTheTimestampGridAndSkipWhatTheLoopM
 }
 
 TEST_F(SyntheticFrameSourceTest, AFrameIsTheRecordingsPoseAndPictureOfItsMoment) {
-    Synth::SyntheticFrameSource& walk = *Engine::GameObject::Create("Walk")->AddComponent<Synth::SyntheticFrameSource>();
+    Synth::SyntheticFrameSource& walk =
+        *Engine::GameObject::Create("Walk")->AddComponent<Synth::SyntheticFrameSource>();
     walk.Options.width = 40;
     walk.Options.height = 30;
     walk.Options.framesPerSecond = 20;

@@ -8,8 +8,8 @@
 
 #include <apriltag/apriltag.h>
 #include <apriltag/tag36h11.h>
-#include <cstdlib>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 namespace Tessel::AR::Synth {
 namespace {
@@ -105,7 +105,8 @@ TEST(SyntheticRecordingTest, APointProjectsToThePixelThatSeesIt) {
     const auto rgb = room.Render(pose, camera, 2);
     const float depth = room.halfDepth;
     const glm::vec3 point(1.0f, 0.5f, depth);
-    const int column = static_cast<int>(std::lround(camera.principalPoint.x + camera.focalLength.x * point.x / point.z));
+    const int column =
+        static_cast<int>(std::lround(camera.principalPoint.x + camera.focalLength.x * point.x / point.z));
     const int row = static_cast<int>(std::lround(camera.principalPoint.y - camera.focalLength.y * point.y / point.z));
     const std::size_t at = (static_cast<std::size_t>(row) * 200 + static_cast<std::size_t>(column)) * 3;
     const glm::vec3 ray = glm::vec3((static_cast<float>(column) - camera.principalPoint.x) / camera.focalLength.x,
@@ -132,7 +133,8 @@ TEST(SyntheticRecordingTest, TrackingDriftsWithTheDistanceWalkedWithinItsRates) 
     double walked = 0;
     float largest = 0;
     for (std::size_t i = 1; i < reader.frameCount(); ++i) {
-        walked += glm::length(reader.ReadGroundTruth(i)->mapPose.position - reader.ReadGroundTruth(i - 1)->mapPose.position);
+        walked +=
+            glm::length(reader.ReadGroundTruth(i)->mapPose.position - reader.ReadGroundTruth(i - 1)->mapPose.position);
         const auto truth = reader.ReadGroundTruth(i);
         // What tracking reports, against where an undrifted tracking would put the camera.
         const Pose drift = truth->trackingPose * (start.Inverse() * truth->mapPose).Inverse();
@@ -156,7 +158,8 @@ TEST(SyntheticRecordingTest, TagsAreDrawnCellForCellAsTheirFamilyDrawsThem) {
         ASSERT_EQ(reference->width, TagCells);
         for (int row = 0; row < TagCells; ++row)
             for (int column = 0; column < TagCells; ++column)
-                EXPECT_EQ(cells[row][column], reference->buf[row * reference->stride + column] > 127) << row << "," << column;
+                EXPECT_EQ(cells[row][column], reference->buf[row * reference->stride + column] > 127)
+                    << row << "," << column;
         FreeTagImage(reference);
         tag36h11_destroy(family);
     }
@@ -170,7 +173,8 @@ TEST(SyntheticRecordingTest, TagsHangOnTheWallsFacingInwardsAndALayoutThatDoesNo
     for (const SyntheticTag& tag : tags) {
         SCOPED_TRACE(tag.id);
         const glm::vec3 p = tag.poseInMap.position;
-        const bool onWall = std::abs(std::abs(p.x) - room.halfWidth) < 1e-5f || std::abs(std::abs(p.z) - room.halfDepth) < 1e-5f;
+        const bool onWall =
+            std::abs(std::abs(p.x) - room.halfWidth) < 1e-5f || std::abs(std::abs(p.z) - room.halfDepth) < 1e-5f;
         EXPECT_TRUE(onWall);
         // Looking along the tag's +z from the room's middle goes towards the wall.
         const glm::vec3 into = tag.poseInMap.rotation * glm::vec3(0.0f, 0.0f, 1.0f);

@@ -154,23 +154,36 @@ TEST_P(TfsRecoveryTest, ACutFilePlaysUpToItsLastWholeFrame) {
     EXPECT_TRUE(reader.recovered());
     EXPECT_FALSE(reader.recoveryReason().empty());
     ASSERT_EQ(reader.frameCount(), GetParam().framesKept) << reader.recoveryReason();
-    for (std::size_t i = 0; i < reader.frameCount(); ++i) ExpectSameFrame(reader.ReadFrame(i), SampleFrame(static_cast<int>(i)));
+    for (std::size_t i = 0; i < reader.frameCount(); ++i)
+        ExpectSameFrame(reader.ReadFrame(i), SampleFrame(static_cast<int>(i)));
     EXPECT_TRUE(reader.groundTruthHeader().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, TfsRecoveryTest,
-    ::testing::Values(
-        CutCase{"InsideTheTail", [](const TfsReader&, std::size_t size) { return size - 3; }, 6},
-        CutCase{"InsideTheIndex", [](const TfsReader&, std::size_t size) { return size - TailChunkSize - 10; }, 6},
-        CutCase{"InsideTheLastFrame",
-                [](const TfsReader& whole, std::size_t) { return static_cast<std::size_t>(whole.index()[5].frameOffset + 40); }, 5},
-        CutCase{"RightAfterAWholeFrameAndItsGroundTruth",
-                [](const TfsReader& whole, std::size_t) { return static_cast<std::size_t>(whole.index()[4].frameOffset); }, 4},
-        CutCase{"InsideAChunkHeader",
-                [](const TfsReader& whole, std::size_t) { return static_cast<std::size_t>(whole.index()[2].frameOffset + 5); }, 2},
-        CutCase{"BeforeTheFirstFrame",
-                [](const TfsReader& whole, std::size_t) { return static_cast<std::size_t>(whole.index()[0].frameOffset); }, 0}),
+    ::testing::Values(CutCase{"InsideTheTail", [](const TfsReader&, std::size_t size) { return size - 3; }, 6},
+                      CutCase{"InsideTheIndex",
+                              [](const TfsReader&, std::size_t size) { return size - TailChunkSize - 10; }, 6},
+                      CutCase{"InsideTheLastFrame",
+                              [](const TfsReader& whole, std::size_t) {
+                                  return static_cast<std::size_t>(whole.index()[5].frameOffset + 40);
+                              },
+                              5},
+                      CutCase{"RightAfterAWholeFrameAndItsGroundTruth",
+                              [](const TfsReader& whole, std::size_t) {
+                                  return static_cast<std::size_t>(whole.index()[4].frameOffset);
+                              },
+                              4},
+                      CutCase{"InsideAChunkHeader",
+                              [](const TfsReader& whole, std::size_t) {
+                                  return static_cast<std::size_t>(whole.index()[2].frameOffset + 5);
+                              },
+                              2},
+                      CutCase{"BeforeTheFirstFrame",
+                              [](const TfsReader& whole, std::size_t) {
+                                  return static_cast<std::size_t>(whole.index()[0].frameOffset);
+                              },
+                              0}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 TEST(TfsFileTest, AWriterThatNeverClosedLeavesAReadableFile) {
@@ -253,7 +266,8 @@ TEST(TfsFileTest, ReplacingAStreamKeepsTheOldOneUntilTheNewOneIsClosed) {
         writer.Close();
     }
     EXPECT_EQ(TfsReader(path).frameCount(), 5u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(TfsFileTest, AFrameChunkWithAWrongFieldIsRejectedWithItsName) {
@@ -306,12 +320,14 @@ TEST(TfsFileTest, AFrameWithMalformedValuesIsNeitherWrittenNorDecodedNorRecovere
     struct Case {
         const char* name;
         void (*spoil)(FrameRecord&);
-        std::size_t at;  // which of five frames
+        std::size_t at;             // which of five frames
         bool damagesIndex = false;  // an index listing it is no index
     };
     const Case cases[] = {
-        {"an infinite timestamp on the last frame", [](FrameRecord& f) { f.timestamp = std::numeric_limits<double>::infinity(); }, 4, true},
-        {"an infinite timestamp in the middle", [](FrameRecord& f) { f.timestamp = std::numeric_limits<double>::infinity(); }, 2, true},
+        {"an infinite timestamp on the last frame",
+         [](FrameRecord& f) { f.timestamp = std::numeric_limits<double>::infinity(); }, 4, true},
+        {"an infinite timestamp in the middle",
+         [](FrameRecord& f) { f.timestamp = std::numeric_limits<double>::infinity(); }, 2, true},
         // Finite, but a replay in real time would take two days.
         {"a last frame two days after the first", [](FrameRecord& f) { f.timestamp += 2 * 86400.0; }, 4, true},
         {"a focal length that is not a number",
@@ -375,7 +391,7 @@ TEST(TfsFileTest, ARecordingThatAKilledWriterLeftAsATemporaryGoesWhenTheNextWrit
     };
     const Leftover leftovers[] = {
         {".walk.tfs.0badcafe.recording", true, true},
-        {".other.tfs.12345678.recording", true, true},  // any recording's, in the same folder
+        {".other.tfs.12345678.recording", true, true},   // any recording's, in the same folder
         {".walk.tfs.87654321.recording", false, false},  // recent: its writer may be starting
         {"walk.tfs.recording", true, false},             // not a temporary
     };

@@ -71,10 +71,10 @@ TEST(TrackerExchange, TextFieldsCarryEverythingInWireOrder) {
     const auto text = LocalizationExchange::TextFields(SampleFields(), "1734931200123");
     std::vector<std::string> names;
     for (const auto& [name, value] : text) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"apiKey", "appId", "frameTimestamp", "imageWidth", "imageHeight",
-                                               "focalLength", "principalPoint", "imageRotation", "trackingStatus",
-                                               "cameraPose", "message", "allowNonTfsRemote", "accelerometer",
-                                               "location", "imageDigest", "timestamp"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"apiKey", "appId", "frameTimestamp", "imageWidth", "imageHeight", "focalLength",
+                                        "principalPoint", "imageRotation", "trackingStatus", "cameraPose", "message",
+                                        "allowNonTfsRemote", "accelerometer", "location", "imageDigest", "timestamp"}));
     const std::map<std::string, std::string> byName(text.begin(), text.end());
     EXPECT_EQ(byName.at("frameTimestamp"), "100.03333333333333");
     EXPECT_EQ(byName.at("focalLength"), "554.25,554.5");
@@ -122,8 +122,10 @@ TEST(TrackerExchange, FormIsSignedAndEndsWithTheImageAndTheEmptyPart) {
     std::string signature;
     for (const auto& part : parts) {
         if (!part.fileName.empty()) continue;
-        if (part.name == "signature") signature = part.content;
-        else signedFields.emplace_back(part.name, part.content);
+        if (part.name == "signature")
+            signature = part.content;
+        else
+            signedFields.emplace_back(part.name, part.content);
     }
     EXPECT_EQ(signature, LocalizationExchange::Signature(signedFields, "the-secret"));
     EXPECT_EQ(body.find("the-secret"), std::string::npos);
@@ -147,10 +149,10 @@ TEST(TrackerExchange, FoundAnswerGivesBlocksTimingAndExtraInformation) {
 }
 
 TEST(TrackerExchange, EveryStatusNameOfTheServiceIsRead) {
-    for (const auto status : {VelaTrackerLocalizationStatus::NotFound, VelaTrackerLocalizationStatus::RequestTimeout,
-                              VelaTrackerLocalizationStatus::RequestIntervalTooLow,
-                              VelaTrackerLocalizationStatus::QpsLimitExceeded, VelaTrackerLocalizationStatus::WakingUp,
-                              VelaTrackerLocalizationStatus::UnknownError}) {
+    for (const auto status :
+         {VelaTrackerLocalizationStatus::NotFound, VelaTrackerLocalizationStatus::RequestTimeout,
+          VelaTrackerLocalizationStatus::RequestIntervalTooLow, VelaTrackerLocalizationStatus::QpsLimitExceeded,
+          VelaTrackerLocalizationStatus::WakingUp, VelaTrackerLocalizationStatus::UnknownError}) {
         const std::string name(NameOf(status));
         SCOPED_TRACE(name);
         const auto answer =
@@ -180,7 +182,8 @@ TEST(TrackerExchange, BadAnswersBecomeUnknownErrorsThatSayWhy) {
         {200, R"({"status":"Found","blocks":[]})", "Found answer without blocks"},
         {200, R"({"status":"Found","blocks":[{"blockId":"b","name":"n","pose":[1,2,3]}]})",
          "answer with a block pose that is not 16 finite numbers"},
-        {200, R"({"status":"Found","blocks":[{"name":"n","pose":[]}]})", "answer with a block without blockId, name or pose"},
+        {200, R"({"status":"Found","blocks":[{"name":"n","pose":[]}]})",
+         "answer with a block without blockId, name or pose"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

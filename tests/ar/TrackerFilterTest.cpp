@@ -7,8 +7,8 @@
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/LocationManager.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace Tessel::AR {
 namespace {
@@ -54,7 +54,8 @@ protected:
             frame.Release();
             raws.push_back(std::move(copy));
         });
-        tracker->LocalizationUpdate.Add([this](const VelaTrackerLocalizationUpdate& update) { updates.push_back(update); });
+        tracker->LocalizationUpdate.Add(
+            [this](const VelaTrackerLocalizationUpdate& update) { updates.push_back(update); });
     }
     std::vector<RawCopy> raws;
     std::vector<VelaTrackerLocalizationUpdate> updates;
@@ -81,7 +82,8 @@ TEST_F(TrackerFilterTest, SendsFramesWithItsSettingsAndNeverTheSecret) {
     EXPECT_EQ(sent.text.at("trackingStatus"), "Tracking");
     EXPECT_EQ(sent.body.find("secret-do-not-send"), std::string::npos);
     // The image is the frame's picture as JPEG.
-    const auto image = std::find_if(sent.parts.begin(), sent.parts.end(), [](const auto& p) { return p.name == "image"; });
+    const auto image =
+        std::find_if(sent.parts.begin(), sent.parts.end(), [](const auto& p) { return p.name == "image"; });
     ASSERT_NE(image, sent.parts.end());
     EXPECT_EQ(image->content.substr(0, 2), "\xFF\xD8");
 }
@@ -223,14 +225,31 @@ TEST_F(TrackerFilterTest, EveryStatusReachesTheRawEventWithItsFields) {
     const std::vector<AnswerCase> cases = {
         {"found", 200, FoundAnswer(BlockId, AnsweredPose()), Status::Found, none,
          Tessel::Optional<double>::CreateSome(0.02), R"({"rotate":90,"locTotal":20})"},
-        {"not found", 200, R"({"status":"NotFound","blocks":[],"calculationDuration":0.01,"extraInfo":"{\"rotate\":90}"})",
+        {"not found", 200,
+         R"({"status":"NotFound","blocks":[],"calculationDuration":0.01,"extraInfo":"{\"rotate\":90}"})",
          Status::NotFound, none, Tessel::Optional<double>::CreateSome(0.01), R"({"rotate":90})"},
-        {"interval", 200, R"({"status":"RequestIntervalTooLow","blocks":[],"errorMessage":"slow down","extraInfo":""})",
-         Status::RequestIntervalTooLow, text("slow down"), {}, ""},
-        {"qps", 200, R"({"status":"QpsLimitExceeded","blocks":[],"extraInfo":""})", Status::QpsLimitExceeded, none, {}, ""},
+        {"interval",
+         200,
+         R"({"status":"RequestIntervalTooLow","blocks":[],"errorMessage":"slow down","extraInfo":""})",
+         Status::RequestIntervalTooLow,
+         text("slow down"),
+         {},
+         ""},
+        {"qps",
+         200,
+         R"({"status":"QpsLimitExceeded","blocks":[],"extraInfo":""})",
+         Status::QpsLimitExceeded,
+         none,
+         {},
+         ""},
         {"waking", 200, R"({"status":"WakingUp","blocks":[],"extraInfo":""})", Status::WakingUp, none, {}, ""},
-        {"refused", 401, R"({"status":"UnknownError","errorMessage":"InvalidSignature","blocks":[],"extraInfo":""})",
-         Status::UnknownError, text("InvalidSignature"), {}, ""},
+        {"refused",
+         401,
+         R"({"status":"UnknownError","errorMessage":"InvalidSignature","blocks":[],"extraInfo":""})",
+         Status::UnknownError,
+         text("InvalidSignature"),
+         {},
+         ""},
         {"broken", 500, "oops", Status::UnknownError, text("HTTP 500"), {}, ""},
     };
     MakeTrackerSession();
@@ -278,7 +297,7 @@ TEST_F(TrackerFilterTest, ConnectionFailureIsAnUnknownErrorWithoutResponseTime) 
 
 TEST_F(TrackerFilterTest, ResetTrackerDropsThePendingAnswerAndPlacesTheNextAtOnce) {
     MakeTrackerSession();
-    SubscribeAll();  // stabilization stays on
+    SubscribeAll();           // stabilization stays on
     tracker->ResetTracker();  // before the session assembled it: nothing to forget
     Engine::FrameLoop::Step();
     service.Answer(200, FoundAnswer(BlockId, AnsweredPose()));
@@ -349,7 +368,9 @@ TEST_F(TrackerFilterTest, DisablingStopsLocalizationAndEnablingTakesTheSettingsO
 }
 
 TEST_F(TrackerFilterTest, LiveFramesCarryTheDeviceReadingsAndReplayedFramesThePlayers) {
-    Accelerometer::SetDeviceProvider([] { return Tessel::Optional<AccelerometerResult>::CreateSome({0.5f, -1, 0, 7}); });
+    Accelerometer::SetDeviceProvider([] {
+        return Tessel::Optional<AccelerometerResult>::CreateSome({0.5f, -1, 0, 7});
+    });
     MapScene::LocationService::SetEnabledByUser(true);
     MapScene::LocationService::SetFix(MapScene::LocationFix{31.25f, 121.5f, 8.0f, 4.0f, 5.0f, 0});
     MakeTrackerSession();

@@ -9,11 +9,11 @@
 #include "TrackerFixture.h"
 
 #include "ar/FramePlayer.h"
-#include "ar/tracker/LocalizationAlignmentFile.h"
 #include "ar/synth/SyntheticRecording.h"
-#include "framestream/SyntheticFrameStream.h"
+#include "ar/tracker/LocalizationAlignmentFile.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
+#include "framestream/SyntheticFrameStream.h"
 #include "mapscene/AnnotationNode.h"
 #include "support/LocalCloudProcess.h"
 
@@ -27,8 +27,8 @@
 namespace Tessel::AR {
 namespace {
 
-using Testing::MakeFrame;
 using nlohmann::json;
+using Testing::MakeFrame;
 
 constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
 constexpr const char* Garage = "8a2d5e71-4c3b-4f09-b6e1-2f7a9d0c3e52";
@@ -82,10 +82,13 @@ struct CloudWorld {
         alignment.recording = "walk.tfs";
         alignment.mapFromTracking = mapFromTracking;
         alignment.blocks = {{BlockId, "Lobby", Pose{}}};
-        for (const SensorReadings& readings : recording.readings) alignment.frameTimestamps.push_back(readings.frameTimestamp);
+        for (const SensorReadings& readings : recording.readings)
+            alignment.frameTimestamps.push_back(readings.frameTimestamp);
         LocalizationAlignmentFile::Write(world, "walk.json", alignment);
-        WriteJson(folder / "faults.json",
-                  json::array({{{"kind", "latency"}, {"pathPrefix", std::string("/localize/") + Garage}, {"latencyMs", 4000}}}));
+        WriteJson(
+            folder / "faults.json",
+            json::array(
+                {{{"kind", "latency"}, {"pathPrefix", std::string("/localize/") + Garage}, {"latencyMs", 4000}}}));
 
         Vela::Testing::LocalCloudProcess::Options cloudOptions;
         cloudOptions.World = world;
@@ -150,8 +153,8 @@ protected:
     }
 
     // Runs a live session against `service` until `count` answers arrived; returns their statuses.
-    std::vector<VelaTrackerLocalizationStatus> LiveAnswers(const VelaLocalizationServiceConfig& service, std::size_t count,
-                                                           double timeout = 10.0) {
+    std::vector<VelaTrackerLocalizationStatus> LiveAnswers(const VelaLocalizationServiceConfig& service,
+                                                           std::size_t count, double timeout = 10.0) {
         raws.clear();
         MakeSession();
         auto* camera = AddChild<ManualFrameSource>("Camera");
@@ -203,9 +206,8 @@ TEST_F(TrackerLocalCloudTest, PlayedBackRecordingLocalizesAndTheRootLandsOnTheGr
     StepUntil(found);
     ASSERT_TRUE(found()) << "answers: " << raws.size();
 
-    const auto& answer = *std::find_if(raws.begin(), raws.end(), [](const auto& raw) {
-        return raw.status == VelaTrackerLocalizationStatus::Found;
-    });
+    const auto& answer = *std::find_if(
+        raws.begin(), raws.end(), [](const auto& raw) { return raw.status == VelaTrackerLocalizationStatus::Found; });
     ASSERT_EQ(answer.instances.size(), 1u);
     EXPECT_EQ(answer.instances[0].blockId(), BlockId);
     EXPECT_TRUE(answer.serverCalculationDuration.OnSome());

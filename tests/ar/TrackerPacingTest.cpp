@@ -123,7 +123,9 @@ TEST_F(TrackerPacingTest, AFrameWithValuesTheServerWouldRefuseIsSkippedAndTheNex
         {"a negative focal length",
          [](InputFrameData& f, VelaTrackerFrameContext&) { f.cameraParameters.focalLength.x = -1; }},
         {"an infinite principal point",
-         [](InputFrameData& f, VelaTrackerFrameContext&) { f.cameraParameters.principalPoint.x = std::numeric_limits<float>::infinity(); }},
+         [](InputFrameData& f, VelaTrackerFrameContext&) {
+             f.cameraParameters.principalPoint.x = std::numeric_limits<float>::infinity();
+         }},
         {"an image rotation of 45 degrees", [](InputFrameData&, VelaTrackerFrameContext& c) { c.imageRotation = 45; }},
         {"a camera pose that is not a number",
          [](InputFrameData& f, VelaTrackerFrameContext&) { f.cameraPose.rotation.w = nan; }},

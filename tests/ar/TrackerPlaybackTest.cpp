@@ -96,7 +96,8 @@ TEST_F(TrackerPlaybackTest, PlaybackPlacesTheRootOnTheGroundTruthWithTheRecorded
     const Pose truth = Pose{glm::vec3(glm::inverse(alignment)[3]), glm::quat_cast(glm::mat3(glm::inverse(alignment)))};
     Engine::Transform* root = tracker->MapHolder()->BlockRoot()->transform();
     EXPECT_LT(glm::distance(root->position(), truth.position), 0.01f);
-    const float angle = glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(root->rotation(), truth.rotation)))));
+    const float angle =
+        glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(root->rotation(), truth.rotation)))));
     EXPECT_LT(angle, 0.1f);
 
     // The tracker's accelerometer replays the player's readings: the last frame's.
@@ -111,9 +112,9 @@ TEST_F(TrackerPlaybackTest, PlaybackPlacesTheRootOnTheGroundTruthWithTheRecorded
         ASSERT_NE(readings, recording.readings.end()) << timestamp;
         ASSERT_TRUE(readings->accelerometer.OnSome());
         const AccelerometerResult& a = readings->accelerometer.Value();
-        EXPECT_EQ(text.at("accelerometer"), LocalizationExchange::FloatText(a.x) + "," + LocalizationExchange::FloatText(a.y) +
-                                                "," + LocalizationExchange::FloatText(a.z) + "," +
-                                                LocalizationExchange::DoubleText(a.timestamp));
+        EXPECT_EQ(text.at("accelerometer"),
+                  LocalizationExchange::FloatText(a.x) + "," + LocalizationExchange::FloatText(a.y) + "," +
+                      LocalizationExchange::FloatText(a.z) + "," + LocalizationExchange::DoubleText(a.timestamp));
         EXPECT_EQ(text.contains("location"), readings->location.OnSome());
     }
 }

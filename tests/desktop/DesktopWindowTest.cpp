@@ -12,15 +12,15 @@
 #include "engine/Engine.h"
 #include "engine/FrameLoop.h"
 #include "engine/Input.h"
+#include "engine/Material.h"
+#include "engine/SceneManager.h"
 #include "engine/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
-#include "engine/SceneManager.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/TileMeshHolder.h"
-#include "engine/Material.h"
 #include "scenes/ToolboxScenes.h"
 
 #include <SDL.h>

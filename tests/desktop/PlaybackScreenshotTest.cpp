@@ -74,19 +74,19 @@ protected:
         const auto world = folder.path() / "world";
         std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
                               std::filesystem::copy_options::recursive);
-        const auto synth = RunToolboxCommand({"tfs", "synth", "--out", (folder.path() / "walk.tfs").string(), "--seconds",
-                                              "2", "--fps", "5", "--size", "320x240", "--world", world.string(),
-                                              "--app-id", Lobby});
+        const auto synth =
+            RunToolboxCommand({"tfs", "synth", "--out", (folder.path() / "walk.tfs").string(), "--seconds", "2",
+                               "--fps", "5", "--size", "320x240", "--world", world.string(), "--app-id", Lobby});
         ASSERT_EQ(synth.exitStatus, 0) << synth.err;
         Tessel::Vela::Testing::LocalCloudProcess::Options options;
         options.World = world;
         Tessel::Vela::Testing::LocalCloudProcess cloud(options);
         const auto network = folder.path() / "network.json";
         std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
-        const auto localize = RunToolboxCommand({"localize", (folder.path() / "walk.tfs").string(), "--user", "demo",
-                                                 "--app-id", Lobby, "--network", network.string(), "--results",
-                                                 (folder.path() / "results").string()},
-                                                "vela-demo\n");
+        const auto localize =
+            RunToolboxCommand({"localize", (folder.path() / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby,
+                               "--network", network.string(), "--results", (folder.path() / "results").string()},
+                              "vela-demo\n");
         ASSERT_EQ(localize.exitStatus, 0) << localize.err;
     }
 
@@ -115,10 +115,10 @@ TEST_F(PlaybackScreenshotTest, TheMeshOverlayShowsAtTheChosenOpacityBesideTheAns
                          << "{\"wait\": {\"frames\": 2}}\n"
                          << "{\"screenshot\": \"" << Picture("playback-mesh-off.png").string() << "\"}\n"
                          << "{\"dump\": \"" << (folder.path() / "dump.json").string() << "\"}\n";
-    const auto run = RunToolboxCommand({"--data-dir", (folder.path() / "data").string(), "--ui-script", steps.string(),
-                                        "play", (folder.path() / "walk.tfs").string(), "--results",
-                                        (folder.path() / "results").string(), "--tile",
-                                        (folder.path() / "world" / "tiles" / Tile).string()});
+    const auto run =
+        RunToolboxCommand({"--data-dir", (folder.path() / "data").string(), "--ui-script", steps.string(), "play",
+                           (folder.path() / "walk.tfs").string(), "--results", (folder.path() / "results").string(),
+                           "--tile", (folder.path() / "world" / "tiles" / Tile).string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 
     const Texture2D faint = Load(Picture("playback-mesh-30.png"));

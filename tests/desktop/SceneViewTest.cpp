@@ -3,6 +3,7 @@
 // back from the window's pixels.
 #include "XvfbDisplay.h"
 
+#include "UiFixtures.h"
 #include "desktop/DesktopBackend.h"
 #include "desktop/SceneView.h"
 #include "engine/Camera.h"
@@ -14,7 +15,6 @@
 #include "engine/Renderer.h"
 #include "engine/TextMesh.h"
 #include "engine/Texture2D.h"
-#include "UiFixtures.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "shell/ScanLineImageEffect.h"  // the effect the validation scene uses
@@ -67,7 +67,9 @@ protected:
         return picture;
     }
     // The window's centre pixel (the picture's rows are bottom first).
-    static Color32 Centre(const Texture2D& picture) { return picture.GetPixel32(picture.width() / 2, picture.height() / 2); }
+    static Color32 Centre(const Texture2D& picture) {
+        return picture.GetPixel32(picture.width() / 2, picture.height() / 2);
+    }
     static int Count(const Texture2D& picture, const std::function<bool(Color32)>& wanted) {
         int count = 0;
         for (const Color32 c : picture.GetPixels32()) count += wanted(c) ? 1 : 0;
@@ -132,8 +134,8 @@ TEST_F(SceneViewTest, ALabelIsDrawnInTheSceneOverADarkPlate) {
     EXPECT_EQ(backend->sceneView().labelCount(), 1u);
     const int white = Count(*shown, [](Color32 c) { return c.r > 220 && c.g > 220 && c.b > 220; });
     const int dark = Count(*shown, [](Color32 c) { return c.r < 90 && c.g < 90; });
-    EXPECT_GT(white, 300);   // the glyphs
-    EXPECT_GT(dark, 3000);   // the plate behind them
+    EXPECT_GT(white, 300);  // the glyphs
+    EXPECT_GT(dark, 3000);  // the plate behind them
     // Behind the camera nothing shows.
     label->transform()->SetPosition({0, 0, -2});
     EXPECT_EQ(Count(*Frame(), [](Color32 c) { return c.r > 220; }), 0);
@@ -155,7 +157,8 @@ TEST_F(SceneViewTest, TheScanLineLightsTheEdgesOfThePictureInItsColours) {
     // A picture with hard edges: vertical stripes of grey.
     auto picture = std::make_shared<Texture2D>(64, 64, TextureFormat::RGB24);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) picture->SetPixel(x, y, (x / 8) % 2 ? Color32{150, 150, 150, 255} : Color32{60, 60, 60, 255});
+        for (int x = 0; x < 64; ++x)
+            picture->SetPixel(x, y, (x / 8) % 2 ? Color32{150, 150, 150, 255} : Color32{60, 60, 60, 255});
     picture->Apply();
     camera->gameObject()->AddComponent<CameraBackground>()->texture = picture;
     auto* effect = camera->gameObject()->AddComponent<Tessel::PrismCore::ScanLineImageEffect>();

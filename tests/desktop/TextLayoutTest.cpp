@@ -33,7 +33,7 @@ TEST(RichText, SizeAndColourTagsApplyUntilTheirClosingTag) {
     EXPECT_EQ(chars[2].style.size, 40);
     EXPECT_EQ(chars[2].style.color.r, 1.0f);
     EXPECT_NEAR(chars[2].style.color.a, 128 / 255.0f, 1e-6);
-    EXPECT_EQ(chars[3].style.size, 20);                // </size> closed the size, not the colour
+    EXPECT_EQ(chars[3].style.size, 20);  // </size> closed the size, not the colour
     EXPECT_EQ(chars[3].style.color.g, 0.0f);
     EXPECT_EQ(chars[4].style.color, Color::White());  // </color> restored the base colour
 }
@@ -69,9 +69,9 @@ TEST(TextLayout, WrapsAtSpacesAndSplitsWordsLongerThanTheLine) {
     const TextBlock block = LayoutText(ParseRichText("hello big world", base, false), options, Monospace());
     ASSERT_EQ(block.lineCount, 2);
     EXPECT_EQ(Codes(block), U"hellobigworld");
-    EXPECT_EQ(block.glyphs[5].position, (glm::vec2{30, 0}));   // 'b' stays on the first line
-    EXPECT_EQ(block.glyphs[8].position, (glm::vec2{0, 10}));   // 'w' begins the second
-    EXPECT_EQ(block.glyphs[12].position, (glm::vec2{20, 10})); // 'd'
+    EXPECT_EQ(block.glyphs[5].position, (glm::vec2{30, 0}));    // 'b' stays on the first line
+    EXPECT_EQ(block.glyphs[8].position, (glm::vec2{0, 10}));    // 'w' begins the second
+    EXPECT_EQ(block.glyphs[12].position, (glm::vec2{20, 10}));  // 'd'
     EXPECT_EQ(block.size, (glm::vec2{45, 20}));                 // the trailing space does not count
 
     options.box = {12, 100};

@@ -24,9 +24,9 @@ using Tessel::Testing::RunToolboxCommand;
 class ToolboxScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("vela-toolbox-window-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() / ("vela-toolbox-window-" + std::to_string(getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
@@ -95,8 +95,9 @@ TEST_F(ToolboxScreenshotTest, TheRecordingScenesWhileRecordingShowTheWalkAndTheC
                              << "{\"dump\": \"" << dump.string() << "\"}\n"
                              << "{\"click\": \"" << toolbar << "StopRecord\"}\n"
                              << "{\"waitText\": \"*\", \"contains\": \"录制完成\", \"timeout\": 30}\n";
-        const auto run = RunToolboxCommand({"--scene", c.scene, "--frame-source", "synthetic", "--location", "31.23,121.47",
-                                            "--data-dir", (folder / c.scene).string(), "--ui-script", steps.string()});
+        const auto run =
+            RunToolboxCommand({"--scene", c.scene, "--frame-source", "synthetic", "--location", "31.23,121.47",
+                               "--data-dir", (folder / c.scene).string(), "--ui-script", steps.string()});
         ASSERT_EQ(run.exitStatus, 0) << c.scene << ": " << run.err;
         // The walk's image: far more colours than the flat panels alone.
         EXPECT_GT(Colours(Load(picture)), 500u) << c.scene;

@@ -309,8 +309,8 @@ TEST(UiGeometry, DropdownListsOpenUpwardsWhenThereIsNoRoomBelow) {
     const std::vector<Rect> rows = DropdownListRects(*low);
     ASSERT_EQ(rows.size(), 3u);
     const Rect own = low->gameObject()->GetComponent<RectTransform>()->CanvasRect();
-    EXPECT_FLOAT_EQ(rows[2].y, own.yMax());         // the last option sits right above the dropdown
-    EXPECT_FLOAT_EQ(rows[0].y, own.yMax() + 200);   // the first one on top
+    EXPECT_FLOAT_EQ(rows[2].y, own.yMax());        // the last option sits right above the dropdown
+    EXPECT_FLOAT_EQ(rows[0].y, own.yMax() + 200);  // the first one on top
     EXPECT_FLOAT_EQ(rows[0].height, own.height);
 }
 

@@ -74,15 +74,22 @@ TEST_F(ValidationFlowScreenshotTest, EveryStepOfTheFlowIsPictured) {
         "{\"waitActive\": \"Canvas/ValidationTool/ProfileView/UseEToggle\", \"timeout\": 20}\n" +
         shot("2-profile.png") +
         "{\"click\": \"Canvas/ValidationTool/ProfileView/CloseButton\"}\n"
-        "{\"waitActive\": \"" + list + "/Lobby draft 12\", \"timeout\": 20}\n"
-        "{\"waitInactive\": \"" + list + "/Status\"}\n" +
-        shot("3-annotations.png") +
-        "{\"click\": \"" + Selection + "/CLSButton\"}\n"
-        "{\"waitActive\": \"" + panel + "/CLSListScrollView/Content/CLSList/Trial/Trial/Legacy hall\", \"timeout\": 20}\n" +
-        shot("4-services.png") +
-        "{\"click\": \"" + panel + "/CLSListScrollView/Content/CLSList/Trial/Trial/Legacy hall\"}\n"
-        "{\"waitActive\": \"" + list + "/Legacy route\", \"timeout\": 20}\n"
-        "{\"click\": \"" + list + "/Legacy route\"}\n"
+        "{\"waitActive\": \"" +
+        list +
+        "/Lobby draft 12\", \"timeout\": 20}\n"
+        "{\"waitInactive\": \"" +
+        list + "/Status\"}\n" + shot("3-annotations.png") + "{\"click\": \"" + Selection +
+        "/CLSButton\"}\n"
+        "{\"waitActive\": \"" +
+        panel + "/CLSListScrollView/Content/CLSList/Trial/Trial/Legacy hall\", \"timeout\": 20}\n" +
+        shot("4-services.png") + "{\"click\": \"" + panel +
+        "/CLSListScrollView/Content/CLSList/Trial/Trial/Legacy hall\"}\n"
+        "{\"waitActive\": \"" +
+        list +
+        "/Legacy route\", \"timeout\": 20}\n"
+        "{\"click\": \"" +
+        list +
+        "/Legacy route\"}\n"
         "{\"waitActive\": \"Canvas/ValidationTool/SelectionTipView\"}\n" +
         shot("5-question.png");
     std::ofstream(folder.path() / "shots.jsonl") << steps;

@@ -15,9 +15,9 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/Texture2D.h"
+#include "engine/ui/Toggle.h"
 #include "scenes/ToolboxScenes.h"
 #include "service/GlobalConfig.h"
-#include "engine/ui/Toggle.h"
 #include "shell/ScanLineImageEffect.h"
 #include "validation/MapValidationTool.h"
 
@@ -50,7 +50,8 @@ protected:
         config.realClock = false;
         backend = std::make_unique<DesktopBackend>(config);
         ASSERT_TRUE(backend->Open()) << backend->error();
-        Tessel::Vela::Toolbox::Scenes::RegisterToolboxScenes(Tessel::Vela::Toolbox::Scenes::DesktopFrameSource::Synthetic);
+        Tessel::Vela::Toolbox::Scenes::RegisterToolboxScenes(
+            Tessel::Vela::Toolbox::Scenes::DesktopFrameSource::Synthetic);
         ASSERT_TRUE(SceneManager::LoadScene("ValidationToolAR"));
         FrameLoop::Run(3);
         tool = GameObject::FindObjectsOfType<MapValidationTool>().front();
@@ -106,8 +107,8 @@ TEST_F(ValidationSceneWindowTest, ThePlacedRoomShowsItsBoxesLabelsAndRoutesOverT
     FrameLoop::SetStepSeconds(1.0 / 60.0);
     const Camera* eye = Camera::main();
     int inView = 0;
-    for (const char* name : {"服务台 Reception", "Shelf A", "储物柜", "Pillar_(1, 2)", "出口 Exit", "Nav 1", "Nav 2", "Nav 3",
-                             "Nav 4"}) {
+    for (const char* name :
+         {"服务台 Reception", "Shelf A", "储物柜", "Pillar_(1, 2)", "出口 Exit", "Nav 1", "Nav 2", "Nav 3", "Nav 4"}) {
         const GameObject* node = GameObject::Find(name);
         ASSERT_NE(node, nullptr) << name;
         const glm::vec3 at = eye->WorldToScreenPoint(node->transform()->position());

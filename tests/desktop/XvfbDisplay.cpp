@@ -1,11 +1,11 @@
 #include "XvfbDisplay.h"
 
-#include <csignal>
-#include <cstdlib>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -36,8 +36,8 @@ struct Server {
             return;
         }
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{program, "-displayfd", fd, "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-                                      "-noreset"};
+        std::vector<std::string> args{program,        "-displayfd", fd,    "-screen", "0",
+                                      "1600x1200x24", "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);

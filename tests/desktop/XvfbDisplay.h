@@ -19,8 +19,8 @@ public:
 }  // namespace Tessel::Testing
 
 // Skips the test with a clear message when no X display can be had.
-#define VELA_REQUIRE_DISPLAY()                                                                   \
-    do {                                                                                         \
-        if (!::Tessel::Testing::XvfbDisplay::Shared())                                           \
+#define VELA_REQUIRE_DISPLAY()                                                                             \
+    do {                                                                                                   \
+        if (!::Tessel::Testing::XvfbDisplay::Shared())                                                     \
             GTEST_SKIP() << "no X display for window tests: " << ::Tessel::Testing::XvfbDisplay::reason(); \
     } while (false)

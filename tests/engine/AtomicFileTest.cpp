@@ -6,8 +6,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -56,7 +56,8 @@ TEST(AtomicFileTest, FailedReplaceKeepsOldFileAndLeavesNoTemporary) {
     TemporaryFolder folder;
     const auto path = folder / "toolbox";
     WriteFileAtomically(path, std::string_view("old"));
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(folder.path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_THROW(WriteFileAtomically(path, std::string_view("new")), FileError);
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadFile(path), "old");
@@ -145,11 +146,11 @@ TEST(AtomicFileTest, TemporariesOfKilledWritesGoAtTheFirstWriteToTheirFolder) {
         bool removed;
     };
     const Leftover leftovers[] = {
-        {".a.json.tmp-4242.0.1f", true, false, true},      // its writer died
-        {".b.png.tmp-4243.3.ab", false, false, false},     // just made: its writer may not hold it yet
-        {".c.json.tmp-4244.1.9", true, true, false},       // a writer still holds it
-        {"d.json", true, false, false},                    // not a temporary
-        {".e.json", true, false, false},                   // hidden, not a temporary
+        {".a.json.tmp-4242.0.1f", true, false, true},   // its writer died
+        {".b.png.tmp-4243.3.ab", false, false, false},  // just made: its writer may not hold it yet
+        {".c.json.tmp-4244.1.9", true, true, false},    // a writer still holds it
+        {"d.json", true, false, false},                 // not a temporary
+        {".e.json", true, false, false},                // hidden, not a temporary
     };
     std::vector<int> holders;
     for (const Leftover& leftover : leftovers) {

@@ -15,8 +15,8 @@
 namespace Tessel::Engine {
 namespace {
 
-using Testing::Journal;
 using ::testing::ElementsAre;
+using Testing::Journal;
 
 class CameraHookProbe : public Component {
 protected:
@@ -45,11 +45,10 @@ TEST_F(CameraTest, CamerasRenderByDepthWithHooksAroundEach) {
     Camera::EndCameraRendering().Add([](Camera* camera) { Journal::Add("end " + camera->gameObject()->name()); });
     Camera::SetRenderer([](Camera& camera) { Journal::Add("draw " + camera.gameObject()->name()); });
     FrameLoop::Step();
-    EXPECT_THAT(Journal::Take(),
-                ElementsAre("begin World", "World:PreRender", "World:OnPreRender", "draw World", "World:OnPostRender",
-                            "World:PostRender", "end World", "begin Overlay", "Overlay:PreRender",
-                            "Overlay:OnPreRender", "draw Overlay", "Overlay:OnPostRender", "Overlay:PostRender",
-                            "end Overlay"));
+    EXPECT_THAT(Journal::Take(), ElementsAre("begin World", "World:PreRender", "World:OnPreRender", "draw World",
+                                             "World:OnPostRender", "World:PostRender", "end World", "begin Overlay",
+                                             "Overlay:PreRender", "Overlay:OnPreRender", "draw Overlay",
+                                             "Overlay:OnPostRender", "Overlay:PostRender", "end Overlay"));
     EXPECT_EQ(world->renderCount(), 1);
     EXPECT_EQ(overlay->renderCount(), 1);
 }

@@ -15,10 +15,10 @@
 namespace Tessel::Engine {
 namespace {
 
-using Testing::Journal;
-using Testing::Recorder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using Testing::Journal;
+using Testing::Recorder;
 
 class DestroyTest : public ::testing::Test, public Testing::EngineTest {};
 
@@ -41,10 +41,9 @@ TEST_F(DestroyTest, DestroyDuringUpdateTakesEffectAtTheEndOfTheFrameParentFirst)
     FrameLoop::Step();
     EXPECT_TRUE(stillThereInLateUpdate);
     // The doomed objects still update in the frame Destroy was called, then tear down parent first.
-    EXPECT_THAT(Journal::Take(),
-                ElementsAre("killer:Update", "parent:Update", "child:Update", "killer:LateUpdate",
-                            "parent:LateUpdate", "child:LateUpdate", "parent:OnDisable", "child:OnDisable",
-                            "parent:OnDestroy", "child:OnDestroy"));
+    EXPECT_THAT(Journal::Take(), ElementsAre("killer:Update", "parent:Update", "child:Update", "killer:LateUpdate",
+                                             "parent:LateUpdate", "child:LateUpdate", "parent:OnDisable",
+                                             "child:OnDisable", "parent:OnDestroy", "child:OnDestroy"));
     EXPECT_FALSE(parentRef);
     EXPECT_FALSE(childRef);
     EXPECT_FALSE(childComponentRef);
@@ -58,7 +57,9 @@ TEST_F(DestroyTest, ParentOnDestroyCanStillReadItsChildren) {
     GameObject::Create("SaveToggle", parent);
     auto* recorder = parent->AddComponent<Recorder>("toolbar");
     bool foundChild = false;
-    recorder->onDestroy = [&](Recorder& self) { foundChild = self.gameObject()->FindChild("SaveToggle", true) != nullptr; };
+    recorder->onDestroy = [&](Recorder& self) {
+        foundChild = self.gameObject()->FindChild("SaveToggle", true) != nullptr;
+    };
     Destroy(parent);
     FrameLoop::Step();
     EXPECT_TRUE(foundChild);
@@ -226,10 +227,9 @@ TEST_F(DestroyTest, ResetTearsRootsDownInOrderEvenWhenOneDestroysALaterOneAtOnce
     FrameLoop::Step();
     Journal::Clear();
     Reset();
-    EXPECT_THAT(Journal::Take(), ElementsAre("first:OnDisable", "first:OnDestroy", "third:OnDisable",
-                                             "third:OnDestroy", "second:OnDisable", "second:OnDestroy",
-                                             "fourth:OnDisable", "fourth:OnDestroy", "roots:OnDisable",
-                                             "roots:OnDestroy"));
+    EXPECT_THAT(Journal::Take(), ElementsAre("first:OnDisable", "first:OnDestroy", "third:OnDisable", "third:OnDestroy",
+                                             "second:OnDisable", "second:OnDestroy", "fourth:OnDisable",
+                                             "fourth:OnDestroy", "roots:OnDisable", "roots:OnDestroy"));
     EXPECT_THAT(rootsSeen, ElementsAre(1u));  // the roots torn down before it are gone from the tree
 }
 

@@ -11,8 +11,8 @@
 namespace Tessel::Engine {
 namespace {
 
-using Testing::Journal;
 using ::testing::ElementsAre;
+using Testing::Journal;
 
 class FrameLoopTest : public ::testing::Test, public Testing::EngineTest {};
 
@@ -54,9 +54,9 @@ TEST_F(FrameLoopTest, PhasesRunInTheDocumentedOrderWithTheirHooksAfterTheEngines
     FrameLoop::Step();
     EXPECT_THAT(Journal::Take(),
                 ElementsAre("hook Input", "hook NetworkCompletions", "start", "hook PendingStarts", "update",
-                            "hook Update", "late update", "hook LateUpdate", "routine", "hook Routines",
-                            "pre-render", "post-render", "hook CameraRendering", "end-of-frame routine",
-                            "hook EndOfFrame", "destroy", "hook DeferredDestroys", "scene built", "hook SceneLoad"));
+                            "hook Update", "late update", "hook LateUpdate", "routine", "hook Routines", "pre-render",
+                            "post-render", "hook CameraRendering", "end-of-frame routine", "hook EndOfFrame", "destroy",
+                            "hook DeferredDestroys", "scene built", "hook SceneLoad"));
     EXPECT_FALSE(FrameLoop::inFrame());
 }
 

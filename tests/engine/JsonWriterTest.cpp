@@ -10,10 +10,21 @@ namespace {
 TEST(JsonWriterTest, NestedContainersGetCommasInPlace) {
     JsonWriter writer;
     writer.BeginObject()
-        .Key("name").String("Canvas")
-        .Key("children").BeginArray().Int(1).BeginObject().EndObject().BeginArray().EndArray().Null().EndArray()
-        .Key("active").Bool(false)
-        .Key("value").Double(0.5)
+        .Key("name")
+        .String("Canvas")
+        .Key("children")
+        .BeginArray()
+        .Int(1)
+        .BeginObject()
+        .EndObject()
+        .BeginArray()
+        .EndArray()
+        .Null()
+        .EndArray()
+        .Key("active")
+        .Bool(false)
+        .Key("value")
+        .Double(0.5)
         .EndObject();
     EXPECT_EQ(writer.text(), R"({"name":"Canvas","children":[1,{},[],null],"active":false,"value":0.5})");
 }
@@ -21,22 +32,35 @@ TEST(JsonWriterTest, NestedContainersGetCommasInPlace) {
 TEST(JsonWriterTest, IndentedLayoutPutsEachValueOnItsOwnLine) {
     JsonWriter writer(JsonWriter::Layout::Indented);
     writer.BeginObject()
-        .Key("frames").Int(3)
-        .Key("sidecar").BeginObject().Key("present").Bool(true).EndObject()
-        .Key("empty").BeginArray().EndArray()
-        .Key("list").BeginArray().Int(1).BeginObject().EndObject().EndArray()
+        .Key("frames")
+        .Int(3)
+        .Key("sidecar")
+        .BeginObject()
+        .Key("present")
+        .Bool(true)
+        .EndObject()
+        .Key("empty")
+        .BeginArray()
+        .EndArray()
+        .Key("list")
+        .BeginArray()
+        .Int(1)
+        .BeginObject()
+        .EndObject()
+        .EndArray()
         .EndObject();
-    EXPECT_EQ(writer.text(), "{\n"
-                             "  \"frames\": 3,\n"
-                             "  \"sidecar\": {\n"
-                             "    \"present\": true\n"
-                             "  },\n"
-                             "  \"empty\": [],\n"
-                             "  \"list\": [\n"
-                             "    1,\n"
-                             "    {}\n"
-                             "  ]\n"
-                             "}");
+    EXPECT_EQ(writer.text(),
+              "{\n"
+              "  \"frames\": 3,\n"
+              "  \"sidecar\": {\n"
+              "    \"present\": true\n"
+              "  },\n"
+              "  \"empty\": [],\n"
+              "  \"list\": [\n"
+              "    1,\n"
+              "    {}\n"
+              "  ]\n"
+              "}");
 }
 
 TEST(JsonWriterTest, StringEscapes) {

@@ -15,10 +15,10 @@
 namespace Tessel::Engine {
 namespace {
 
-using Testing::Journal;
-using Testing::Recorder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using Testing::Journal;
+using Testing::Recorder;
 
 class LifecycleTest : public ::testing::Test, public Testing::EngineTest {};
 
@@ -29,8 +29,8 @@ TEST_F(LifecycleTest, ActiveObjectAwakesAtOnceAndStartsInTheNextStepBeforeItsFir
     EXPECT_THAT(Journal::Take(), ElementsAre("a:Awake", "a:OnEnable", "b:Awake", "b:OnEnable"));
 
     FrameLoop::Step();
-    EXPECT_THAT(Journal::Take(), ElementsAre("a:Start", "b:Start", "a:Update", "b:Update", "a:LateUpdate",
-                                             "b:LateUpdate"));
+    EXPECT_THAT(Journal::Take(),
+                ElementsAre("a:Start", "b:Start", "a:Update", "b:Update", "a:LateUpdate", "b:LateUpdate"));
     FrameLoop::Step();
     EXPECT_THAT(Journal::Take(), ElementsAre("a:Update", "b:Update", "a:LateUpdate", "b:LateUpdate"));
 }
@@ -140,9 +140,9 @@ TEST_F(LifecycleTest, ComponentAddedInStartStartsInTheNextFrame) {
     first->onStart = [](Recorder& self) { self.gameObject()->AddComponent<Recorder>("second", true); };
     FrameLoop::Run(2);
     EXPECT_THAT(Journal::Take(),
-                ElementsAre("first:Awake@0", "first:OnEnable@0", "first:Start@1", "second:Awake@1",
-                            "second:OnEnable@1", "first:Update@1", "first:LateUpdate@1", "second:Start@2",
-                            "first:Update@2", "second:Update@2", "first:LateUpdate@2", "second:LateUpdate@2"));
+                ElementsAre("first:Awake@0", "first:OnEnable@0", "first:Start@1", "second:Awake@1", "second:OnEnable@1",
+                            "first:Update@1", "first:LateUpdate@1", "second:Start@2", "first:Update@2",
+                            "second:Update@2", "first:LateUpdate@2", "second:LateUpdate@2"));
 }
 
 TEST_F(LifecycleTest, DisablingALaterComponentDuringUpdateSkipsItThisFrame) {
@@ -156,11 +156,10 @@ TEST_F(LifecycleTest, DisablingALaterComponentDuringUpdateSkipsItThisFrame) {
     EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "second:OnDisable", "first:LateUpdate"));
     first->onUpdate = [second](Recorder&) { second->SetEnabled(true); };
     FrameLoop::Step();  // re-enabled during Update: it updates from the next frame on, without Start
-    EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "second:OnEnable", "first:LateUpdate",
-                                             "second:LateUpdate"));
+    EXPECT_THAT(Journal::Take(),
+                ElementsAre("first:Update", "second:OnEnable", "first:LateUpdate", "second:LateUpdate"));
     FrameLoop::Step();
-    EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "second:Update", "first:LateUpdate",
-                                             "second:LateUpdate"));
+    EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "second:Update", "first:LateUpdate", "second:LateUpdate"));
 }
 
 TEST_F(LifecycleTest, ExceptionInUpdateIsLoggedAndTheOtherComponentsStillRun) {
@@ -206,7 +205,8 @@ TEST_F(LifecycleTest, UpdateReachesInheritedAndPrivateOverrides) {
 
 class ArgumentComponent : public Component {
 public:
-    ArgumentComponent(int value, std::string label) : value(value), label(std::move(label)), ownerAtConstruction(gameObject()) {}
+    ArgumentComponent(int value, std::string label)
+        : value(value), label(std::move(label)), ownerAtConstruction(gameObject()) {}
     int value;
     std::string label;
     GameObject* ownerAtConstruction;

@@ -17,9 +17,9 @@
 namespace Tessel::Engine {
 namespace {
 
-using Testing::Journal;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using Testing::Journal;
 
 // Records into the journal when it is destroyed, to show that a stopped routine's locals are released.
 struct LocalGuard {
@@ -128,8 +128,8 @@ TEST_F(RoutineTest, FirstStepRunsInsideStartCoroutineAndNextFrameResumesAfterThe
     EXPECT_THAT(Journal::Take(), ElementsAre("frames step 0@0"));
     EXPECT_TRUE(handle.IsRunning());
     FrameLoop::Run(3);
-    EXPECT_THAT(Journal::Take(), ElementsAre("update@1", "frames step 1@1", "update@2", "frames done@2",
-                                             "frames:released", "update@3"));
+    EXPECT_THAT(Journal::Take(),
+                ElementsAre("update@1", "frames step 1@1", "update@2", "frames done@2", "frames:released", "update@3"));
     EXPECT_FALSE(handle.IsRunning());
 }
 
@@ -141,10 +141,10 @@ TEST_F(RoutineTest, NextFrameAwaitedDuringAFrameWaitsForTheFollowingFrame) {
         if (self.updates == 1) runner->StartCoroutine(runner->Frames(1));
     };
     FrameLoop::Run(2);
-    EXPECT_THAT(Journal::Take(), ElementsAre("starter:Awake@1", "starter:OnEnable@1", "starter:Start@2", "update@2",
-                                             "starter:Update@2", "frames step 0@2", "starter:LateUpdate@2",
-                                             "update@3", "starter:Update@3", "starter:LateUpdate@3",
-                                             "frames done@3", "frames:released"));
+    EXPECT_THAT(Journal::Take(),
+                ElementsAre("starter:Awake@1", "starter:OnEnable@1", "starter:Start@2", "update@2", "starter:Update@2",
+                            "frames step 0@2", "starter:LateUpdate@2", "update@3", "starter:Update@3",
+                            "starter:LateUpdate@3", "frames done@3", "frames:released"));
 }
 
 TEST_F(RoutineTest, SecondsResumesAtTheFirstFrameWhoseTimeReachesTheDeadline) {
@@ -262,15 +262,15 @@ TEST_F(RoutineTest, StopCoroutineStopsOnlyThatRoutine) {
     EXPECT_FALSE(first.IsRunning());
     EXPECT_TRUE(second.IsRunning());
     FrameLoop::Step();
-    EXPECT_THAT(Journal::Take(), ElementsAre("wait begins@0", "frames step 0@0", "update@1", "frames done@1",
-                                             "frames:released"));
+    EXPECT_THAT(Journal::Take(),
+                ElementsAre("wait begins@0", "frames step 0@0", "update@1", "frames done@1", "frames:released"));
 }
 
 TEST_F(RoutineTest, RoutineThatStopsItselfOrDeactivatesItsObjectEndsCleanly) {
     runner->StartCoroutine(runner->StopsItself());
     FrameLoop::Run(3);
-    EXPECT_THAT(Journal::Take(), ElementsAre("update@1", "after stop@1", "self-stopper:released", "update@2",
-                                             "update@3"));
+    EXPECT_THAT(Journal::Take(),
+                ElementsAre("update@1", "after stop@1", "self-stopper:released", "update@2", "update@3"));
     runner->StartCoroutine(runner->DeactivatesOwnObject());
     FrameLoop::Run(3);
     EXPECT_THAT(Journal::Take(), ElementsAre("update@4", "deactivator:released"));

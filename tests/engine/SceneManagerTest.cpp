@@ -15,9 +15,9 @@
 namespace Tessel::Engine {
 namespace {
 
+using ::testing::ElementsAre;
 using Testing::Journal;
 using Testing::Recorder;
-using ::testing::ElementsAre;
 
 // Static state, as the session state keeps it.
 struct SessionCounter {
@@ -98,8 +98,7 @@ TEST_F(SceneManagerTest, LoadRequestedDuringUpdateWaitsUntilTheFrameHasEnded) {
     EXPECT_FALSE(SceneManager::LoadPending());
     EXPECT_THAT(Journal::Take(), ElementsAre("menu-button:Update", "later:Update", "menu-button:LateUpdate",
                                              "later:LateUpdate", "menu-button:OnDisable", "menu-button:OnDestroy",
-                                             "later:OnDisable", "later:OnDestroy", "tool:Awake",
-                                             "tool:OnEnable"));
+                                             "later:OnDisable", "later:OnDestroy", "tool:Awake", "tool:OnEnable"));
 }
 
 TEST_F(SceneManagerTest, UnregisteredSceneIsAnErrorAndChangesNothing) {

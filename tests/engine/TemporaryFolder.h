@@ -20,8 +20,8 @@ public:
     }
     ~TemporaryFolder() {
         std::error_code ignored;
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
         std::filesystem::remove_all(folder, ignored);
     }
     TemporaryFolder(const TemporaryFolder&) = delete;

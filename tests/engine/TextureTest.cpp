@@ -20,13 +20,15 @@ Texture2D Pattern(TextureFormat format, int width = 3, int height = 2) {
     Texture2D picture(width, height, format);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            picture.SetPixel(x, y, Color32{static_cast<std::uint8_t>(40 * x + 10), static_cast<std::uint8_t>(100 * y + 20),
-                                           static_cast<std::uint8_t>(7 * x + 3 * y), static_cast<std::uint8_t>(200 + x)});
+            picture.SetPixel(x, y,
+                             Color32{static_cast<std::uint8_t>(40 * x + 10), static_cast<std::uint8_t>(100 * y + 20),
+                                     static_cast<std::uint8_t>(7 * x + 3 * y), static_cast<std::uint8_t>(200 + x)});
     return picture;
 }
 
 // Decodes a PNG with libspng directly: rows as stored in the file, top row first, RGBA.
-std::vector<std::uint8_t> RawPngRows(const std::vector<std::uint8_t>& png, std::uint32_t& width, std::uint32_t& height) {
+std::vector<std::uint8_t> RawPngRows(const std::vector<std::uint8_t>& png, std::uint32_t& width,
+                                     std::uint32_t& height) {
     spng_ctx* ctx = spng_ctx_new(0);
     spng_set_png_buffer(ctx, png.data(), png.size());
     spng_ihdr header{};
@@ -90,8 +92,7 @@ TEST(TextureTest, PngFileShowsTheTopRowFirst) {
 TEST(TextureTest, JpegLoadsUprightAsRgb) {
     // A 16 x 16 JPEG whose top half is white and bottom half black, made with libjpeg-turbo.
     std::vector<std::uint8_t> topFirst(16 * 16 * 3);
-    for (int row = 0; row < 16; ++row)
-        std::memset(topFirst.data() + row * 16 * 3, row < 8 ? 255 : 0, 16 * 3);
+    for (int row = 0; row < 16; ++row) std::memset(topFirst.data() + row * 16 * 3, row < 8 ? 255 : 0, 16 * 3);
     tjhandle encoder = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
@@ -118,9 +119,12 @@ TEST(TextureTest, BadImageBytesAreRejectedAndThePictureKept) {
     bomb[16] = 0, bomb[17] = 0, bomb[18] = 0x3E, bomb[19] = 0x80;
     bomb[20] = 0, bomb[21] = 0, bomb[22] = 0x3E, bomb[23] = 0x80;
 
-    const std::vector<std::vector<std::uint8_t>> inputs{
-        {}, {'G', 'I', 'F', '8'}, std::vector<std::uint8_t>(png.begin(), png.begin() + 40), corrupted, bomb,
-        {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}};
+    const std::vector<std::vector<std::uint8_t>> inputs{{},
+                                                        {'G', 'I', 'F', '8'},
+                                                        std::vector<std::uint8_t>(png.begin(), png.begin() + 40),
+                                                        corrupted,
+                                                        bomb,
+                                                        {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}};
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         Texture2D picture = Pattern(TextureFormat::RGBA32);
         std::string error;

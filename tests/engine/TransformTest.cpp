@@ -4,9 +4,9 @@
 
 #include "engine/Transform.h"
 
-#include <glm/gtc/quaternion.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 
 namespace Tessel::Engine {
 namespace {
@@ -154,9 +154,8 @@ TEST_P(EulerTest, EulerAnglesRoundTripAndApplyZThenXThenY) {
 
 INSTANTIATE_TEST_SUITE_P(Angles, EulerTest,
                          ::testing::Values(EulerCase{{0, 0, 0}}, EulerCase{{30, 0, 0}}, EulerCase{{0, 45, 0}},
-                                           EulerCase{{0, 0, 60}}, EulerCase{{10, 20, 30}},
-                                           EulerCase{{-30, 200, 15}}, EulerCase{{90, 30, 0}},
-                                           EulerCase{{-90, 0, 45}}));
+                                           EulerCase{{0, 0, 60}}, EulerCase{{10, 20, 30}}, EulerCase{{-30, 200, 15}},
+                                           EulerCase{{90, 30, 0}}, EulerCase{{-90, 0, 45}}));
 
 TEST_F(TransformTest, LookAtTurnsForwardTowardsTheTarget) {
     c->SetPosition({1, 1, 1});

@@ -25,8 +25,7 @@ using ::testing::IsEmpty;
 
 class UiControlsTest : public ::testing::Test {
 protected:
-    template <typename T>
-    T* Make(const std::string& name, GameObject* parent = nullptr) {
+    template <typename T> T* Make(const std::string& name, GameObject* parent = nullptr) {
         return GameObject::Create(name, parent)->AddComponent<T>();
     }
     EngineScope engine;
@@ -72,7 +71,7 @@ TEST_F(UiControlsTest, ToggleNotifiesOnlyOnChange) {
     toggle->onValueChanged.Add([&](bool on) { seen.push_back(on); });
     toggle->SetIsOn(false);  // unchanged
     toggle->SetIsOn(true);
-    toggle->SetIsOn(true);   // unchanged
+    toggle->SetIsOn(true);  // unchanged
     toggle->SetIsOnWithoutNotify(false);
     EXPECT_FALSE(toggle->isOn());
     EXPECT_TRUE(toggle->Click());
@@ -133,9 +132,9 @@ TEST_F(UiControlsTest, SliderClampsAndRounds) {
         bool whole;
         float input, expected;
     } cases[] = {
-        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, -3, 0},       {0, 1, false, 7, 1},
-        {0, 10, true, 3.4f, 3},      {0, 10, true, 3.6f, 4},     {0, 10, true, 11.2f, 10},
-        {-5, 5, false, -5.5f, -5},   {0, 1, false, NAN, 0},      {2, 2, false, 9, 2},
+        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, -3, 0},   {0, 1, false, 7, 1},
+        {0, 10, true, 3.4f, 3},      {0, 10, true, 3.6f, 4}, {0, 10, true, 11.2f, 10},
+        {-5, 5, false, -5.5f, -5},   {0, 1, false, NAN, 0},  {2, 2, false, 9, 2},
     };
     for (const auto& c : cases) {
         auto* slider = Make<Slider>("S");
@@ -324,13 +323,16 @@ TEST(Utf8Test, MalformedBytesBecomeReplacementCharacters) {
         {"a\xc3\xa9", {'a', 0xE9}},
         {"\xe4\xb8\xad", {0x4E2D}},
         {"\xf0\x9f\x98\x80", {0x1F600}},
-        {"\xff" "a", {0xFFFD, 'a'}},
+        {"\xff"
+         "a",
+         {0xFFFD, 'a'}},
         {"\xe4\xb8", {0xFFFD, 0xFFFD}},
-        {"\xc0\xaf", {0xFFFD, 0xFFFD}},      // overlong
+        {"\xc0\xaf", {0xFFFD, 0xFFFD}},              // overlong
         {"\xed\xa0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // surrogate
     };
     for (const auto& c : cases) EXPECT_EQ(Utf8::Decode(c.bytes), c.expected);
-    EXPECT_EQ(Utf8::Encode(Utf8::Decode("a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80")), "a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80");
+    EXPECT_EQ(Utf8::Encode(Utf8::Decode("a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80")),
+              "a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiScriptRunner.h"
 
@@ -176,7 +176,8 @@ TEST_F(UiScriptRunTest, ClickWaitsUntilTheButtonCanBePressedAndPressesItOnce) {
         }
     });
     GameObject::Create("Caption", button->gameObject())->AddComponent<Text>("去");
-    EXPECT_FALSE(Run("{\"click\": \"Canvas/Go\"}\n{\"click\": \"Canvas/Switch\"}\n{\"click\": \"Canvas/Go/Caption\"}\n"));
+    EXPECT_FALSE(
+        Run("{\"click\": \"Canvas/Go\"}\n{\"click\": \"Canvas/Switch\"}\n{\"click\": \"Canvas/Go/Caption\"}\n"));
     EXPECT_EQ(frameEnabled, 20);
     EXPECT_EQ(clicks, 2);  // once by its path, once through its caption
     EXPECT_TRUE(toggle->isOn());
@@ -203,10 +204,11 @@ TEST_F(UiScriptRunTest, SlideDragsTheSliderAlongItsRangeOnceItCanBeOperated) {
 }
 
 TEST_F(UiScriptRunTest, TypeReplacesOrAppendsAndReadsTheEnvironment) {
-    EXPECT_FALSE(Run("{\"type\": \"王五\", \"into\": \"Canvas/Name\"}\n"
-                     "{\"type\": \"!\", \"into\": \"Canvas/Name\", \"append\": true}\n"
-                     "{\"type\": {\"env\": \"PW\"}, \"into\": \"Canvas/Password\"}\n"
-                     "{\"dump\": true}\n"));
+    EXPECT_FALSE(
+        Run("{\"type\": \"王五\", \"into\": \"Canvas/Name\"}\n"
+            "{\"type\": \"!\", \"into\": \"Canvas/Name\", \"append\": true}\n"
+            "{\"type\": {\"env\": \"PW\"}, \"into\": \"Canvas/Password\"}\n"
+            "{\"dump\": true}\n"));
     EXPECT_EQ(field->text(), "王五!");
     EXPECT_EQ(password->text(), "s3cret");
     EXPECT_TRUE(password->isFocused());
@@ -221,8 +223,10 @@ TEST_F(UiScriptRunTest, AMissingVariableOrAWrongControlFailsAtOnceNamingTheStep)
         const char* script;
         const char* message;
     } cases[] = {
-        {"{\"type\": {\"env\": \"NOPE\"}, \"into\": \"Canvas/Name\"}", "t.jsonl:1: type $NOPE into Canvas/Name: the environment variable NOPE is not set"},
-        {"{\"click\": \"Canvas/Label\"}", "t.jsonl:1: click Canvas/Label: neither the object nor one it lies on has a Button or Toggle"},
+        {"{\"type\": {\"env\": \"NOPE\"}, \"into\": \"Canvas/Name\"}",
+         "t.jsonl:1: type $NOPE into Canvas/Name: the environment variable NOPE is not set"},
+        {"{\"click\": \"Canvas/Label\"}",
+         "t.jsonl:1: click Canvas/Label: neither the object nor one it lies on has a Button or Toggle"},
         {"{\"choose\": \"Canvas/Choice\", \"option\": 3}", "the Dropdown has 3 options"},
         {"{\"screenshot\": \"x.png\"}", "screenshots need the window"},
     };
@@ -236,9 +240,10 @@ TEST_F(UiScriptRunTest, AMissingVariableOrAWrongControlFailsAtOnceNamingTheStep)
 }
 
 TEST_F(UiScriptRunTest, AConditionThatNeverHoldsTimesOutOnItsLine) {
-    const auto failure = Run("{\"wait\": {\"frames\": 2}}\n"
-                             "{\"waitText\": \"Canvas/Label\", \"equals\": \"网络错误\", \"timeout\": 0.05}\n"
-                             "{\"click\": \"Canvas/Switch\"}\n");
+    const auto failure =
+        Run("{\"wait\": {\"frames\": 2}}\n"
+            "{\"waitText\": \"Canvas/Label\", \"equals\": \"网络错误\", \"timeout\": 0.05}\n"
+            "{\"click\": \"Canvas/Switch\"}\n");
     ASSERT_TRUE(failure.has_value());
     EXPECT_NE(failure->find("t.jsonl:2: wait until the text of Canvas/Label is \"网络错误\": timed out after 0.05 s"),
               std::string::npos)
@@ -255,10 +260,11 @@ TEST_F(UiScriptRunTest, WaitsFollowFramesFrameTimeTextsAndActivation) {
         }
         if (Time::frameCount() == 300) toggle->gameObject()->SetActive(false);
     });
-    EXPECT_FALSE(Run("{\"wait\": {\"seconds\": 2}}\n"
-                     "{\"choose\": \"Canvas/Choice\", \"option\": 2}\n"
-                     "{\"waitText\": \"*\", \"contains\": \"数据\"}\n"
-                     "{\"waitInactive\": \"Canvas/Switch\"}\n"));
+    EXPECT_FALSE(
+        Run("{\"wait\": {\"seconds\": 2}}\n"
+            "{\"choose\": \"Canvas/Choice\", \"option\": 2}\n"
+            "{\"waitText\": \"*\", \"contains\": \"数据\"}\n"
+            "{\"waitInactive\": \"Canvas/Switch\"}\n"));
     EXPECT_GE(Time::time(), 2.0);
     EXPECT_EQ(dropdown->value(), 2);
     EXPECT_EQ(labelChanged, 200);

@@ -17,9 +17,9 @@
 namespace Tessel::Engine {
 namespace {
 
+using ::testing::ElementsAre;
 using Testing::Journal;
 using Testing::Recorder;
-using ::testing::ElementsAre;
 
 // A second recording class, so that a test has components of two classes.
 class OtherRecorder : public Recorder {
@@ -80,9 +80,8 @@ TEST_F(UpdateBatchTest, ClassesUpdateInTheOrderTheyWereFirstUsedEachInTheOrderIt
     FrameLoop::Step();
     EXPECT_THAT(Journal::Take(), ElementsAre("a1:Awake", "a1:OnEnable", "b1:Awake", "b1:OnEnable", "a2:Awake",
                                              "a2:OnEnable", "b2:Awake", "b2:OnEnable", "a1:Start", "b1:Start",
-                                             "a2:Start", "b2:Start", "a1:Update", "a2:Update", "b1:Update",
-                                             "b2:Update", "a1:LateUpdate", "a2:LateUpdate", "b1:LateUpdate",
-                                             "b2:LateUpdate"));
+                                             "a2:Start", "b2:Start", "a1:Update", "a2:Update", "b1:Update", "b2:Update",
+                                             "a1:LateUpdate", "a2:LateUpdate", "b1:LateUpdate", "b2:LateUpdate"));
     a1->SetEnabled(false);
     a1->SetEnabled(true);  // due again from now on: last of its class
     Journal::Clear();
@@ -99,12 +98,11 @@ TEST_F(UpdateBatchTest, AComponentOfALaterClassEnabledDuringUpdateFirstUpdatesIn
     Journal::Clear();
     first->onUpdate = [later](Recorder&) { later->SetEnabled(true); };
     FrameLoop::Step();  // its class's batch has not run yet, and still it waits
-    EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "later:OnEnable", "first:LateUpdate",
-                                             "later:LateUpdate"));
+    EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "later:OnEnable", "first:LateUpdate", "later:LateUpdate"));
     first->onUpdate = [later](Recorder&) { Destroy(later); };
     FrameLoop::Step();  // destroyed at the end of the frame: it still updates in this one
-    EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "later:Update", "first:LateUpdate",
-                                             "later:LateUpdate", "later:OnDisable", "later:OnDestroy"));
+    EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "later:Update", "first:LateUpdate", "later:LateUpdate",
+                                             "later:OnDisable", "later:OnDestroy"));
 }
 
 TEST_F(UpdateBatchTest, ComponentsOfAClassSitSideBySideAndAFreedPlaceIsReused) {

@@ -22,7 +22,8 @@ TEST(XRLoaderTest, StartsBeforeTheArSceneAndStopsAfterIt) {
     EngineScope engine;
     events.clear();
     XRLoader::Register({"camera", [] { events.push_back("start camera"); }, [] { events.push_back("stop camera"); }});
-    XRLoader::Register({"tracking", [] { events.push_back("start tracking"); }, [] { events.push_back("stop tracking"); }});
+    XRLoader::Register(
+        {"tracking", [] { events.push_back("start tracking"); }, [] { events.push_back("stop tracking"); }});
     XRLoader::Register({"camera", [] { events.push_back("again"); }, nullptr});  // ignored
     for (const char* scene : {"Menu", "AR"}) SceneManager::RegisterScene(scene, [] { GameObject::Create("Root"); });
 
@@ -49,7 +50,8 @@ TEST(XRLoaderTest, StartsBeforeTheArSceneAndStopsAfterIt) {
 TEST(XRLoaderTest, AFailingStartStopsWhatWasStarted) {
     EngineScope engine;
     events.clear();
-    XRLoader::Register({"display", [] { events.push_back("start display"); }, [] { events.push_back("stop display"); }});
+    XRLoader::Register(
+        {"display", [] { events.push_back("start display"); }, [] { events.push_back("stop display"); }});
     XRLoader::Register({"broken", [] { throw std::runtime_error("no camera"); }, nullptr});
     EXPECT_FALSE(XRLoader::InitializeLoader());
     EXPECT_FALSE(XRLoader::initialized());

@@ -35,7 +35,8 @@ protected:
 
 TEST_F(FrameDataTest, NameIsTheLocalTimeStampWithTheStreamExtension) {
     const FrameData data(true);
-    EXPECT_TRUE(std::regex_match(data.Name(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.\d{3}\.tfs)"))) << data.Name();
+    EXPECT_TRUE(std::regex_match(data.Name(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.\d{3}\.tfs)")))
+        << data.Name();
     EXPECT_TRUE(data.deviceInput.empty());
     EXPECT_TRUE(data.application.has_value());
 }
@@ -56,8 +57,8 @@ TEST_F(FrameDataTest, OneFrameGivesOneEntryAndNoComma) {
     data.Add(Entry(0.25, false));
     const auto path = data.Save(folder / "streams");
     EXPECT_EQ(path, folder / "streams" / "walk1.tfs.json");
-    EXPECT_EQ(Testing::ReadWholeFile(path),
-              "{\"application\":" + ApplicationJson() + ",\"device\":null,\"deviceInput\":[{\"frameTimestamp\":0.25}]}");
+    EXPECT_EQ(Testing::ReadWholeFile(path), "{\"application\":" + ApplicationJson() +
+                                                ",\"device\":null,\"deviceInput\":[{\"frameTimestamp\":0.25}]}");
 }
 
 TEST_F(FrameDataTest, DeviceIsCapturedAsItWasAtTheFirstEntry) {
@@ -70,7 +71,8 @@ TEST_F(FrameDataTest, DeviceIsCapturedAsItWasAtTheFirstEntry) {
     ASSERT_EQ(data.deviceInput.size(), 3u);
     const std::string text = Testing::ReadWholeFile(data.Save(folder.path()));
     EXPECT_EQ(text, "{\"application\":" + ApplicationJson() + ",\"device\":null,\"deviceInput\":[" +
-                        ToRecordJson(Entry(1, true)) + ",{\"frameTimestamp\":2}," + ToRecordJson(Entry(3, true)) + "]}");
+                        ToRecordJson(Entry(1, true)) + ",{\"frameTimestamp\":2}," + ToRecordJson(Entry(3, true)) +
+                        "]}");
     EXPECT_EQ(ToRecordJson(Entry(1, true)),
               R"({"frameTimestamp":1,"location":{"latitude":10,"longitude":20,"altitude":30,"horizontalAccuracy":1,)"
               R"("verticalAccuracy":2},"accelerometer":{"x":0.5,"y":1,"z":-1,"timestamp":1}})");

@@ -37,7 +37,8 @@ inline std::shared_ptr<const AR::InputFrameData> SmallFrame(int i) {
     frame->hasSpatialInformation = true;
     frame->trackingStatus = AR::MotionTrackingStatus::Tracking;
     frame->cameraParameters = {{16, 12}, {20.0f, 20.0f}, {8.0f, 6.0f}, AR::CameraDeviceType::Back, 0};
-    frame->image = AR::ImageBuffer::FromRgb(16, 12, std::vector<std::uint8_t>(16 * 12 * 3, static_cast<std::uint8_t>(i * 9)));
+    frame->image =
+        AR::ImageBuffer::FromRgb(16, 12, std::vector<std::uint8_t>(16 * 12 * 3, static_cast<std::uint8_t>(i * 9)));
     return frame;
 }
 
@@ -95,7 +96,8 @@ protected:
         }
     }
     bool Finished() const {
-        for (const auto& e : events) if (e.rfind("finish:", 0) == 0) return true;
+        for (const auto& e : events)
+            if (e.rfind("finish:", 0) == 0) return true;
         return false;
     }
 

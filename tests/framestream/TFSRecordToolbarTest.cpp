@@ -23,8 +23,9 @@ protected:
     void SetUp() override {
         MapScene::LocationService::SetEnabledByUser(true);
         MapScene::LocationService::SetFix(MapScene::LocationFix{31.5f, 121.25f, 12.0f, 4.0f, 6.0f, 1.0});
-        AR::Accelerometer::SetDeviceProvider(
-            [] { return Tessel::Optional<AR::AccelerometerResult>::CreateSome({0.25f, -9.75f, 0.5f, 7.0}); });
+        AR::Accelerometer::SetDeviceProvider([] {
+            return Tessel::Optional<AR::AccelerometerResult>::CreateSome({0.25f, -9.75f, 0.5f, 7.0});
+        });
         MakeSession();
         MakeToolbar();
         toolbar->Setup(session);
@@ -153,8 +154,14 @@ TEST_F(RecordToolbarTest, ClockTurnsYellowAfterEightMinutesAndRedAfterTen) {
     Engine::FrameLoop::SetStepSeconds(1.0);
     toolbar->Record(true);
     const Engine::Color yellow{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
-    const struct { int seconds; const char* text; Engine::Color colour; } marks[] = {
-        {480, "08:00", Engine::Color::White()}, {481, "08:01", yellow}, {600, "10:00", yellow}, {601, "10:01", {1, 0, 0, 1}}};
+    const struct {
+        int seconds;
+        const char* text;
+        Engine::Color colour;
+    } marks[] = {{480, "08:00", Engine::Color::White()},
+                 {481, "08:01", yellow},
+                 {600, "10:00", yellow},
+                 {601, "10:01", {1, 0, 0, 1}}};
     int at = 0;
     for (const auto& mark : marks) {
         for (; at < mark.seconds; ++at) Engine::FrameLoop::Step();

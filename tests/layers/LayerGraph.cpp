@@ -120,14 +120,15 @@ private:
                     problems.push_back(where + ": includes \"" + include.path + "\", a private header of " + *target +
                                        " (detail/). Fix: use " + *target +
                                        "'s public headers; if they lack what you need, add it to a public header "
-                                       "of " + *target + ".");
+                                       "of " +
+                                       *target + ".");
                     continue;
                 }
                 if (rank.at(*target) > rank.at(layer)) {
                     problems.push_back(where + ": includes \"" + include.path + "\", but " + *target +
-                                       " is a higher layer than " + layer + " (layers, lowest first: " +
-                                       Joined(graph.layers) + "). Fix: move what " + layer + " needs down into " +
-                                       layer + " or a lower layer, or let " + *target +
+                                       " is a higher layer than " + layer +
+                                       " (layers, lowest first: " + Joined(graph.layers) + "). Fix: move what " +
+                                       layer + " needs down into " + layer + " or a lower layer, or let " + *target +
                                        " hand it in (a callback, or an interface declared in " + layer + ").");
                     continue;
                 }
@@ -161,11 +162,10 @@ private:
             for (const Include& include : ReadIncludes(file)) {
                 const std::optional<std::string> target = LayerOf(include.path);
                 if (!target || !HasDetailFolder(include.path) || *target == suite) continue;
-                problems.push_back(Shown(file, include.line) + ": includes \"" + include.path +
-                                   "\", a private header of " + *target + " (detail/). Fix: test " + *target +
-                                   " through its public headers" +
-                                   (folder == "tests" ? ", or move the test into tests/" + *target : std::string()) +
-                                   ".");
+                problems.push_back(
+                    Shown(file, include.line) + ": includes \"" + include.path + "\", a private header of " + *target +
+                    " (detail/). Fix: test " + *target + " through its public headers" +
+                    (folder == "tests" ? ", or move the test into tests/" + *target : std::string()) + ".");
             }
         }
     }

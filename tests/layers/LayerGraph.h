@@ -18,9 +18,9 @@
 namespace Tessel::Testing {
 
 struct LayerGraph {
-    std::vector<std::string> layers;                  // lowest first
+    std::vector<std::string> layers;                     // lowest first
     std::map<std::string, std::set<std::string>> links;  // layer -> the layers its CMake target links
-    std::set<std::string> peerLinks;                  // the layers vela-localcloud's library links
+    std::set<std::string> peerLinks;                     // the layers vela-localcloud's library links
 };
 
 // Reads the graph the build writes at configure time. Each line is "layer NAME: LIBS" or

@@ -30,8 +30,7 @@ TEST(LayerGraph, TheTreeKeepsItsLayers) {
     EXPECT_FALSE(graph.links.at("app").empty());
 
     const std::vector<std::string> problems = CheckLayers(VELA_SOURCE_DIR, graph);
-    EXPECT_TRUE(problems.empty()) << "The layer rules are broken (src/README.md describes them):"
-                                  << Listed(problems);
+    EXPECT_TRUE(problems.empty()) << "The layer rules are broken (src/README.md describes them):" << Listed(problems);
 }
 
 // A small tree of three layers: engine <- ar <- shell, with a peer and a test suite.
@@ -69,18 +68,28 @@ TEST_F(LayerFixture, EachViolationNamesTheFileAndTheFix) {
         const char* text;
         std::vector<std::string> expected;  // parts of the one message
     } cases[] = {
-        {"higher layer", "src/engine/Bad.cpp", "#include \"ar/Session.h\"\n",
+        {"higher layer",
+         "src/engine/Bad.cpp",
+         "#include \"ar/Session.h\"\n",
          {"src/engine/Bad.cpp:1: includes \"ar/Session.h\", but ar is a higher layer than engine",
           "lowest first: engine, ar, shell", "Fix: move what engine needs down"}},
-        {"private header", "src/shell/Bad.cpp", "// why\n#include \"engine/detail/Context.h\"\n",
+        {"private header",
+         "src/shell/Bad.cpp",
+         "// why\n#include \"engine/detail/Context.h\"\n",
          {"src/shell/Bad.cpp:2: includes \"engine/detail/Context.h\", a private header of engine",
           "Fix: use engine's public headers"}},
-        {"relative path", "src/shell/Bad.h", "#include \"../ar/Session.h\"\n",
+        {"relative path",
+         "src/shell/Bad.h",
+         "#include \"../ar/Session.h\"\n",
          {"src/shell/Bad.h:1: includes \"../ar/Session.h\" by a relative path", "Fix: name the header from the src/"}},
-        {"test of another layer's inside", "tests/ar/BadTest.cpp", "#include <engine/detail/Context.h>\n",
+        {"test of another layer's inside",
+         "tests/ar/BadTest.cpp",
+         "#include <engine/detail/Context.h>\n",
          {"tests/ar/BadTest.cpp:1: includes \"engine/detail/Context.h\", a private header of engine",
           "or move the test into tests/engine"}},
-        {"client code in the peer", "localcloud/src/Bad.cpp", "#include \"engine/Log.h\"\n",
+        {"client code in the peer",
+         "localcloud/src/Bad.cpp",
+         "#include \"engine/Log.h\"\n",
          {"localcloud/src/Bad.cpp:1: includes \"engine/Log.h\", a header of the client", "localcloud/src"}},
     };
     for (const auto& c : cases) {
@@ -95,7 +104,7 @@ TEST_F(LayerFixture, EachViolationNamesTheFileAndTheFix) {
 }
 
 TEST_F(LayerFixture, CMakeLinksMustBeExactlyTheIncludedLayers) {
-    graph.links["shell"] = {"ar"};  // shell includes engine/Log.h without linking it
+    graph.links["shell"] = {"ar"};            // shell includes engine/Log.h without linking it
     graph.links["ar"] = {"engine", "shell"};  // ar links a layer it never includes (and a higher one)
     const std::vector<std::string> problems = Check();
     ASSERT_EQ(problems.size(), 2u) << Listed(problems);
@@ -103,11 +112,13 @@ TEST_F(LayerFixture, CMakeLinksMustBeExactlyTheIncludedLayers) {
         return std::any_of(problems.begin(), problems.end(),
                            [&](const std::string& problem) { return problem.find(text) != std::string::npos; });
     };
-    EXPECT_TRUE(has("src/shell/Menu.cpp:2: includes a header of engine, but vela_shell does not link vela_engine. "
-                    "Fix: add vela_engine to the DEPS of vela_add_layer(shell ...) in CMakeLists.txt."))
+    EXPECT_TRUE(
+        has("src/shell/Menu.cpp:2: includes a header of engine, but vela_shell does not link vela_engine. "
+            "Fix: add vela_engine to the DEPS of vela_add_layer(shell ...) in CMakeLists.txt."))
         << Listed(problems);
-    EXPECT_TRUE(has("vela_ar links vela_shell, but no source of src/ar includes a header of shell. Fix: remove "
-                    "vela_shell from the DEPS of vela_add_layer(ar ...)"))
+    EXPECT_TRUE(
+        has("vela_ar links vela_shell, but no source of src/ar includes a header of shell. Fix: remove "
+            "vela_shell from the DEPS of vela_add_layer(ar ...)"))
         << Listed(problems);
 }
 
@@ -119,10 +130,11 @@ TEST_F(LayerFixture, ThePeerLinksNoLayer) {
 }
 
 TEST_F(LayerFixture, TheGraphFileNamesLayersInOrderAndKeepsOnlyLayerLinks) {
-    Write("graph.txt", "layer engine: PkgConfig::fmt;Threads::Threads\n"
-                       "layer ar: vela_engine;vela_build_settings;PkgConfig::zstd\n"
-                       "layer app: vela_ar;CLI11::CLI11\n"
-                       "peer localcloud: PkgConfig::httplib;vela_engine\n");
+    Write("graph.txt",
+          "layer engine: PkgConfig::fmt;Threads::Threads\n"
+          "layer ar: vela_engine;vela_build_settings;PkgConfig::zstd\n"
+          "layer app: vela_ar;CLI11::CLI11\n"
+          "peer localcloud: PkgConfig::httplib;vela_engine\n");
     const LayerGraph read = ReadLayerGraph(folder.path() / "graph.txt");
     EXPECT_EQ(read.layers, (std::vector<std::string>{"engine", "ar", "app"}));
     EXPECT_EQ(read.links.at("engine"), std::set<std::string>{});

@@ -66,8 +66,8 @@ TEST_F(AccountPortalTest, RightsAnswerByTheBareTokenInAuthorization) {
 }
 
 TEST_F(AccountPortalTest, PortalPathsAreNotServedOnOtherHosts) {
-    auto result = client->PostUrlEncoded("https://devcenter.vela.example/user/login/mobile",
-                                         "username=demo&password=vela-demo");
+    auto result =
+        client->PostUrlEncoded("https://devcenter.vela.example/user/login/mobile", "username=demo&password=vela-demo");
     EXPECT_EQ(result.Status, 404);
     auto unknown = client->Get("https://elsewhere.vela.example/user/right/own/99", {{"Authorization", DemoToken}});
     EXPECT_EQ(unknown.Status, 404);

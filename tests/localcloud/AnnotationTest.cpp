@@ -11,7 +11,9 @@ const std::string SmallDocument = R"({"version":"0.4","annotations":[]})";
 class AnnotationTest : public InProcessCloud {
 protected:
     Json ListPage(int pageNum, long long pageSize, const char* app = LobbyApp) {
-        Entries entries = {{"apiKey", DemoApiKey}, {"appId", app}, {"pageNum", std::to_string(pageNum)},
+        Entries entries = {{"apiKey", DemoApiKey},
+                           {"appId", app},
+                           {"pageNum", std::to_string(pageNum)},
                            {"pageSize", std::to_string(pageSize)}};
         std::string host = app == std::string(LobbyApp) ? LobbyHost() : "https://cls-api.vela.example";
         auto result = client->Get(host + "/cls/arannotations?" + Query(Sign(entries)));
@@ -26,7 +28,8 @@ protected:
     }
 
     // The form of a create: signed text parts, the files, and the empty "---" part the client adds.
-    std::vector<Part> CreateForm(const std::string& name, const std::string& tva, const std::string& secret = DemoSecret) {
+    std::vector<Part> CreateForm(const std::string& name, const std::string& tva,
+                                 const std::string& secret = DemoSecret) {
         std::vector<Part> parts;
         for (auto& [key, value] : Sign({{"apiKey", DemoApiKey}, {"appId", LobbyApp}, {"name", name}}, secret))
             parts.push_back({key, value, false});
@@ -65,7 +68,8 @@ TEST_F(AnnotationTest, PagesSplitTheSetsOfAService) {
     }
     auto first = ListPage(1, 5)["result"]["arannotations"][0];
     EXPECT_EQ(first["name"], "Lobby main");
-    EXPECT_EQ(first["tvaUrl"], "https://download.vela.example/arannotations/" + first["arannotationId"].get<std::string>() + "/tva");
+    EXPECT_EQ(first["tvaUrl"],
+              "https://download.vela.example/arannotations/" + first["arannotationId"].get<std::string>() + "/tva");
     EXPECT_NE(first["metaUrl"], "");
     auto page3 = ListPage(3, 5)["result"]["arannotations"];
     EXPECT_EQ(page3[1]["name"], "Lobby draft 12");
@@ -119,7 +123,8 @@ TEST_F(AnnotationTest, CreateAddsASetWhoseDocumentDownloads) {
 }
 
 TEST_F(AnnotationTest, ANameThatIsNotUtf8DoesNotBreakListsOrTheLog) {
-    auto created = client->SendMultipart("POST", LobbyHost() + "/cls/arannotation", CreateForm("bad \xff name", SmallDocument));
+    auto created =
+        client->SendMultipart("POST", LobbyHost() + "/cls/arannotation", CreateForm("bad \xff name", SmallDocument));
     ASSERT_EQ(created.Status, 200) << created.Body;
     auto page = ListPage(1, 100);
     EXPECT_EQ(page["result"]["page"]["total"], 13);
@@ -189,7 +194,8 @@ TEST_F(AnnotationTest, UpdateNeedsBothSignaturesAndAKnownSet) {
     badForm[1].Content = std::string(64, '0');
     EXPECT_EQ(client->SendMultipart("PUT", SetUrl(id, {{"name", "x"}}), badForm).Status, 401);
     EXPECT_EQ(client->SendMultipart("PUT", SetUrl("-", {{"name", "x"}}), UpdateForm({})).Status, 404);
-    std::string unsignedQuery = LobbyHost() + "/cls/arannotation/" + id + "?apiKey=" + DemoApiKey + "&appId=" + LobbyApp;
+    std::string unsignedQuery =
+        LobbyHost() + "/cls/arannotation/" + id + "?apiKey=" + DemoApiKey + "&appId=" + LobbyApp;
     EXPECT_EQ(client->SendMultipart("PUT", unsignedQuery, UpdateForm({})).Status, 401);
     EXPECT_EQ(client->Get(SetUrl(id)).JsonBody()["result"]["name"], "Lobby main");
 }
@@ -211,12 +217,15 @@ TEST_F(AnnotationTest, ChangesStayInMemoryUnlessWriteBackIsOn) {
     ServerOptions options;
     options.WorldFolder = world.Folder();
     StartServer(options);
-    ASSERT_EQ(client->SendMultipart("POST", LobbyHost() + "/cls/arannotation", CreateForm("kept", SmallDocument)).Status, 200);
+    ASSERT_EQ(
+        client->SendMultipart("POST", LobbyHost() + "/cls/arannotation", CreateForm("kept", SmallDocument)).Status,
+        200);
     EXPECT_EQ(ReadWholeFile(world.Folder() / "annotations.json"), before);
 
     options.WriteBack = true;
     StartServer(options);
-    auto created = client->SendMultipart("POST", LobbyHost() + "/cls/arannotation", CreateForm("written", SmallDocument));
+    auto created =
+        client->SendMultipart("POST", LobbyHost() + "/cls/arannotation", CreateForm("written", SmallDocument));
     ASSERT_EQ(created.Status, 200);
     auto id = created.JsonBody()["result"]["arannotationId"].get<std::string>();
     auto first = ListPage(1, 1)["result"]["arannotations"][0]["arannotationId"].get<std::string>();

@@ -31,11 +31,13 @@ TEST_F(CatalogueTest, GroupsListTheAccountsServicesWithTheirWireMembers) {
 }
 
 TEST_F(CatalogueTest, DeveloperCentreRefusesAMissingOrWrongToken) {
-    for (const std::string& query : std::vector<std::string>{"", "?token=", "?token=wrong", std::string("?token=") + DemoSecret}) {
+    for (const std::string& query :
+         std::vector<std::string>{"", "?token=", "?token=wrong", std::string("?token=") + DemoSecret}) {
         auto groups = client->Get(DevCenter + "/cloud/vela-blocks/groups" + query);
         EXPECT_EQ(groups.Status, 401) << query;
         EXPECT_EQ(groups.JsonBody()["code"], 401) << query;
-        auto maps = client->Get(DevCenter + "/cloud/spatialmaps?page=1&size=10&scale=2" + (query.empty() ? "" : "&" + query.substr(1)));
+        auto maps = client->Get(DevCenter + "/cloud/spatialmaps?page=1&size=10&scale=2" +
+                                (query.empty() ? "" : "&" + query.substr(1)));
         EXPECT_EQ(maps.Status, 401) << query;
     }
 }
@@ -78,7 +80,8 @@ TEST_F(CatalogueTest, AnonymousInfoOfBothServiceKinds) {
     EXPECT_EQ(cls["apiVersion"], "3.0");
     EXPECT_EQ(cls["feature"], 1);
     EXPECT_EQ(cls["appUrl"], std::string("https://cls.vela.example/localize/") + LobbyApp);
-    auto blocks = client->Get(std::string("https://info.vela.example/anonymous/spatialmaps/") + CampusBlocksApp).JsonBody();
+    auto blocks =
+        client->Get(std::string("https://info.vela.example/anonymous/spatialmaps/") + CampusBlocksApp).JsonBody();
     EXPECT_EQ(blocks["code"], 0);
     EXPECT_EQ(blocks["version"], "4.0");
     EXPECT_EQ(blocks["scale"], 2);

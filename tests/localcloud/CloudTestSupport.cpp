@@ -38,7 +38,8 @@ std::string Escape(CURL* curl, const std::string& text) {
 
 std::filesystem::path SampleWorldFolder() { return std::filesystem::path(VELA_SOURCE_DIR) / "data" / "world"; }
 
-HttpsClient::HttpsClient(int port, std::filesystem::path caFile) : handle(curl_easy_init()), port(port), caFile(std::move(caFile)) {
+HttpsClient::HttpsClient(int port, std::filesystem::path caFile)
+    : handle(curl_easy_init()), port(port), caFile(std::move(caFile)) {
     connectTo = curl_slist_append(nullptr, ("::127.0.0.1:" + std::to_string(port)).c_str());
 }
 
@@ -108,7 +109,8 @@ HttpResult HttpsClient::PostJson(const std::string& url, const std::string& body
     return result;
 }
 
-HttpResult HttpsClient::SendMultipart(const std::string& method, const std::string& url, const std::vector<Part>& parts) {
+HttpResult HttpsClient::SendMultipart(const std::string& method, const std::string& url,
+                                      const std::vector<Part>& parts) {
     CURL* curl = Prepare(method, url);
     curl_mime* mime = curl_mime_init(curl);
     for (const auto& part : parts) {

@@ -7,7 +7,8 @@ namespace {
 
 class FaultTest : public InProcessCloud {
 protected:
-    const std::string groupsUrl = std::string("https://devcenter.vela.example/cloud/vela-blocks/groups?token=") + DemoToken;
+    const std::string groupsUrl =
+        std::string("https://devcenter.vela.example/cloud/vela-blocks/groups?token=") + DemoToken;
     const std::string tableUrl = "https://versions.vela.example/public/versions/cls-table";
 
     void SetFaults(const Json& rules) {
@@ -134,8 +135,8 @@ TEST_F(FaultTest, AdminDescribesCountsAndRefusesBadRulesWithoutLosingTheOldOnes)
     EXPECT_EQ(described[0]["matched"], 3);
     EXPECT_EQ(described[0]["fired"], 1);
 
-    const char* bad[] = {R"({"kind":"explode"})", R"({"kind":"error","every":0})", R"({"kind":"latency","latencyMs":-5})",
-                         R"({"kind":"error","status":42})", "not json"};
+    const char* bad[] = {R"({"kind":"explode"})", R"({"kind":"error","every":0})",
+                         R"({"kind":"latency","latencyMs":-5})", R"({"kind":"error","status":42})", "not json"};
     for (const char* body : bad) {
         auto result = client->PostJson(Admin("/__admin/faults"), body);
         EXPECT_EQ(result.Status, 400) << body;

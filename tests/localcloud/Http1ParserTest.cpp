@@ -8,7 +8,8 @@ namespace Tessel::Vela::LocalCloud {
 namespace {
 
 TEST(Http1ParserTest, AWholeHeadIsReadWithItsFieldsInOrder) {
-    const std::string bytes = "\r\nPOST /a?b=c HTTP/1.1\r\nHost: x.example\r\nX-Two:  spaced value \t\r\nhost: again\r\n\r\nBODY";
+    const std::string bytes =
+        "\r\nPOST /a?b=c HTTP/1.1\r\nHost: x.example\r\nX-Two:  spaced value \t\r\nhost: again\r\n\r\nBODY";
     RequestHead head;
     size_t consumed = 0;
     ASSERT_EQ(Http1Parser::ParseHead(bytes, head, consumed), ParseStatus::Complete);
@@ -29,15 +30,15 @@ TEST(Http1ParserTest, MalformedOrOversizedHeadsAreRefused) {
         ParseStatus Status;
     };
     const Case cases[] = {
-        {"GET /\r\n\r\n", ParseStatus::Bad},                                  // no version
-        {"GET / HTTP/2.0\r\n\r\n", ParseStatus::Bad},                         // not HTTP/1.x
-        {"G(T / HTTP/1.1\r\n\r\n", ParseStatus::Bad},                         // method is not a token
-        {"GET /a b HTTP/1.1\r\n\r\n", ParseStatus::Bad},                      // space in the target
+        {"GET /\r\n\r\n", ParseStatus::Bad},              // no version
+        {"GET / HTTP/2.0\r\n\r\n", ParseStatus::Bad},     // not HTTP/1.x
+        {"G(T / HTTP/1.1\r\n\r\n", ParseStatus::Bad},     // method is not a token
+        {"GET /a b HTTP/1.1\r\n\r\n", ParseStatus::Bad},  // space in the target
         {"GET / HTTP/1.1\r\nNo colon\r\n\r\n", ParseStatus::Bad},
-        {"GET / HTTP/1.1\r\nA: 1\r\n folded\r\n\r\n", ParseStatus::Bad},      // obsolete line folding
+        {"GET / HTTP/1.1\r\nA: 1\r\n folded\r\n\r\n", ParseStatus::Bad},  // obsolete line folding
         {"GET / HTTP/1.1\r\nBad Name: 1\r\n\r\n", ParseStatus::Bad},
-        {"GET / HTTP/1.1\r\nA: x\x01y\r\n\r\n", ParseStatus::Bad},            // control character
-        {"GET /" + std::string(70 * 1024, 'a'), ParseStatus::TooLarge},       // no line end in sight
+        {"GET / HTTP/1.1\r\nA: x\x01y\r\n\r\n", ParseStatus::Bad},       // control character
+        {"GET /" + std::string(70 * 1024, 'a'), ParseStatus::TooLarge},  // no line end in sight
         {"GET / HTTP/1.1\r\nA: " + std::string(70 * 1024, 'a') + "\r\n\r\n", ParseStatus::TooLarge},
     };
     for (const Case& c : cases) {
@@ -88,7 +89,7 @@ TEST(Http1ParserTest, ChunkedBodiesDecodeWithExtensionsAndTrailers) {
         {"A\r\n0123456789\r\n0\r\nTrailer: x\r\n\r\n", ParseStatus::Complete, "0123456789", 0},
         {"5\r\nhel", ParseStatus::Incomplete, "", 0},
         {"5\r\nhello\r\n0\r\n", ParseStatus::Incomplete, "", 0},
-        {"5\r\nhelloXX0\r\n\r\n", ParseStatus::Bad, "", 0},   // data longer than its size
+        {"5\r\nhelloXX0\r\n\r\n", ParseStatus::Bad, "", 0},  // data longer than its size
         {"z\r\n", ParseStatus::Bad, "", 0},
         {"\r\n", ParseStatus::Bad, "", 0},
         {"40\r\n" + std::string(64, 'a') + "\r\n0\r\n\r\n", ParseStatus::TooLarge, "", 0},
@@ -110,14 +111,17 @@ TEST(Http1ParserTest, KeepAliveFollowsTheVersionAndTheConnectionField) {
         const char* Connection;
         bool KeepsAlive;
     };
-    const Case cases[] = {{"HTTP/1.1", nullptr, true},          {"HTTP/1.1", "close", false},
-                          {"HTTP/1.1", "Keep-Alive, Close", false}, {"HTTP/1.0", nullptr, false},
+    const Case cases[] = {{"HTTP/1.1", nullptr, true},
+                          {"HTTP/1.1", "close", false},
+                          {"HTTP/1.1", "Keep-Alive, Close", false},
+                          {"HTTP/1.0", nullptr, false},
                           {"HTTP/1.0", "keep-alive", true}};
     for (const Case& c : cases) {
         RequestHead head;
         head.Version = c.Version;
         if (c.Connection != nullptr) head.Headers = {{"Connection", c.Connection}};
-        EXPECT_EQ(Http1Parser::KeepsAlive(head), c.KeepsAlive) << c.Version << " " << (c.Connection ? c.Connection : "");
+        EXPECT_EQ(Http1Parser::KeepsAlive(head), c.KeepsAlive)
+            << c.Version << " " << (c.Connection ? c.Connection : "");
     }
 }
 

@@ -24,7 +24,8 @@ protected:
         caFile = identity.CaFile;
         HttpsServerOptions options;
         options.OfferHttp2 = offerHttp2;
-        server = std::make_unique<HttpsServer>(identity.Certificate.get(), identity.Key.get(), std::move(handler), options);
+        server =
+            std::make_unique<HttpsServer>(identity.Certificate.get(), identity.Key.get(), std::move(handler), options);
         port = server->Start();
         connectTo = curl_slist_append(nullptr, ("::127.0.0.1:" + std::to_string(port)).c_str());
     }
@@ -58,8 +59,8 @@ protected:
 WireAnswer Echo(const WireRequest& request) {
     WireAnswer answer;
     answer.Headers = {{"Content-Type", "text/plain"}};
-    answer.Body = request.Protocol + " " + request.Method + " " + request.Target + " host=" + request.HeaderValue("Host") +
-                  " body=" + request.Body;
+    answer.Body = request.Protocol + " " + request.Method + " " + request.Target +
+                  " host=" + request.HeaderValue("Host") + " body=" + request.Body;
     return answer;
 }
 
@@ -102,8 +103,7 @@ public:
         std::unique_lock guard(lock);
         ++inside;
         arrived.notify_all();
-        const bool together =
-            arrived.wait_for(guard, std::chrono::seconds(20), [&] { return inside >= expected; });
+        const bool together = arrived.wait_for(guard, std::chrono::seconds(20), [&] { return inside >= expected; });
         WireAnswer answer;
         answer.Body = together ? "together" : "alone";
         return answer;
@@ -127,7 +127,8 @@ TEST_F(HttpsServerTest, Http2AnswersTheRequestsOfOneConnectionAtTheSameTime) {
     std::vector<std::string> bodies(Count);
     std::vector<CURL*> handles;
     for (int i = 0; i < Count; ++i) {
-        handles.push_back(Handle("/wait/" + std::to_string(i), CURL_HTTP_VERSION_2TLS, &bodies[static_cast<size_t>(i)]));
+        handles.push_back(
+            Handle("/wait/" + std::to_string(i), CURL_HTTP_VERSION_2TLS, &bodies[static_cast<size_t>(i)]));
         curl_multi_add_handle(multi, handles.back());
     }
     int running = 0;

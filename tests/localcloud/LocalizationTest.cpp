@@ -28,8 +28,7 @@ Matrix Inverse(const Matrix& m) {
     Matrix out{};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) out[4 * c + r] = m[4 * r + c];
-    for (int r = 0; r < 3; ++r)
-        out[12 + r] = -(m[4 * r] * m[12] + m[4 * r + 1] * m[13] + m[4 * r + 2] * m[14]);
+    for (int r = 0; r < 3; ++r) out[12 + r] = -(m[4 * r] * m[12] + m[4 * r + 1] * m[13] + m[4 * r + 2] * m[14]);
     out[15] = 1;
     return out;
 }
@@ -70,11 +69,20 @@ protected:
         std::ostringstream time;
         time.precision(17);
         time << frameTimestamp;
-        Entries fields = {{"apiKey", DemoApiKey},      {"appId", LobbyApp},         {"frameTimestamp", time.str()},
-                          {"imageWidth", "640"},       {"imageHeight", "480"},      {"focalLength", "500,500.5"},
-                          {"principalPoint", "320,240"}, {"imageRotation", "90"},   {"trackingStatus", tracking},
-                          {"cameraPose", Numbers(camera)}, {"message", ""},         {"allowNonTfsRemote", "false"},
-                          {"accelerometer", "0,-1,0,999.9"}, {"imageDigest", Sha256(Image)}};
+        Entries fields = {{"apiKey", DemoApiKey},
+                          {"appId", LobbyApp},
+                          {"frameTimestamp", time.str()},
+                          {"imageWidth", "640"},
+                          {"imageHeight", "480"},
+                          {"focalLength", "500,500.5"},
+                          {"principalPoint", "320,240"},
+                          {"imageRotation", "90"},
+                          {"trackingStatus", tracking},
+                          {"cameraPose", Numbers(camera)},
+                          {"message", ""},
+                          {"allowNonTfsRemote", "false"},
+                          {"accelerometer", "0,-1,0,999.9"},
+                          {"imageDigest", Sha256(Image)}};
         return fields;
     }
 
@@ -246,7 +254,8 @@ TEST_F(LocalizationTest, AddressPathsEndInLocalizeAndTheSignatureIsNotLogged) {
     EXPECT_EQ(log[0]["files"]["image"]["size"], Image.size());
     EXPECT_EQ(log.dump().find(Image.substr(4)), std::string::npos);
     // The test mode says so in the log of every request it answered.
-    EXPECT_NE(log[0].value("localizer", std::string()).find("alignment (test mode"), std::string::npos) << log[0].dump();
+    EXPECT_NE(log[0].value("localizer", std::string()).find("alignment (test mode"), std::string::npos)
+        << log[0].dump();
     EXPECT_FALSE(log[2].contains("localizer"));
 }
 

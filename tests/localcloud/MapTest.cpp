@@ -7,7 +7,9 @@ class MapTest : public InProcessCloud {
 protected:
     HttpResult MapList(const std::string& host, const std::string& path, const char* app, int pageNo, int limit,
                        const std::string* searchParam = nullptr) {
-        Entries entries = {{"apiKey", DemoApiKey}, {"appId", app}, {"pageNo", std::to_string(pageNo)},
+        Entries entries = {{"apiKey", DemoApiKey},
+                           {"appId", app},
+                           {"pageNo", std::to_string(pageNo)},
                            {"limit", std::to_string(limit)}};
         if (searchParam) entries.emplace_back("searchParam", *searchParam);
         return client->Get(host + path + "?" + Query(Sign(entries)));
@@ -32,17 +34,19 @@ TEST_F(MapTest, ApiThreeListDescribesBlocksAndMergedClusters) {
     EXPECT_EQ(atrium["spatialmapAppId"], CampusBlocksApp);
     EXPECT_EQ(atrium["blockMapId"], "m-atrium");
     EXPECT_EQ(atrium["cluster"], "");
-    for (const char* key : {"blockUuid", "blockName", "blockCreated", "blockModified", "mapVersion", "meta", "clusterMaps",
-                            "auxiliaryId", "tvmUrl"})
+    for (const char* key : {"blockUuid", "blockName", "blockCreated", "blockModified", "mapVersion", "meta",
+                            "clusterMaps", "auxiliaryId", "tvmUrl"})
         EXPECT_TRUE(atrium.contains(key)) << key;
     const auto& cluster = body["blocks"][2];
     EXPECT_EQ(cluster["type"], "merged-cluster");
     EXPECT_EQ(cluster["blockUuid"], ClusterUuid);
     // "cluster" is text holding a JSON array of auxiliary ids, the first block first.
     ASSERT_TRUE(cluster["cluster"].is_string());
-    EXPECT_EQ(Json::parse(cluster["cluster"].get<std::string>()), Json::array({"aux-east-2", "aux-east-1", "aux-east-3"}));
+    EXPECT_EQ(Json::parse(cluster["cluster"].get<std::string>()),
+              Json::array({"aux-east-2", "aux-east-1", "aux-east-3"}));
     ASSERT_EQ(cluster["clusterMaps"].size(), 3u);
-    for (const char* key : {"type", "blockMapId", "blockName", "blockCreated", "blockModified", "auxiliaryId", "tvmUrl"})
+    for (const char* key :
+         {"type", "blockMapId", "blockName", "blockCreated", "blockModified", "auxiliaryId", "tvmUrl"})
         EXPECT_TRUE(cluster["clusterMaps"][0].contains(key)) << key;
     EXPECT_FALSE(cluster["meta"].get<std::string>().empty());
 }
@@ -75,7 +79,7 @@ TEST_F(MapTest, SearchParamFiltersByAnyOfItsMembers) {
     const Case cases[] = {
         {search("Corr"), {"Corridor"}},
         {search("\"north\""), {"Roof \"north\""}},  // a quote travels escaped in the JSON text
-        {search("wing"), {"East wing"}},             // found by its tag
+        {search("wing"), {"East wing"}},            // found by its tag
         {search("nothing-like-this"), {}},
         {Json{{"mapId", "m-atrium"}}.dump(), {"Atrium"}},
     };
@@ -122,7 +126,8 @@ TEST_F(MapTest, BlockInfoOfAMergedClusterCarriesItsMapsWithPosesAddresses) {
 }
 
 TEST_F(MapTest, BlockRequestsNeedABlockStorageHostOfApiThreeOrMore) {
-    for (const char* host : {"https://armap-api.vela.example", "https://armapv2-api.vela.example", "https://clsv3-api.vela.example"}) {
+    for (const char* host :
+         {"https://armap-api.vela.example", "https://armapv2-api.vela.example", "https://clsv3-api.vela.example"}) {
         auto result = Blocks("/block/v3/" + ClusterUuid, {}, host);
         EXPECT_EQ(result.Status, 404) << host;
     }

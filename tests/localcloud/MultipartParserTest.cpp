@@ -25,14 +25,16 @@ TEST(MultipartParserTest, BoundaryComesFromTheContentType) {
 
 TEST(MultipartParserTest, PartsKeepTheirOrderNamesAndExactBytes) {
     const std::string binary("\r\n--b\0x\r\n", 9);  // looks like a delimiter but is not one
-    const std::string body = "preamble\r\n--XyZ\r\n"
-                             "Content-Disposition: form-data; name=\"meta\"\r\n\r\n"
-                             "{\"a\":1}\r\n--XyZ\r\n"
-                             "content-disposition: form-data; name=\"image\"; filename=\"f.jpg\"\r\n"
-                             "Content-Type: image/jpeg\r\n\r\n" +
-                             binary + "\r\n--XyZ\r\n"
-                             "Content-Disposition: form-data; name=\"empty\"\r\n\r\n"
-                             "\r\n--XyZ--\r\nepilogue";
+    const std::string body =
+        "preamble\r\n--XyZ\r\n"
+        "Content-Disposition: form-data; name=\"meta\"\r\n\r\n"
+        "{\"a\":1}\r\n--XyZ\r\n"
+        "content-disposition: form-data; name=\"image\"; filename=\"f.jpg\"\r\n"
+        "Content-Type: image/jpeg\r\n\r\n" +
+        binary +
+        "\r\n--XyZ\r\n"
+        "Content-Disposition: form-data; name=\"empty\"\r\n\r\n"
+        "\r\n--XyZ--\r\nepilogue";
     auto parts = MultipartParser::Parse(body, "XyZ");
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 3u);
@@ -52,12 +54,12 @@ TEST(MultipartParserTest, MalformedBodiesAreRefused) {
     const std::string cases[] = {
         "",
         "no delimiter at all",
-        std::string("--B\r\n") + disposition + "value",                       // no closing delimiter
-        std::string("--B\r\n") + disposition + "value\r\n--B",               // neither next part nor end
-        "--B\r\nContent-Disposition: form-data\r\n\r\nvalue\r\n--B--",       // part without a name
+        std::string("--B\r\n") + disposition + "value",                 // no closing delimiter
+        std::string("--B\r\n") + disposition + "value\r\n--B",          // neither next part nor end
+        "--B\r\nContent-Disposition: form-data\r\n\r\nvalue\r\n--B--",  // part without a name
         "--B\r\nContent-Disposition: attachment; name=\"a\"\r\n\r\nv\r\n--B--",
         "--B\r\nBroken header\r\n\r\nv\r\n--B--",
-        "x--B\r\n" + std::string(disposition) + "v\r\n--B--",                 // delimiter not at a line start
+        "x--B\r\n" + std::string(disposition) + "v\r\n--B--",  // delimiter not at a line start
     };
     for (const std::string& body : cases) EXPECT_FALSE(MultipartParser::Parse(body, "B")) << body;
 }

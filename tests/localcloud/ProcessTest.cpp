@@ -30,7 +30,8 @@ TEST(LocalCloudProcessTest, ServesOverVerifiedTlsAndStopsCleanlyOnSigterm) {
             EXPECT_EQ(result.Code, CURLE_OK) << url << ": " << result.Error;
             EXPECT_NE(result.Status, 0) << url;
         }
-        auto login = client.PostUrlEncoded("https://account.vela.example/user/login/mobile", "username=demo&password=vela-demo");
+        auto login =
+            client.PostUrlEncoded("https://account.vela.example/user/login/mobile", "username=demo&password=vela-demo");
         EXPECT_EQ(login.Status, 200);
 
         // Without the local CA the certificate does not verify.

@@ -83,7 +83,8 @@ TEST(TagPoseSolverTest, RecoversTheCameraFromExactCornersAndRejectsOutliers) {
 TEST(TagPoseSolverTest, TooFewCornersOrCornersThatFitNoPoseGiveNoPose) {
     const Matrix truth = Pose(0, 0, 0, -1.4, 0);
     std::vector<CornerMatch> one;
-    for (const auto& corner : MapTag{0, 0.3, Pose(0, 0, 0, 1.4, 3)}.Corners()) one.push_back({corner, Project(truth, corner)});
+    for (const auto& corner : MapTag{0, 0.3, Pose(0, 0, 0, 1.4, 3)}.Corners())
+        one.push_back({corner, Project(truth, corner)});
     EXPECT_FALSE(SolveCameraPose(one, Camera).has_value());  // one tag: 4 corners, 8 needed
     EXPECT_TRUE(SolveCameraPose(one, Camera, {.MinCorners = 4}).has_value());
 
@@ -106,7 +107,8 @@ GreyImage DrawTag(int id, int scale, int x0, int y0, int width, int height) {
     GreyImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width * height), 255)};
     for (int y = 0; y < tag->height * scale; ++y)
         for (int x = 0; x < tag->width * scale; ++x)
-            image.Pixels[static_cast<size_t>((y0 + y) * width + x0 + x)] = tag->buf[(y / scale) * tag->stride + x / scale];
+            image.Pixels[static_cast<size_t>((y0 + y) * width + x0 + x)] =
+                tag->buf[(y / scale) * tag->stride + x / scale];
     FreeTagImage(tag);
     tag36h11_destroy(family);
     return image;
@@ -164,10 +166,10 @@ TEST(TagMapTest, ReadsTheBlocksTagsAndRefusesMapsThatCannotBeRight) {
     family["family"] = "tag16h5";
     Json misnamed = good;
     misnamed["blockId"] = "another";
-    for (const Case& test : {Case{"an id twice", twice, "listed twice"}, Case{"no size", sized, "positive size"},
-                             Case{"a scaled pose", skewed, "not a rigid transform"},
-                             Case{"another family", family, "is not served"},
-                             Case{"another block", misnamed, "must be named"}}) {
+    for (const Case& test :
+         {Case{"an id twice", twice, "listed twice"}, Case{"no size", sized, "positive size"},
+          Case{"a scaled pose", skewed, "not a rigid transform"}, Case{"another family", family, "is not served"},
+          Case{"another block", misnamed, "must be named"}}) {
         SCOPED_TRACE(test.name);
         world.Write("tags/" + block + ".json", test.map);
         try {

@@ -18,7 +18,8 @@ TEST_F(RequestLogTest, RecordsQueryOrderFormPartsAndStatus) {
     Entries entries = {{"apiKey", DemoApiKey}, {"appId", LobbyApp}, {"pageSize", "5"}, {"pageNum", "2"}};
     client->Get("https://clsv3-api.vela.example/cls/arannotations?" + Query(Sign(entries)));
     std::vector<Part> form;
-    for (auto& [key, value] : Sign({{"apiKey", DemoApiKey}, {"appId", LobbyApp}, {"name", "n"}})) form.push_back({key, value});
+    for (auto& [key, value] : Sign({{"apiKey", DemoApiKey}, {"appId", LobbyApp}, {"name", "n"}}))
+        form.push_back({key, value});
     form.push_back({"tvaFile", R"({"version":"0.5"})", true});
     form.push_back({"---", "", true});
     client->SendMultipart("POST", "https://clsv3-api.vela.example/cls/arannotation", form);
@@ -34,7 +35,8 @@ TEST_F(RequestLogTest, RecordsQueryOrderFormPartsAndStatus) {
     EXPECT_EQ(list["query"]["pageNum"], "2");
     EXPECT_EQ(list["status"], 200);
     const auto& create = log[1];
-    EXPECT_EQ(create["formParts"], Json::array({"apiKey", "appId", "name", "timestamp", "signature", "tvaFile", "---"}));
+    EXPECT_EQ(create["formParts"],
+              Json::array({"apiKey", "appId", "name", "timestamp", "signature", "tvaFile", "---"}));
     EXPECT_EQ(create["form"]["name"], "n");
     EXPECT_EQ(create["files"]["tvaFile"]["size"], 17);
     EXPECT_EQ(create["files"]["---"]["fileName"], "---.dat");
@@ -49,7 +51,8 @@ TEST_F(RequestLogTest, NoSecretReachesTheLogOrItsFile) {
     client->PostUrlEncoded("https://account.vela.example/user/login/mobile", "username=demo&password=vela-demo");
     client->Get("https://account.vela.example/user/right/own/99", {{"Authorization", DemoToken}});
     client->Get(std::string("https://devcenter.vela.example/cloud/vela-blocks/groups?token=") + DemoToken);
-    client->Get(std::string("https://devcenter.vela.example/cloud/spatialmaps?page=1&size=1&scale=2&token=") + DemoToken);
+    client->Get(std::string("https://devcenter.vela.example/cloud/spatialmaps?page=1&size=1&scale=2&token=") +
+                DemoToken);
     // A client that wrongly sends its secret in a query must not have it logged either.
     client->Get(std::string("https://clsv3-api.vela.example/cls/arannotations?apiSecret=") + DemoSecret);
 

@@ -32,10 +32,10 @@ TEST(RouterTest, MatchesSegmentsInOrderAndCapturesHoles) {
     const Case cases[] = {
         {HostKind::ServiceApi, "GET", "/block/v3/list", 200, "list"},  // the fixed route added first wins
         {HostKind::ServiceApi, "GET", "/block/v3/abc-1", 200, "block abc-1"},
-        {HostKind::ServiceApi, "GET", "/block/v3/", 404, ""},          // a hole needs at least one character
+        {HostKind::ServiceApi, "GET", "/block/v3/", 404, ""},  // a hole needs at least one character
         {HostKind::ServiceApi, "GET", "/block/v3/a/b", 404, ""},
         {HostKind::ServiceApi, "DELETE", "/block/v3/x", 405, ""},
-        {HostKind::DevCenter, "GET", "/block/v3/list", 404, ""},       // another host kind
+        {HostKind::DevCenter, "GET", "/block/v3/list", 404, ""},  // another host kind
         {HostKind::VersionTable, "GET", "/public/versions/cls-table", 200, "table cls"},
         {HostKind::VersionTable, "GET", "/public/versions/-table", 404, ""},
         {HostKind::VersionTable, "GET", "/public/versions/cls-tables", 404, ""},

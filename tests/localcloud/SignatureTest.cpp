@@ -30,7 +30,8 @@ TEST_F(SignatureTest, SignatureMatchesAnIndependentlyWrittenExample) {
     // apiKey, k, appId, a, timestamp, t, then the secret, with nothing between them.
     Entries entries = {{"apiKey", DemoApiKey}, {"appId", LobbyApp}, {"pageNum", "1"}, {"pageSize", "10"}};
     auto t = NowText();
-    std::string text = std::string("apiKey") + DemoApiKey + "appId" + LobbyApp + "pageNum1pageSize10timestamp" + t + DemoSecret;
+    std::string text =
+        std::string("apiKey") + DemoApiKey + "appId" + LobbyApp + "pageNum1pageSize10timestamp" + t + DemoSecret;
     entries.emplace_back("timestamp", t);
     entries.emplace_back("signature", Sha256(text));
     auto result = client->Get(ListUrl(entries));
@@ -62,9 +63,12 @@ TEST_F(SignatureTest, BadSignaturesAndTimestampsAreRefusedWithTheirReason) {
         {"wrong secret", Sign(PageEntries(), "another-secret"), 401, "invalid signature"},
         {"tampered value", tampered, 401, "invalid signature"},
         {"upper-case hex", upperCase, 401, "invalid signature"},
-        {"stale timestamp", Sign(PageEntries(), DemoSecret, std::to_string(now - 10 * 60 * 1000)), 401, "timestamp expired"},
-        {"future timestamp", Sign(PageEntries(), DemoSecret, std::to_string(now + 10 * 60 * 1000)), 401, "timestamp expired"},
-        {"seconds, not milliseconds", Sign(PageEntries(), DemoSecret, std::to_string(now / 1000)), 401, "timestamp expired"},
+        {"stale timestamp", Sign(PageEntries(), DemoSecret, std::to_string(now - 10 * 60 * 1000)), 401,
+         "timestamp expired"},
+        {"future timestamp", Sign(PageEntries(), DemoSecret, std::to_string(now + 10 * 60 * 1000)), 401,
+         "timestamp expired"},
+        {"seconds, not milliseconds", Sign(PageEntries(), DemoSecret, std::to_string(now / 1000)), 401,
+         "timestamp expired"},
         {"timestamp not a number", Sign(PageEntries(), DemoSecret, "12ab"), 401, "invalid timestamp"},
         {"no signature", unsignedEntries, 401, "missing signature"},
         {"no timestamp", noTimestamp, 401, "missing timestamp"},

@@ -31,8 +31,8 @@ TEST_F(TileTest, AListedTileIsServedAsGltfBinary) {
 }
 
 TEST_F(TileTest, UnlistedMissingOrEscapingNamesAreNotFound) {
-    for (const std::string name : {"unlisted.glb", "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02.glb", "..%2Fsecret.txt",
-                                   "../secret.txt"}) {
+    for (const std::string name :
+         {"unlisted.glb", "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02.glb", "..%2Fsecret.txt", "../secret.txt"}) {
         EXPECT_EQ(client->Get(Tile(name)).Status, 404) << name;
     }
 }

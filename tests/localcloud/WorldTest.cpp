@@ -29,13 +29,19 @@ TEST(WorldTest, BrokenWorldsAreRefusedNamingTheFault) {
     const Case cases[] = {
         {"service of an unknown group", "services.json", [](Json& j) { j[0]["group"] = "nope"; }, "unknown group nope"},
         {"group of an unknown owner", "groups.json", [](Json& j) { j[0]["owner"] = "ghost"; }, "unknown owner ghost"},
-        {"map that no storage holds", "services.json", [](Json& j) { j[0]["maps"][0]["uuid"] = "missing"; }, "unknown map"},
-        {"clear-text password", "accounts.json", [](Json& j) { j[0]["password"] = Json{{"algorithm", "plain"}}; },
+        {"map that no storage holds", "services.json", [](Json& j) { j[0]["maps"][0]["uuid"] = "missing"; },
+         "unknown map"},
+        {"clear-text password", "accounts.json",
+         [](Json& j) {
+             j[0]["password"] = Json{{"algorithm", "plain"}};
+         },
          "pbkdf2-sha256"},
         {"short hash", "accounts.json", [](Json& j) { j[0]["password"]["hash"] = "abcd"; }, "bad password hash"},
-        {"set id with a slash", "annotations.json", [](Json& j) { j[0]["arannotationId"] = "../escape"; }, "may only hold"},
+        {"set id with a slash", "annotations.json", [](Json& j) { j[0]["arannotationId"] = "../escape"; },
+         "may only hold"},
         {"set of an unknown service", "annotations.json", [](Json& j) { j[0]["appId"] = "nope"; }, "unknown service"},
-        {"missing document", "annotations.json", [](Json& j) { j[0]["document"] = "documents/none.json"; }, "none.json"},
+        {"missing document", "annotations.json", [](Json& j) { j[0]["document"] = "documents/none.json"; },
+         "none.json"},
         {"table value not a string", "tables.json", [](Json& j) { j["cls"]["V1.0"] = 1; }, "is not a string"},
         {"duplicate account", "accounts.json", [](Json& j) { j.push_back(j[0]); }, "duplicate account demo"},
     };
@@ -86,7 +92,8 @@ TEST(WorldTest, HostOverridesMoveEveryServiceAndTheCertificateFollows) {
         auto list = client.Get("https://clsv3-api.cloud.test/cls/arannotations?" + Query(Sign(entries)));
         EXPECT_EQ(list.Code, CURLE_OK) << list.Error;
         EXPECT_EQ(list.Status, 200);
-        EXPECT_EQ(client.Get(std::string("https://devcenter.vela.example/cloud/vela-blocks/groups?token=") + DemoToken).Status,
+        EXPECT_EQ(client.Get(std::string("https://devcenter.vela.example/cloud/vela-blocks/groups?token=") + DemoToken)
+                      .Status,
                   404);
     }
 }

@@ -37,13 +37,9 @@ protected:
     Testing::PosedPhone phone{folder.path()};
 };
 
-TEST_F(ConfigTest, NeverChangedSettingsAreWrittenExactly) {
-    EXPECT_EQ(Config().ToText(), initialSettings);
-}
+TEST_F(ConfigTest, NeverChangedSettingsAreWrittenExactly) { EXPECT_EQ(Config().ToText(), initialSettings); }
 
-TEST_F(ConfigTest, PathIsInThePersistentDataFolder) {
-    EXPECT_EQ(Config::path(), SettingsFile());
-}
+TEST_F(ConfigTest, PathIsInThePersistentDataFolder) { EXPECT_EQ(Config::path(), SettingsFile()); }
 
 TEST_F(ConfigTest, PathIsFixedAtFirstUse) {
     const std::filesystem::path first = Config::path();
@@ -98,7 +94,7 @@ TEST_F(ConfigTest, ExtraMemberIsReadWithoutErrorAndDroppedAtSave) {
 
 TEST_F(ConfigTest, UndecodableFileGivesInitialValuesAndIsKeptAside) {
     for (const std::string& bad : {std::string(R"({"firstUse":false,"tfsPath":"/a)"), std::string("[]"),
-                                  std::string(R"({"occlusionRadius":"big"})"), std::string()}) {
+                                   std::string(R"({"occlusionRadius":"big"})"), std::string()}) {
         Config::ResetInstance();
         for (const auto& name : AsideFiles()) std::filesystem::remove(SettingsFile().parent_path() / name);
         WriteSettings(bad);

@@ -4,11 +4,11 @@
 #include "localize/LocalizeToolbar.h"
 
 #include "ar/TrackerFixture.h"
+#include "engine/Application.h"
 #include "engine/AtomicFile.h"
 #include "engine/Camera.h"
-#include "engine/Application.h"
-#include "engine/Texture2D.h"
 #include "engine/TemporaryFolder.h"
+#include "engine/Texture2D.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -50,13 +50,16 @@ TEST(LocalizeToolbarDisplay, IndicatorColourFollowsOutcomeTrackingAndAge) {
     const auto tracking = Tessel::Optional<MotionTrackingStatus>::CreateSome(MotionTrackingStatus::Tracking);
     const auto lost = Tessel::Optional<MotionTrackingStatus>::CreateSome(MotionTrackingStatus::NotTracking);
     const IndicatorCase cases[] = {
-        {VelaTrackerLocalizationStatus::Found, 0, tracking, {amber, 1, 0, full}},       // green while tracking
-        {VelaTrackerLocalizationStatus::Found, 0, lost, {1, amber, 0, full}},           // orange without tracking
-        {VelaTrackerLocalizationStatus::Found, 0, {}, {1, amber, 0, full}},             // orange: no status
+        {VelaTrackerLocalizationStatus::Found, 0, tracking, {amber, 1, 0, full}},  // green while tracking
+        {VelaTrackerLocalizationStatus::Found, 0, lost, {1, amber, 0, full}},      // orange without tracking
+        {VelaTrackerLocalizationStatus::Found, 0, {}, {1, amber, 0, full}},        // orange: no status
         {VelaTrackerLocalizationStatus::NotFound, 2.5, tracking, {0.5f, 0.5f, 0.5f, 0.5f * 109 / 255 + dim}},
-        {VelaTrackerLocalizationStatus::NotFound, -3, tracking, {1, 1, 1, full}},        // from the future: fresh
-        {VelaTrackerLocalizationStatus::Found, 9, tracking, {0, 0, 0, dim}},             // faded out after 5 s
-        {VelaTrackerLocalizationStatus::RequestTimeout, 0, tracking, {1, 1, 1, full}},  // grey; red comes from the message
+        {VelaTrackerLocalizationStatus::NotFound, -3, tracking, {1, 1, 1, full}},  // from the future: fresh
+        {VelaTrackerLocalizationStatus::Found, 9, tracking, {0, 0, 0, dim}},       // faded out after 5 s
+        {VelaTrackerLocalizationStatus::RequestTimeout,
+         0,
+         tracking,
+         {1, 1, 1, full}},  // grey; red comes from the message
     };
     for (const IndicatorCase& c : cases) {
         const Color got = ResultIndicatorColor(c.status, c.seconds, c.tracking);
@@ -121,7 +124,8 @@ protected:
         Engine::GameObject* eye = Engine::GameObject::Create("Main Camera");
         eye->SetTag("MainCamera");
         eye->AddComponent<Engine::Camera>();
-        if (withRecordToolbar) recorder = Engine::GameObject::Create("RecordToolbar")->AddComponent<FakeRecordToolbar>();
+        if (withRecordToolbar)
+            recorder = Engine::GameObject::Create("RecordToolbar")->AddComponent<FakeRecordToolbar>();
         Engine::GameObject* canvas = Engine::GameObject::Create("LocalizeToolbar");
         resolve = AddToggle(canvas, "ResolveToggle", true);
         status = AddToggle(canvas, "Status", true);
@@ -323,7 +327,8 @@ TEST_F(LocalizeToolbarTest, ARecordThatCannotBeWrittenLeavesNoMessageAndTheMapIs
     std::filesystem::create_directories(data.path());
     Engine::WriteFileAtomically(toolbar->DataRootPath(), std::string_view("a file, not a folder"));
     int placed = 0;
-    tracker->LocalizationUpdate.Add([&](const AR::VelaTrackerLocalizationUpdate& update) { placed += update.Blocks.size(); });
+    tracker->LocalizationUpdate.Add(
+        [&](const AR::VelaTrackerLocalizationUpdate& update) { placed += update.Blocks.size(); });
     Answer(200, AR::Testing::FoundAnswer("block-1", glm::mat4(1.0f)));
     EXPECT_EQ(placed, 1);
     EXPECT_EQ(toolbar->CurrentMessage().Value().Text, "");

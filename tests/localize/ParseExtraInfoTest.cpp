@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "delay: 100.000"},
         // A bare group name is the group's Total; keys without a lower-case start are skipped in the text.
         TimingCase{"BareGroupAndSkippedKeys", R"({"Total":10,"loc":7,"locStep":2,"_x":1})", someSeconds(0.02),
-                   R"({"Total":10,"delay":10,"loc":7,"locStep":2,"_x":1})",
-                   "loc: 7.000\n\tStep: 2.000\ndelay: 10.000"},
+                   R"({"Total":10,"delay":10,"loc":7,"locStep":2,"_x":1})", "loc: 7.000\n\tStep: 2.000\ndelay: 10.000"},
         TimingCase{"TotalInsideTheKey", R"({"aTotalB":3,"aTotal":4})", someSeconds(0.01),
                    R"({"aTotalB":3,"delay":3,"aTotal":4})", "a: 4.000\ndelay: 3.000"},
         TimingCase{"NegativeDelay", R"({"locTotal":1500})", someSeconds(1), R"({"locTotal":1500,"delay":-500})",

@@ -67,12 +67,9 @@ struct RotationCase {
 TEST(IntrinsicsRotationTest, OnlyNinetyMinusNinetyAndOneEightyChangeValues) {
     const CameraIntrinsics camera{{640, 480}, {500.0f, 510.0f}, {300.0f, 200.0f}};
     const RotationCase cases[] = {
-        {90, {480, 640}, {510.0f, 500.0f}, {280.0f, 300.0f}},
-        {-90, {480, 640}, {510.0f, 500.0f}, {200.0f, 340.0f}},
-        {180, {640, 480}, {500.0f, 510.0f}, {340.0f, 280.0f}},
-        {0, {640, 480}, {500.0f, 510.0f}, {300.0f, 200.0f}},
-        {270, {640, 480}, {500.0f, 510.0f}, {300.0f, 200.0f}},
-        {-180, {640, 480}, {500.0f, 510.0f}, {300.0f, 200.0f}},
+        {90, {480, 640}, {510.0f, 500.0f}, {280.0f, 300.0f}},  {-90, {480, 640}, {510.0f, 500.0f}, {200.0f, 340.0f}},
+        {180, {640, 480}, {500.0f, 510.0f}, {340.0f, 280.0f}}, {0, {640, 480}, {500.0f, 510.0f}, {300.0f, 200.0f}},
+        {270, {640, 480}, {500.0f, 510.0f}, {300.0f, 200.0f}}, {-180, {640, 480}, {500.0f, 510.0f}, {300.0f, 200.0f}},
         {45, {640, 480}, {500.0f, 510.0f}, {300.0f, 200.0f}},
     };
     for (const RotationCase& c : cases) {
@@ -89,7 +86,8 @@ TEST(LocalTimeStampTest, FormatsFileStampsAndClockTimes) {
     EXPECT_EQ(FormatClockTime(time), "14:03:07.123");
     EXPECT_EQ(FormatFileStamp(ZeroLocalTime()), "0001-01-01_00-00-00.000");
     EXPECT_EQ(FormatClockTime(ZeroLocalTime()), "00:00:00.000");
-    const LocalTime late = local_days(year{2023} / December / 31) + hours(23) + minutes(59) + seconds(59) + milliseconds(9);
+    const LocalTime late =
+        local_days(year{2023} / December / 31) + hours(23) + minutes(59) + seconds(59) + milliseconds(9);
     EXPECT_EQ(FormatFileStamp(late), "2023-12-31_23-59-59.009");
 }
 
@@ -144,11 +142,11 @@ TEST(DeviceInputTest, EntryWithoutReadingsHasOnlyTheTimestamp) {
 }
 
 TEST(DeviceInputTest, LocationReadingKeepsItsFiveNumbers) {
-    const DeviceInput input(1, Tessel::Optional<AR::AccelerometerResult>::CreateNone(),
-                            Tessel::Optional<AR::LocationResult>::CreateSome({1.5, -2.5, 3, 4, 5, false, false, false}));
-    EXPECT_EQ(ToRecordJson(input),
-              R"({"frameTimestamp":1,"location":{"latitude":1.5,"longitude":-2.5,"altitude":3,)"
-              R"("horizontalAccuracy":4,"verticalAccuracy":5}})");
+    const DeviceInput input(
+        1, Tessel::Optional<AR::AccelerometerResult>::CreateNone(),
+        Tessel::Optional<AR::LocationResult>::CreateSome({1.5, -2.5, 3, 4, 5, false, false, false}));
+    EXPECT_EQ(ToRecordJson(input), R"({"frameTimestamp":1,"location":{"latitude":1.5,"longitude":-2.5,"altitude":3,)"
+                                   R"("horizontalAccuracy":4,"verticalAccuracy":5}})");
 }
 
 }  // namespace

@@ -59,10 +59,10 @@ TEST(RecordJsonReaderTest, MissingMembersKeepInitialValuesAndUnknownOnesAreIgnor
 }
 
 TEST(RecordJsonReaderTest, PresentMembersFillFieldsOfEveryKind) {
-    const Target target = FromRecordJson<Target>(
-        R"({"name":"\u4e2d\"","count":-5,"on":false,"status":"WakingUp","duration":0.25,)"
-        R"("optionalPoint":{"x":2,"unknown":true},"reference":{"t":9},"points":[{"x":0.5},{}],)"
-        R"("triple":[4,5.0,6],"table":{"b":1,"a":2,"b":3}})");
+    const Target target =
+        FromRecordJson<Target>(R"({"name":"\u4e2d\"","count":-5,"on":false,"status":"WakingUp","duration":0.25,)"
+                               R"("optionalPoint":{"x":2,"unknown":true},"reference":{"t":9},"points":[{"x":0.5},{}],)"
+                               R"("triple":[4,5.0,6],"table":{"b":1,"a":2,"b":3}})");
     EXPECT_EQ(target.name, "\xE4\xB8\xAD\"");
     EXPECT_EQ(target.count, -5);
     EXPECT_FALSE(target.on);
@@ -136,12 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TopLevelNull", "null", "expected an object, found null"},
         BadCase{"StringForInteger", R"({"count":"7"})", "count: expected an integer, found a string"},
         BadCase{"Fraction", R"({"count":7.5})", "count: expected an integer, found a fraction"},
-        BadCase{"IntegerOutOfRange", R"({"count":2147483648})", "count: the integer is out of range (-2147483648 to 2147483647)"},
-        BadCase{"UnknownEnumName", R"({"status":"found"})", "status: \"found\" is not a member name of the enumeration"},
+        BadCase{"IntegerOutOfRange", R"({"count":2147483648})",
+                "count: the integer is out of range (-2147483648 to 2147483647)"},
+        BadCase{"UnknownEnumName", R"({"status":"found"})",
+                "status: \"found\" is not a member name of the enumeration"},
         BadCase{"NumberForBool", R"({"on":1})", "on: expected true or false, found a number"},
         BadCase{"WrongArrayLength", R"({"triple":[1,2]})", "triple: expected 3 items, found 2"},
         BadCase{"NestedItem", R"({"points":[{},{"x":"a"}]})", "points[1].x: expected a number, found a string"},
-        BadCase{"FloatOutOfRange", R"({"reference":{"x":1e39}})", "reference.x: the number is out of the range of a float"},
+        BadCase{"FloatOutOfRange", R"({"reference":{"x":1e39}})",
+                "reference.x: the number is out of the range of a float"},
         BadCase{"DictionaryValue", R"({"table":{"k":true}})", "table.k: expected a number, found true or false"}),
     [](const auto& info) { return std::string(info.param.name); });
 

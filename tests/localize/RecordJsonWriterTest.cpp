@@ -8,8 +8,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <limits>
+#include <random>
 
 namespace Tessel::Vela::Validation::Data {
 namespace {
@@ -31,8 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Floats, FloatFormTest,
                          ::testing::Values(FloatCase{0.85f, "0.850000024"}, FloatCase{0.1f, "0.100000001"},
                                            FloatCase{1.0f, "1"}, FloatCase{-2.5f, "-2.5"}, FloatCase{0.0f, "0"},
                                            FloatCase{-0.0f, "0"}, FloatCase{100.0f, "100"},
-                                           FloatCase{1.5e-7f, "1.50000005E-07"},
-                                           FloatCase{1e-5f, "9.99999975E-06"},
+                                           FloatCase{1.5e-7f, "1.50000005E-07"}, FloatCase{1e-5f, "9.99999975E-06"},
                                            FloatCase{0.0001f, "9.99999975E-05"},
                                            FloatCase{0.00012345f, "0.000123449994"},
                                            FloatCase{123456789.0f, "123456792"}, FloatCase{1e9f, "1E+09"},
@@ -57,10 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{1.5e-7, "1.4999999999999999E-07"},
                       DoubleCase{9.5367431640625e-07, "9.5367431640625E-07"},  // 2^-20, exact
                       DoubleCase{1.5 * std::ldexp(1.0, -30), "1.3969838619232178E-09"}, DoubleCase{1e20, "1E+20"},
-                      DoubleCase{1e16, "10000000000000000"}, DoubleCase{1e17, "1E+17"},
-                      DoubleCase{0.0001, "0.0001"}, DoubleCase{1e-5, "1.0000000000000001E-05"},
-                      DoubleCase{123.456, "123.456"}, DoubleCase{-1234.5678, "-1234.5678"},
-                      DoubleCase{0.0, "0"}, DoubleCase{1e-300, "1E-300"},
+                      DoubleCase{1e16, "10000000000000000"}, DoubleCase{1e17, "1E+17"}, DoubleCase{0.0001, "0.0001"},
+                      DoubleCase{1e-5, "1.0000000000000001E-05"}, DoubleCase{123.456, "123.456"},
+                      DoubleCase{-1234.5678, "-1234.5678"}, DoubleCase{0.0, "0"}, DoubleCase{1e-300, "1E-300"},
                       DoubleCase{std::numeric_limits<double>::max(), "1.7976931348623157E+308"}));
 
 // General notation by way of the C library's correctly rounded "%.*e", laid out independently of the
@@ -97,7 +95,8 @@ TEST(RecordJsonWriterTest, RandomValuesMatchCorrectlyRoundedGeneralNotation) {
     std::vector<double> values;
     for (int power = -8; power <= 20; ++power) {  // around every power of ten, where rounding carries
         const double exact = std::pow(10.0, power);
-        for (double v = std::nextafter(exact, 0.0), n = 0; n < 5; v = std::nextafter(v, 1e300), ++n) values.push_back(v);
+        for (double v = std::nextafter(exact, 0.0), n = 0; n < 5; v = std::nextafter(v, 1e300), ++n)
+            values.push_back(v);
         values.push_back(static_cast<double>(std::nextafter(static_cast<float>(exact), 0.0f)));
         values.push_back(static_cast<double>(std::nextafter(static_cast<float>(exact), 1e30f)));
     }
@@ -105,12 +104,12 @@ TEST(RecordJsonWriterTest, RandomValuesMatchCorrectlyRoundedGeneralNotation) {
     for (int i = 0; i < 200000; ++i) {
         const std::uint64_t bits = random();
         switch (i % 3) {
-            case 0: values.push_back(std::bit_cast<double>(bits)); break;  // any pattern
-            case 1:  // short decimals, as sensors give them
-                values.push_back(static_cast<double>(static_cast<std::int64_t>(bits % 20000001) - 10000000) /
-                                 std::pow(10.0, static_cast<double>(bits % 9)));
-                break;
-            default: values.push_back((bits & 1 ? -1 : 1) * std::pow(10.0, logMagnitude(random))); break;
+        case 0: values.push_back(std::bit_cast<double>(bits)); break;  // any pattern
+        case 1:                                                        // short decimals, as sensors give them
+            values.push_back(static_cast<double>(static_cast<std::int64_t>(bits % 20000001) - 10000000) /
+                             std::pow(10.0, static_cast<double>(bits % 9)));
+            break;
+        default: values.push_back((bits & 1 ? -1 : 1) * std::pow(10.0, logMagnitude(random))); break;
         }
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -119,8 +118,9 @@ TEST(RecordJsonWriterTest, RandomValuesMatchCorrectlyRoundedGeneralNotation) {
         std::string out;
         RecordJsonWriter::AppendDouble(out, value);
         ASSERT_EQ(out, ReferenceGeneral(value, 17)) << std::hexfloat << value;
-        const float single = i % 3 == 0 ? std::bit_cast<float>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)))
-                                        : static_cast<float>(value);
+        const float single = i % 3 == 0
+                                 ? std::bit_cast<float>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)))
+                                 : static_cast<float>(value);
         if (!std::isfinite(single)) continue;
         out.clear();
         RecordJsonWriter::AppendFloat(out, single);
@@ -203,8 +203,9 @@ struct Sample {
 };
 
 TEST(RecordJsonWriterTest, EmptyRecordWritesNullReferenceAndEmptyContainers) {
-    EXPECT_EQ(ToRecordJson(Sample{}),
-              R"({"flag":false,"count":0,"big":0,"status":"NotTracking","reference":null,"values":[],"pair":[0,0],"table":{}})");
+    EXPECT_EQ(
+        ToRecordJson(Sample{}),
+        R"({"flag":false,"count":0,"big":0,"status":"NotTracking","reference":null,"values":[],"pair":[0,0],"table":{}})");
 }
 
 TEST(RecordJsonWriterTest, HoldingOptionalsLeaveNoTraceAndEmptyItemsAreSkipped) {
@@ -248,7 +249,7 @@ TEST(RecordJsonWriterTest, EnumerationWithoutMemberNameIsWrittenAsQuotedNumber) 
 
 TEST(RecordJsonWriterTest, PlatformWithoutNameIsWrittenAsQuotedNumber) {
     EXPECT_EQ(ToRecordJson(std::vector<Engine::RuntimePlatform>{Engine::RuntimePlatform::Android,
-                                                                 static_cast<Engine::RuntimePlatform>(40)}),
+                                                                static_cast<Engine::RuntimePlatform>(40)}),
               R"(["Android","40"])");
 }
 

@@ -48,7 +48,8 @@ TEST_F(ResolveDataFromResponseTest, CopiesFrameReadingsAndAnswerAndReleasesTheHa
     EXPECT_EQ(AR::HandleDiagnostics::Outstanding(AR::HandleKind::CameraParameters), cameras);
     ASSERT_TRUE(record.frameInput.has_value());
     EXPECT_EQ(record.frameInput->timestamp, 100.25);
-    EXPECT_EQ(record.frameInput->vioStatus, Tessel::Optional<AR::MotionTrackingStatus>::CreateSome(AR::MotionTrackingStatus::Tracking));
+    EXPECT_EQ(record.frameInput->vioStatus,
+              Tessel::Optional<AR::MotionTrackingStatus>::CreateSome(AR::MotionTrackingStatus::Tracking));
     EXPECT_EQ(record.frameInput->widthRaw, 640);
     EXPECT_EQ(record.frameInput->focalLengthRaw, (std::array<float, 2>{500.5f, 501.5f}));
     EXPECT_EQ(record.frameInput->rotation, Tessel::Optional<std::int32_t>::CreateSome(90));

@@ -110,10 +110,10 @@ TEST_F(ResolveDataPlayerTest, AFolderWithoutRecordsLoadsNothingAndStillCallsBack
 TEST_F(ResolveDataPlayerTest, RecordsAreSortedAndRepairedFromTheirFileNames) {
     Write("2024-05-01_14-03-07.125.png.json", RecordText(12.5));
     Write("2024-05-01_14-03-07.100.png.json", RecordText(10.0));
-    Write("11.25.png.json", RecordText(0));                          // timestamp from the name
-    Write("2024-05-01_14-03-07.123.png.json", RecordText(0));        // a date: skipped
-    Write("broken.png.json", "[1, 2]");                              // not a record: skipped
-    Write("sub.png.json.tmp", RecordText(3));                        // not a record name
+    Write("11.25.png.json", RecordText(0));                    // timestamp from the name
+    Write("2024-05-01_14-03-07.123.png.json", RecordText(0));  // a date: skipped
+    Write("broken.png.json", "[1, 2]");                        // not a record: skipped
+    Write("sub.png.json.tmp", RecordText(3));                  // not a record name
     std::filesystem::create_directories(folder.path() / "nested");
     Engine::WriteFileAtomically(folder.path() / "nested" / "4.png.json", std::string_view(RecordText(4)));
 
@@ -125,8 +125,8 @@ TEST_F(ResolveDataPlayerTest, RecordsAreSortedAndRepairedFromTheirFileNames) {
     bool named = false;
     for (const Engine::LogLine& line : log.lines()) {
         if (line.level == Engine::LogLevel::Error &&
-            line.text == "fail to get timestamp from " +
-                             (folder.path() / "2024-05-01_14-03-07.123.png.json").string()) {
+            line.text ==
+                "fail to get timestamp from " + (folder.path() / "2024-05-01_14-03-07.123.png.json").string()) {
             named = true;
         }
     }
@@ -228,8 +228,9 @@ TEST_F(ResolveDataPlayerTest, PlayedFramesGetTheirRecordOrNothing) {
     Write("b.png.json", RecordText(100.5));
     ResolveDataPlayer player;
     std::vector<std::pair<double, bool>> delivered;
-    player.Start(session, InFolder(), runner, [this] { ++callbacks; },
-                 [&](double at, const Data::ResolveData* record) { delivered.emplace_back(at, record != nullptr); });
+    player.Start(
+        session, InFolder(), runner, [this] { ++callbacks; },
+        [&](double at, const Data::ResolveData* record) { delivered.emplace_back(at, record != nullptr); });
     StepUntilCalledBack();
     player.Deliver(100.0004);
     player.Deliver(100.25);

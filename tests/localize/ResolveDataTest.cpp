@@ -42,7 +42,8 @@ TEST_F(ResolveDataTest, TypicalResponseGivesTheCompleteRecord) {
               R"("focalLengthRotated":[501.25,500.5],"principalPointRotated":[239.5,320.75],)"
               R"("focalLengthRaw":[500.5,501.25],"principalPointRaw":[320.75,240.5],"widthRaw":640,)"
               R"("heightRaw":480,"widthRotated":480,"heightRotated":640},)"
-              R"("request":{"cls":{"ServerAddress":"https://cls-api.)" VELA_LOCALIZATION_DOMAIN R"(/loc","AppID":"app-1"}},)"
+              R"("request":{"cls":{"ServerAddress":"https://cls-api.)" VELA_LOCALIZATION_DOMAIN
+              R"(/loc","AppID":"app-1"}},)"
               R"("response":{"status":"Found","instances":[{"blockId":"b-001","name":"Hall",)"
               R"("pose":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]}],"serverResponseDuration":0.5,)"
               R"("serverCalculationDuration":0.125,)"
@@ -141,19 +142,19 @@ TEST_F(ResolveDataTest, TextFormOfATypicalRecord) {
     ResolveData record(facts);
     record.request = RequestInfo{{"https://clsv2-api." VELA_LOCALIZATION_DOMAIN "/v2/loc", "app-1"}};
     EXPECT_EQ(record.ToString(VELA_LOCALIZATION_DOMAIN), FormatClockTime(record.Time()) +
-                                     "\nFrameInput: \n"
-                                     "\tVIO Status: Tracking\n"
-                                     "\tRotation: 90\n"
-                                     "Request: \n"
-                                     "\tCLS: <clsv2-api>/v2/loc\n"
-                                     "Response: \n"
-                                     "\tStatus: Found\n"
-                                     "\tServer Response (s): 0.500\n"
-                                     "\tServer Calculation (s): 0.125\n"
-                                     "\tBlock: \n"
-                                     "\t\tName: Hall\n"
-                                     "\t\tID: b-001\tName: Lobby\n"
-                                     "\t\tID: b-002\n");
+                                                             "\nFrameInput: \n"
+                                                             "\tVIO Status: Tracking\n"
+                                                             "\tRotation: 90\n"
+                                                             "Request: \n"
+                                                             "\tCLS: <clsv2-api>/v2/loc\n"
+                                                             "Response: \n"
+                                                             "\tStatus: Found\n"
+                                                             "\tServer Response (s): 0.500\n"
+                                                             "\tServer Calculation (s): 0.125\n"
+                                                             "\tBlock: \n"
+                                                             "\t\tName: Hall\n"
+                                                             "\t\tID: b-001\tName: Lobby\n"
+                                                             "\t\tID: b-002\n");
 }
 
 TEST_F(ResolveDataTest, RequestKeepsNoSecretOfTheServiceConfiguration) {

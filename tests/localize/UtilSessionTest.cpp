@@ -120,7 +120,8 @@ TEST_F(UtilSessionTest, StandaloneStartWithTheScenesOwnSessionWarnsOnTheOverlayF
     EXPECT_FALSE(result.builtHere);
     EXPECT_TRUE(result.customSession);
     const std::string warning =
-        "Tessel.Vela.Validation.TFSRecordToolbar is setup using custom session. This tool is not designed to be used in "
+        "Tessel.Vela.Validation.TFSRecordToolbar is setup using custom session. This tool is not designed to be used "
+        "in "
         "your apps, use at your own risk!";
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, warning));
     const auto shown = sceneSession->Diagnostics()->VisibleMessages();

@@ -30,7 +30,9 @@ TEST_F(AnnotationNodeTest, SetupParentsUnderTheBlockWithTheLocalPose) {
     pose.position = {1, 2, 3};
     pose.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
     pose.scale = {0.5f, 0.5f, 0.5f};
-    const AnnotationNodeInfo info{.ID = "n1", .Timestamp = "ts", .Geometry = GeometryType::Point,
+    const AnnotationNodeInfo info{.ID = "n1",
+                                  .Timestamp = "ts",
+                                  .Geometry = GeometryType::Point,
                                   .FeatureType = Optional<std::string>::CreateSome("navPointGraph")};
 
     AnnotationNode* node = AnnotationNode::Setup(object, block, info, pose);
@@ -90,7 +92,8 @@ TEST_F(AnnotationNodeTest, RootListsEveryNodeInHierarchyOrderInactiveOnesInclude
     AnnotationNode* b1 = place("b1", blockB);
     AnnotationNode* a2 = place("a2", blockA);
     // A node nested below another node comes right after its parent.
-    AnnotationNode* nested = AnnotationNode::Setup(GameObject::Create("nested"), blockA, {.ID = "nested"}, LocalTransform{});
+    AnnotationNode* nested =
+        AnnotationNode::Setup(GameObject::Create("nested"), blockA, {.ID = "nested"}, LocalTransform{});
     nested->transform()->SetParent(a1->transform(), false);
     a2->gameObject()->SetActive(false);
     blockB->gameObject()->SetActive(false);

@@ -75,7 +75,9 @@ TEST(TileMeshGlb, ATileCannotReachOutsideItself) {
     std::string padded = json;
     while (padded.size() % 4) padded += ' ';
     std::vector<std::uint8_t> glb;
-    auto put32 = [&glb](std::uint32_t v) { for (int i = 0; i < 4; ++i) glb.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
+    auto put32 = [&glb](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) glb.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
     put32(0x46546C67);
     put32(2);
     put32(static_cast<std::uint32_t>(12 + 8 + padded.size()));

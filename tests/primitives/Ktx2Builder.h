@@ -50,8 +50,8 @@ struct Ktx2Builder {
 
     std::vector<std::uint8_t> Build() const {
         const std::uint32_t levelEntries = std::max<std::uint32_t>(1, levels);
-        std::vector<std::uint8_t> out = identifier.value_or(std::vector<std::uint8_t>{
-            0xAB, 'K', 'T', 'X', ' ', '2', '0', 0xBB, '\r', '\n', 0x1A, '\n'});
+        std::vector<std::uint8_t> out = identifier.value_or(
+            std::vector<std::uint8_t>{0xAB, 'K', 'T', 'X', ' ', '2', '0', 0xBB, '\r', '\n', 0x1A, '\n'});
         out.resize(80 + levelEntries * 24);
         auto put32 = [&](std::size_t at, std::uint32_t v) {
             for (int b = 0; b < 4; ++b) out[at + b] = static_cast<std::uint8_t>(v >> (8 * b));
@@ -59,8 +59,15 @@ struct Ktx2Builder {
         auto put64 = [&](std::size_t at, std::uint64_t v) {
             for (int b = 0; b < 8; ++b) out[at + b] = static_cast<std::uint8_t>(v >> (8 * b));
         };
-        put32(12, vkFormat); put32(16, typeSize); put32(20, width); put32(24, height); put32(28, depth);
-        put32(32, layers); put32(36, faces); put32(40, levels); put32(44, scheme);
+        put32(12, vkFormat);
+        put32(16, typeSize);
+        put32(20, width);
+        put32(24, height);
+        put32(28, depth);
+        put32(32, layers);
+        put32(36, faces);
+        put32(40, levels);
+        put32(44, scheme);
         // Descriptor: total size, one basic block of 24 bytes header (colour model at +12 of the descriptor).
         if (colorModel) {
             const std::uint32_t dfdOffset = static_cast<std::uint32_t>(out.size());

@@ -25,45 +25,94 @@ struct ErrorCase {
 std::vector<ErrorCase> ErrorCases() {
     auto none = [](std::vector<std::uint8_t>&) {};
     return {
-        {"Ktx1File", [](Ktx2Builder& b, KtxLoadOptions&) {
+        {"Ktx1File",
+         [](Ktx2Builder& b, KtxLoadOptions&) {
              b.identifier = std::vector<std::uint8_t>{0xAB, 'K', 'T', 'X', ' ', '1', '1', 0xBB, '\r', '\n', 0x1A, '\n'};
-         }, none, Code::UnsupportedVersion},
+         },
+         none, Code::UnsupportedVersion},
         {"UnknownVkFormat", [](Ktx2Builder& b, KtxLoadOptions&) { b.vkFormat = 999; }, none, Code::UnsupportedFormat},
         {"ZlibSupercompression", [](Ktx2Builder& b, KtxLoadOptions&) { b.scheme = 3; }, none, Code::UnsupportedFormat},
-        {"UndefinedFormatNotBasis", [](Ktx2Builder& b, KtxLoadOptions&) { b.vkFormat = 0; }, none, Code::UnsupportedFormat},
+        {"UndefinedFormatNotBasis", [](Ktx2Builder& b, KtxLoadOptions&) { b.vkFormat = 0; }, none,
+         Code::UnsupportedFormat},
         {"Bc1Blocks", [](Ktx2Builder& b, KtxLoadOptions&) { b.vkFormat = 131; }, none, Code::FormatUnsupportedBySystem},
-        {"HalfFloat", [](Ktx2Builder& b, KtxLoadOptions&) { b.vkFormat = 97; b.typeSize = 2; }, none,
-         Code::FormatUnsupportedBySystem},
-        {"Etc1sWithoutBasisLZ", [](Ktx2Builder& b, KtxLoadOptions&) { b.vkFormat = 0; b.colorModel = 163; }, none,
-         Code::NotSuperCompressed},
-        {"NotKtxAtAll", [](Ktx2Builder& b, KtxLoadOptions&) {
+        {"HalfFloat",
+         [](Ktx2Builder& b, KtxLoadOptions&) {
+             b.vkFormat = 97;
+             b.typeSize = 2;
+         },
+         none, Code::FormatUnsupportedBySystem},
+        {"Etc1sWithoutBasisLZ",
+         [](Ktx2Builder& b, KtxLoadOptions&) {
+             b.vkFormat = 0;
+             b.colorModel = 163;
+         },
+         none, Code::NotSuperCompressed},
+        {"NotKtxAtAll",
+         [](Ktx2Builder& b, KtxLoadOptions&) {
              b.identifier = std::vector<std::uint8_t>{'P', 'N', 'G', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-         }, none, Code::LoadingFailed},
+         },
+         none, Code::LoadingFailed},
         {"HeaderCutShort", [](Ktx2Builder&, KtxLoadOptions&) {}, [](std::vector<std::uint8_t>& f) { f.resize(60); },
          Code::LoadingFailed},
-        {"LevelCutShort", [](Ktx2Builder&, KtxLoadOptions&) {}, [](std::vector<std::uint8_t>& f) { f.resize(f.size() - 5); },
-         Code::LoadingFailed},
+        {"LevelCutShort", [](Ktx2Builder&, KtxLoadOptions&) {},
+         [](std::vector<std::uint8_t>& f) { f.resize(f.size() - 5); }, Code::LoadingFailed},
         {"LevelSizesDisagree", [](Ktx2Builder& b, KtxLoadOptions&) { b.level0ByteLengthDelta = -4; }, none,
          Code::LoadingFailed},
-        {"LevelTooSmallForImages", [](Ktx2Builder& b, KtxLoadOptions&) { b.level0 = std::vector<std::uint8_t>(12, 0); }, none,
-         Code::LoadingFailed},
+        {"LevelTooSmallForImages", [](Ktx2Builder& b, KtxLoadOptions&) { b.level0 = std::vector<std::uint8_t>(12, 0); },
+         none, Code::LoadingFailed},
         {"BrokenZstd", [](Ktx2Builder& b, KtxLoadOptions&) { b.scheme = 2; },
          [](std::vector<std::uint8_t>& f) { f[f[80] | f[81] << 8] ^= 0xFF; },  // the frame's magic number
          Code::LoadingFailed},
         {"TooManyLevels", [](Ktx2Builder& b, KtxLoadOptions&) { b.levels = 5; }, none, Code::LoadingFailed},
         {"FiveFaces", [](Ktx2Builder& b, KtxLoadOptions&) { b.faces = 5; }, none, Code::LoadingFailed},
-        {"BasisLZ", [](Ktx2Builder& b, KtxLoadOptions&) { b.vkFormat = 0; b.scheme = 1; b.colorModel = 163; }, none,
-         Code::TranscodeFailed},
-        {"UastcZstd", [](Ktx2Builder& b, KtxLoadOptions&) { b.vkFormat = 0; b.scheme = 2; b.colorModel = 166; }, none,
-         Code::TranscodeFailed},
-        {"LayerBeyondArray", [](Ktx2Builder& b, KtxLoadOptions& o) { b.layers = 2; o.layer = 2; }, none, Code::InvalidLayer},
+        {"BasisLZ",
+         [](Ktx2Builder& b, KtxLoadOptions&) {
+             b.vkFormat = 0;
+             b.scheme = 1;
+             b.colorModel = 163;
+         },
+         none, Code::TranscodeFailed},
+        {"UastcZstd",
+         [](Ktx2Builder& b, KtxLoadOptions&) {
+             b.vkFormat = 0;
+             b.scheme = 2;
+             b.colorModel = 166;
+         },
+         none, Code::TranscodeFailed},
+        {"LayerBeyondArray",
+         [](Ktx2Builder& b, KtxLoadOptions& o) {
+             b.layers = 2;
+             o.layer = 2;
+         },
+         none, Code::InvalidLayer},
         {"LayerOfNoArray", [](Ktx2Builder&, KtxLoadOptions& o) { o.layer = 1; }, none, Code::InvalidLayer},
-        {"LevelBeyondChain", [](Ktx2Builder& b, KtxLoadOptions& o) { b.levels = 2; o.mipLevel = 2; }, none, Code::InvalidLevel},
-        {"SeventhCubeFace", [](Ktx2Builder& b, KtxLoadOptions& o) { b.width = b.height = 2; b.faces = 6; o.faceSlice = 6; }, none,
-         Code::InvalidFace},
+        {"LevelBeyondChain",
+         [](Ktx2Builder& b, KtxLoadOptions& o) {
+             b.levels = 2;
+             o.mipLevel = 2;
+         },
+         none, Code::InvalidLevel},
+        {"SeventhCubeFace",
+         [](Ktx2Builder& b, KtxLoadOptions& o) {
+             b.width = b.height = 2;
+             b.faces = 6;
+             o.faceSlice = 6;
+         },
+         none, Code::InvalidFace},
         {"FaceOfPlainTexture", [](Ktx2Builder&, KtxLoadOptions& o) { o.faceSlice = 1; }, none, Code::InvalidFace},
-        {"SliceBeyondDepth", [](Ktx2Builder& b, KtxLoadOptions& o) { b.depth = 4; o.faceSlice = 4; }, none, Code::InvalidSlice},
-        {"SliceBeyondLevelDepth", [](Ktx2Builder& b, KtxLoadOptions& o) { b.depth = 4; b.levels = 2; o.mipLevel = 1; o.faceSlice = 2; },
+        {"SliceBeyondDepth",
+         [](Ktx2Builder& b, KtxLoadOptions& o) {
+             b.depth = 4;
+             o.faceSlice = 4;
+         },
+         none, Code::InvalidSlice},
+        {"SliceBeyondLevelDepth",
+         [](Ktx2Builder& b, KtxLoadOptions& o) {
+             b.depth = 4;
+             b.levels = 2;
+             o.mipLevel = 1;
+             o.faceSlice = 2;
+         },
          none, Code::InvalidSlice},
     };
 }

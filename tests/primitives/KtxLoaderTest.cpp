@@ -29,8 +29,8 @@ class KtxLoaderTest : public ::testing::Test {
 protected:
     std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const auto path = folder / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
     Engine::Testing::TemporaryFolder folder;

@@ -40,19 +40,63 @@ struct GateCase {
 TEST(RegressionGatesTest, EachThresholdFailsItsOwnGate) {
     const std::vector<GateCase> cases = {
         {"healthy", [](RecordingResult&) {}, {}},
-        {"found ratio", [](RecordingResult& r) { r.found = 5; r.foundRatio = 0.5; }, {"found-ratio"}},
-        {"nothing examined", [](RecordingResult& r) { r.found = 0; r.examined = 0; r.foundRatio = 0; }, {"found-ratio"}},
+        {"found ratio",
+         [](RecordingResult& r) {
+             r.found = 5;
+             r.foundRatio = 0.5;
+         },
+         {"found-ratio"}},
+        {"nothing examined",
+         [](RecordingResult& r) {
+             r.found = 0;
+             r.examined = 0;
+             r.foundRatio = 0;
+         },
+         {"found-ratio"}},
         {"median position", [](RecordingResult& r) { r.positionCm.median = 1.5; }, {"median-position"}},
         {"p90 position", [](RecordingResult& r) { r.positionCm.p90 = 4.0; }, {"p90-position"}},
         {"median rotation", [](RecordingResult& r) { r.rotationDegrees.median = 0.5; }, {"median-rotation"}},
         {"median latency", [](RecordingResult& r) { r.medianLatencySeconds = 2.0; }, {"median-latency"}},
-        {"no ground truth: no error gates", [](RecordingResult& r) { r.groundTruth = false; r.positionCm.median = 50; }, {}},
-        {"failed replay: only that", [](RecordingResult& r) { r.exitStatus = 1; r.foundRatio = 0; }, {"replay"}},
-        {"own expectation loosens", [](RecordingResult& r) { r.positionCm.median = 1.5; r.expectation.maxMedianPositionCm = 2.0; }, {}},
+        {"no ground truth: no error gates",
+         [](RecordingResult& r) {
+             r.groundTruth = false;
+             r.positionCm.median = 50;
+         },
+         {}},
+        {"failed replay: only that",
+         [](RecordingResult& r) {
+             r.exitStatus = 1;
+             r.foundRatio = 0;
+         },
+         {"replay"}},
+        {"own expectation loosens",
+         [](RecordingResult& r) {
+             r.positionCm.median = 1.5;
+             r.expectation.maxMedianPositionCm = 2.0;
+         },
+         {}},
         {"own expectation tightens", [](RecordingResult& r) { r.expectation.minFoundRatio = 0.95; }, {"found-ratio"}},
-        {"NotFound expected, none found", [](RecordingResult& r) { r.expectation.found = false; r.found = 0; r.foundRatio = 0; r.positionCm = {}; }, {}},
-        {"NotFound expected, one found", [](RecordingResult& r) { r.expectation.found = false; r.found = 1; }, {"not-found"}},
-        {"NotFound expected, nothing examined", [](RecordingResult& r) { r.expectation.found = false; r.found = 0; r.examined = 0; }, {"not-found"}},
+        {"NotFound expected, none found",
+         [](RecordingResult& r) {
+             r.expectation.found = false;
+             r.found = 0;
+             r.foundRatio = 0;
+             r.positionCm = {};
+         },
+         {}},
+        {"NotFound expected, one found",
+         [](RecordingResult& r) {
+             r.expectation.found = false;
+             r.found = 1;
+         },
+         {"not-found"}},
+        {"NotFound expected, nothing examined",
+         [](RecordingResult& r) {
+             r.expectation.found = false;
+             r.found = 0;
+             r.examined = 0;
+         },
+         {"not-found"}},
     };
     for (const GateCase& c : cases) {
         RecordingResult result = Healthy();
@@ -71,7 +115,12 @@ TEST(RegressionGatesTest, ABaselineFailsARecordingThatGotWorseBeyondTheTolerance
     const std::vector<GateCase> cases = {
         {"as good", [](RecordingResult&) {}, {}},
         {"found ratio within the drop", [](RecordingResult& r) { r.foundRatio = 0.82; }, {}},
-        {"found ratio dropped", [](RecordingResult& r) { r.foundRatio = 0.7; r.expectation.minFoundRatio = 0.5; }, {"baseline-found-ratio"}},
+        {"found ratio dropped",
+         [](RecordingResult& r) {
+             r.foundRatio = 0.7;
+             r.expectation.minFoundRatio = 0.5;
+         },
+         {"baseline-found-ratio"}},
         {"median within 0.5 cm more", [](RecordingResult& r) { r.positionCm.median = 0.75; }, {}},
         {"median grew", [](RecordingResult& r) { r.positionCm.median = 0.9; }, {"baseline-median-position"}},
     };
@@ -84,7 +133,8 @@ TEST(RegressionGatesTest, ABaselineFailsARecordingThatGotWorseBeyondTheTolerance
     failedBaseline.exitStatus = 1;
     RecordingResult worse = Healthy();
     worse.positionCm.median = 0.9;
-    EXPECT_TRUE(EvaluateGates(worse, Gates{}, &failedBaseline).empty()) << "a baseline whose replay failed says nothing";
+    EXPECT_TRUE(EvaluateGates(worse, Gates{}, &failedBaseline).empty())
+        << "a baseline whose replay failed says nothing";
 }
 
 class ExpectationFileTest : public ::testing::Test {

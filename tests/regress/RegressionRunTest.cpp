@@ -33,7 +33,8 @@ echo '{"kind":"summary","answers":2,"poseError":{"answers":1,"positionCm":{"medi
 class RegressionRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("vela-regress-run-" + std::to_string(std::random_device{}()));
+        folder =
+            std::filesystem::temp_directory_path() / ("vela-regress-run-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder);
         toolbox = folder / "vela-toolbox";
         std::ofstream(toolbox) << FakeToolbox;

@@ -33,7 +33,8 @@ TEST(ShardTest, TheShardsOfASetTakeEachRecordingExactlyOnce) {
         std::multiset<std::filesystem::path> taken;
         for (int index = 1; index <= count; ++index) {
             const auto mine = SelectShard(set, {index, count});
-            EXPECT_LE(mine.size(), (set.size() + static_cast<std::size_t>(count) - 1) / static_cast<std::size_t>(count));
+            EXPECT_LE(mine.size(),
+                      (set.size() + static_cast<std::size_t>(count) - 1) / static_cast<std::size_t>(count));
             taken.insert(mine.begin(), mine.end());
         }
         EXPECT_EQ(std::vector<std::filesystem::path>(taken.begin(), taken.end()), set) << count << " shards";
@@ -43,7 +44,8 @@ TEST(ShardTest, TheShardsOfASetTakeEachRecordingExactlyOnce) {
 class RecordingFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("vela-regress-set-" + std::to_string(std::random_device{}()));
+        folder =
+            std::filesystem::temp_directory_path() / ("vela-regress-set-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder / "more");
         for (const char* name : {"b.tfs", "a.tfs", "a.tfs.json", "a.tfs.expect.json", "notes.txt", "more/c.tfs"}) {
             std::ofstream(folder / name) << "x";
@@ -54,19 +56,26 @@ protected:
 };
 
 TEST_F(RecordingFolderTest, FoldersGiveTheirRecordingsSortedAndEachOnce) {
-    const auto set = ExpandRecordings({folder.string(), (folder / "more" / "c.tfs").string(), (folder / "a.tfs").string()});
+    const auto set =
+        ExpandRecordings({folder.string(), (folder / "more" / "c.tfs").string(), (folder / "a.tfs").string()});
     const std::vector<std::filesystem::path> expected{folder / "a.tfs", folder / "b.tfs", folder / "more" / "c.tfs"};
     EXPECT_EQ(set, expected);
     EXPECT_THROW(ExpandRecordings({(folder / "missing.tfs").string()}), std::runtime_error);
 }
 
 constexpr const char* ReplayOutput =
-    R"({"kind":"answer","index":0,"status":"WakingUp","frameTimestamp":100.0,"seconds":0.0,"serverResponseDuration":0.01})" "\n"
-    R"({"kind":"answer","index":1,"status":"Found","frameTimestamp":100.3,"seconds":0.3,"serverResponseDuration":0.04,"poseError":{"positionCm":0.5,"rotationDegrees":0.02}})" "\n"
-    R"({"kind":"answer","index":2,"status":"RequestIntervalTooLow","frameTimestamp":100.4,"seconds":0.4,"serverResponseDuration":0.001})" "\n"
-    R"({"kind":"answer","index":3,"status":"NotFound","frameTimestamp":100.6,"seconds":0.6,"serverResponseDuration":0.02})" "\n"
-    R"({"kind":"answer","index":4,"status":"Found","frameTimestamp":100.9,"seconds":0.9,"serverResponseDuration":0.06,"poseError":{"positionCm":0.7,"rotationDegrees":0.03}})" "\n"
-    R"({"kind":"summary","answers":5,"poseError":{"answers":2,"positionCm":{"median":0.6,"p90":0.7,"max":0.7},"rotationDegrees":{"median":0.025,"p90":0.03,"max":0.03}}})" "\n";
+    R"({"kind":"answer","index":0,"status":"WakingUp","frameTimestamp":100.0,"seconds":0.0,"serverResponseDuration":0.01})"
+    "\n"
+    R"({"kind":"answer","index":1,"status":"Found","frameTimestamp":100.3,"seconds":0.3,"serverResponseDuration":0.04,"poseError":{"positionCm":0.5,"rotationDegrees":0.02}})"
+    "\n"
+    R"({"kind":"answer","index":2,"status":"RequestIntervalTooLow","frameTimestamp":100.4,"seconds":0.4,"serverResponseDuration":0.001})"
+    "\n"
+    R"({"kind":"answer","index":3,"status":"NotFound","frameTimestamp":100.6,"seconds":0.6,"serverResponseDuration":0.02})"
+    "\n"
+    R"({"kind":"answer","index":4,"status":"Found","frameTimestamp":100.9,"seconds":0.9,"serverResponseDuration":0.06,"poseError":{"positionCm":0.7,"rotationDegrees":0.03}})"
+    "\n"
+    R"({"kind":"summary","answers":5,"poseError":{"answers":2,"positionCm":{"median":0.6,"p90":0.7,"max":0.7},"rotationDegrees":{"median":0.025,"p90":0.03,"max":0.03}}})"
+    "\n";
 
 TEST(ReplayOutputTest, CountsOnlyTheAnswersTheServiceExamined) {
     const RecordingResult result = ReadReplay("/set/walk.tfs", {0, ReplayOutput, ""});
@@ -86,10 +95,12 @@ TEST(ReplayOutputTest, CountsOnlyTheAnswersTheServiceExamined) {
 }
 
 TEST(ReplayOutputTest, AReplayThatFailedOrPrintedNoSummaryIsAFailureWithItsLastMessage) {
-    const RecordingResult failed = ReadReplay("walk.tfs", {1, "", "localize: signed in\nsign-in failed for user demo\n"});
+    const RecordingResult failed =
+        ReadReplay("walk.tfs", {1, "", "localize: signed in\nsign-in failed for user demo\n"});
     EXPECT_EQ(failed.exitStatus, 1);
     EXPECT_EQ(failed.error, "sign-in failed for user demo");
-    const std::string cut = std::string(ReplayOutput).substr(0, std::string(ReplayOutput).find("{\"kind\":\"summary\""));
+    const std::string cut =
+        std::string(ReplayOutput).substr(0, std::string(ReplayOutput).find("{\"kind\":\"summary\""));
     const RecordingResult unfinished = ReadReplay("walk.tfs", {0, cut, ""});
     EXPECT_NE(unfinished.exitStatus, 0);
     EXPECT_EQ(unfinished.error, "the replay printed no summary");

@@ -28,7 +28,8 @@ RecordingResult Recording(const std::string& name, double median) {
     r.positionCm = {median, median * 1.5, median * 2};
     r.rotationDegrees = {0.02, std::nullopt, 0.05};
     r.medianLatencySeconds = 0.04;
-    r.answers = {{0, "Found", 0.25, 100.25, 0.04, median, 0.02}, {1, "NotFound", 0.5, 100.5, 0.03, std::nullopt, std::nullopt}};
+    r.answers = {{0, "Found", 0.25, 100.25, 0.04, median, 0.02},
+                 {1, "NotFound", 0.5, 100.5, 0.03, std::nullopt, std::nullopt}};
     r.thumbnails = {{0, "/9j/4AAQ", "position error 0.30 cm"}};
     r.failures = EvaluateGates(r, Gates{});
     return r;
@@ -90,10 +91,13 @@ TEST_F(ReportFileTest, WhatIsNotAReportOfThisVersionIsRefusedNamingTheFile) {
     noBaseline.erase("baseline");
     nlohmann::json mistyped = json;
     mistyped["recordings"][0]["foundRatio"] = "most";
-    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
-             {"future.json", future.dump()}, {"cut.json", cut.dump()}, {"mistyped.json", mistyped.dump()},
-             {"no-baseline.json", noBaseline.dump()},
-             {"text.json", "not json"}, {"array.json", "[]"}}) {
+    for (const auto& [name, text] :
+         std::vector<std::pair<std::string, std::string>>{{"future.json", future.dump()},
+                                                          {"cut.json", cut.dump()},
+                                                          {"mistyped.json", mistyped.dump()},
+                                                          {"no-baseline.json", noBaseline.dump()},
+                                                          {"text.json", "not json"},
+                                                          {"array.json", "[]"}}) {
         try {
             ReadReport(Write(name, text));
             ADD_FAILURE() << name << " was read";

@@ -3,12 +3,14 @@
 #include "ar/ARSession.h"
 #include "ar/ManualFrameSource.h"
 #include "engine/Application.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "framestream/RecordClock.h"
@@ -17,8 +19,6 @@
 #include "shell/SceneLoader.h"
 #include "shell/TFSRecordTool.h"
 #include "shell/XRUICanvasRoot.h"
-#include "engine/Camera.h"
-#include "engine/ui/Canvas.h"
 #include "support/RecordFixtures.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,8 @@ TEST(RecordToolScene, RecordsANamedStreamFromTheMenuAndLeadsBack) {
         step(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const auto day = Tessel::Vela::Validation::RecordClock::DayFolder(folder.path(), Tessel::Vela::Validation::Data::LocalNow());
+    const auto day =
+        Tessel::Vela::Validation::RecordClock::DayFolder(folder.path(), Tessel::Vela::Validation::Data::LocalNow());
     EXPECT_TRUE(std::filesystem::exists(day / "walk1.tfs"));
     EXPECT_TRUE(std::filesystem::exists(day / "walk1.tfs.json"));
     step(2);

@@ -359,8 +359,8 @@ TEST_F(ValidationMenuTest, AnOldClearTextPasswordIsMovedOutOfTheStoredSettings) 
         EXPECT_EQ(login->Password->text(), "left in clear") << withKeyring;
         EXPECT_FALSE(StoredSettings::HasKey(LoginView::PasswordKey));
         EXPECT_FALSE(FileHolds(StoredSettings::FilePath(), "left in clear"));
-        EXPECT_EQ(ProtectedStore::Get(LoginView::PasswordKey), withKeyring ? std::optional<std::string>("left in clear")
-                                                                           : std::nullopt);
+        EXPECT_EQ(ProtectedStore::Get(LoginView::PasswordKey),
+                  withKeyring ? std::optional<std::string>("left in clear") : std::nullopt);
         Engine::Reset();
     }
 }

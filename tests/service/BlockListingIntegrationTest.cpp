@@ -46,13 +46,14 @@ protected:
     Listing GetBlocks(const CLSInfo& info, Optional<std::string> filter = Optional<std::string>::CreateNone(),
                       bool isStudio = false) {
         Listing listing;
-        CLS(info, isStudio).GetBlocks(
-            [&](auto records, auto page) {
-                listing.records = records;
-                listing.page = page;
-                ++listing.calls;
-            },
-            filter, Optional<PageInfo>::CreateNone());
+        CLS(info, isStudio)
+            .GetBlocks(
+                [&](auto records, auto page) {
+                    listing.records = records;
+                    listing.page = page;
+                    ++listing.calls;
+                },
+                filter, Optional<PageInfo>::CreateNone());
         EXPECT_TRUE(Pump([&] { return listing.calls > 0; }));
         return listing;
     }
@@ -104,7 +105,8 @@ TEST_F(BlockListingTest, LobbyMapsAreDescribedByTheirBlockInformation) {
     }
     const auto list = NewRequests("/cls/v4/list");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]["queryKeys"], nlohmann::json::array({"apiKey", "appId", "pageNo", "limit", "timestamp", "signature"}));
+    EXPECT_EQ(list[0]["queryKeys"],
+              nlohmann::json::array({"apiKey", "appId", "pageNo", "limit", "timestamp", "signature"}));
     EXPECT_EQ(list[0]["query"]["limit"], "2147483647");
     const auto infos = NewRequests("/block/v3/");
     ASSERT_EQ(infos.size(), 4u);
@@ -124,7 +126,9 @@ TEST_F(BlockListingTest, ListIsInAnswerOrder) {
 }
 
 TEST_F(BlockListingTest, FailedBlockInformationLeavesThatBlockOut) {
-    SetFaults({{"kind", "error"}, {"pathPrefix", "/block/v3/" + CorridorUuid}, {"status", 404},
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/block/v3/" + CorridorUuid},
+               {"status", 404},
                {"body", R"({"statusCode": 404, "msg": "no such block"})"}});
     const Listing listing = GetBlocks(Service(LobbyAppId, "3.0", "5.0"));
     EXPECT_EQ(listing.calls, 1);
@@ -148,9 +152,13 @@ TEST_F(BlockListingTest, UnknownBlockTypeIsLoggedAndLeftOut) {
     // A map list naming one block of an unknown type beside a good one.
     const nlohmann::json blocks = nlohmann::json::array(
         {{{"type", "mesh"}, {"blockUuid", AtriumUuid}, {"spatialmapAppId", BlocksAppId}, {"blockName", "Atrium"}},
-         {{"type", "block"}, {"blockUuid", CorridorUuid}, {"spatialmapAppId", BlocksAppId}, {"blockName", "Corridor"}}});
-    const nlohmann::json answer = {{"statusCode", 0},
-                                   {"result", {{"blocks", blocks}, {"page", {{"total", 2}, {"pageSize", 10}, {"pageNum", 1}, {"pages", 1}}}}}};
+         {{"type", "block"},
+          {"blockUuid", CorridorUuid},
+          {"spatialmapAppId", BlocksAppId},
+          {"blockName", "Corridor"}}});
+    const nlohmann::json answer = {
+        {"statusCode", 0},
+        {"result", {{"blocks", blocks}, {"page", {{"total", 2}, {"pageSize", 10}, {"pageNum", 1}, {"pages", 1}}}}}};
     SetFaults({{"kind", "error"}, {"pathPrefix", "/cls/v4/list"}, {"status", 200}, {"body", answer.dump()}});
     const Listing listing = GetBlocks(Service(LobbyAppId, "3.0", "5.0"));
     EXPECT_EQ(listing.calls, 1);
@@ -160,16 +168,19 @@ TEST_F(BlockListingTest, UnknownBlockTypeIsLoggedAndLeftOut) {
 }
 
 TEST_F(BlockListingTest, UnknownBlockTypeInBlockInformationIsLeftOut) {
-    SetFaults({{"kind", "error"}, {"pathPrefix", "/block/v3/" + RoofUuid}, {"status", 200},
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/block/v3/" + RoofUuid},
+               {"status", 200},
                {"body", R"({"statusCode": 0, "result": {"type": "mesh", "uuid": "x"}})"}});
     int calls = 0;
     Optional<std::vector<BlockClusterData>> records;
-    Blocks(CampusMaps(), false).GetBlocks(
-        [&](auto list, auto) {
-            records = list;
-            ++calls;
-        },
-        StartPageInfo(1, 10));
+    Blocks(CampusMaps(), false)
+        .GetBlocks(
+            [&](auto list, auto) {
+                records = list;
+                ++calls;
+            },
+            StartPageInfo(1, 10));
     ASSERT_TRUE(Pump([&] { return calls > 0; }));
     ASSERT_TRUE(records.OnSome());
     EXPECT_EQ(records.Value().size(), 4u);
@@ -182,8 +193,9 @@ TEST_F(BlockListingTest, FilterWithAQuoteTravelsAsAnEscapedJsonString) {
     ASSERT_TRUE(listing.records.OnSome());
     const auto list = NewRequests("/cls/v4/list");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]["query"]["searchParam"],
-              R"({"name":"Roof \"north\"","mapId":"Roof \"north\"","tag":"Roof \"north\"","auxiliaryId":"Roof \"north\""})");
+    EXPECT_EQ(
+        list[0]["query"]["searchParam"],
+        R"({"name":"Roof \"north\"","mapId":"Roof \"north\"","tag":"Roof \"north\"","auxiliaryId":"Roof \"north\""})");
     EXPECT_EQ(Names(listing.records.Value()), std::vector<std::string>{"Roof \"north\""});
 }
 
@@ -237,7 +249,9 @@ TEST_F(BlockListingTest, FailedPreparationSendsNoList) {
 }
 
 TEST_F(BlockListingTest, AuthoringToolTooOldBlocksTheService) {
-    SetFaults({{"kind", "error"}, {"pathPrefix", "/files/velastudio"}, {"status", 200},
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/files/velastudio"},
+               {"status", 200},
                {"body", R"({"latest": "3.0.0", "clsMin": {"5.0": "3.0.0"}, "blockMin": {"4.0": "3.0.0"}})"}});
     const Listing listing = GetBlocks(Service(LobbyAppId, "3.0", "5.0"), Optional<std::string>::CreateNone(), true);
     EXPECT_TRUE(listing.records.OnNone());
@@ -268,13 +282,14 @@ TEST_F(BlockListingTest, BlockStoragePageIsDescribedBlockByBlock) {
     int calls = 0;
     Optional<std::vector<BlockClusterData>> records;
     Optional<PageInfo> page;
-    Blocks(CampusMaps(), false).GetBlocks(
-        [&](auto list, auto answered) {
-            records = list;
-            page = answered;
-            ++calls;
-        },
-        StartPageInfo(1, 10));
+    Blocks(CampusMaps(), false)
+        .GetBlocks(
+            [&](auto list, auto answered) {
+                records = list;
+                page = answered;
+                ++calls;
+            },
+            StartPageInfo(1, 10));
     ASSERT_TRUE(Pump([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(records.OnSome());
@@ -294,7 +309,8 @@ TEST_F(BlockListingTest, BlockStoragePageIsDescribedBlockByBlock) {
     }
     const auto list = NewRequests("/block/v3/list");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]["queryKeys"], nlohmann::json::array({"apiKey", "appId", "pageNum", "pageSize", "timestamp", "signature"}));
+    EXPECT_EQ(list[0]["queryKeys"],
+              nlohmann::json::array({"apiKey", "appId", "pageNum", "pageSize", "timestamp", "signature"}));
 }
 
 TEST_F(BlockListingTest, PagedBlockStorageFetchStopsWhenProgressSaysSo) {
@@ -330,7 +346,8 @@ TEST_F(BlockListingTest, PagedBlockStorageFetchVisitsEveryPage) {
                 blocks += items.size();
                 return true;
             },
-            [&](bool, Optional<PageInfo>) { finished = true; }, Optional<StartPageInfo>::CreateSome(StartPageInfo(1, 2)));
+            [&](bool, Optional<PageInfo>) { finished = true; },
+            Optional<StartPageInfo>::CreateSome(StartPageInfo(1, 2)));
     ASSERT_TRUE(Pump([&] { return finished; }));
     EXPECT_EQ(blocks, 5u);
     EXPECT_EQ(NewRequests("/block/v3/list").size(), 3u);
@@ -339,17 +356,20 @@ TEST_F(BlockListingTest, PagedBlockStorageFetchVisitsEveryPage) {
 TEST_F(BlockListingTest, BlockRequestsNeedApiVersion3) {
     int calls = 0;
     Optional<std::vector<BlockClusterData>> records = Optional<std::vector<BlockClusterData>>::CreateSome({});
-    Blocks(CampusMaps("2.0"), false).GetBlocks(
-        [&](auto list, auto) {
-            records = list;
-            ++calls;
-        },
-        StartPageInfo());
+    Blocks(CampusMaps("2.0"), false)
+        .GetBlocks(
+            [&](auto list, auto) {
+                records = list;
+                ++calls;
+            },
+            StartPageInfo());
     EXPECT_EQ(calls, 1) << "reported at once";
     EXPECT_TRUE(records.OnNone());
     EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "unsupported api version 2"));
     std::string failure;
-    Blocks(CampusMaps("2.0"), false).GetBlockPanoramaUrl("0", AtriumUuid, nullptr, [&](std::string text) { failure = text; });
+    Blocks(CampusMaps("2.0"), false).GetBlockPanoramaUrl("0", AtriumUuid, nullptr, [&](std::string text) {
+        failure = text;
+    });
     EXPECT_EQ(failure, "unsupported api version 2");
     EXPECT_TRUE(NewRequests("/block/").empty());
 }
@@ -358,16 +378,17 @@ TEST_F(BlockListingTest, PanoramaAddressAndItsFailures) {
     std::string address, failure;
     int calls = 0;
     auto ask = [&] {
-        Blocks(CampusMaps(), false).GetBlockPanoramaUrl(
-            "3", AtriumUuid,
-            [&](std::string text) {
-                address = text;
-                ++calls;
-            },
-            [&](std::string text) {
-                failure = text;
-                ++calls;
-            });
+        Blocks(CampusMaps(), false)
+            .GetBlockPanoramaUrl(
+                "3", AtriumUuid,
+                [&](std::string text) {
+                    address = text;
+                    ++calls;
+                },
+                [&](std::string text) {
+                    failure = text;
+                    ++calls;
+                });
         EXPECT_TRUE(Pump([&] { return calls > 0; }));
     };
     ask();
@@ -386,7 +407,9 @@ TEST_F(BlockListingTest, PanoramaAddressAndItsFailures) {
 
     calls = 0;
     address.clear();
-    SetFaults({{"kind", "error"}, {"pathPrefix", "/block/v3/pano"}, {"status", 404},
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/block/v3/pano"},
+               {"status", 404},
                {"body", R"({"statusCode": 404, "msg": "no such frame"})"}});
     ask();
     EXPECT_EQ(failure, "no such frame");

@@ -93,7 +93,8 @@ TEST_F(CatalogueTest, UserNameOfSpacesIsSentAsItIs) {
 }
 
 TEST_F(CatalogueTest, RightsRequestIsTrueOnlyForStatus200) {
-    for (const auto& [token, expected] : std::vector<std::pair<std::string, bool>>{{DemoToken, true}, {"not-a-token", false}}) {
+    for (const auto& [token, expected] :
+         std::vector<std::pair<std::string, bool>>{{DemoToken, true}, {"not-a-token", false}}) {
         auto request = std::make_shared<GetRightRequest>();
         request->Token(token);
         bool finished = false;
@@ -259,7 +260,8 @@ TEST_F(CatalogueTest, AnnotationSetLifecycle) {
     EXPECT_TRUE(renamed);
     requests = NewRequests();
     EXPECT_EQ(requests.back()["method"], "PUT");
-    EXPECT_EQ(requests.back()["queryKeys"], nlohmann::json::array({"apiKey", "appId", "name", "timestamp", "signature"}));
+    EXPECT_EQ(requests.back()["queryKeys"],
+              nlohmann::json::array({"apiKey", "appId", "name", "timestamp", "signature"}));
     EXPECT_EQ(requests.back()["formParts"], nlohmann::json::array({"timestamp", "signature", "---"}));
 
     finished = false;
@@ -284,10 +286,12 @@ TEST_F(CatalogueTest, AnnotationSetLifecycle) {
     EXPECT_TRUE(updated.OnSome());
     requests = NewRequests();
     EXPECT_EQ(requests.back()["query"]["removeMetaFile"], "true");
-    EXPECT_EQ(requests.back()["formParts"], nlohmann::json::array({"timestamp", "signature", "tvaFile", "metaFile", "---"}));
+    EXPECT_EQ(requests.back()["formParts"],
+              nlohmann::json::array({"timestamp", "signature", "tvaFile", "metaFile", "---"}));
 
     finished = false;
-    cls.UpdateAnnotation(current, R"({"version":"0.5"})", Optional<std::string>::CreateNone(), [&](auto) { finished = true; });
+    cls.UpdateAnnotation(current, R"({"version":"0.5"})", Optional<std::string>::CreateNone(),
+                         [&](auto) { finished = true; });
     ASSERT_TRUE(Pump([&] { return finished; }));
     requests = NewRequests();
     EXPECT_FALSE(requests.back()["query"].contains("removeMetaFile"));
@@ -349,10 +353,11 @@ TEST_F(CatalogueTest, ServicesWithoutAHostTakeTheirsFromTheClientsSettings) {
 TEST_F(CatalogueTest, AnonymousServiceInfo) {
     bool finished = false;
     Optional<CLSInfo> info;
-    DevCenter(DemoAccess(), DemoToken, false).GetAnonymousCLSInfo(DemoAccess(), LobbyAppId, [&](Optional<CLSInfo> result) {
-        info = result;
-        finished = true;
-    });
+    DevCenter(DemoAccess(), DemoToken, false)
+        .GetAnonymousCLSInfo(DemoAccess(), LobbyAppId, [&](Optional<CLSInfo> result) {
+            info = result;
+            finished = true;
+        });
     ASSERT_TRUE(Pump([&] { return finished; }));
     ASSERT_TRUE(info.OnSome());
     EXPECT_EQ(info.Value().Name, std::string("Unknown-") + LobbyAppId);
@@ -363,10 +368,11 @@ TEST_F(CatalogueTest, AnonymousServiceInfo) {
 
     finished = false;
     Optional<BlocksInfo> blocks;
-    DevCenter(DemoAccess(), DemoToken, false).GetAnonymousBlocksInfo(DemoAccess(), BlocksAppId, [&](Optional<BlocksInfo> result) {
-        blocks = result;
-        finished = true;
-    });
+    DevCenter(DemoAccess(), DemoToken, false)
+        .GetAnonymousBlocksInfo(DemoAccess(), BlocksAppId, [&](Optional<BlocksInfo> result) {
+            blocks = result;
+            finished = true;
+        });
     ASSERT_TRUE(Pump([&] { return finished; }));
     ASSERT_TRUE(blocks.OnSome());
     EXPECT_EQ(blocks.Value().VersionString, "4.0");

@@ -38,7 +38,8 @@ std::vector<nlohmann::json> CloudServer::Requests() const {
 }
 
 void CloudServer::SetFaults(const nlohmann::json& rules) {
-    auto request = Engine::HttpRequest::Create(Engine::HttpMethod::Post, "https://" VELA_DEVCENTER_HOST "/__admin/faults");
+    auto request =
+        Engine::HttpRequest::Create(Engine::HttpMethod::Post, "https://" VELA_DEVCENTER_HOST "/__admin/faults");
     request->SetBody(rules.dump(), "application/json");
     request->Send();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -76,9 +77,8 @@ void CloudTest::TearDown() {
 
 std::vector<nlohmann::json> CloudTest::NewRequests(const std::string& prefix) const {
     auto all = NewRequests();
-    std::erase_if(all, [&](const nlohmann::json& entry) {
-        return entry.value("path", std::string()).rfind(prefix, 0) != 0;
-    });
+    std::erase_if(
+        all, [&](const nlohmann::json& entry) { return entry.value("path", std::string()).rfind(prefix, 0) != 0; });
     return all;
 }
 

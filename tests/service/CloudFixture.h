@@ -4,7 +4,6 @@
 // it writes, and a pump that completes exchanges through the Invoker with a time limit.
 #pragma once
 
-#include "support/LocalCloudProcess.h"
 #include "engine/Log.h"
 #include "service/AccessInfo.h"
 #include "service/BlocksPanoramaHDTable.h"
@@ -12,6 +11,7 @@
 #include "service/NetworkSettings.h"
 #include "service/StudioVersionTable.h"
 #include "service/VelaPortal.h"
+#include "support/LocalCloudProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -41,10 +41,22 @@ TEST_F(InvokerTest, WorkRunsOncePerRoundUntilItReturnsTrue) {
 TEST_F(InvokerTest, RemovalLooksAtTheSameIndexAgainSoNoEntryIsSkipped) {
     std::vector<int> order;
     int thirdCalls = 0;
-    Invoker::Invoke([&] { order.push_back(1); return true; });
-    Invoker::Invoke([&] { order.push_back(2); return true; });
-    Invoker::Invoke([&] { order.push_back(3); return ++thirdCalls == 2; });
-    Invoker::Invoke([&] { order.push_back(4); return true; });
+    Invoker::Invoke([&] {
+        order.push_back(1);
+        return true;
+    });
+    Invoker::Invoke([&] {
+        order.push_back(2);
+        return true;
+    });
+    Invoker::Invoke([&] {
+        order.push_back(3);
+        return ++thirdCalls == 2;
+    });
+    Invoker::Invoke([&] {
+        order.push_back(4);
+        return true;
+    });
     Invoker::Execute();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(Invoker::PendingCount(), base + 1);
@@ -64,7 +76,10 @@ TEST_F(InvokerTest, WorkThatAlwaysThrowsIsLoggedEveryFrameAndNeverRemoved) {
         throw std::runtime_error("poll exploded");
     });
     int later = 0;
-    Invoker::Invoke([&] { ++later; return stop; });
+    Invoker::Invoke([&] {
+        ++later;
+        return stop;
+    });
     for (int frame = 0; frame < 5; ++frame) Invoker::Execute();
     EXPECT_EQ(calls, 5);
     EXPECT_EQ(later, 5) << "a throwing entry must not stop the walk";
@@ -81,7 +96,10 @@ TEST_F(InvokerTest, WorkAddedDuringTheWalkRunsInTheSameWalkAtTheEnd) {
     std::vector<int> order;
     Invoker::Invoke([&] {
         order.push_back(1);
-        Invoker::Invoke([&] { order.push_back(2); return true; });
+        Invoker::Invoke([&] {
+            order.push_back(2);
+            return true;
+        });
         return true;
     });
     Invoker::Execute();
@@ -101,7 +119,11 @@ TEST_F(InvokerTest, InvokeFromOtherThreadsWhileTheMainThreadWalks) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < perThread; ++i) Invoker::Invoke([&] { ++done; return true; });
+            for (int i = 0; i < perThread; ++i)
+                Invoker::Invoke([&] {
+                    ++done;
+                    return true;
+                });
         });
     }
     while (done.load() < 4 * perThread) Invoker::Execute();
@@ -113,7 +135,10 @@ TEST_F(InvokerTest, InvokeFromOtherThreadsWhileTheMainThreadWalks) {
 
 TEST_F(InvokerTest, APostedCompletionRunsOnceInTheNextRoundAndCountsAsPendingFromItsExpect) {
     std::vector<int> order;
-    Invoker::Invoke([&] { order.push_back(0); return true; });
+    Invoker::Invoke([&] {
+        order.push_back(0);
+        return true;
+    });
     Invoker::Expect();
     Invoker::Expect();
     EXPECT_EQ(Invoker::PendingCount(), base + 3);
@@ -126,7 +151,10 @@ TEST_F(InvokerTest, APostedCompletionRunsOnceInTheNextRoundAndCountsAsPendingFro
         Invoker::Post([&] { order.push_back(2); });
     });
     network.join();
-    Invoker::Invoke([&] { order.push_back(3); return true; });
+    Invoker::Invoke([&] {
+        order.push_back(3);
+        return true;
+    });
     Invoker::Execute();
     // Completions first, in posting order, then the polled work.
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
@@ -155,7 +183,10 @@ TEST_F(InvokerTest, ARoundRunFromInsideWorkNeitherSkipsNorRepeatsAnEntry) {
         }
         return true;
     });
-    Invoker::Invoke([&] { order.push_back(2); return true; });
+    Invoker::Invoke([&] {
+        order.push_back(2);
+        return true;
+    });
     Invoker::Execute();
     // The nested round calls the first entry again (it is still pending) and finishes the second;
     // the outer round then removes the first and does not call the second again.

@@ -61,7 +61,8 @@ TEST(MultipartFormTest, FieldsInOrderThenSignatureThenFilesThenEmptyPart) {
     Engine::MultipartForm form = request.GenerateWebForm("s", &fields, &data);
     const auto parts = DecodeBody(form.Encode(), form.boundary());
     ASSERT_EQ(parts.size(), 8u);
-    const std::vector<std::string> names = {"apiKey", "appId", "name", "timestamp", "signature", "tvaFile", "metaFile", "---"};
+    const std::vector<std::string> names = {"apiKey",    "appId",   "name",     "timestamp",
+                                            "signature", "tvaFile", "metaFile", "---"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_NE(parts[i].disposition.find("name=\"" + names[i] + "\""), std::string::npos) << parts[i].disposition;
     }
@@ -94,7 +95,9 @@ TEST_P(FilePartTest, PngIsDetectedOnlyByItsSignatureAndLength) {
 INSTANTIATE_TEST_SUITE_P(Cases, FilePartTest,
                          ::testing::Values(FilePartCase{pngSignature + "x", "image.png", "image/png"},
                                            FilePartCase{pngSignature, "image.dat", "application/octet-stream"},
-                                           FilePartCase{"\x89PNG\r\n\x1a" "Xdata", "image.dat", "application/octet-stream"},
+                                           FilePartCase{"\x89PNG\r\n\x1a"
+                                                        "Xdata",
+                                                        "image.dat", "application/octet-stream"},
                                            FilePartCase{"", "image.dat", "application/octet-stream"}));
 
 TEST(MultipartFormTest, BoundaryNeverOccursInsideAPart) {

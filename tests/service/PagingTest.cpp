@@ -42,8 +42,8 @@ TEST(PageRequestHelperTest, OnePageAnswerFinishesAfterOneRequest) {
     FakePages server;
     FinishRecord finish;
     PageRequestHelper::Request<int>(
-        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr, finish.Callback(),
-        Optional<StartPageInfo>::CreateNone());
+        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr,
+        finish.Callback(), Optional<StartPageInfo>::CreateNone());
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0], StartPageInfo(1, 10));
     EXPECT_EQ(finish.calls, 1);
@@ -75,8 +75,8 @@ TEST(PageRequestHelperTest, AllPagesAreFetchedInOrderFromTheStartPage) {
     server.pages = 4;
     FinishRecord finish;
     PageRequestHelper::Request<int>(
-        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr, finish.Callback(),
-        Optional<StartPageInfo>::CreateSome(StartPageInfo(2, 7)));
+        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr,
+        finish.Callback(), Optional<StartPageInfo>::CreateSome(StartPageInfo(2, 7)));
     ASSERT_EQ(server.requests.size(), 3u);
     EXPECT_EQ(server.requests[0], StartPageInfo(2, 7));
     EXPECT_EQ(server.requests[2], StartPageInfo(4, 7));
@@ -90,8 +90,8 @@ TEST(PageRequestHelperTest, AFailedPageFinishesWithFalse) {
     server.failAt = 2;
     FinishRecord finish;
     PageRequestHelper::Request<int>(
-        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr, finish.Callback(),
-        Optional<StartPageInfo>::CreateNone());
+        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr,
+        finish.Callback(), Optional<StartPageInfo>::CreateNone());
     EXPECT_EQ(server.requests.size(), 2u);
     EXPECT_EQ(finish.calls, 1);
     EXPECT_FALSE(finish.success);
@@ -139,10 +139,9 @@ TEST(PageRequestHelperTest, AServerThatRepeatsOrMovesBackAPageEndsTheFetchAsAFai
 TEST(PageRequestHelperTest, FailedPreparationFinishesWithoutAnyRequest) {
     FakePages server;
     FinishRecord finish;
-    PageRequestHelper::Request<int>(
-        [](std::function<void(bool)> done) { done(false); },
-        [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr, finish.Callback(),
-        Optional<StartPageInfo>::CreateNone());
+    PageRequestHelper::Request<int>([](std::function<void(bool)> done) { done(false); },
+                                    [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); },
+                                    nullptr, finish.Callback(), Optional<StartPageInfo>::CreateNone());
     EXPECT_TRUE(server.requests.empty());
     EXPECT_EQ(finish.calls, 1);
     EXPECT_FALSE(finish.success);
@@ -170,16 +169,17 @@ TEST(RequestWrapperTest, ReportsOnceAfterTheLastStepWithTheirConjunction) {
     struct Case {
         bool a, b, c, expected;
     };
-    for (const Case& test : {Case{true, true, true, true}, Case{true, false, true, false}, Case{false, false, false, false}}) {
+    for (const Case& test :
+         {Case{true, true, true, true}, Case{true, false, true, false}, Case{false, false, false, false}}) {
         std::vector<std::function<void(bool)>> pending(3);
         int reports = 0;
         bool result = !test.expected;
-        Service::RequestWrapper::Run(
-            {[&](auto done) { pending[0] = done; }, [&](auto done) { pending[1] = done; }, [&](auto done) { pending[2] = done; }},
-            [&](bool ok) {
-                ++reports;
-                result = ok;
-            });
+        Service::RequestWrapper::Run({[&](auto done) { pending[0] = done; }, [&](auto done) { pending[1] = done; },
+                                      [&](auto done) { pending[2] = done; }},
+                                     [&](bool ok) {
+                                         ++reports;
+                                         result = ok;
+                                     });
         pending[2](test.c);
         pending[0](test.a);
         EXPECT_EQ(reports, 0);
@@ -193,8 +193,9 @@ TEST(RequestWrapperTest, ReportsOnceAfterTheLastStepWithTheirConjunction) {
 
 TEST(RequestWrapperTest, StepsThatReportAtOnce) {
     int reports = 0;
-    Service::RequestWrapper::Run({[](auto done) { done(true); }, [](auto done) { done(true); }, [](auto done) { done(true); }},
-                                 [&](bool ok) { reports += ok ? 1 : 100; });
+    Service::RequestWrapper::Run(
+        {[](auto done) { done(true); }, [](auto done) { done(true); }, [](auto done) { done(true); }},
+        [&](bool ok) { reports += ok ? 1 : 100; });
     EXPECT_EQ(reports, 1);
 }
 

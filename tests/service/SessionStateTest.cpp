@@ -12,7 +12,7 @@ TEST(MapValidationToolConfigTest, ServerSuffixAddsTheGpuPathOnlyUpToVersion3) {
         bool gpu;
         const char* suffix;
     } cases[] = {
-        {3, true, "/v3/gpu"}, {3, false, "/v3"}, {4, true, "/v4"}, {2, false, "/v2"},
+        {3, true, "/v3/gpu"}, {3, false, "/v3"},    {4, true, "/v4"},     {2, false, "/v2"},
         {5, true, "/v5"},     {1, true, "/v1/gpu"}, {0, true, "/v0/gpu"},
     };
     for (const auto& c : cases) {

@@ -121,8 +121,10 @@ TEST(AddressTest, FixedAddresses) {
     EXPECT_EQ(info.Url(), "https://" VELA_ANONYMOUS_INFO_HOST "/anonymous/cls/app");
     info.Type = Network::ServiceType::VelaBlocks;
     EXPECT_EQ(info.Url(), "https://" VELA_ANONYMOUS_INFO_HOST "/anonymous/spatialmaps/app");
-    EXPECT_EQ(Network::GetVersionTableRequest("product").Url(), "https://" VELA_VERSION_TABLE_HOST "/public/versions/product-table");
-    EXPECT_EQ(Network::GetBlocksPanoramaHDRequest().Url(), "https://" VELA_DEVCENTER_HOST "/cloud/anonymous/map360/high");
+    EXPECT_EQ(Network::GetVersionTableRequest("product").Url(),
+              "https://" VELA_VERSION_TABLE_HOST "/public/versions/product-table");
+    EXPECT_EQ(Network::GetBlocksPanoramaHDRequest().Url(),
+              "https://" VELA_DEVCENTER_HOST "/cloud/anonymous/map360/high");
     Network::LoginRequest login;
     EXPECT_EQ(login.Address, "https://" VELA_ACCOUNT_PORTAL_HOST "/user/login/mobile");
     login.Form.Set("username", "a b");
@@ -177,7 +179,8 @@ TEST(BlockClusterTest, MergedClusterPutsTheNamedFirstBlockFirstThenByCreation) {
     info.uuid = "cluster";
     info.meta = Optional<std::string>::CreateSome("m");
     info.cluster = R"(["aux-b", "aux-a"])";
-    info.clusterMaps = {Member("C", "aux-c", 30), Member("A", "aux-a", 10), Member("B", "aux-b", 50), Member("D", "aux-d", 20)};
+    info.clusterMaps = {Member("C", "aux-c", 30), Member("A", "aux-a", 10), Member("B", "aux-b", 50),
+                        Member("D", "aux-d", 20)};
     const BlockClusterData data = BlockClusterBuilder::FromBlockInfo(info);
     EXPECT_EQ(data.Shell.Type, ShellType::MergedCluster);
     EXPECT_EQ(data.Shell.Meta.Value(), "m");

@@ -56,11 +56,13 @@ TEST(SigningTest, SignatureIsLowercaseHex) {
 }
 
 TEST(SigningTest, TimestampIsCurrentUtcMilliseconds) {
-    const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto before =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const std::string text = Helper::GetTimestamp();
-    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto after =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     ASSERT_TRUE(std::regex_match(text, std::regex("[1-9][0-9]{12}"))) << text;
     const long long value = std::stoll(text);
     EXPECT_GE(value, before);

@@ -144,9 +144,11 @@ TEST(ServiceRecordTest, VersionOfTestServicesAndUnparsableVersions) {
 
 TEST(ServiceRecordTest, StatusTextsAndAccess) {
     const std::vector<std::pair<std::int32_t, std::string>> texts = {
-        {1, "使用中"},  {2, "即将到期"}, {3, "已过期"},  {4, "已停用"},  {6, "开通中"},
-        {7, "开通失败"}, {8, "等待开通"}, {10, "已归档"}, {ToolTooOldStatus, "工具版本过低"},
-        {0, "Unknown"}, {5, "Unknown"},  {9, "Unknown"},  {11, "Unknown"}};
+        {1, "使用中"},   {2, "即将到期"}, {3, "已过期"},
+        {4, "已停用"},   {6, "开通中"},   {7, "开通失败"},
+        {8, "等待开通"}, {10, "已归档"},  {ToolTooOldStatus, "工具版本过低"},
+        {0, "Unknown"},  {5, "Unknown"},  {9, "Unknown"},
+        {11, "Unknown"}};
     for (const auto& [status, text] : texts) EXPECT_EQ(ServiceStatusText(status), text) << status;
     CLSInfo service;
     for (std::int32_t status : {0, 1, 2}) {

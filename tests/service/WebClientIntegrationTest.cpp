@@ -57,13 +57,14 @@ protected:
     };
     AnnotationPage ListLobbyAnnotations() {
         AnnotationPage result;
-        CLS(Lobby(), false).GetAnnotationList(
-            [&](auto items, auto page) {
-                result.items = items;
-                result.page = page;
-                result.finished = true;
-            },
-            Optional<PageInfo>::CreateSome(PageInfo{1, 5, 0, 0}));
+        CLS(Lobby(), false)
+            .GetAnnotationList(
+                [&](auto items, auto page) {
+                    result.items = items;
+                    result.page = page;
+                    result.finished = true;
+                },
+                Optional<PageInfo>::CreateSome(PageInfo{1, 5, 0, 0}));
         EXPECT_TRUE(Pump([&] { return result.finished; }));
         return result;
     }
@@ -85,10 +86,11 @@ TEST_F(WebClientTest, WrongSecretIsRefusedByTheServer) {
     auto request = LobbyRequest();
     bool finished = false;
     std::shared_ptr<CloudServiceResult> result;
-    request->Get("https://" + LobbyHost + "/cls/arannotations", "not-the-secret", &query, [&](const Engine::HttpRequest& done) {
-        result = WebResultExtension::ParseWebResult<CloudServiceResult>(done);
-        finished = true;
-    });
+    request->Get("https://" + LobbyHost + "/cls/arannotations", "not-the-secret", &query,
+                 [&](const Engine::HttpRequest& done) {
+                     result = WebResultExtension::ParseWebResult<CloudServiceResult>(done);
+                     finished = true;
+                 });
     ASSERT_TRUE(Pump([&] { return finished; }));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->StatusCode(), 401);
@@ -111,11 +113,15 @@ TEST_F(WebClientTest, AddressEndingInQuestionMarkGetsNoSecondOne) {
 }
 
 TEST_F(WebClientTest, ValuesThatNeedEncodingStillVerify) {
-    StringTable query{{"apiKey", DemoApiKey}, {"appId", LobbyAppId}, {"pageNo", "1"}, {"limit", "5"},
+    StringTable query{{"apiKey", DemoApiKey},
+                      {"appId", LobbyAppId},
+                      {"pageNo", "1"},
+                      {"limit", "5"},
                       {"searchParam", GetCLSMapListRequest::SearchParam("a \"b\" & c=d/é?")}};
     auto result = SignedGet("https://" + LobbyHost + "/cls/v4/list", query);
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->StatusCode(), 0) << "the server verifies the signature over the decoded values: " << result->Msg();
+    EXPECT_EQ(result->StatusCode(), 0) << "the server verifies the signature over the decoded values: "
+                                       << result->Msg();
     const auto requests = NewRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["query"]["searchParam"], GetCLSMapListRequest::SearchParam("a \"b\" & c=d/é?"));
@@ -195,9 +201,9 @@ TEST_F(WebClientTest, ManyExchangesAtOnceEachGoOutWithTheirOwnMethodAndParts) {
         auto done = [&](const Engine::HttpRequest&) { ++completed; };
         StringTable fields{{"index", std::to_string(i)}};
         switch (i % 3) {
-            case 0: ASSERT_TRUE(request->Post(url, DemoApiSecret, &fields, nullptr, done)); break;
-            case 1: ASSERT_TRUE(request->Get(url, DemoApiSecret, &fields, done)); break;
-            default: ASSERT_TRUE(request->Delete(url, DemoApiSecret, &fields, done)); break;
+        case 0: ASSERT_TRUE(request->Post(url, DemoApiSecret, &fields, nullptr, done)); break;
+        case 1: ASSERT_TRUE(request->Get(url, DemoApiSecret, &fields, done)); break;
+        default: ASSERT_TRUE(request->Delete(url, DemoApiSecret, &fields, done)); break;
         }
         requests.push_back(request);
     }
@@ -282,7 +288,9 @@ TEST_F(WebClientTest, AnExchangeDisposedWhileWaitingForAConnectionEndsAbortedAnd
 }
 
 TEST_F(WebClientTest, ServerErrorWithJsonBodyIsDecoded) {
-    SetFaults({{"kind", "error"}, {"pathPrefix", "/cls/arannotations"}, {"status", 500},
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/cls/arannotations"},
+               {"status", 500},
                {"body", R"({"statusCode": 500, "msg": "x"})"}});
     StringTable query{{"apiKey", DemoApiKey}, {"appId", LobbyAppId}};
     auto result = SignedGet("https://" + LobbyHost + "/cls/arannotations", query);
@@ -297,7 +305,8 @@ TEST_F(WebClientTest, ServerErrorWithJsonBodyIsDecoded) {
 }
 
 TEST_F(WebClientTest, AnswerWithoutStatusMembersHasTheNoCodeDefault) {
-    SetFaults({{"kind", "error"}, {"pathPrefix", "/cls/arannotations"}, {"status", 200}, {"body", R"({"result": {}})"}});
+    SetFaults(
+        {{"kind", "error"}, {"pathPrefix", "/cls/arannotations"}, {"status", 200}, {"body", R"({"result": {}})"}});
     StringTable query{{"apiKey", DemoApiKey}, {"appId", LobbyAppId}};
     auto result = SignedGet("https://" + LobbyHost + "/cls/arannotations", query);
     ASSERT_NE(result, nullptr);
@@ -308,7 +317,9 @@ TEST_F(WebClientTest, AnswerWithoutStatusMembersHasTheNoCodeDefault) {
 }
 
 TEST_F(WebClientTest, SignInAnswerWithoutCodeCountsAsSuccess) {
-    SetFaults({{"kind", "error"}, {"pathPrefix", "/user/login/mobile"}, {"status", 200},
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/user/login/mobile"},
+               {"status", 200},
                {"body", R"({"apiKey": "k", "apiSecret": "s", "token": "t"})"}});
     bool finished = false;
     Optional<AccessInfo> access;
@@ -326,7 +337,9 @@ TEST_F(WebClientTest, SignInAnswerWithoutCodeCountsAsSuccess) {
 }
 
 TEST_F(WebClientTest, SignInWithNonZeroCodeFails) {
-    SetFaults({{"kind", "error"}, {"pathPrefix", "/user/login/mobile"}, {"status", 200},
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/user/login/mobile"},
+               {"status", 200},
                {"body", R"({"code": 7, "message": "locked", "apiKey": "k", "apiSecret": "s", "token": "t"})"}});
     bool finished = false;
     Optional<AccessInfo> access = Optional<AccessInfo>::CreateSome({});
@@ -410,8 +423,11 @@ TEST_F(WebClientTest, VersionTablesMapTheServersNames) {
 }
 
 TEST_F(WebClientTest, TableThatIsNotAllStringsStaysEmptyAndIsAskedForAgain) {
-    SetFaults({{"kind", "error"}, {"pathPrefix", "/public/versions/cls-table"}, {"status", 200},
-               {"body", R"({"V3.0": 3})"}, {"times", 1}});
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/public/versions/cls-table"},
+               {"status", 200},
+               {"body", R"({"V3.0": 3})"},
+               {"times", 1}});
     bool finished = false;
     Optional<VersionMapper> first = Optional<VersionMapper>::CreateSome({});
     VelaPortal::GetCLSTable([&](auto mapper) {
@@ -445,11 +461,15 @@ TEST_F(WebClientTest, AuthoringToolTableFailuresSetTheRetryTime) {
         const char* line;
     };
     const std::vector<Case> cases = {
-        {{{"kind", "error"}, {"pathPrefix", "/files/velastudio"}, {"status", 503}}, std::chrono::minutes(170),
+        {{{"kind", "error"}, {"pathPrefix", "/files/velastudio"}, {"status", 503}},
+         std::chrono::minutes(170),
          "fail to get version table"},
         {{{"kind", "error"}, {"pathPrefix", "/files/velastudio"}, {"status", 200}, {"body", R"({"clsMin": {}})"}},
-         std::chrono::minutes(150), "error decoding version table: invalid data"},
-        {{{"kind", "notJson"}, {"pathPrefix", "/files/velastudio"}}, std::chrono::minutes(150), "error decoding version table: "},
+         std::chrono::minutes(150),
+         "error decoding version table: invalid data"},
+        {{{"kind", "notJson"}, {"pathPrefix", "/files/velastudio"}},
+         std::chrono::minutes(150),
+         "error decoding version table: "},
     };
     for (const auto& test : cases) {
         table.Reset();
@@ -540,12 +560,13 @@ TEST_P(FaultTest, EveryOperationReportsFailure) {
         ++finished;
     });
     bool annotations = true;
-    CLS(Lobby(), false).GetAnnotationList(
-        [&](auto items, auto page) {
-            annotations = items.OnSome() || page.OnSome();
-            ++finished;
-        },
-        Optional<PageInfo>::CreateNone());
+    CLS(Lobby(), false)
+        .GetAnnotationList(
+            [&](auto items, auto page) {
+                annotations = items.OnSome() || page.OnSome();
+                ++finished;
+            },
+            Optional<PageInfo>::CreateNone());
     bool rights = true;
     auto rightsRequest = std::make_shared<GetRightRequest>();
     rightsRequest->Token(DemoToken);
@@ -621,8 +642,9 @@ TEST_F(WebClientTest, AnAnswerLargerThanTheLimitEndsTheExchange) {
     };
     const Case cases[] = {
         {"with its length", nlohmann::json::array()},
-        {"dripped without a length", nlohmann::json::array({{{"kind", "drip"}, {"pathPrefix", "/files/velastudio"},
-                                                   {"dripBytes", 64}, {"dripIntervalMs", 1}}})},
+        {"dripped without a length",
+         nlohmann::json::array(
+             {{{"kind", "drip"}, {"pathPrefix", "/files/velastudio"}, {"dripBytes", 64}, {"dripIntervalMs", 1}}})},
     };
     for (const Case& c : cases) {
         SetFaults(c.faults);  // before the limit: the admin's own answer is longer
@@ -647,8 +669,8 @@ TEST_F(WebClientTest, AnAnswerLargerThanTheLimitEndsTheExchange) {
 TEST_F(WebClientTest, PlainHttpAddressesAreRefusedWithoutAByteSent) {
     const std::string https = StudioVersionTable::Url();
     ASSERT_EQ(https.rfind("https://", 0), 0u) << https;
-    for (const std::string& url : {"http://" + https.substr(8), "HTTP://" + https.substr(8), "ftp://" + https.substr(8),
-                                   https.substr(8)}) {
+    for (const std::string& url :
+         {"http://" + https.substr(8), "HTTP://" + https.substr(8), "ftp://" + https.substr(8), https.substr(8)}) {
         bool finished = false;
         bool downloaded = true;
         auto handle = Asset::Get(url, [&](const std::string* bytes) {

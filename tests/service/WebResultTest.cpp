@@ -50,9 +50,7 @@ public:
     }
 };
 
-TEST(FromJsonTest, NullOrEmptyTextGivesNull) {
-    EXPECT_EQ(WebResult::FromJson<SampleResult>(""), nullptr);
-}
+TEST(FromJsonTest, NullOrEmptyTextGivesNull) { EXPECT_EQ(WebResult::FromJson<SampleResult>(""), nullptr); }
 
 TEST(FromJsonTest, AbsentMembersKeepDefaultsAndUnknownMembersAreIgnored) {
     auto record = WebResult::FromJson<SampleResult>(R"({"Number": 9, "other": [1, {"x": null}], "flag": true})");
@@ -116,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromJsonErrorTest,
                          ::testing::Values(BadMember{R"({"number": 1.5})", "$.number"},
                                            BadMember{R"({"number": 2147483648})", "$.number"},
                                            BadMember{R"({"big": 18446744073709551615})", "$.big"},
-                                           BadMember{R"({"text": 3})", "$.text"},
-                                           BadMember{R"({"flag": 1})", "$.flag"},
+                                           BadMember{R"({"text": 3})", "$.text"}, BadMember{R"({"flag": 1})", "$.flag"},
                                            BadMember{R"({"inner": []})", "$.inner"},
                                            BadMember{R"({"list": [{"n": "1"}]})", "$.list[0].n"},
                                            BadMember{R"({"table": {"k": 1}})", "$.table.k"}));
@@ -129,12 +126,12 @@ TEST(FromJsonTest, TextThatIsNotAnObjectIsAnArgumentError) {
 }
 
 TEST(FromJsonTest, ToJsonWritesEveryMemberAndReadsBack) {
-    auto record = WebResult::FromJson<SampleResult>(R"({"number": 3, "maybe": "m", "names": ["x"], "table": {"a": "b"}})");
+    auto record =
+        WebResult::FromJson<SampleResult>(R"({"number": 3, "maybe": "m", "names": ["x"], "table": {"a": "b"}})");
     ASSERT_NE(record, nullptr);
     const std::string json = record->ToJson();
-    EXPECT_EQ(json,
-              R"({"number":3,"big":0,"flag":false,"text":"keep","maybe":"m","inner":{"n":7,"s":"default"},)"
-              R"("maybeInner":null,"list":[],"names":["x"],"table":{"a":"b"}})");
+    EXPECT_EQ(json, R"({"number":3,"big":0,"flag":false,"text":"keep","maybe":"m","inner":{"n":7,"s":"default"},)"
+                    R"("maybeInner":null,"list":[],"names":["x"],"table":{"a":"b"}})");
     auto again = WebResult::FromJson<SampleResult>(json);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->ToJson(), json);
@@ -155,16 +152,15 @@ TEST_P(CloudStatusTest, StatusCodeAndMessageFollowTheirPriorities) {
     EXPECT_EQ(record->Msg(), GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CloudStatusTest,
-    ::testing::Values(StatusCase{"{}", -999, ""}, StatusCase{R"({"code": 3})", 3, ""},
-                      StatusCase{R"({"status": 4, "code": 3})", 4, ""},
-                      StatusCase{R"({"statusCode": 0, "status": 4, "code": 3})", 0, ""},
-                      StatusCase{R"({"statusCode": -999, "status": -999})", -999, ""},
-                      StatusCase{R"({"code": 0, "message": "m"})", 0, "m"},
-                      StatusCase{R"({"msg": "", "message": "m"})", -999, ""},
-                      StatusCase{R"({"msg": "x", "message": "m"})", -999, "x"},
-                      StatusCase{R"({"msg": null, "message": "m"})", -999, "m"}));
+INSTANTIATE_TEST_SUITE_P(Cases, CloudStatusTest,
+                         ::testing::Values(StatusCase{"{}", -999, ""}, StatusCase{R"({"code": 3})", 3, ""},
+                                           StatusCase{R"({"status": 4, "code": 3})", 4, ""},
+                                           StatusCase{R"({"statusCode": 0, "status": 4, "code": 3})", 0, ""},
+                                           StatusCase{R"({"statusCode": -999, "status": -999})", -999, ""},
+                                           StatusCase{R"({"code": 0, "message": "m"})", 0, "m"},
+                                           StatusCase{R"({"msg": "", "message": "m"})", -999, ""},
+                                           StatusCase{R"({"msg": "x", "message": "m"})", -999, "x"},
+                                           StatusCase{R"({"msg": null, "message": "m"})", -999, "m"}));
 
 TEST(DevCenterResultTest, CodeDefaultsToSuccess) {
     auto record = WebResult::FromJson<DevCenterResult>(R"({"message": "hello"})");
@@ -219,7 +215,8 @@ TEST_F(ParseWebResultTest, UnauthorizedLine) {
 }
 
 TEST_F(ParseWebResultTest, SuccessLogsNothing) {
-    auto record = WebResultExtension::ParseWebResult<CloudServiceResult>(*Finished(HttpResult::Success, 200, R"({"code":0})"));
+    auto record =
+        WebResultExtension::ParseWebResult<CloudServiceResult>(*Finished(HttpResult::Success, 200, R"({"code":0})"));
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(log.lines().empty());
 }
@@ -248,8 +245,9 @@ TEST_F(ParseWebResultTest, TextThatIsNotJsonLogsRawDataThenDataError) {
 }
 
 TEST_F(ParseWebResultTest, MemberOfWrongKindLogsItsTextThenDataError) {
-    EXPECT_EQ(WebResultExtension::ParseWebResult<CloudServiceResult>(*Finished(HttpResult::Success, 200, R"({"code":"x"})")),
-              nullptr);
+    EXPECT_EQ(
+        WebResultExtension::ParseWebResult<CloudServiceResult>(*Finished(HttpResult::Success, 200, R"({"code":"x"})")),
+        nullptr);
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].text.find("$.code"), std::string::npos);

@@ -40,7 +40,8 @@ protected:
         dialog->SetActive(false);  // built inactive, as scenes do: set-up runs on activation
         view = dialog->AddComponent<SelectionView>();
         view->mainText = GameObject::Create("Message", dialog)->AddComponent<Text>("?");
-        for (const char* name : {"Yes", "No", "Later"}) view->buttonList.push_back({name, MakeButton(dialog, name, name)});
+        for (const char* name : {"Yes", "No", "Later"})
+            view->buttonList.push_back({name, MakeButton(dialog, name, name)});
         view->selectEvent.Add([this](int index) { sceneAnswers.push_back(index); });
         dialog->SetActive(true);
     }
@@ -241,8 +242,11 @@ TEST_F(SelectInfoViewTest, ArrowsAreInteractiveOnlyTowardsExistingPages) {
         int index, tatal;
         bool left, right;
         const char* counter;
-    } cases[] = {{1, 1, false, false, "1/1"}, {1, 3, false, true, "1/3"}, {2, 3, true, true, "2/3"},
-                 {3, 3, true, false, "3/3"}, {1, 0, false, false, "1/0"}};
+    } cases[] = {{1, 1, false, false, "1/1"},
+                 {1, 3, false, true, "1/3"},
+                 {2, 3, true, true, "2/3"},
+                 {3, 3, true, false, "3/3"},
+                 {1, 0, false, false, "1/0"}};
     for (const auto& c : cases) {
         view->ShowInfo("服务", {c.index, c.tatal, [] {}, [] {}}, {{"a", nullptr}}, false);
         EXPECT_EQ(view->ButtonControlLeft->interactable(), c.left) << c.counter;

@@ -60,14 +60,13 @@ TEST_P(SceneLoading, ReplacesTheOldSceneAndKeepsStaticState) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryLoader, SceneLoading,
-    ::testing::Values(LoaderCase{"Menu", SceneLoader::LoadVelaBoxMenu, "VelaToolBoxMenu"},
-                      LoaderCase{"Phone", SceneLoader::LoadFrameStreamRecordToolMenu, "FrameStreamRecordTool"},
-                      LoaderCase{"Nreal", SceneLoader::LoadNrealFrameStreamRecordToolMenu,
-                                 "FrameStreamRecordTool_Nreal"},
-                      LoaderCase{"Rokid", SceneLoader::LoadRokidFrameStreamRecordToolMenu,
-                                 "FrameStreamRecordTool_Rokid"},
-                      LoaderCase{"ValidationMenu", SceneLoader::LoadValidationToolMenu, "ValidationTool"},
-                      LoaderCase{"ValidationAR", SceneLoader::LoadValidationToolAR, "ValidationToolAR"}),
+    ::testing::Values(
+        LoaderCase{"Menu", SceneLoader::LoadVelaBoxMenu, "VelaToolBoxMenu"},
+        LoaderCase{"Phone", SceneLoader::LoadFrameStreamRecordToolMenu, "FrameStreamRecordTool"},
+        LoaderCase{"Nreal", SceneLoader::LoadNrealFrameStreamRecordToolMenu, "FrameStreamRecordTool_Nreal"},
+        LoaderCase{"Rokid", SceneLoader::LoadRokidFrameStreamRecordToolMenu, "FrameStreamRecordTool_Rokid"},
+        LoaderCase{"ValidationMenu", SceneLoader::LoadValidationToolMenu, "ValidationTool"},
+        LoaderCase{"ValidationAR", SceneLoader::LoadValidationToolAR, "ValidationToolAR"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

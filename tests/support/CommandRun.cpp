@@ -67,7 +67,8 @@ CommandOutcome RunCommand(const std::string& program, const std::vector<std::str
     while (out.fds[0] >= 0 || err.fds[0] >= 0) {
         int wait = -1;
         if (limit.count() > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 if (!killed) kill(pid, SIGKILL);
                 killed = true;
@@ -99,8 +100,7 @@ CommandOutcome RunCommand(const std::string& program, const std::vector<std::str
         }
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;
 }

@@ -49,10 +49,10 @@ std::string ReadJsonString(const std::string& text, size_t pos) {
         if (c == '\\' && i + 1 < text.size()) {
             char e = text[++i];
             switch (e) {
-                case 'n': value += '\n'; break;
-                case 't': value += '\t'; break;
-                case 'u': throw std::runtime_error("ready line: unicode escapes in the CA path are not supported");
-                default: value += e; break;
+            case 'n': value += '\n'; break;
+            case 't': value += '\t'; break;
+            case 'u': throw std::runtime_error("ready line: unicode escapes in the CA path are not supported");
+            default: value += e; break;
             }
         } else {
             value += c;
@@ -116,8 +116,8 @@ void LocalCloudProcess::Start(const Options& options) {
     }
     stderrPath = stateDir / "localcloud-stderr.log";
 
-    std::vector<std::string> arguments = {VELA_LOCALCLOUD_EXE, "--world", world.string(), "--port", "0",
-                                          "--state-dir", stateDir.string()};
+    std::vector<std::string> arguments = {VELA_LOCALCLOUD_EXE, "--world",        world.string(), "--port", "0",
+                                          "--state-dir",       stateDir.string()};
     arguments.insert(arguments.end(), options.ExtraArguments.begin(), options.ExtraArguments.end());
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
@@ -153,7 +153,8 @@ void LocalCloudProcess::Start(const Options& options) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            throw std::runtime_error("vela-localcloud printed no ready line in time; stderr: " + ReadFileText(stderrPath));
+            throw std::runtime_error("vela-localcloud printed no ready line in time; stderr: " +
+                                     ReadFileText(stderrPath));
         pollfd entry{stdoutFd, POLLIN, 0};
         int ready = poll(&entry, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
@@ -162,7 +163,8 @@ void LocalCloudProcess::Start(const Options& options) {
         ssize_t n = read(stdoutFd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
-            throw std::runtime_error("vela-localcloud exited before its ready line; stderr: " + ReadFileText(stderrPath));
+            throw std::runtime_error("vela-localcloud exited before its ready line; stderr: " +
+                                     ReadFileText(stderrPath));
         line.append(buffer, static_cast<size_t>(n));
         auto end = line.find('\n');
         if (end != std::string::npos) {

@@ -47,8 +47,14 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     }
     close(out[1]);
     close(in[0]);
-    if (outFd) *outFd = out[0]; else close(out[0]);
-    if (inFd) *inFd = in[1]; else close(in[1]);
+    if (outFd)
+        *outFd = out[0];
+    else
+        close(out[0]);
+    if (inFd)
+        *inFd = in[1];
+    else
+        close(in[1]);
     return pid;
 }
 
@@ -85,8 +91,10 @@ SecretServiceSession::SecretServiceSession(bool withKeyring) : folder(MakeFolder
 SecretServiceSession::~SecretServiceSession() {
     StopProcess(keyringPid);
     StopProcess(busPid);
-    if (previousAddress) setenv("DBUS_SESSION_BUS_ADDRESS", previousAddress->c_str(), 1);
-    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (previousAddress)
+        setenv("DBUS_SESSION_BUS_ADDRESS", previousAddress->c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
@@ -101,8 +109,8 @@ void SecretServiceSession::StartBus() {
                           << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     int out = -1;
-    busPid = Spawn({"dbus-daemon", "--nofork", "--config-file=" + config.string(), "--print-address=1"}, {}, &out,
-                   nullptr);
+    busPid =
+        Spawn({"dbus-daemon", "--nofork", "--config-file=" + config.string(), "--print-address=1"}, {}, &out, nullptr);
     pollfd wait{out, POLLIN, 0};
     std::string line;
     while (line.find('\n') == std::string::npos && poll(&wait, 1, 10000) > 0) {

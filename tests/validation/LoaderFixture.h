@@ -29,8 +29,7 @@ protected:
     LoaderFixture() { Engine::Log::SetEchoToStandardError(false); }
     ~LoaderFixture() override { Engine::Log::SetEchoToStandardError(true); }
 
-    template <class TvaType>
-    static std::unique_ptr<TvaType> Decode(const std::string& text) {
+    template <class TvaType> static std::unique_ptr<TvaType> Decode(const std::string& text) {
         std::unique_ptr<Tva::ITva> decoded = Tva::TvaDecoder::Decode(text);
         auto* typed = dynamic_cast<TvaType*>(decoded.get());
         if (typed == nullptr) throw std::runtime_error("document of another version");

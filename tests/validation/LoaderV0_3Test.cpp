@@ -22,7 +22,9 @@ std::string Box(const char* id, const std::string& name, const std::string& pare
                        name, parent, transform);
 }
 
-std::string BlockParentOf(const char* block) { return fmt::format(R"({{"type":"block","id":"{}","timestamp":"x"}})", block); }
+std::string BlockParentOf(const char* block) {
+    return fmt::format(R"({{"type":"block","id":"{}","timestamp":"x"}})", block);
+}
 
 const std::string WorldParent = R"({"type":"world","location":{"latitude":1,"longitude":2,"altitude":3}})";
 const std::string Pose =
@@ -80,8 +82,8 @@ TEST_F(LoaderV0_3Test, WorldParentIsLoggedAndSkippedWhileBlocksStayHeld) {
 }
 
 TEST_F(LoaderV0_3Test, AnnotationWithoutParentIsSkippedSilently) {
-    auto tva = Decode<Tva>(Document(Box(Node1, "Loose", "null", Pose) + "," +
-                                    Box(Node2, "Kept", BlockParentOf(BlockA), "null")));
+    auto tva = Decode<Tva>(
+        Document(Box(Node1, "Loose", "null", Pose) + "," + Box(Node2, "Kept", BlockParentOf(BlockA), "null")));
     AnnotationLoaderV0_3::LoadTva(*tva, *holder, Boxes());
     EXPECT_EQ(boxNames, std::vector<std::string>{"Kept"});
     EXPECT_TRUE(log.lines().empty());

@@ -23,10 +23,9 @@ std::string MapParentOf(const char* block, const char* timestamp) {
 class LoaderV0_4Test : public LoaderFixture {};
 
 TEST_F(LoaderV0_4Test, AnnotationsOfOneMapShareOneBlock) {
-    auto tva = Decode<Tva>(fmt::format(R"({{"version":"0.4","annotations":[{},{},{}]}})",
-                                       Box(Node1, "One", MapParentOf(BlockA, "m1")),
-                                       Box(Node2, "Two", MapParentOf(BlockA, "m1")),
-                                       Box(Node3, "Three", MapParentOf(BlockA, "m1"))));
+    auto tva = Decode<Tva>(
+        fmt::format(R"({{"version":"0.4","annotations":[{},{},{}]}})", Box(Node1, "One", MapParentOf(BlockA, "m1")),
+                    Box(Node2, "Two", MapParentOf(BlockA, "m1")), Box(Node3, "Three", MapParentOf(BlockA, "m1"))));
     AnnotationLoaderV0_4::LoadTva(*tva, *holder, Boxes());
 
     ASSERT_EQ(holder->Blocks().size(), 1u);
@@ -56,10 +55,10 @@ TEST_F(LoaderV0_4Test, HoldingTheMapPutsAMovedBlockBackAtTheIdentity) {
 }
 
 TEST_F(LoaderV0_4Test, WorldParentsAreLoggedSkippedAndTheLoadGoesOn) {
-    auto tva = Decode<Tva>(fmt::format(
-        R"({{"version":"0.4","annotations":[{},{},{}]}})",
-        Box(Node1, "Far", R"({"type":"world","location":{"latitude":1,"longitude":2,"altitude":3}})"),
-        Box(Node2, "Loose", "null"), Box(Node3, "Near", MapParentOf(BlockB, "m"))));
+    auto tva = Decode<Tva>(
+        fmt::format(R"({{"version":"0.4","annotations":[{},{},{}]}})",
+                    Box(Node1, "Far", R"({"type":"world","location":{"latitude":1,"longitude":2,"altitude":3}})"),
+                    Box(Node2, "Loose", "null"), Box(Node3, "Near", MapParentOf(BlockB, "m"))));
     AnnotationLoaderV0_4::LoadTva(*tva, *holder, Boxes());
 
     EXPECT_EQ(boxNames, std::vector<std::string>{"Near"});

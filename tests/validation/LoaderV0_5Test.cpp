@@ -35,7 +35,9 @@ std::string NodeIn(const char* id, const std::string& geometry, const std::strin
 }
 
 std::string OnBlock(const char* block) { return fmt::format(R"({{"type":"block","id":"{}","timestamp":"x"}})", block); }
-std::string AtLocation(const std::string& location) { return fmt::format(R"({{"type":"world","location":{}}})", location); }
+std::string AtLocation(const std::string& location) {
+    return fmt::format(R"({{"type":"world","location":{}}})", location);
+}
 
 std::string Relationship(const char* id, const std::vector<const char*>& members, const std::string& properties) {
     std::string list;
@@ -64,8 +66,8 @@ TEST_F(LoaderV0_5Test, BlocksArePlacedByTransformOrByLocation) {
 }
 
 TEST_F(LoaderV0_5Test, SecondBlockByLocationIsPlacedRelativeToTheAnchor) {
-    auto tva =
-        Decode<Tva>(Document(Block(BlockA, ",\"location\":" + Anchor) + "," + Block(BlockB, ",\"location\":" + North), ""));
+    auto tva = Decode<Tva>(
+        Document(Block(BlockA, ",\"location\":" + Anchor) + "," + Block(BlockB, ",\"location\":" + North), ""));
     AnnotationLoaderV0_5::LoadTva(*tva, *holder, Nodes());
     const glm::vec3 position = holder->GetBlock(BlockB)->transform()->localPosition();
     EXPECT_NEAR(position.x, 111.3195f, 1e-3f);
@@ -75,8 +77,8 @@ TEST_F(LoaderV0_5Test, SecondBlockByLocationIsPlacedRelativeToTheAnchor) {
 TEST_F(LoaderV0_5Test, NodesGetTheirInfoNameGeometryAndFeatureType) {
     auto tva = Decode<Tva>(Document(
         Block(BlockA, ""),
-        NodeIn(Node1, "cube", OnBlock(BlockA), R"(,"featureType":"navPointGraph","properties":{"name":"入口"})") +
-            "," + NodeIn(Node2, "point", OnBlock(BlockA), "")));
+        NodeIn(Node1, "cube", OnBlock(BlockA), R"(,"featureType":"navPointGraph","properties":{"name":"入口"})") + "," +
+            NodeIn(Node2, "point", OnBlock(BlockA), "")));
     AnnotationLoaderV0_5::LoadTva(*tva, *holder, Nodes());
 
     ASSERT_EQ(nodeRequests.size(), 2u);
@@ -89,7 +91,9 @@ TEST_F(LoaderV0_5Test, NodesGetTheirInfoNameGeometryAndFeatureType) {
 
     const auto nodes = PlacedNodes();
     ASSERT_EQ(nodes.size(), 2u);
-    const MapScene::AnnotationNodeInfo expected{.ID = Node1, .Timestamp = "nt", .Geometry = MapScene::GeometryType::Cube,
+    const MapScene::AnnotationNodeInfo expected{.ID = Node1,
+                                                .Timestamp = "nt",
+                                                .Geometry = MapScene::GeometryType::Cube,
                                                 .FeatureType = Optional<std::string>::CreateSome("navPointGraph")};
     EXPECT_EQ(nodes[0]->Info, expected);
     EXPECT_EQ(nodes[1]->Info.Geometry, MapScene::GeometryType::Point);
@@ -101,9 +105,9 @@ TEST_F(LoaderV0_5Test, NodesGetTheirInfoNameGeometryAndFeatureType) {
 }
 
 TEST_F(LoaderV0_5Test, OtherGeometriesAndUntypedAnnotationsAreSkippedSilently) {
-    auto tva = Decode<Tva>(Document(Block(BlockA, ""),
-                                    NodeIn(Node1, "sphere", OnBlock(BlockA)) + R"(,{"id":")" + Node2 +
-                                        R"(","timestamp":"t"},)" + NodeIn(Node3, "cube", OnBlock(BlockA))));
+    auto tva =
+        Decode<Tva>(Document(Block(BlockA, ""), NodeIn(Node1, "sphere", OnBlock(BlockA)) + R"(,{"id":")" + Node2 +
+                                                    R"(","timestamp":"t"},)" + NodeIn(Node3, "cube", OnBlock(BlockA))));
     AnnotationLoaderV0_5::LoadTva(*tva, *holder, Nodes(), Routes());
     ASSERT_EQ(nodeRequests.size(), 1u);
     ASSERT_EQ(PlacedNodes().size(), 1u);
@@ -112,7 +116,8 @@ TEST_F(LoaderV0_5Test, OtherGeometriesAndUntypedAnnotationsAreSkippedSilently) {
 }
 
 TEST_F(LoaderV0_5Test, WorldParentedNodeIsPlacedUnderTheRootByItsLocation) {
-    auto tva = Decode<Tva>(Document(Block(BlockA, ",\"location\":" + Anchor), NodeIn(Node1, "cube", AtLocation(North))));
+    auto tva =
+        Decode<Tva>(Document(Block(BlockA, ",\"location\":" + Anchor), NodeIn(Node1, "cube", AtLocation(North))));
     AnnotationLoaderV0_5::LoadTva(*tva, *holder, Nodes());
     const auto nodes = PlacedNodes();
     ASSERT_EQ(nodes.size(), 1u);
@@ -149,9 +154,9 @@ TEST_F(LoaderV0_5Test, ErrorsStopTheLoadAndKeepWhatWasPlaced) {
         Engine::Reset();
         holder = Engine::GameObject::Create("MapHolder")->AddComponent<MapScene::BlockHolder>();
         nodeRequests.clear();
-        auto tva = Decode<Tva>(Document(Block(BlockA, ""), NodeIn(Node1, "cube", OnBlock(BlockA)) + "," +
-                                                                stopping.failing + "," +
-                                                                NodeIn(Node3, "cube", OnBlock(BlockA))));
+        auto tva =
+            Decode<Tva>(Document(Block(BlockA, ""), NodeIn(Node1, "cube", OnBlock(BlockA)) + "," + stopping.failing +
+                                                        "," + NodeIn(Node3, "cube", OnBlock(BlockA))));
         if (stopping.sceneError) {
             EXPECT_THROW(AnnotationLoaderV0_5::LoadTva(*tva, *holder, Nodes(), Routes()), MapScene::MapSceneError);
             // The failing node's object was never made; the nodes after it were not reached.
@@ -170,8 +175,8 @@ TEST_F(LoaderV0_5Test, ErrorsStopTheLoadAndKeepWhatWasPlaced) {
 class LoaderV0_5RouteTest : public LoaderV0_5Test {
 protected:
     std::string TwoNodes() {
-        return NodeIn(Node1, "point", OnBlock(BlockA)) + "," + NodeIn(Node2, "point", OnBlock(BlockA),
-                                                                     R"(,"properties":{"name":"M"})");
+        return NodeIn(Node1, "point", OnBlock(BlockA)) + "," +
+               NodeIn(Node2, "point", OnBlock(BlockA), R"(,"properties":{"name":"M"})");
     }
     std::vector<MapScene::NavPointGraphRoute*> PlacedRoutes() {
         return holder->gameObject()->GetComponentsInChildren<MapScene::NavPointGraphRoute>(true);
@@ -180,9 +185,9 @@ protected:
 
 TEST_F(LoaderV0_5RouteTest, RoutesLinkTheirFirstTwoMembers) {
     auto tva = Decode<Tva>(Document(
-        Block(BlockA, ""),
-        TwoNodes() + "," + Relationship(Route1, {Node1, Node2, Node3}, R"({"category":"route","weight":3})") + "," +
-            Relationship(Route2, {Node2, Node1}, R"({"category":"route","isDirected":false})")));
+        Block(BlockA, ""), TwoNodes() + "," +
+                               Relationship(Route1, {Node1, Node2, Node3}, R"({"category":"route","weight":3})") + "," +
+                               Relationship(Route2, {Node2, Node1}, R"({"category":"route","isDirected":false})")));
     AnnotationLoaderV0_5::LoadTva(*tva, *holder, Nodes(), Routes());
 
     EXPECT_EQ(routeRequests, (std::vector<bool>{true, false}));  // isDirected is true when absent
@@ -228,10 +233,11 @@ TEST_F(LoaderV0_5RouteTest, WithoutARouteMakerNodesArePlacedAndRoutesAreNot) {
 }
 
 TEST_F(LoaderV0_5RouteTest, RouteUsesTheFirstNodeOfADuplicatedId) {
-    auto tva = Decode<Tva>(Document(Block(BlockA, "") + "," + Block(BlockB, ""),
-                                    NodeIn(Node1, "point", OnBlock(BlockB)) + "," + NodeIn(Node1, "point", OnBlock(BlockA)) +
-                                        "," + NodeIn(Node2, "point", OnBlock(BlockA)) + "," +
-                                        Relationship(Route1, {Node1, Node2}, R"({"category":"route"})")));
+    auto tva =
+        Decode<Tva>(Document(Block(BlockA, "") + "," + Block(BlockB, ""),
+                             NodeIn(Node1, "point", OnBlock(BlockB)) + "," + NodeIn(Node1, "point", OnBlock(BlockA)) +
+                                 "," + NodeIn(Node2, "point", OnBlock(BlockA)) + "," +
+                                 Relationship(Route1, {Node1, Node2}, R"({"category":"route"})")));
     AnnotationLoaderV0_5::LoadTva(*tva, *holder, Nodes(), Routes());
     const auto routes = PlacedRoutes();
     ASSERT_EQ(routes.size(), 1u);

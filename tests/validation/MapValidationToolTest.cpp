@@ -32,10 +32,21 @@ using ::testing::HasSubstr;
 
 TEST(MapValidationToolRules, OnlyAnUnderscoreAndAParenthesisedListOfNumbersEndsALabel) {
     const std::pair<const char*, bool> cases[] = {
-        {"Door_(1, 2)", true}, {"Door_(1,2)", true},   {"Door_(7)", true},     {"Door_(1,  2,\t3)", true},
-        {"Door_(1,2)x", false}, {"Door", false},       {"Door(1)", false},     {"Door_()", false},
-        {"Door_(1,)", false},   {"Door_( 1)", false},  {"Door_(1 ,2)", false}, {"Door_(a)", false},
-        {"_(3)", true},         {"(3)", false},        {"", false},
+        {"Door_(1, 2)", true},
+        {"Door_(1,2)", true},
+        {"Door_(7)", true},
+        {"Door_(1,  2,\t3)", true},
+        {"Door_(1,2)x", false},
+        {"Door", false},
+        {"Door(1)", false},
+        {"Door_()", false},
+        {"Door_(1,)", false},
+        {"Door_( 1)", false},
+        {"Door_(1 ,2)", false},
+        {"Door_(a)", false},
+        {"_(3)", true},
+        {"(3)", false},
+        {"", false},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(MapValidationTool::HasIndexSuffix(name), expected) << name;
 }
@@ -227,7 +238,7 @@ TEST_F(MapValidationToolTest, AnnotationsShowLoadingUntilPlacedAndStayLoadingAft
     GameObject* pillar = tracker->MapHolder()->BlockRoot()->gameObject()->FindChild("Pillar", true);
     ASSERT_NE(pillar, nullptr);
     EXPECT_EQ(ChildNames(pillar), (std::vector<std::string>{"Axis", "NamePanel"}));  // a box: axis and label
-    ASSERT_EQ(decorated.size(), 2u);  // Pillar and Kiosk
+    ASSERT_EQ(decorated.size(), 2u);                                                 // Pillar and Kiosk
     EXPECT_EQ(decorated[0].first->GetComponent<Engine::TextMesh>()->text, "Pillar");
     // The scene position follows the document with z flipped.
     EXPECT_NEAR(pillar->transform()->localPosition().z, -0.5f, 1e-6);
@@ -310,8 +321,9 @@ TEST_F(MapValidationToolTest, TheFocusSettingReachesTheMotionTrackerAndThePhoneF
         Config::Instance().autoFocus = autoFocus;
         MakeTool(false, false);
         GameObject* session = tool->Session()->gameObject();
-        EXPECT_EQ(session->GetComponentInChildren<AR::MotionTrackerFrameSource>(true)->DesiredFocusMode,
-                  autoFocus ? AR::MotionTrackerCameraFocusMode::ContinousAuto : AR::MotionTrackerCameraFocusMode::Medium);
+        EXPECT_EQ(
+            session->GetComponentInChildren<AR::MotionTrackerFrameSource>(true)->DesiredFocusMode,
+            autoFocus ? AR::MotionTrackerCameraFocusMode::ContinousAuto : AR::MotionTrackerCameraFocusMode::Medium);
         EXPECT_EQ(session->GetComponentInChildren<AR::ARCoreFrameSource>(true)->AutoFocus, autoFocus);
         EXPECT_EQ(session->GetComponentInChildren<AR::ARKitFrameSource>(true)->AutoFocus, autoFocus);
         Engine::DestroyImmediate(tool->gameObject());

@@ -36,8 +36,12 @@ struct VersionCase {
 
 TEST(TvaDecoder, AcceptsVersions03To05AndIgnoresBuildAndRevision) {
     const VersionCase cases[] = {
-        {"0.3", 3, ""},       {"0.4", 4, ""},     {"0.5", 5, ""},
-        {"0.4.1", 4, ""},     {"0.5.2", 5, ""},   {"0.5.2.7", 5, ""},
+        {"0.3", 3, ""},
+        {"0.4", 4, ""},
+        {"0.5", 5, ""},
+        {"0.4.1", 4, ""},
+        {"0.5.2", 5, ""},
+        {"0.5.2.7", 5, ""},
         {"1.0", 0, "Unsupported version: 1.0"},
         {"0.2", 0, "Unsupported version: 0.2"},
         {"0.6", 0, "Unsupported version: 0.6"},
@@ -55,9 +59,9 @@ TEST(TvaDecoder, AcceptsVersions03To05AndIgnoresBuildAndRevision) {
         EXPECT_EQ(tva->GetVersion().ToString(), Version::Parse(c.version).Value().ToString()) << c.version;
         EXPECT_EQ(tva->GetVersion().Minor, c.minor) << c.version;
         switch (c.minor) {
-            case 3: EXPECT_NE(dynamic_cast<v0_3::Tva*>(tva.get()), nullptr) << c.version; break;
-            case 4: EXPECT_NE(dynamic_cast<v0_4::Tva*>(tva.get()), nullptr) << c.version; break;
-            case 5: EXPECT_NE(dynamic_cast<v0_5::Tva*>(tva.get()), nullptr) << c.version; break;
+        case 3: EXPECT_NE(dynamic_cast<v0_3::Tva*>(tva.get()), nullptr) << c.version; break;
+        case 4: EXPECT_NE(dynamic_cast<v0_4::Tva*>(tva.get()), nullptr) << c.version; break;
+        case 5: EXPECT_NE(dynamic_cast<v0_5::Tva*>(tva.get()), nullptr) << c.version; break;
         }
     }
 }
@@ -78,7 +82,7 @@ TEST(TvaDecoder, RefusesTextThatIsNoDocument) {
         {R"({"version":"0.5","x":"\q"})", "Invalid JSON: "},
         {"{\"version\":\"0.5\",\"x\":\"\x01\"}", "Invalid JSON: "},  // raw control character
         {"{\"version\":\"0.5\",\"x\":\"\xff\"}", "Invalid JSON: "},  // not UTF-8
-        {R"({"version":"0.5","x":1e400})", "Invalid JSON: "},       // beyond the double range
+        {R"({"version":"0.5","x":1e400})", "Invalid JSON: "},        // beyond the double range
         {"[]", "Invalid document: the top level is not an object"},
         {"null", "Invalid document: the top level is not an object"},
         {R"("0.5")", "Invalid document: the top level is not an object"},
@@ -137,11 +141,13 @@ TEST(TvaDecoder, ReadingOneAnnotationAtATimeGivesTheSameDocument) {
     documents.push_back(R"( { "annotations" : [ ] , "version" : "0.5" } )");
     // Annotations before the version, strings holding brackets, quotes and escapes, other arrays
     // around, the same key deeper down.
-    documents.push_back(R"({"annotations":[{"type":"node","geometry":"point","id":"a1000000-0000-4000-8000-000000000001",)"
-                        R"("properties":{"name":"[{\"]}\\","annotations":[1,{"x":"]"}]}},)"
-                        "\n\t"
-                        R"({"type":"relationship","members":[]}],"extensions":["a]"],"version":"0.5"})");
-    documents.push_back(R"({"version":"0.4","annotations":[{"parent":{"type":"world","location":{"latitude":1}}},{}]})");
+    documents.push_back(
+        R"({"annotations":[{"type":"node","geometry":"point","id":"a1000000-0000-4000-8000-000000000001",)"
+        R"("properties":{"name":"[{\"]}\\","annotations":[1,{"x":"]"}]}},)"
+        "\n\t"
+        R"({"type":"relationship","members":[]}],"extensions":["a]"],"version":"0.5"})");
+    documents.push_back(
+        R"({"version":"0.4","annotations":[{"parent":{"type":"world","location":{"latitude":1}}},{}]})");
     documents.push_back(R"({"version":"0.3","blocks":[{"id":"3f2a6c1e-8b4d-4e2a-9c7f-1a2b3c4d5e6f"}],)"
                         R"("annotations":[{"parent":{"type":"block","id":"3f2a6c1e-8b4d-4e2a-9c7f-1a2b3c4d5e6f"}}]})");
     for (const std::string& text : documents) {
@@ -159,7 +165,9 @@ TEST(TvaDecoder, ReadingOneAnnotationAtATimeGivesTheSameDocument) {
         R"({"version":"0.5","annotations":[{"type":"spline"}]} x)",
         R"({"version":"9.5","annotations":[{"type":"node"}]})",
         R"({"version":"0.5","annotations":[1 2]})",
-        R"({"version":"0.5","annotations":[{"type":"node","properties":{"name":")" "\xC3" R"("}}]})",  // not UTF-8
+        R"({"version":"0.5","annotations":[{"type":"node","properties":{"name":")"
+        "\xC3"
+        R"("}}]})",  // not UTF-8
     };
     for (const std::string& text : faulty) {
         const std::string whole = DecodeError(text);
@@ -197,8 +205,11 @@ TEST(TvaDecoder, ParentKindsPerVersion) {
 
     // "map" belongs to 0.4 only, "block" to 0.3 and 0.5; a parent must name its kind.
     const char* refused[] = {R"({"type":"map","id":"e5000000-0000-4000-8000-00000000000a"})",
-                             R"({"id":"e5000000-0000-4000-8000-00000000000a"})", R"({"type":"Block"})",
-                             R"({"type":null})", R"({"type":1})", "{}"};
+                             R"({"id":"e5000000-0000-4000-8000-00000000000a"})",
+                             R"({"type":"Block"})",
+                             R"({"type":null})",
+                             R"({"type":1})",
+                             "{}"};
     for (const char* parent : refused) {
         EXPECT_EQ(DecodeError(v03(parent)), "Unsupported parent type") << parent;
         EXPECT_EQ(DecodeError(v05(parent)), "Unsupported parent type") << parent;
@@ -295,7 +306,8 @@ TEST(TvaDecoder, LoadTransformFillsRotationAndScaleSeparately) {
 }
 
 TEST(TvaDecoder, UnknownKeysAreIgnoredWhateverTheyHold) {
-    const auto tva = DecodeAs<v0_5::Tva>(R"({"$type":"Tessel.Vela.Tva.v0_5.Tva","version":"0.5","extra":{"deep":[1,{"a":null}]},
+    const auto tva =
+        DecodeAs<v0_5::Tva>(R"({"$type":"Tessel.Vela.Tva.v0_5.Tva","version":"0.5","extra":{"deep":[1,{"a":null}]},
         "blocks":[{"id":"e5000000-0000-4000-8000-00000000000a","Id":5,"keepTransform":true}],
         "annotations":[{"type":"relationship","geometry":5,"parent":"nowhere","transform":[],
                         "members":["e5000000-0000-4000-8000-00000000000a"]}]})");
@@ -382,7 +394,8 @@ TEST(TvaDecoder, KeysInAnyOrderAndTheLastOfARepeatedKeyWins) {
 }
 
 TEST(TvaDecoder, BlockParentNamingNoBlockIsKeptAsItIs) {
-    const auto tva = DecodeAs<v0_5::Tva>(R"({"version":"0.5","blocks":[],"annotations":[{"type":"node","geometry":"cube",
+    const auto tva =
+        DecodeAs<v0_5::Tva>(R"({"version":"0.5","blocks":[],"annotations":[{"type":"node","geometry":"cube",
         "parent":{"type":"block","id":"e5000000-0000-4000-8000-00000000000a","timestamp":"t"}}]})");
     EXPECT_TRUE(tva->blocks.empty());
     EXPECT_EQ(std::get<BlockParent>(std::get<v0_5::Node>(tva->annotations.at(0)).parent).id, G(blockA));
@@ -412,7 +425,8 @@ TEST(TvaDecoder, BytesAreDecodedAsUtf8AfterAnyByteOrderMark) {
     EXPECT_EQ(*typed, *DecodeAs<v0_4::Tva>(text));
 
     const std::vector<std::uint8_t> broken{'{', '"', 'v', 0xC3, '"', ':', '1', '}'};
-    EXPECT_EQ(ErrorOf([&] { TvaDecoder::Decode(std::span<const std::uint8_t>(broken)); }).rfind("Invalid JSON: ", 0), 0u);
+    EXPECT_EQ(ErrorOf([&] { TvaDecoder::Decode(std::span<const std::uint8_t>(broken)); }).rfind("Invalid JSON: ", 0),
+              0u);
 }
 
 }  // namespace

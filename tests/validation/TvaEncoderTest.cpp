@@ -32,8 +32,9 @@ TEST(TvaEncoder, CreateMakesEmptyDocumentsOf04And05Only) {
 
     auto v05 = TvaEncoder::Create(0, 5);
     ASSERT_NE(dynamic_cast<v0_5::Tva*>(v05.get()), nullptr);
-    EXPECT_EQ(TvaEncoder::Encode(*v05),
-              R"({"version":"0.5","generatedBy":"Tessel Vela Studio 2.7.0+3479.29312eeb","blocks":[],"annotations":[]})");
+    EXPECT_EQ(
+        TvaEncoder::Encode(*v05),
+        R"({"version":"0.5","generatedBy":"Tessel Vela Studio 2.7.0+3479.29312eeb","blocks":[],"annotations":[]})");
 
     EXPECT_EQ(ErrorOf([] { TvaEncoder::Create(0, 3); }), "Unsupported version: 0.3");
     EXPECT_EQ(ErrorOf([] { TvaEncoder::Create(1, 0); }), "Unsupported version: 1.0");
@@ -67,21 +68,23 @@ TEST(TvaEncoder, Version03ExactForm) {
     v0_3::Annotation bare;  // no parent, no transform: written as null, never left out
     tva.annotations.push_back(bare);
 
-    EXPECT_EQ(TvaEncoder::Encode(tva),
-              R"({"version":"0.3","blocks":[{"id":"e5000000-0000-4000-8000-00000000000a","timestamp":"1600000000",)"
-              R"("location":{"latitude":22.5431,"longitude":114.0579,"altitude":10},)"
-              R"("locationOffset":{"latitude":0.5,"longitude":-0.25,"altitude":0}}],)"
-              R"("annotations":[{"id":"f6000000-0000-4000-8000-000000000001","name":"\u7535\u68af",)"
-              R"("timestamp":"1600000200","geometry":"cube",)"
-              R"("parent":{"type":"block","id":"e5000000-0000-4000-8000-00000000000a","timestamp":"1600000000"},)"
-              R"("transform":{"position":{"x":1.5,"y":0.1,"z":-2},"rotation":{"x":0,"y":0.7071068,"z":0,"w":0.7071068},)"
-              R"("scale":{"x":2,"y":1,"z":0.25}}},)"
-              R"({"id":"00000000-0000-0000-0000-000000000000","name":"","timestamp":"","geometry":"","parent":null,"transform":null}]})");
+    EXPECT_EQ(
+        TvaEncoder::Encode(tva),
+        R"({"version":"0.3","blocks":[{"id":"e5000000-0000-4000-8000-00000000000a","timestamp":"1600000000",)"
+        R"("location":{"latitude":22.5431,"longitude":114.0579,"altitude":10},)"
+        R"("locationOffset":{"latitude":0.5,"longitude":-0.25,"altitude":0}}],)"
+        R"("annotations":[{"id":"f6000000-0000-4000-8000-000000000001","name":"\u7535\u68af",)"
+        R"("timestamp":"1600000200","geometry":"cube",)"
+        R"("parent":{"type":"block","id":"e5000000-0000-4000-8000-00000000000a","timestamp":"1600000000"},)"
+        R"("transform":{"position":{"x":1.5,"y":0.1,"z":-2},"rotation":{"x":0,"y":0.7071068,"z":0,"w":0.7071068},)"
+        R"("scale":{"x":2,"y":1,"z":0.25}}},)"
+        R"({"id":"00000000-0000-0000-0000-000000000000","name":"","timestamp":"","geometry":"","parent":null,"transform":null}]})");
 }
 
 TEST(TvaEncoder, Version03DropsBlocksNoAnnotationRefersTo) {
     v0_3::Tva tva;
-    for (const Guid& id : {blockA, blockB, blockC}) tva.blocks.push_back(v0_3::Block{id, id.ToString().substr(35), {}, {}});
+    for (const Guid& id : {blockA, blockB, blockC})
+        tva.blocks.push_back(v0_3::Block{id, id.ToString().substr(35), {}, {}});
     const auto annotationOn = [](v0_3::Parent parent) {
         v0_3::Annotation annotation;
         annotation.parent = std::move(parent);
@@ -121,13 +124,14 @@ TEST(TvaEncoder, Version04ExactForm) {
     inWorld.name = "";
     inWorld.parent = WorldParent{{39.9042, 116.4074, 44}};
     tva.annotations = {onMap, inWorld};
-    EXPECT_EQ(TvaEncoder::Encode(tva),
-              R"({"version":"0.4","annotations":[{"id":"c3000000-0000-4000-8000-000000000001","name":"Exit \"B\"",)"
-              R"("timestamp":"t","geometry":"cube","parent":{"type":"map","id":"e5000000-0000-4000-8000-00000000000a","timestamp":"m"},)"
-              R"("transform":{"position":{"x":0,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0,"w":1},"scale":{"x":1,"y":1,"z":1}}},)"
-              R"({"id":"c3000000-0000-4000-8000-000000000001","name":"","timestamp":"t","geometry":"cube",)"
-              R"("parent":{"type":"world","location":{"latitude":39.9042,"longitude":116.4074,"altitude":44}},)"
-              R"("transform":{"position":{"x":0,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0,"w":1},"scale":{"x":1,"y":1,"z":1}}}]})");
+    EXPECT_EQ(
+        TvaEncoder::Encode(tva),
+        R"({"version":"0.4","annotations":[{"id":"c3000000-0000-4000-8000-000000000001","name":"Exit \"B\"",)"
+        R"("timestamp":"t","geometry":"cube","parent":{"type":"map","id":"e5000000-0000-4000-8000-00000000000a","timestamp":"m"},)"
+        R"("transform":{"position":{"x":0,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0,"w":1},"scale":{"x":1,"y":1,"z":1}}},)"
+        R"({"id":"c3000000-0000-4000-8000-000000000001","name":"","timestamp":"t","geometry":"cube",)"
+        R"("parent":{"type":"world","location":{"latitude":39.9042,"longitude":116.4074,"altitude":44}},)"
+        R"("transform":{"position":{"x":0,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0,"w":1},"scale":{"x":1,"y":1,"z":1}}}]})");
 }
 
 v0_5::Node MakeNode(const char* geometry) {
@@ -169,22 +173,23 @@ TEST(TvaEncoder, Version05ExactFormWithKindsFirstAndEmptyOptionalsLeftOut) {
     plain.id = G("b2000000-0000-4000-8000-000000000002");
     tva.annotations.emplace_back(plain);
 
-    EXPECT_EQ(TvaEncoder::Encode(tva),
-              R"({"version":"0.5","generatedBy":"Tessel Vela Studio 2.7.0+3479.29312eeb","extensions":["tessel:navigation#1.2.0"],)"
-              R"("blocks":[{"id":"e5000000-0000-4000-8000-00000000000a","timestamp":"b",)"
-              R"("location":{"latitude":31.2304,"longitude":121.4737,"altitude":4.5},)"
-              R"("transform":{"position":{"x":0,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0,"w":1},"scale":{"x":1,"y":1,"z":1}},)"
-              R"("keepTransform":false},)"
-              R"({"id":"e5000000-0000-4000-8000-00000000000b","timestamp":"","transform":null,"keepTransform":true}],)"
-              R"("annotations":[)"
-              R"({"type":"node","geometry":"cube","parent":{"type":"block","id":"e5000000-0000-4000-8000-00000000000a","timestamp":"1701234567"},)"
-              R"("transform":{"position":{"x":1.5,"y":0.1,"z":-2},"rotation":{"x":0,"y":0.7071068,"z":0,"w":0.7071068},"scale":{"x":2,"y":1,"z":0.25}},)"
-              R"("id":"a1000000-0000-4000-8000-000000000001","timestamp":"1701300000","featureType":"box","properties":{"name":"\u5165\u53e3"}},)"
-              R"({"type":"node","geometry":"point","parent":{"type":"world","location":{"latitude":31.23045,"longitude":121.47375,"altitude":5}},)"
-              R"("transform":{"position":{"x":1.5,"y":0.1,"z":-2}},"id":"a1000000-0000-4000-8000-000000000001","timestamp":"1701300000"},)"
-              R"({"type":"relationship","members":["a1000000-0000-4000-8000-000000000001","a1000000-0000-4000-8000-000000000001"],)"
-              R"("id":"b2000000-0000-4000-8000-000000000001","timestamp":"r","properties":{"category":"route","isDirected":false}},)"
-              R"({"id":"b2000000-0000-4000-8000-000000000002","timestamp":""}]})");
+    EXPECT_EQ(
+        TvaEncoder::Encode(tva),
+        R"({"version":"0.5","generatedBy":"Tessel Vela Studio 2.7.0+3479.29312eeb","extensions":["tessel:navigation#1.2.0"],)"
+        R"("blocks":[{"id":"e5000000-0000-4000-8000-00000000000a","timestamp":"b",)"
+        R"("location":{"latitude":31.2304,"longitude":121.4737,"altitude":4.5},)"
+        R"("transform":{"position":{"x":0,"y":0,"z":0},"rotation":{"x":0,"y":0,"z":0,"w":1},"scale":{"x":1,"y":1,"z":1}},)"
+        R"("keepTransform":false},)"
+        R"({"id":"e5000000-0000-4000-8000-00000000000b","timestamp":"","transform":null,"keepTransform":true}],)"
+        R"("annotations":[)"
+        R"({"type":"node","geometry":"cube","parent":{"type":"block","id":"e5000000-0000-4000-8000-00000000000a","timestamp":"1701234567"},)"
+        R"("transform":{"position":{"x":1.5,"y":0.1,"z":-2},"rotation":{"x":0,"y":0.7071068,"z":0,"w":0.7071068},"scale":{"x":2,"y":1,"z":0.25}},)"
+        R"("id":"a1000000-0000-4000-8000-000000000001","timestamp":"1701300000","featureType":"box","properties":{"name":"\u5165\u53e3"}},)"
+        R"({"type":"node","geometry":"point","parent":{"type":"world","location":{"latitude":31.23045,"longitude":121.47375,"altitude":5}},)"
+        R"("transform":{"position":{"x":1.5,"y":0.1,"z":-2}},"id":"a1000000-0000-4000-8000-000000000001","timestamp":"1701300000"},)"
+        R"({"type":"relationship","members":["a1000000-0000-4000-8000-000000000001","a1000000-0000-4000-8000-000000000001"],)"
+        R"("id":"b2000000-0000-4000-8000-000000000001","timestamp":"r","properties":{"category":"route","isDirected":false}},)"
+        R"({"id":"b2000000-0000-4000-8000-000000000002","timestamp":""}]})");
 }
 
 TEST(TvaEncoder, PointNodeRoundTripKeepsThePositionOnly) {
@@ -222,7 +227,8 @@ TEST(TvaEncoder, UnknownGeometryFailsTheEncoding) {
 
 TEST(TvaEncoder, NonFiniteNumbersFailTheEncoding) {
     v0_5::Tva tva;
-    tva.blocks.push_back(v0_5::Block{blockA, "", Optional<Location>::CreateSome({std::numeric_limits<double>::quiet_NaN(), 0, 0}),
+    tva.blocks.push_back(v0_5::Block{blockA, "",
+                                     Optional<Location>::CreateSome({std::numeric_limits<double>::quiet_NaN(), 0, 0}),
                                      std::nullopt, false});
     EXPECT_EQ(ErrorOf([&] { TvaEncoder::Encode(tva); }), "Cannot write a number that is not finite: NaN");
 
@@ -235,12 +241,14 @@ TEST(TvaEncoder, NonFiniteNumbersFailTheEncoding) {
 
 TEST(TvaEncoder, ReadDocumentsAreWrittenInCanonicalForm) {
     // Key order, white space, escapes and number forms of the input do not survive; the content does.
-    const auto tva = DecodeAs<v0_5::Tva>(R"({ "annotations" : [ { "timestamp" : "t", "properties" : { "weight" : 2.50, "name" : "\u5165口", "n" : 10 } ,
+    const auto tva = DecodeAs<v0_5::Tva>(
+        R"({ "annotations" : [ { "timestamp" : "t", "properties" : { "weight" : 2.50, "name" : "\u5165口", "n" : 10 } ,
         "id" : "A1000000-0000-4000-8000-000000000001" , "members" : [ ] , "type" : "relationship" } ] ,
         "blocks" : [ ] , "generatedBy" : "g" , "version" : "0.5" })");
-    EXPECT_EQ(TvaEncoder::Encode(*tva),
-              R"({"version":"0.5","generatedBy":"g","blocks":[],"annotations":[{"type":"relationship","members":[],)"
-              R"("id":"a1000000-0000-4000-8000-000000000001","timestamp":"t","properties":{"weight":2.5,"name":"\u5165\u53e3","n":10}}]})");
+    EXPECT_EQ(
+        TvaEncoder::Encode(*tva),
+        R"({"version":"0.5","generatedBy":"g","blocks":[],"annotations":[{"type":"relationship","members":[],)"
+        R"("id":"a1000000-0000-4000-8000-000000000001","timestamp":"t","properties":{"weight":2.5,"name":"\u5165\u53e3","n":10}}]})");
 }
 
 }  // namespace

@@ -30,13 +30,13 @@ TEST(TvaGuid, RefusesOtherTexts) {
     const char* texts[] = {
         "",
         "not a guid",
-        "3f2a6c1e-8b4d-4e2a-9c7f-1a2b3c4d5e6",     // one digit short
-        "3f2a6c1e-8b4d-4e2a-9c7f-1a2b3c4d5e6f0",   // one digit long
+        "3f2a6c1e-8b4d-4e2a-9c7f-1a2b3c4d5e6",    // one digit short
+        "3f2a6c1e-8b4d-4e2a-9c7f-1a2b3c4d5e6f0",  // one digit long
         "3f2a6c1e_8b4d_4e2a_9c7f_1a2b3c4d5e6f",
         "3f2a6c1e-8b4d-4e2a-9c7f-1a2b3c4d5e6g",
         "{3f2a6c1e-8b4d-4e2a-9c7f-1a2b3c4d5e6f)",
         "{0x3f2a6c1e0,0x8b4d,0x4e2a,{0x9c,0x7f,0x1a,0x2b,0x3c,0x4d,0x5e,0x6f}}",  // nine digits
-        "{0x3f2a6c1e,0x8b4d,0x4e2a,{0x9c,0x7f,0x1a,0x2b,0x3c,0x4d,0x5e}}",       // seven bytes
+        "{0x3f2a6c1e,0x8b4d,0x4e2a,{0x9c,0x7f,0x1a,0x2b,0x3c,0x4d,0x5e}}",        // seven bytes
     };
     for (const char* text : texts) EXPECT_TRUE(Guid::Parse(text).OnNone()) << text;
 }

@@ -21,22 +21,22 @@ struct FloatCase {
 
 TEST(TvaNumberWriter, FloatForms) {
     const FloatCase cases[] = {
-        {0.1f, "0.1"},           // shortest, not the nine-digit 0.100000001
-        {1.0f, "1"},             // whole values have no fraction
+        {0.1f, "0.1"},  // shortest, not the nine-digit 0.100000001
+        {1.0f, "1"},    // whole values have no fraction
         {-1.5f, "-1.5"},
         {0.0f, "0"},
         {-0.0f, "-0"},
         {100.0f, "100"},
-        {0.0001f, "0.0001"},     // exponent -4 still fixed
+        {0.0001f, "0.0001"},  // exponent -4 still fixed
         {0.00012345f, "0.00012345"},
-        {1e-5f, "1E-05"},        // exponent -5: capital E, sign, two digits
+        {1e-5f, "1E-05"},  // exponent -5: capital E, sign, two digits
         {2.5e-5f, "2.5E-05"},
         {-2.5e-7f, "-2.5E-07"},
         {123456.7f, "123456.7"},
         {16777216.0f, "16777216"},
-        {1e8f, "100000000"},     // nine whole digits are still fixed for float
+        {1e8f, "100000000"},  // nine whole digits are still fixed for float
         {123456789.0f, "123456790"},
-        {1e9f, "1E+09"},         // ten whole digits take an exponent
+        {1e9f, "1E+09"},  // ten whole digits take an exponent
         {1.5e10f, "1.5E+10"},
         {1.0f / 3.0f, "0.33333334"},
         {std::numeric_limits<float>::max(), "3.4028235E+38"},

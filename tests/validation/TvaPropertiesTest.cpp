@@ -30,7 +30,8 @@ std::string Encoded(const v0_5::Annotation& annotation) {
 }
 
 TEST(TvaProperties, GetPropertyConvertsOrIsEmpty) {
-    const auto r = WithProperties(R"({"name":"Route 1","weight":2,"ratio":2.5,"isDirected":false,"none":null,"list":[1]})");
+    const auto r =
+        WithProperties(R"({"name":"Route 1","weight":2,"ratio":2.5,"isDirected":false,"none":null,"list":[1]})");
     EXPECT_EQ(r.GetProperty<std::string>("name").Value(), "Route 1");
     EXPECT_EQ(r.GetProperty<double>("weight").Value(), 2.0);
     EXPECT_EQ(r.GetProperty<int>("weight").Value(), 2);
@@ -60,8 +61,9 @@ TEST(TvaProperties, SetPropertyAddsAndRemovesTheWholeObjectWithItsLastKey) {
     annotation.SetProperty("name", Optional<std::string>::CreateSome("\u5165\u53e3"));
     annotation.SetProperty("weight", Optional<float>::CreateSome(0.1f));
     annotation.SetProperty("count", Optional<int>::CreateSome(3));
-    EXPECT_EQ(Encoded(annotation),
-              R"({"id":"00000000-0000-0000-0000-000000000000","timestamp":"","properties":{"name":"\u5165\u53e3","weight":0.1,"count":3}}]})");
+    EXPECT_EQ(
+        Encoded(annotation),
+        R"({"id":"00000000-0000-0000-0000-000000000000","timestamp":"","properties":{"name":"\u5165\u53e3","weight":0.1,"count":3}}]})");
 
     EXPECT_EQ(ErrorOf([&] { annotation.SetProperty("name", Optional<std::string>::CreateSome("again")); }),
               "Property \"name\" is already set");

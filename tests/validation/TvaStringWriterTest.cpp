@@ -20,7 +20,7 @@ TEST(TvaStringWriter, Escapes) {
         {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
         {"\x01\x1f", R"("\u0001\u001f")"},
         {"\0"sv, R"("\u0000")"},
-        {"~\x7f", R"("~\u007f")"},          // DEL is outside the printable range
+        {"~\x7f", R"("~\u007f")"},              // DEL is outside the printable range
         {"\u5165\u53e3", R"("\u5165\u53e3")"},  // 入口
         {"caf\u00e9", R"("caf\u00e9")"},
         {"\u2028", R"("\u2028")"},
@@ -35,10 +35,12 @@ TEST(TvaStringWriter, IllFormedUtf8BecomesReplacementCharacters) {
     const StringCase cases[] = {
         {"\xff", R"("\ufffd")"},
         {"a\x80z", R"("a\ufffdz")"},
-        {"\xe5\x85", R"("\ufffd\ufffd")"},          // cut short
-        {"\xe5\x85" "A", R"("\ufffd\ufffdA")"},
-        {"\xc0\xaf", R"("\ufffd\ufffd")"},          // overlong
-        {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},  // an encoded surrogate
+        {"\xe5\x85", R"("\ufffd\ufffd")"},  // cut short
+        {"\xe5\x85"
+         "A",
+         R"("\ufffd\ufffdA")"},
+        {"\xc0\xaf", R"("\ufffd\ufffd")"},                      // overlong
+        {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},            // an encoded surrogate
         {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // above U+10FFFF
     };
     for (const auto& c : cases) EXPECT_EQ(QuotedString(c.input), c.written) << c.written;

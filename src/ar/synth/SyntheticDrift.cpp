@@ -33,7 +33,8 @@ Pose SyntheticDrift::At(double seconds, double metres) const {
     const float yaw = glm::radians(yawDegreesPerMetre) * walked * Wander(t, seed);
     const glm::vec3 direction(Wander(t, seed + 1u), 0.3f * Wander(t, seed + 2u), Wander(t, seed + 3u));
     const float length = glm::length(direction);
-    const glm::vec3 shift = length > 1e-6f ? direction * (positionPerMetre * walked / std::max(length, 1.0f)) : glm::vec3(0.0f);
+    const glm::vec3 shift =
+        length > 1e-6f ? direction * (positionPerMetre * walked / std::max(length, 1.0f)) : glm::vec3(0.0f);
     return {shift, glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f))};
 }
 

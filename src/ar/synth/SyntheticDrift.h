@@ -12,8 +12,8 @@
 namespace Tessel::AR::Synth {
 
 struct SyntheticDrift {
-    float positionPerMetre = 0.01f;    // metres of shift per metre walked, at most
-    float yawDegreesPerMetre = 0.4f;   // degrees of turn per metre walked, at most
+    float positionPerMetre = 0.01f;   // metres of shift per metre walked, at most
+    float yawDegreesPerMetre = 0.4f;  // degrees of turn per metre walked, at most
     std::uint32_t seed = 1;
 
     // The drift after `seconds` of a walk that has covered `metres`. Zero rates: the identity.

@@ -45,13 +45,15 @@ std::shared_ptr<const InputFrameData> SyntheticFrameSource::RenderFrame(std::int
     frame->trackingStatus = seconds < LimitedSeconds ? MotionTrackingStatus::Limited : MotionTrackingStatus::Tracking;
     frame->cameraPose = SyntheticRecording::MapFromTracking(Path).Inverse() * mapPose;
     frame->cameraParameters = camera;
-    frame->image = ImageBuffer::FromRgb(Options.width, Options.height, Room.Render(mapPose, camera, Options.renderThreads));
+    frame->image =
+        ImageBuffer::FromRgb(Options.width, Options.height, Room.Render(mapPose, camera, Options.renderThreads));
     return frame;
 }
 
 std::shared_ptr<const InputFrameData> SyntheticFrameSource::TakeFrame() {
     if (!opened) return nullptr;
-    const auto index = static_cast<std::int64_t>(std::floor((Engine::Time::time() - openedAt) * Options.framesPerSecond + 1e-9));
+    const auto index =
+        static_cast<std::int64_t>(std::floor((Engine::Time::time() - openedAt) * Options.framesPerSecond + 1e-9));
     if (index <= lastIndex) return nullptr;
     lastIndex = index;
     ++delivered;

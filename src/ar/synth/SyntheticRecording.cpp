@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -24,8 +24,8 @@ constexpr double LimitedSeconds = 0.2;
 CameraParametersData SyntheticRecording::Camera(const SyntheticOptions& options) {
     CameraParametersData camera;
     camera.size = {options.width, options.height};
-    const float focal = static_cast<float>(options.width) * 0.5f /
-                        std::tan(glm::radians(options.horizontalFieldOfViewDegrees) * 0.5f);
+    const float focal =
+        static_cast<float>(options.width) * 0.5f / std::tan(glm::radians(options.horizontalFieldOfViewDegrees) * 0.5f);
     camera.focalLength = {focal, focal};
     camera.principalPoint = {static_cast<float>(options.width) * 0.5f, static_cast<float>(options.height) * 0.5f};
     camera.cameraDeviceType = CameraDeviceType::Back;
@@ -54,9 +54,11 @@ std::vector<std::uint8_t> SyntheticRecording::RenderFrame(const SyntheticRoom& r
     if (options.exposureSeconds > 0 && options.blurSamples > 1) {
         std::vector<float> sum;
         for (int sample = 0; sample < options.blurSamples; ++sample) {
-            const double offset = options.exposureSeconds *
-                                  ((static_cast<double>(sample) + 0.5) / static_cast<double>(options.blurSamples) - 0.5);
-            const std::vector<std::uint8_t> part = room.Render(options.path.At(seconds + offset), camera, options.renderThreads);
+            const double offset =
+                options.exposureSeconds *
+                ((static_cast<double>(sample) + 0.5) / static_cast<double>(options.blurSamples) - 0.5);
+            const std::vector<std::uint8_t> part =
+                room.Render(options.path.At(seconds + offset), camera, options.renderThreads);
             if (sum.empty()) sum.assign(part.size(), 0.0f);
             for (std::size_t i = 0; i < part.size(); ++i) sum[i] += static_cast<float>(part[i]);
         }
@@ -70,7 +72,8 @@ std::vector<std::uint8_t> SyntheticRecording::RenderFrame(const SyntheticRoom& r
         std::mt19937 random(0x9e3779b9u ^ frameIndex);
         std::normal_distribution<float> noise(0.0f, options.noiseSigma);
         for (std::uint8_t& value : rgb) {
-            value = static_cast<std::uint8_t>(std::clamp(std::lround(static_cast<float>(value) + noise(random)), 0L, 255L));
+            value =
+                static_cast<std::uint8_t>(std::clamp(std::lround(static_cast<float>(value) + noise(random)), 0L, 255L));
         }
     }
     return rgb;
@@ -83,15 +86,16 @@ SensorReadings SyntheticRecording::ReadingsAt(const SyntheticCameraPath& path, c
     const Pose pose = path.At(seconds);
     // Gravity plus the motion's own acceleration, in g, along the camera's axes (x right, y up,
     // z forward): a device held upright and still reads (0, -1, 0).
-    const glm::vec3 world = path.AccelerationAt(seconds) / static_cast<float>(StandardGravity) - glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 world =
+        path.AccelerationAt(seconds) / static_cast<float>(StandardGravity) - glm::vec3(0.0f, 1.0f, 0.0f);
     const glm::vec3 device = glm::inverse(pose.rotation) * world;
     readings.accelerometer = AccelerometerResult{device.x, device.y, device.z, frameTimestamp};
     // The map's +z points north and +x east.
     LocationResult location;
     location.latitude = options.originLatitude + static_cast<double>(pose.position.z) / MetresPerDegreeLatitude;
-    location.longitude = options.originLongitude +
-                         static_cast<double>(pose.position.x) /
-                             (MetresPerDegreeLatitude * std::cos(glm::radians(options.originLatitude)));
+    location.longitude =
+        options.originLongitude + static_cast<double>(pose.position.x) /
+                                      (MetresPerDegreeLatitude * std::cos(glm::radians(options.originLatitude)));
     location.altitude = options.originAltitude + static_cast<double>(pose.position.y);
     location.horizontalAccuracy = 4.0;
     location.verticalAccuracy = 6.0;
@@ -109,27 +113,29 @@ SyntheticResult SyntheticRecording::Write(const std::filesystem::path& streamPat
                        options.seconds * options.framesPerSecond <= MaxSyntheticFrames &&
                        std::isfinite(options.startTimestamp);
     if (!sized || !timed) {
-        throw std::invalid_argument(fmt::format(
-            "synthetic recording of {}x{} at {} fps for {} s is not possible (at most {}x{}, {} fps, {} s and {} frames)",
-            options.width, options.height, options.framesPerSecond, options.seconds, Tfs::MaxImageSide,
-            Tfs::MaxImageSide, MaxSyntheticFramesPerSecond, MaxSyntheticSeconds, MaxSyntheticFrames));
+        throw std::invalid_argument(
+            fmt::format("synthetic recording of {}x{} at {} fps for {} s is not possible (at most {}x{}, {} fps, {} s "
+                        "and {} frames)",
+                        options.width, options.height, options.framesPerSecond, options.seconds, Tfs::MaxImageSide,
+                        Tfs::MaxImageSide, MaxSyntheticFramesPerSecond, MaxSyntheticSeconds, MaxSyntheticFrames));
     }
     const SyntheticRoom room = Room(options);
     const SyntheticCameraPath& path = options.path;
     const CameraParametersData camera = Camera(options);
     const Pose mapFromTracking = MapFromTracking(path);
     const Pose trackingFromMap = mapFromTracking.Inverse();
-    const auto frames = static_cast<std::uint32_t>(std::max(1.0, std::floor(options.seconds * options.framesPerSecond + 1e-9)));
+    const auto frames =
+        static_cast<std::uint32_t>(std::max(1.0, std::floor(options.seconds * options.framesPerSecond + 1e-9)));
 
     Tfs::StreamHeader header;
-    header.createdUnixMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count();
+    header.createdUnixMilliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     header.producer = fmt::format("Tessel engine {} (synthetic room)", Engine::versionString());
     header.frameSourceName = FrameSourceName;
     Tfs::TfsWriter writer(streamPath, header);
-    writer.WriteGroundTruthHeader({"synthetic-room-1", mapFromTracking, options.originLatitude, options.originLongitude,
-                                   options.originAltitude});
+    writer.WriteGroundTruthHeader(
+        {"synthetic-room-1", mapFromTracking, options.originLatitude, options.originLongitude, options.originAltitude});
 
     SyntheticResult result;
     result.streamPath = streamPath;
@@ -147,7 +153,8 @@ SyntheticResult SyntheticRecording::Write(const std::filesystem::path& streamPat
         Tfs::FrameRecord frame;
         frame.timestamp = timestamp;
         frame.hasSpatialInformation = true;
-        frame.trackingStatus = seconds < LimitedSeconds ? MotionTrackingStatus::Limited : MotionTrackingStatus::Tracking;
+        frame.trackingStatus =
+            seconds < LimitedSeconds ? MotionTrackingStatus::Limited : MotionTrackingStatus::Tracking;
         frame.cameraPose = trackingPose;
         frame.intrinsics = camera.ToRecorded();
         frame.imageWidth = options.width;

@@ -12,8 +12,8 @@ namespace Tessel::AR::Synth {
 namespace {
 
 std::uint32_t Hash(std::int32_t x, std::int32_t y, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^
-                      seed * 0xcb1ab31fu;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
@@ -68,7 +68,8 @@ glm::vec3 WallTexture(float u, float v, std::uint32_t wall) {
 }
 
 glm::vec3 FloorTexture(float x, float z) {
-    const auto checker = (static_cast<std::int32_t>(std::floor(x * 2.0f)) + static_cast<std::int32_t>(std::floor(z * 2.0f))) & 1;
+    const auto checker =
+        (static_cast<std::int32_t>(std::floor(x * 2.0f)) + static_cast<std::int32_t>(std::floor(z * 2.0f))) & 1;
     const glm::vec3 colour = checker ? glm::vec3(0.82f, 0.80f, 0.74f) : glm::vec3(0.28f, 0.30f, 0.34f);
     return colour * (0.7f + 0.6f * Detail(x, z, 3u));
 }
@@ -125,11 +126,11 @@ glm::vec3 SyntheticRoom::ShadeLinear(const glm::vec3& origin, const glm::vec3& d
     const glm::vec3 hit = origin + direction * best;
     glm::vec3 colour;
     switch (surface) {
-        case 0: colour = FloorTexture(hit.x, hit.z); break;
-        case 1: colour = CeilingTexture(hit.x, hit.z); break;
-        case 2:
-        case 3: colour = WallTexture(hit.z + halfDepth, hit.y, static_cast<std::uint32_t>(surface)); break;
-        default: colour = WallTexture(hit.x + halfWidth, hit.y, static_cast<std::uint32_t>(surface)); break;
+    case 0: colour = FloorTexture(hit.x, hit.z); break;
+    case 1: colour = CeilingTexture(hit.x, hit.z); break;
+    case 2:
+    case 3: colour = WallTexture(hit.z + halfDepth, hit.y, static_cast<std::uint32_t>(surface)); break;
+    default: colour = WallTexture(hit.x + halfWidth, hit.y, static_cast<std::uint32_t>(surface)); break;
     }
     if (surface >= 2) {
         for (std::size_t i = 0; i < tags.size(); ++i) {
@@ -153,7 +154,8 @@ std::vector<std::uint8_t> SyntheticRoom::Render(const Pose& cameraInMap, const C
                                                 int threads) const {
     const int width = camera.size.x;
     const int height = camera.size.y;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 3);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(std::max(width, 0)) *
+                                  static_cast<std::size_t>(std::max(height, 0)) * 3);
     if (width <= 0 || height <= 0) return rgb;
     const glm::mat3 rotation = glm::mat3_cast(cameraInMap.rotation);
     auto renderRows = [&](int first, int step) {

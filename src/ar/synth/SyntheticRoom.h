@@ -35,7 +35,8 @@ public:
     // +z of its rotation. A point at camera coordinates (X, Y, Z) (+y up) is seen at pixel column
     // cx + fx * X / Z and row cy - fy * Y / Z, pixel centres at whole numbers (the usual pinhole
     // convention of computer-vision libraries). threads <= 0: one per processor.
-    std::vector<std::uint8_t> Render(const Pose& cameraInMap, const CameraParametersData& camera, int threads = 0) const;
+    std::vector<std::uint8_t> Render(const Pose& cameraInMap, const CameraParametersData& camera,
+                                     int threads = 0) const;
 
     // The tags on the walls, facing inwards. Throws std::out_of_range for an id outside the family.
     void SetTags(std::vector<SyntheticTag> wallTags);

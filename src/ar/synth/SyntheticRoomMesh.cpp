@@ -40,12 +40,12 @@ void AddSurface(MapScene::TileMesh& mesh, const SyntheticRoom& room, glm::vec3 o
 MapScene::TileMesh BuildRoomMesh(const SyntheticRoom& room) {
     const float w = room.halfWidth, d = room.halfDepth, h = room.height;
     MapScene::TileMesh mesh;
-    AddSurface(mesh, room, {-w, 0, -d}, {2 * w, 0, 0}, {0, 0, 2 * d}, {0, 1, 0});    // floor
-    AddSurface(mesh, room, {-w, h, -d}, {2 * w, 0, 0}, {0, 0, 2 * d}, {0, -1, 0});   // ceiling
-    AddSurface(mesh, room, {-w, 0, d}, {2 * w, 0, 0}, {0, h, 0}, {0, 0, -1});        // far wall (+z)
-    AddSurface(mesh, room, {-w, 0, -d}, {2 * w, 0, 0}, {0, h, 0}, {0, 0, 1});        // near wall (-z)
-    AddSurface(mesh, room, {w, 0, -d}, {0, 0, 2 * d}, {0, h, 0}, {-1, 0, 0});        // right wall (+x)
-    AddSurface(mesh, room, {-w, 0, -d}, {0, 0, 2 * d}, {0, h, 0}, {1, 0, 0});        // left wall (-x)
+    AddSurface(mesh, room, {-w, 0, -d}, {2 * w, 0, 0}, {0, 0, 2 * d}, {0, 1, 0});   // floor
+    AddSurface(mesh, room, {-w, h, -d}, {2 * w, 0, 0}, {0, 0, 2 * d}, {0, -1, 0});  // ceiling
+    AddSurface(mesh, room, {-w, 0, d}, {2 * w, 0, 0}, {0, h, 0}, {0, 0, -1});       // far wall (+z)
+    AddSurface(mesh, room, {-w, 0, -d}, {2 * w, 0, 0}, {0, h, 0}, {0, 0, 1});       // near wall (-z)
+    AddSurface(mesh, room, {w, 0, -d}, {0, 0, 2 * d}, {0, h, 0}, {-1, 0, 0});       // right wall (+x)
+    AddSurface(mesh, room, {-w, 0, -d}, {0, 0, 2 * d}, {0, h, 0}, {1, 0, 0});       // left wall (-x)
     return mesh;
 }
 

@@ -16,7 +16,7 @@ namespace {
 // The family's code table, made once.
 const apriltag_family_t& Family() {
     static const std::unique_ptr<apriltag_family_t, void (*)(apriltag_family_t*)> family(tag36h11_create(),
-                                                                                        tag36h11_destroy);
+                                                                                         tag36h11_destroy);
     return *family;
 }
 

@@ -32,10 +32,10 @@ struct SyntheticTag {
 
 // How tags are spread over the room's walls for one block.
 struct TagLayout {
-    int count = 24;        // tags, spread evenly along the walls; 0: none
-    int firstId = 0;       // ids firstId .. firstId + count - 1 (must stay below TagFamilySize)
-    float size = 0.3f;     // metres
-    float lowHeight = 1.25f;   // centre heights, alternating along the walls
+    int count = 24;           // tags, spread evenly along the walls; 0: none
+    int firstId = 0;          // ids firstId .. firstId + count - 1 (must stay below TagFamilySize)
+    float size = 0.3f;        // metres
+    float lowHeight = 1.25f;  // centre heights, alternating along the walls
     float highHeight = 1.85f;
 };
 

@@ -4,10 +4,10 @@
 
 #include "ar/tfs/TfsFormat.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fmt/format.h>
 
 namespace Tessel::AR::Tfs::Detail {
 
@@ -15,8 +15,7 @@ class ByteWriter {
 public:
     std::vector<std::uint8_t>& bytes() { return out; }
 
-    template <typename T>
-    void Integer(T value) {
+    template <typename T> void Integer(T value) {
         using Unsigned = std::make_unsigned_t<T>;
         auto bits = static_cast<Unsigned>(value);
         for (std::size_t i = 0; i < sizeof(T); ++i) {
@@ -50,13 +49,12 @@ class ByteReader {
 public:
     ByteReader(std::span<const std::uint8_t> data, const char* what) : data(data), what(what) {}
 
-    template <typename T>
-    T Integer(const char* field) {
+    template <typename T> T Integer(const char* field) {
         Need(sizeof(T), field);
         std::make_unsigned_t<T> bits = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i) {
             bits = static_cast<std::make_unsigned_t<T>>(bits | static_cast<std::make_unsigned_t<T>>(data[position + i])
-                                                                    << (8 * i));
+                                                                   << (8 * i));
         }
         position += sizeof(T);
         return static_cast<T>(bits);

@@ -35,9 +35,9 @@ std::uint32_t Crc32c(std::span<const std::uint8_t> bytes, std::uint32_t previous
     const std::uint8_t* data = bytes.data();
     std::size_t size = bytes.size();
     while (size >= 8) {
-        const std::uint32_t low = crc ^ (static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
-                                         static_cast<std::uint32_t>(data[2]) << 16 |
-                                         static_cast<std::uint32_t>(data[3]) << 24);
+        const std::uint32_t low =
+            crc ^ (static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+                   static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24);
         crc = table[7][low & 0xFFu] ^ table[6][(low >> 8) & 0xFFu] ^ table[5][(low >> 16) & 0xFFu] ^
               table[4][low >> 24] ^ table[3][data[4]] ^ table[2][data[5]] ^ table[1][data[6]] ^ table[0][data[7]];
         data += 8;

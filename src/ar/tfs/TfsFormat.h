@@ -68,8 +68,8 @@ enum class ImageEncoding : std::uint8_t { Jpeg = 1 };
 struct StreamHeader {
     std::uint16_t formatVersion = FormatVersion;
     std::int64_t createdUnixMilliseconds = 0;
-    std::string producer;          // engine name and version that wrote the file
-    std::string frameSourceName;   // the frame source recorded, e.g. "CameraDevice"
+    std::string producer;         // engine name and version that wrote the file
+    std::string frameSourceName;  // the frame source recorded, e.g. "CameraDevice"
     std::string imageCodec = "jpeg";
 };
 
@@ -103,8 +103,8 @@ struct FrameRecord {
 // Ground truth of a synthetic recording, for the whole stream.
 struct GroundTruthHeader {
     std::string sceneName;
-    Pose mapFromTracking;  // maps motion-tracking coordinates to map coordinates
-    double originLatitude = 0;   // the map origin on the earth (degrees, metres)
+    Pose mapFromTracking;       // maps motion-tracking coordinates to map coordinates
+    double originLatitude = 0;  // the map origin on the earth (degrees, metres)
     double originLongitude = 0;
     double originAltitude = 0;
 

@@ -29,8 +29,8 @@ TfsReader::TfsReader(const std::filesystem::path& path) : filePath(path) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) throw TfsIoError("inspect", path, errno);
     if (!S_ISREG(status.st_mode)) {
-        throw TfsFormatError(fmt::format("'{}' is {}, not a regular file", path.string(),
-                                         Engine::FileKindName(status.st_mode)));
+        throw TfsFormatError(
+            fmt::format("'{}' is {}, not a regular file", path.string(), Engine::FileKindName(status.st_mode)));
     }
     fileSize = static_cast<std::uint64_t>(status.st_size);
 
@@ -101,11 +101,12 @@ bool TfsReader::TryReadIndex() {
         std::uint64_t previousOffset = 0;
         for (std::size_t i = 0; i < read.size(); ++i) {
             const IndexEntry& entry = read[i];
-            const bool ordered = i == 0 || (entry.frameOffset > previousOffset && entry.timestamp > read[i - 1].timestamp &&
-                                            entry.timestamp - read.front().timestamp <= MaxStreamSeconds);
+            const bool ordered =
+                i == 0 || (entry.frameOffset > previousOffset && entry.timestamp > read[i - 1].timestamp &&
+                           entry.timestamp - read.front().timestamp <= MaxStreamSeconds);
             const bool inside = entry.frameOffset >= firstChunkOffset && entry.frameOffset < tail.indexOffset &&
-                                (entry.groundTruthOffset == 0 ||
-                                 (entry.groundTruthOffset > entry.frameOffset && entry.groundTruthOffset < tail.indexOffset));
+                                (entry.groundTruthOffset == 0 || (entry.groundTruthOffset > entry.frameOffset &&
+                                                                  entry.groundTruthOffset < tail.indexOffset));
             if (!ordered || !inside) {
                 reason = fmt::format("index entry {} is out of order, outside the file or too late", i);
                 return false;

@@ -5,9 +5,9 @@
 // instead and keeps every frame up to the first chunk that is incomplete or fails its checksum,
 // leaving out whole frames whose values are malformed (FrameValueProblem): recovered() is then true
 // and recoveryReason() says what was found. An index holding a timestamp that is not a finite number,
-// or one more than MaxStreamSeconds after the first, counts as damaged. Opening fails (TfsFormatError) when the file is not a frame stream at all (no
-// signature or no valid header) or not a regular file (a folder, FIFO or device is refused without
-// blocking); it fails with TfsIoError when the file cannot be read.
+// or one more than MaxStreamSeconds after the first, counts as damaged. Opening fails (TfsFormatError) when the file is
+// not a frame stream at all (no signature or no valid header) or not a regular file (a folder, FIFO or device is
+// refused without blocking); it fails with TfsIoError when the file cannot be read.
 //
 // Thread affinity: the reader is immutable after opening; ReadFrame and ReadGroundTruth use
 // positioned reads and may be called from several threads at once.

@@ -68,7 +68,8 @@ bool TfsWriter::WriteFrame(FrameRecord frame) {
     if (const std::optional<std::string> problem = FrameValueProblem(frame)) {
         // Once per stream: a camera that gives one such frame usually gives nothing else.
         if (refusedFrames++ == 0) {
-            Engine::Log::Warning("frame stream '{}': frames are left out: the first one's {}", target.string(), *problem);
+            Engine::Log::Warning("frame stream '{}': frames are left out: the first one's {}", target.string(),
+                                 *problem);
         }
         return false;
     }

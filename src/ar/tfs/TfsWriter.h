@@ -49,7 +49,7 @@ private:
     void Write(std::span<const std::span<const std::uint8_t>> parts);
 
     std::filesystem::path target;
-    std::size_t refusedFrames = 0;  // frames no reader would decode
+    std::size_t refusedFrames = 0;      // frames no reader would decode
     std::filesystem::path writingPath;  // target itself, or the temporary file that replaces it
     Detail::FileDescriptor file;
     std::uint64_t offset = 0;

@@ -135,8 +135,8 @@ Tessel::Optional<std::string> LocalizationExchange::FieldsProblem(const Localiza
     return {};
 }
 
-std::vector<std::pair<std::string, std::string>> LocalizationExchange::TextFields(const LocalizationRequestFields& fields,
-                                                                                  const std::string& timestamp) {
+std::vector<std::pair<std::string, std::string>> LocalizationExchange::TextFields(
+    const LocalizationRequestFields& fields, const std::string& timestamp) {
     std::vector<std::pair<std::string, std::string>> text;
     text.emplace_back("apiKey", fields.apiKey);
     text.emplace_back("appId", fields.appId);
@@ -154,16 +154,17 @@ std::vector<std::pair<std::string, std::string>> LocalizationExchange::TextField
     text.emplace_back("allowNonTfsRemote", fields.allowNonTfsRemote ? "true" : "false");
     if (fields.accelerometer.OnSome()) {
         const AccelerometerResult& a = fields.accelerometer.Value();
-        text.emplace_back("accelerometer", Join({FloatText(a.x), FloatText(a.y), FloatText(a.z), DoubleText(a.timestamp)}));
+        text.emplace_back("accelerometer",
+                          Join({FloatText(a.x), FloatText(a.y), FloatText(a.z), DoubleText(a.timestamp)}));
     }
     if (fields.location.OnSome()) {
         const LocationResult& l = fields.location.Value();
         text.emplace_back("location", Join({DoubleText(l.latitude), DoubleText(l.longitude), DoubleText(l.altitude),
                                             DoubleText(l.horizontalAccuracy), DoubleText(l.verticalAccuracy)}));
     }
-    const std::string_view image = fields.image ? std::string_view(reinterpret_cast<const char*>(fields.image->data()),
-                                                                   fields.image->size())
-                                                : std::string_view();
+    const std::string_view image =
+        fields.image ? std::string_view(reinterpret_cast<const char*>(fields.image->data()), fields.image->size())
+                     : std::string_view();
     text.emplace_back("imageDigest", Sha256Hex(image));
     text.emplace_back("timestamp", timestamp);
     return text;

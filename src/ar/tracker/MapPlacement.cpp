@@ -24,8 +24,8 @@ void MapPlacement::Step(Engine::Transform& root, double deltaTime) {
     const float share = static_cast<float>(1.0 - std::exp(-std::max(deltaTime, 0.0) / GlideSeconds));
     const glm::vec3 position = glm::mix(root.position(), goal.position, share);
     const glm::quat rotation = glm::slerp(root.rotation(), goal.rotation, share);
-    const bool arrived = glm::distance(position, goal.position) < 1e-4f &&
-                         std::abs(glm::dot(rotation, goal.rotation)) > 1.0f - 1e-7f;
+    const bool arrived =
+        glm::distance(position, goal.position) < 1e-4f && std::abs(glm::dot(rotation, goal.rotation)) > 1.0f - 1e-7f;
     if (arrived) {
         root.SetPositionAndRotation(goal.position, goal.rotation);
         target = Tessel::Optional<Goal>::CreateNone();

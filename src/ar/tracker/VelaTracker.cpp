@@ -57,7 +57,8 @@ void VelaTracker::Reset() {
     lastSendTime = Tessel::Optional<double>::CreateNone();
 }
 
-bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame, const VelaTrackerFrameContext& context) {
+bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame,
+                             const VelaTrackerFrameContext& context) {
     if (!running || !frame || inFlight || immediateAnswer) return false;
     if (!options.resultPoseType.EnableLocalization || !options.service.IsComplete()) return false;
     const double now = clock();
@@ -101,8 +102,7 @@ bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame,
     if (endpoint.OnNone()) {
         // Nothing leaves the device without TLS; the caller sees the refusal as an answer.
         LocalizationAnswer refusal;
-        refusal.errorMessage =
-            Tessel::Optional<std::string>::CreateSome("the server address must start with https://");
+        refusal.errorMessage = Tessel::Optional<std::string>::CreateSome("the server address must start with https://");
         immediateAnswer = Finish(*exchange, refusal, Tessel::Optional<double>::CreateNone());
         return true;
     }

@@ -139,7 +139,8 @@ Tessel::AR::Accelerometer* VelaTrackerFrameFilter::Accelerometer() {
     }
     if (!deviceAccelerometer) {
         deviceAccelerometer = std::make_unique<Tessel::AR::Accelerometer>();
-        if (deviceAccelerometer->isAvailable()) deviceAccelerometer->openWithSamplingPeriod(AccelerometerSamplingMilliseconds);
+        if (deviceAccelerometer->isAvailable())
+            deviceAccelerometer->openWithSamplingPeriod(AccelerometerSamplingMilliseconds);
     }
     return deviceAccelerometer.get();
 }
@@ -204,16 +205,15 @@ void VelaTrackerFrameFilter::OnInputFrame(const InputFrame& frame) {
         const Tessel::Optional<MapScene::LocationFix> fix = LocationManager()->CurrentResult();
         if (fix.OnSome()) {
             const MapScene::LocationFix& f = fix.Value();
-            context.location = LocationResult{f.latitude, f.longitude, f.altitude, f.horizontalAccuracy,
-                                              f.verticalAccuracy, true, true, true};
+            context.location = LocationResult{f.latitude,         f.longitude, f.altitude, f.horizontalAccuracy,
+                                              f.verticalAccuracy, true,        true,       true};
         }
     }
     if (native) {
         const std::shared_ptr<const InputFrameData> data = frame.shared();
         const ARSession* session = assembledSession.Get();
-        const int screenRotation = session != nullptr && session->Assembly() != nullptr
-                                       ? session->Assembly()->Display.Rotation()
-                                       : 0;
+        const int screenRotation =
+            session != nullptr && session->Assembly() != nullptr ? session->Assembly()->Display.Rotation() : 0;
         context.imageRotation = data->cameraParameters.ImageOrientation(screenRotation);
         native->OfferFrame(data, context);
     }
@@ -275,7 +275,8 @@ void VelaTrackerFrameFilter::PlaceMap(const VelaTrackerLocalizationResponse& res
     const glm::mat4 blockInRoot = root->worldToLocalMatrix() * block->transform()->localToWorldMatrix();
     const glm::mat4 rootWorld = blockWorld * glm::inverse(blockInRoot);
     answeredRoot = Tessel::Optional<Pose>::CreateSome(Pose{glm::vec3(rootWorld[3]), RotationOf(rootWorld)});
-    placement.Target(*root, answeredRoot.Value().position, answeredRoot.Value().rotation, resultPoseType.EnableStabilization);
+    placement.Target(*root, answeredRoot.Value().position, answeredRoot.Value().rotation,
+                     resultPoseType.EnableStabilization);
 }
 
 }  // namespace Tessel::AR

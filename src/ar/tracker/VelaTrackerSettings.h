@@ -17,7 +17,9 @@ struct VelaLocalizationServiceConfig {
     std::string AppID;
 
     // True when every field the exchange needs is set.
-    bool IsComplete() const { return !ServerAddress.empty() && !APIKey.empty() && !APISecret.empty() && !AppID.empty(); }
+    bool IsComplete() const {
+        return !ServerAddress.empty() && !APIKey.empty() && !APISecret.empty() && !AppID.empty();
+    }
     bool operator==(const VelaLocalizationServiceConfig&) const = default;
 };
 

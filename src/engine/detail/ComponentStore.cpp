@@ -84,12 +84,12 @@ ComponentStore::ComponentStore(const ComponentType& type)
 ComponentStore::~ComponentStore() {
     for (void* chunk : chunks) {
         VELA_UNPOISON(chunk, ChunkBytes);
-        ::operator delete(chunk, std::align_val_t{ChunkBytes});
+        ::operator delete (chunk, std::align_val_t{ChunkBytes});
     }
 }
 
 void ComponentStore::AddChunk() {
-    void* chunk = ::operator new(ChunkBytes, std::align_val_t{ChunkBytes});
+    void* chunk = ::operator new (ChunkBytes, std::align_val_t{ChunkBytes});
     chunks.push_back(chunk);
     static_cast<ChunkHeader*>(chunk)->store = this;
     char* begin = static_cast<char*>(chunk);
@@ -100,7 +100,7 @@ void ComponentStore::AddChunk() {
 
 void* ComponentStore::Allocate() {
     if (described.size > LargestPooled) {
-        return ::operator new(described.size, std::align_val_t{CacheLine});
+        return ::operator new (described.size, std::align_val_t{CacheLine});
     }
     if (freeSlots != nullptr) {
         void* slot = freeSlots;
@@ -125,7 +125,7 @@ void ComponentStore::Free(void* memory) {
 
 void ComponentStore::Release(void* memory, std::size_t size) {
     if (size > LargestPooled) {
-        ::operator delete(memory, std::align_val_t{CacheLine});
+        ::operator delete (memory, std::align_val_t{CacheLine});
         return;
     }
     const auto address = reinterpret_cast<std::uintptr_t>(memory);

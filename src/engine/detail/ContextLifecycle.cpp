@@ -21,9 +21,7 @@ std::uint16_t NextComponentTypeIndex() {
 
 void* AllocateComponent(const ComponentType& type) { return Context().StoreFor(type).Allocate(); }
 
-void ReleaseComponentMemory(const ComponentType& type, void* memory) {
-    Component::operator delete(memory, type.size);
-}
+void ReleaseComponentMemory(const ComponentType& type, void* memory) { Component::operator delete(memory, type.size); }
 
 ComponentStore& EngineContext::StoreFor(const ComponentType& type) {
     if (type.index >= stores.size()) {
@@ -134,8 +132,8 @@ void EngineContext::RunPendingStarts() {
     }
     for (std::size_t i = 0; i < startingNow.size(); ++i) {
         Component* component = startingNow[i];
-        if (component == nullptr || component->startCalled || !component->enableCalled ||
-            component->destroyQueued || component->owner->destroyPending()) {
+        if (component == nullptr || component->startCalled || !component->enableCalled || component->destroyQueued ||
+            component->owner->destroyPending()) {
             continue;  // a disabled or inactive one is queued again by its next OnEnable
         }
         component->startCalled = true;
@@ -259,8 +257,9 @@ void EngineContext::DestroyComponentNow(Component* component) {
     RemoveFromPendingStarts(component);
     component->MarkDestroyed();
     auto& list = component->owner->componentList;
-    auto position = std::find_if(list.begin(), list.end(),
-                                 [component](const std::unique_ptr<Component>& owned) { return owned.get() == component; });
+    auto position = std::find_if(list.begin(), list.end(), [component](const std::unique_ptr<Component>& owned) {
+        return owned.get() == component;
+    });
     if (position != list.end()) {
         std::unique_ptr<Component> owned = std::move(*position);
         list.erase(position);

@@ -104,28 +104,23 @@ void EngineContext::RunRoutines(bool endOfFrame) {
         }
         bool ready = false;
         switch (task->wait) {
-            case WaitKind::NextFrame:
-                ready = !endOfFrame && frameCount > task->waitFrame;
-                break;
-            case WaitKind::Seconds:
-                ready = !endOfFrame && frameCount > task->waitFrame && time >= task->waitUntilTime;
-                break;
-            case WaitKind::Until:
-                if (!endOfFrame && frameCount > task->waitFrame) {
-                    try {
-                        ready = !task->predicate || task->predicate();
-                    } catch (const std::exception& exception) {
-                        LogLifecycleException(task->owner, "Routine wait condition", exception.what());
-                        StopRoutine(task);
-                        ForgetRoutine(task);
-                    }
+        case WaitKind::NextFrame: ready = !endOfFrame && frameCount > task->waitFrame; break;
+        case WaitKind::Seconds:
+            ready = !endOfFrame && frameCount > task->waitFrame && time >= task->waitUntilTime;
+            break;
+        case WaitKind::Until:
+            if (!endOfFrame && frameCount > task->waitFrame) {
+                try {
+                    ready = !task->predicate || task->predicate();
+                } catch (const std::exception& exception) {
+                    LogLifecycleException(task->owner, "Routine wait condition", exception.what());
+                    StopRoutine(task);
+                    ForgetRoutine(task);
                 }
-                break;
-            case WaitKind::EndOfFrame:
-                ready = endOfFrame && frameCount >= task->waitFrame;
-                break;
-            case WaitKind::Running:
-                break;
+            }
+            break;
+        case WaitKind::EndOfFrame: ready = endOfFrame && frameCount >= task->waitFrame; break;
+        case WaitKind::Running: break;
         }
         if (ready && !task->finished) {
             ResumeRoutine(task);

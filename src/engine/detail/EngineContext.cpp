@@ -58,8 +58,7 @@ void RequireMainThread(const char* operation) {
 
 void LogLifecycleException(Component* component, const char* step, const char* what) {
     const GameObject* owner = component->gameObject();
-    Log::Error("{} of {} on '{}' threw: {}", step, TypeName(component), owner ? owner->name() : std::string("?"),
-               what);
+    Log::Error("{} of {} on '{}' threw: {}", step, TypeName(component), owner ? owner->name() : std::string("?"), what);
 }
 
 EngineContext::EngineContext() = default;
@@ -75,17 +74,16 @@ void EngineContext::BeginFrame() {
 void EngineContext::RunPhase(FramePhase phase) {
     currentPhase = phase;
     switch (phase) {
-        case FramePhase::Input:
-        case FramePhase::NetworkCompletions:
-            break;  // hooks only
-        case FramePhase::PendingStarts: RunPendingStarts(); break;
-        case FramePhase::Update: RunUpdates(); break;
-        case FramePhase::LateUpdate: RunLateUpdates(); break;
-        case FramePhase::Routines: RunRoutines(false); break;
-        case FramePhase::CameraRendering: RenderCameras(); break;
-        case FramePhase::EndOfFrame: RunRoutines(true); break;
-        case FramePhase::DeferredDestroys: DrainDestroys(); break;
-        case FramePhase::SceneLoad: ApplySceneLoad(); break;
+    case FramePhase::Input:
+    case FramePhase::NetworkCompletions: break;  // hooks only
+    case FramePhase::PendingStarts: RunPendingStarts(); break;
+    case FramePhase::Update: RunUpdates(); break;
+    case FramePhase::LateUpdate: RunLateUpdates(); break;
+    case FramePhase::Routines: RunRoutines(false); break;
+    case FramePhase::CameraRendering: RenderCameras(); break;
+    case FramePhase::EndOfFrame: RunRoutines(true); break;
+    case FramePhase::DeferredDestroys: DrainDestroys(); break;
+    case FramePhase::SceneLoad: ApplySceneLoad(); break;
     }
     RunHooks(phase);
 }

@@ -84,9 +84,9 @@ public:
     ComponentStore& StoreFor(const ComponentType& type);
     const GameObject::Siblings& roots() const { return rootObjects; }
     GameObject::Siblings& SiblingsOf(GameObject* object);
-    void Activate(GameObject* object);           // recompute activeInHierarchy of a subtree
-    void EnableComponent(Component* component);  // Awake if needed, OnEnable, queue Start
-    void DisableComponent(Component* component); // OnDisable, unlist
+    void Activate(GameObject* object);            // recompute activeInHierarchy of a subtree
+    void EnableComponent(Component* component);   // Awake if needed, OnEnable, queue Start
+    void DisableComponent(Component* component);  // OnDisable, unlist
     void QueueDestroy(GameObject* object);
     void QueueDestroy(Component* component);
     void DestroyObjectNow(GameObject* object);

@@ -228,9 +228,9 @@ private:
             curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, appliedConnectionLimit);
         }
         const std::size_t perConnection = multiplexed ? InFlightPerHttp2Connection : InFlightPerConnection;
-        const std::size_t limit =
-            current.maxConnectionsPerHost > 0 ? static_cast<std::size_t>(current.maxConnectionsPerHost) * perConnection
-                                              : UnlimitedInFlight;
+        const std::size_t limit = current.maxConnectionsPerHost > 0
+                                      ? static_cast<std::size_t>(current.maxConnectionsPerHost) * perConnection
+                                      : UnlimitedInFlight;
         while (!waiting.empty() && transfers.size() < limit) {
             std::shared_ptr<HttpRequest> request = std::move(waiting.front());
             waiting.pop_front();
@@ -343,7 +343,8 @@ private:
         } else {
             std::string reason = transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(code);
             if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-                reason = "the answer is larger than the limit of " + std::to_string(transfer->maxAnswerBytes) + " bytes";
+                reason =
+                    "the answer is larger than the limit of " + std::to_string(transfer->maxAnswerBytes) + " bytes";
             }
             // A connection error has no usable status, even when headers had arrived before it failed.
             r.Finish(HttpResult::ConnectionError, 0, std::move(reason));

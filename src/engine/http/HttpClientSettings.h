@@ -1,6 +1,6 @@
 // HttpClientSettings: how the engine's HTTP client connects — the extra certificate authority to
-// trust, host redirections, time-outs, the overall deadline and the connection budget per host. A plain value; the client
-// copies it (HttpClient::Configure) and applies it to every exchange started afterwards.
+// trust, host redirections, time-outs, the overall deadline and the connection budget per host. A plain value; the
+// client copies it (HttpClient::Configure) and applies it to every exchange started afterwards.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,6 @@
 
 #include <curl/curl.h>
 
-
 #include <algorithm>
 #include <cctype>
 
@@ -45,7 +44,7 @@ std::shared_ptr<HttpRequest> HttpRequest::Create(HttpMethod method, std::string 
 }
 
 std::shared_ptr<HttpRequest> HttpRequest::CreateCompleted(HttpMethod method, std::string url, HttpResult outcome,
-                                                         long status, std::string body, std::string error) {
+                                                          long status, std::string body, std::string error) {
     auto request = Create(method, std::move(url));
     request->sent = true;
     request->responseBody = std::move(body);
@@ -124,10 +123,10 @@ std::string HttpRequest::error() const { return isDone() ? errorText : std::stri
 std::string HttpRequest::protocol() const {
     if (!isDone()) return {};
     switch (httpVersion) {
-        case CURL_HTTP_VERSION_2_0: return "HTTP/2";
-        case CURL_HTTP_VERSION_1_1: return "HTTP/1.1";
-        case CURL_HTTP_VERSION_1_0: return "HTTP/1.0";
-        default: return {};
+    case CURL_HTTP_VERSION_2_0: return "HTTP/2";
+    case CURL_HTTP_VERSION_1_1: return "HTTP/1.1";
+    case CURL_HTTP_VERSION_1_0: return "HTTP/1.0";
+    default: return {};
     }
 }
 

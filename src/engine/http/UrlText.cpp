@@ -8,9 +8,7 @@ namespace Tessel::Engine {
 
 namespace {
 
-bool IsUnreserved(unsigned char c) {
-    return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
-}
+bool IsUnreserved(unsigned char c) { return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~'; }
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -84,8 +82,8 @@ std::string RedactUrl(std::string_view url) {
     const auto scheme = url.find("://");
     const std::size_t authorityStart = scheme == std::string_view::npos ? 0 : scheme + 3;
     const auto pathStart = url.find('/', authorityStart);
-    const std::string_view authority =
-        url.substr(authorityStart, pathStart == std::string_view::npos ? std::string_view::npos : pathStart - authorityStart);
+    const std::string_view authority = url.substr(
+        authorityStart, pathStart == std::string_view::npos ? std::string_view::npos : pathStart - authorityStart);
     out.append(url.substr(0, authorityStart));
     if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
         out.append(authority.substr(at + 1));

@@ -20,7 +20,7 @@ public:
     glm::vec2 referenceResolution{800.0f, 600.0f};  // ScaleWithScreenSize
     float matchWidthOrHeight = 0.0f;                // 0 = width, 1 = height
     float referencePixelsPerUnit = 100.0f;
-    float defaultSpriteDPI = 96.0f;                 // ConstantPhysicalSize
+    float defaultSpriteDPI = 96.0f;  // ConstantPhysicalSize
 
     // The factor for a screen of this size in pixels.
     float ScaleFactorFor(glm::vec2 screenSize) const;

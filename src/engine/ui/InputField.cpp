@@ -18,8 +18,7 @@ bool Contains(const std::vector<char32_t>& text, char32_t c) {
 }
 
 // The rule of a character validation: the character to insert at `position`, or 0 to refuse it.
-char32_t ValidateByRule(CharacterValidation rule, const std::vector<char32_t>& text, std::size_t position,
-                        char32_t c) {
+char32_t ValidateByRule(CharacterValidation rule, const std::vector<char32_t>& text, std::size_t position, char32_t c) {
     switch (rule) {
     case CharacterValidation::None: return c;
     case CharacterValidation::Integer:

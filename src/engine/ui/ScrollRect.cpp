@@ -53,9 +53,7 @@ void ScrollRect::SetHorizontalNormalizedPosition(float value) {
     SetNormalizedPosition({value, normalizedPosition().y});
 }
 
-void ScrollRect::SetVerticalNormalizedPosition(float value) {
-    SetNormalizedPosition({normalizedPosition().x, value});
-}
+void ScrollRect::SetVerticalNormalizedPosition(float value) { SetNormalizedPosition({normalizedPosition().x, value}); }
 
 void ScrollRect::Scroll(glm::vec2 delta) {
     const auto* body = content.Get();

@@ -5,8 +5,8 @@
 //     {"name":"SaveToggle","path":"Canvas/Toolbar/SaveToggle","active":true,
 //      "controls":[{"type":"Toggle","enabled":true,"interactable":true,"isOn":false}, ...]}, ...]}
 // Objects are listed depth-first in scene order. An object in the 3D world (one without a
-// RectTransform) also carries its world pose: "position":[x,y,z], "rotation":[x,y,z,w] (quaternion). Controls carry: Text "text"; Button
-// "interactable"; Toggle "isOn"; Slider "value", "minValue", "maxValue"; Dropdown "value",
+// RectTransform) also carries its world pose: "position":[x,y,z], "rotation":[x,y,z,w] (quaternion). Controls carry:
+// Text "text"; Button "interactable"; Toggle "isOn"; Slider "value", "minValue", "maxValue"; Dropdown "value",
 // "options"; InputField "text" (masked for passwords), "readOnly"; ScrollRect "normalizedPosition";
 // Canvas "renderMode", "sortingOrder"; Image and RawImage only their type.
 //

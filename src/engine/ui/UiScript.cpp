@@ -20,13 +20,26 @@ using simdjson::dom::element_type;
 using simdjson::dom::object;
 
 constexpr std::array<std::pair<const char*, KeyCode>, 20> NamedKeys{{
-    {"Return", KeyCode::Return},       {"Enter", KeyCode::Return},          {"Tab", KeyCode::Tab},
-    {"Escape", KeyCode::Escape},       {"Backspace", KeyCode::Backspace},   {"Delete", KeyCode::Delete},
-    {"Space", KeyCode::Space},         {"UpArrow", KeyCode::UpArrow},       {"DownArrow", KeyCode::DownArrow},
-    {"LeftArrow", KeyCode::LeftArrow}, {"RightArrow", KeyCode::RightArrow}, {"LeftShift", KeyCode::LeftShift},
-    {"RightShift", KeyCode::RightShift}, {"LeftControl", KeyCode::LeftControl},
-    {"RightControl", KeyCode::RightControl}, {"LeftAlt", KeyCode::LeftAlt}, {"RightAlt", KeyCode::RightAlt},
-    {"Up", KeyCode::UpArrow},          {"Down", KeyCode::DownArrow},        {"Esc", KeyCode::Escape},
+    {"Return", KeyCode::Return},
+    {"Enter", KeyCode::Return},
+    {"Tab", KeyCode::Tab},
+    {"Escape", KeyCode::Escape},
+    {"Backspace", KeyCode::Backspace},
+    {"Delete", KeyCode::Delete},
+    {"Space", KeyCode::Space},
+    {"UpArrow", KeyCode::UpArrow},
+    {"DownArrow", KeyCode::DownArrow},
+    {"LeftArrow", KeyCode::LeftArrow},
+    {"RightArrow", KeyCode::RightArrow},
+    {"LeftShift", KeyCode::LeftShift},
+    {"RightShift", KeyCode::RightShift},
+    {"LeftControl", KeyCode::LeftControl},
+    {"RightControl", KeyCode::RightControl},
+    {"LeftAlt", KeyCode::LeftAlt},
+    {"RightAlt", KeyCode::RightAlt},
+    {"Up", KeyCode::UpArrow},
+    {"Down", KeyCode::DownArrow},
+    {"Esc", KeyCode::Escape},
 }};
 
 // Reads one step object; throws a message without the line (the caller adds it).
@@ -130,7 +143,8 @@ private:
     bool Bool(const char* key, bool fallback) {
         if (!Has(key)) return fallback;
         bool value = false;
-        if (fields[key].get_bool().get(value)) throw std::runtime_error(fmt::format("\"{}\" must be true or false", key));
+        if (fields[key].get_bool().get(value))
+            throw std::runtime_error(fmt::format("\"{}\" must be true or false", key));
         Use(key);
         return value;
     }
@@ -159,7 +173,8 @@ private:
             step.kind = UiStepKind::WaitFrames;
             step.frames = frames;
         } else if (double seconds = 0; wait["seconds"].get_double().get(seconds) == simdjson::SUCCESS) {
-            if (!(seconds >= 0) || !std::isfinite(seconds)) throw std::runtime_error("\"seconds\" must not be negative");
+            if (!(seconds >= 0) || !std::isfinite(seconds))
+                throw std::runtime_error("\"seconds\" must not be negative");
             step.kind = UiStepKind::WaitSeconds;
             step.seconds = seconds;
         } else {

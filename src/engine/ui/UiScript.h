@@ -63,15 +63,15 @@ enum class TextMatch { Equals, Contains, Matches };
 struct UiStep {
     int line = 0;  // 1-based line of the file
     UiStepKind kind = UiStepKind::Click;
-    std::string path;                    // object path (or scene name for WaitScene)
-    std::string text;                    // typed text, expected text
-    std::optional<std::string> env;      // Type: the variable the text comes from
-    bool append = false;                 // Type: keep the field's text
-    TextMatch match = TextMatch::Equals; // WaitText
-    KeyCode key = KeyCode::None;         // Key
-    std::int64_t frames = 0;             // WaitFrames; Choose: the option index
-    double seconds = 0;                  // WaitSeconds; Slide: the place from 0 to 1
-    double timeout = 10;                 // steps that wait: wall-clock seconds
+    std::string path;                           // object path (or scene name for WaitScene)
+    std::string text;                           // typed text, expected text
+    std::optional<std::string> env;             // Type: the variable the text comes from
+    bool append = false;                        // Type: keep the field's text
+    TextMatch match = TextMatch::Equals;        // WaitText
+    KeyCode key = KeyCode::None;                // Key
+    std::int64_t frames = 0;                    // WaitFrames; Choose: the option index
+    double seconds = 0;                         // WaitSeconds; Slide: the place from 0 to 1
+    double timeout = 10;                        // steps that wait: wall-clock seconds
     std::optional<std::filesystem::path> file;  // Dump (none: stdout), Screenshot
 
     // A one-line description for progress lines and messages; never a typed text.

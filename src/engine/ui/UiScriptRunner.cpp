@@ -99,7 +99,8 @@ void UiScriptRunner::Tick() {
         stepWallStart = std::chrono::steady_clock::now();
         stepTimeStart = Time::time();
         stepFrameStart = Time::frameCount();
-        if (options.progress) *options.progress << "ui-script: line " << step.line << ": " << step.Describe() << std::endl;
+        if (options.progress)
+            *options.progress << "ui-script: line " << step.line << ": " << step.Describe() << std::endl;
     }
     try {
         if (Run(step) == Outcome::Done) {
@@ -168,7 +169,8 @@ UiScriptRunner::Outcome UiScriptRunner::Run(const UiStep& step) {
         Input::PressKey(step.key);
         Input::ReleaseKey(step.key);
         return Outcome::Done;
-    case UiStepKind::WaitFrames: return Time::frameCount() - stepFrameStart >= step.frames ? Outcome::Done : Outcome::Pending;
+    case UiStepKind::WaitFrames:
+        return Time::frameCount() - stepFrameStart >= step.frames ? Outcome::Done : Outcome::Pending;
     case UiStepKind::WaitSeconds:
         return Time::time() - stepTimeStart >= step.seconds - 1e-9 ? Outcome::Done : Outcome::Pending;
     case UiStepKind::WaitActive: return FindByPath(step.path, false) ? Outcome::Done : Outcome::Pending;

@@ -20,6 +20,8 @@ FrameInput::FrameInput(double frameTimestamp, Tessel::Optional<Tessel::AR::Motio
     principalPointRotated = Tessel::Optional<std::array<float, 2>>::CreateSome(RotatePrincipalPoint(camera, rotate));
 }
 
-std::string FrameInput::ToString() const { return "VIO Status: " + vioStatus.ToString() + "\nRotation: " + rotation.ToString(); }
+std::string FrameInput::ToString() const {
+    return "VIO Status: " + vioStatus.ToString() + "\nRotation: " + rotation.ToString();
+}
 
 }  // namespace Tessel::Vela::Validation::Data

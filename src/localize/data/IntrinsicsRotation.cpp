@@ -19,10 +19,10 @@ std::array<float, 2> RotatePrincipalPoint(const CameraIntrinsics& camera, std::i
     const float height = static_cast<float>(camera.size[1]);
     const auto [cx, cy] = camera.principalPoint;
     switch (rotate) {
-        case 90: return {height - cy, cx};
-        case -90: return {cy, width - cx};
-        case 180: return {width - cx, height - cy};
-        default: return {cx, cy};
+    case 90: return {height - cy, cx};
+    case -90: return {cy, width - cx};
+    case 180: return {width - cx, height - cy};
+    default: return {cx, cy};
     }
 }
 

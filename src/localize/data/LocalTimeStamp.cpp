@@ -33,8 +33,10 @@ Parts Split(LocalTime time) {
     const auto day = floor<days>(time);
     const year_month_day date(day);
     const hh_mm_ss<milliseconds> clock(time - day);
-    return {static_cast<int>(date.year()), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-            clock.hours().count(), clock.minutes().count(), clock.seconds().count(), clock.subseconds().count()};
+    return {static_cast<int>(date.year()),     static_cast<unsigned>(date.month()),
+            static_cast<unsigned>(date.day()), clock.hours().count(),
+            clock.minutes().count(),           clock.seconds().count(),
+            clock.subseconds().count()};
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ Tessel::Optional<std::string> LocalizationResponse::ParseExtraInfo() {
         if (prefix == 0) continue;
         const std::string groupName = key.substr(0, prefix);
         const std::string entryName = prefix == key.size() ? std::string("Total") : key.substr(prefix);
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const TimingGroup& g) { return g.name == groupName; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const TimingGroup& g) { return g.name == groupName; });
         if (group == groups.end()) group = groups.insert(groups.end(), TimingGroup{groupName, {}});
         group->entries.Set(entryName, value);
     }

@@ -57,16 +57,16 @@ ResolveData::ResolveData(const TrackerResponseFacts& facts) : application(Applic
 }
 
 std::filesystem::path ResolveData::Save(const std::filesystem::path& folder) {
-    if (!name || name->empty()) throw std::logic_error("a result record without a Name (read from a file) is not saved");
+    if (!name || name->empty())
+        throw std::logic_error("a result record without a Name (read from a file) is not saved");
     std::filesystem::create_directories(folder);
     const std::string json = ToRecordJson(*this);
 
     std::lock_guard lock(saveMutex);
     if (saved.folder != folder) {
         // First save into this folder: find a name no other record uses there.
-        const std::string stem = name->ends_with(pictureExtension)
-                                     ? name->substr(0, name->size() - pictureExtension.size())
-                                     : *name;
+        const std::string stem =
+            name->ends_with(pictureExtension) ? name->substr(0, name->size() - pictureExtension.size()) : *name;
         std::string candidate = *name;
         for (int suffix = 1; Exists(folder / (candidate + ".json")) || Exists(folder / candidate); ++suffix) {
             candidate = fmt::format("{}_{}{}", stem, suffix, pictureExtension);
@@ -82,7 +82,8 @@ std::filesystem::path ResolveData::Save(const std::filesystem::path& folder) {
 std::string ResolveData::ToString(std::string_view localizationDomain) const {
     std::string text = FormatClockTime(time);
     text += "\nFrameInput: \n" + SectionText(frameInput);
-    text += "\nRequest: \n" + StringExtensions::Indent(request ? request->ToString(localizationDomain) : std::string("-"));
+    text +=
+        "\nRequest: \n" + StringExtensions::Indent(request ? request->ToString(localizationDomain) : std::string("-"));
     text += "\nResponse: \n" + SectionText(response);
     text += '\n';
     return text;

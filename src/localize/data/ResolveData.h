@@ -81,10 +81,10 @@ public:
 
     // Writes the record JSON form, atomically, to folder/Name + ".json", creating the folder. A record
     // never overwrites another one: when that file (or the picture) exists already, from an earlier
-    // record of the same millisecond, Name takes the next free "<stamp>_<n>.png" (which sorts after "<stamp>.png"). Saving the same record
-    // object to the same folder again replaces its own file; a copy counts as another record. Returns the path written. Throws
-    // Engine::FileError or std::filesystem::filesystem_error on file-system errors, std::logic_error
-    // for a record without a Name.
+    // record of the same millisecond, Name takes the next free "<stamp>_<n>.png" (which sorts after "<stamp>.png").
+    // Saving the same record object to the same folder again replaces its own file; a copy counts as another record.
+    // Returns the path written. Throws Engine::FileError or std::filesystem::filesystem_error on file-system errors,
+    // std::logic_error for a record without a Name.
     std::filesystem::path Save(const std::filesystem::path& folder);
 
     // The indented text form: "HH:mm:ss.fff" of Time, then the frame input, request and response

@@ -30,9 +30,7 @@ namespace Tessel::Vela::Validation::Data {
 
 // The field list of a record type. The default forwards to the record's own static VisitFields.
 template <class T> struct RecordFields {
-    template <class Self, class Visitor> static void Visit(Self& self, Visitor& visit) {
-        T::VisitFields(self, visit);
-    }
+    template <class Self, class Visitor> static void Visit(Self& self, Visitor& visit) { T::VisitFields(self, visit); }
 };
 
 namespace RecordFieldsDetail {
@@ -42,7 +40,8 @@ struct ProbeVisitor {
 }  // namespace RecordFieldsDetail
 
 // True for types the record JSON form writes as a record ("{...}").
-template <class T> concept Record = std::is_class_v<T> && requires(T& record, RecordFieldsDetail::ProbeVisitor& visit) {
+template <class T>
+concept Record = std::is_class_v<T> && requires(T& record, RecordFieldsDetail::ProbeVisitor& visit) {
     RecordFields<T>::Visit(record, visit);
 };
 
@@ -51,7 +50,8 @@ template <class T> concept Record = std::is_class_v<T> && requires(T& record, Re
 //     static std::optional<E> Parse(std::string_view name); // exact, case-sensitive
 template <class E> struct EnumNames;
 
-template <class E> concept NamedEnum = std::is_enum_v<E> && requires(E value, std::string_view name) {
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires(E value, std::string_view name) {
     { EnumNames<E>::Name(value) } -> std::convertible_to<std::string_view>;
     { EnumNames<E>::Parse(name) } -> std::same_as<std::optional<E>>;
 };

@@ -59,14 +59,14 @@ simdjson::dom::element ParseJson(std::string_view text) {
 
 std::string_view KindOf(simdjson::dom::element element) {
     switch (element.type()) {
-        case simdjson::dom::element_type::ARRAY: return "an array";
-        case simdjson::dom::element_type::OBJECT: return "an object";
-        case simdjson::dom::element_type::INT64:
-        case simdjson::dom::element_type::UINT64:
-        case simdjson::dom::element_type::DOUBLE: return "a number";
-        case simdjson::dom::element_type::STRING: return "a string";
-        case simdjson::dom::element_type::BOOL: return "true or false";
-        case simdjson::dom::element_type::NULL_VALUE: return "null";
+    case simdjson::dom::element_type::ARRAY: return "an array";
+    case simdjson::dom::element_type::OBJECT: return "an object";
+    case simdjson::dom::element_type::INT64:
+    case simdjson::dom::element_type::UINT64:
+    case simdjson::dom::element_type::DOUBLE: return "a number";
+    case simdjson::dom::element_type::STRING: return "a string";
+    case simdjson::dom::element_type::BOOL: return "true or false";
+    case simdjson::dom::element_type::NULL_VALUE: return "null";
     }
     return "an unknown value";
 }
@@ -77,64 +77,64 @@ void ThrowExpected(std::string_view expected, simdjson::dom::element found) {
 
 double ReadNumber(simdjson::dom::element element, bool acceptNonFinite) {
     switch (element.type()) {
-        case simdjson::dom::element_type::INT64: return static_cast<double>(element.get_int64().value_unsafe());
-        case simdjson::dom::element_type::UINT64: return static_cast<double>(element.get_uint64().value_unsafe());
-        case simdjson::dom::element_type::DOUBLE: return element.get_double().value_unsafe();
-        case simdjson::dom::element_type::STRING:
-            if (acceptNonFinite) {
-                const std::string_view text = element.get_string().value_unsafe();
-                if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
-                if (text == "Infinity") return std::numeric_limits<double>::infinity();
-                if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
-            }
-            break;
-        default: break;
+    case simdjson::dom::element_type::INT64: return static_cast<double>(element.get_int64().value_unsafe());
+    case simdjson::dom::element_type::UINT64: return static_cast<double>(element.get_uint64().value_unsafe());
+    case simdjson::dom::element_type::DOUBLE: return element.get_double().value_unsafe();
+    case simdjson::dom::element_type::STRING:
+        if (acceptNonFinite) {
+            const std::string_view text = element.get_string().value_unsafe();
+            if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+            if (text == "Infinity") return std::numeric_limits<double>::infinity();
+            if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+        }
+        break;
+    default: break;
     }
     ThrowExpected("a number", element);
 }
 
 std::int64_t ReadSigned(simdjson::dom::element element, std::int64_t minimum, std::int64_t maximum) {
     switch (element.type()) {
-        case simdjson::dom::element_type::INT64: {
-            const std::int64_t value = element.get_int64().value_unsafe();
-            if (value >= minimum && value <= maximum) return value;
-            break;
-        }
-        case simdjson::dom::element_type::UINT64: break;  // above every signed range
-        case simdjson::dom::element_type::DOUBLE: {
-            const double value = element.get_double().value_unsafe();
-            if (value != std::trunc(value)) throw RecordJsonError("expected an integer, found a fraction");
-            // maximum + 1 is a power of two and exact as a double, unlike maximum itself for 64 bits.
-            if (value >= static_cast<double>(minimum) && value < static_cast<double>(maximum) + 1.0) {
-                return static_cast<std::int64_t>(value);
-            }
-            break;
-        }
-        default: ThrowExpected("an integer", element);
+    case simdjson::dom::element_type::INT64: {
+        const std::int64_t value = element.get_int64().value_unsafe();
+        if (value >= minimum && value <= maximum) return value;
+        break;
     }
-    throw RecordJsonError("the integer is out of range (" + std::to_string(minimum) + " to " +
-                          std::to_string(maximum) + ")");
+    case simdjson::dom::element_type::UINT64: break;  // above every signed range
+    case simdjson::dom::element_type::DOUBLE: {
+        const double value = element.get_double().value_unsafe();
+        if (value != std::trunc(value)) throw RecordJsonError("expected an integer, found a fraction");
+        // maximum + 1 is a power of two and exact as a double, unlike maximum itself for 64 bits.
+        if (value >= static_cast<double>(minimum) && value < static_cast<double>(maximum) + 1.0) {
+            return static_cast<std::int64_t>(value);
+        }
+        break;
+    }
+    default: ThrowExpected("an integer", element);
+    }
+    throw RecordJsonError("the integer is out of range (" + std::to_string(minimum) + " to " + std::to_string(maximum) +
+                          ")");
 }
 
 std::uint64_t ReadUnsigned(simdjson::dom::element element, std::uint64_t maximum) {
     switch (element.type()) {
-        case simdjson::dom::element_type::INT64: {
-            const std::int64_t value = element.get_int64().value_unsafe();
-            if (value >= 0 && static_cast<std::uint64_t>(value) <= maximum) return static_cast<std::uint64_t>(value);
-            break;
-        }
-        case simdjson::dom::element_type::UINT64: {
-            const std::uint64_t value = element.get_uint64().value_unsafe();
-            if (value <= maximum) return value;
-            break;
-        }
-        case simdjson::dom::element_type::DOUBLE: {
-            const double value = element.get_double().value_unsafe();
-            if (value != std::trunc(value)) throw RecordJsonError("expected an integer, found a fraction");
-            if (value >= 0 && value < static_cast<double>(maximum) + 1.0) return static_cast<std::uint64_t>(value);
-            break;
-        }
-        default: ThrowExpected("an integer", element);
+    case simdjson::dom::element_type::INT64: {
+        const std::int64_t value = element.get_int64().value_unsafe();
+        if (value >= 0 && static_cast<std::uint64_t>(value) <= maximum) return static_cast<std::uint64_t>(value);
+        break;
+    }
+    case simdjson::dom::element_type::UINT64: {
+        const std::uint64_t value = element.get_uint64().value_unsafe();
+        if (value <= maximum) return value;
+        break;
+    }
+    case simdjson::dom::element_type::DOUBLE: {
+        const double value = element.get_double().value_unsafe();
+        if (value != std::trunc(value)) throw RecordJsonError("expected an integer, found a fraction");
+        if (value >= 0 && value < static_cast<double>(maximum) + 1.0) return static_cast<std::uint64_t>(value);
+        break;
+    }
+    default: ThrowExpected("an integer", element);
     }
     throw RecordJsonError("the integer is out of range (0 to " + std::to_string(maximum) + ")");
 }

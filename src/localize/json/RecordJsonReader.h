@@ -149,8 +149,7 @@ template <class T> void ReadValue(simdjson::dom::element element, T& target) {
             static_assert(NamedEnum<T>, "specialise EnumNames<E> for this enumeration (localize/json/KnownEnums.h)");
             target = ReadEnum<T>(element);
         } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-            target = static_cast<T>(
-                ReadSigned(element, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+            target = static_cast<T>(ReadSigned(element, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
         } else if constexpr (std::is_integral_v<T>) {
             target = static_cast<T>(ReadUnsigned(element, std::numeric_limits<T>::max()));
         } else if constexpr (std::is_same_v<T, float>) {

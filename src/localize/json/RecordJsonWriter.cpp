@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -239,8 +239,8 @@ namespace {
 
 void AppendUnit(std::string& out, unsigned unit) {
     static constexpr char hex[] = "0123456789abcdef";
-    const char escape[6] = {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF],
-                            hex[unit & 0xF]};
+    const char escape[6] = {
+        '\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF], hex[unit & 0xF]};
     out.append(escape, sizeof escape);
 }
 
@@ -308,14 +308,35 @@ void RecordJsonWriter::AppendString(std::string& out, std::string_view text) {
         if (s == end) break;
         const unsigned char c = *s;
         switch (c) {
-            case '"': out += "\\\""; ++s; continue;
-            case '\\': out += "\\\\"; ++s; continue;
-            case '\b': out += "\\b"; ++s; continue;
-            case '\f': out += "\\f"; ++s; continue;
-            case '\n': out += "\\n"; ++s; continue;
-            case '\r': out += "\\r"; ++s; continue;
-            case '\t': out += "\\t"; ++s; continue;
-            default: break;
+        case '"':
+            out += "\\\"";
+            ++s;
+            continue;
+        case '\\':
+            out += "\\\\";
+            ++s;
+            continue;
+        case '\b':
+            out += "\\b";
+            ++s;
+            continue;
+        case '\f':
+            out += "\\f";
+            ++s;
+            continue;
+        case '\n':
+            out += "\\n";
+            ++s;
+            continue;
+        case '\r':
+            out += "\\r";
+            ++s;
+            continue;
+        case '\t':
+            out += "\\t";
+            ++s;
+            continue;
+        default: break;
         }
         if (c < 0x80) {  // other control characters and DEL
             AppendUnit(out, c);

@@ -201,9 +201,7 @@ template <class T> void RecordJsonWriter::Write(const T& value) {
 }
 
 // Appends the record JSON form of `value` to `out`.
-template <class T> void AppendRecordJson(std::string& out, const T& value) {
-    RecordJsonWriter(out).Write(value);
-}
+template <class T> void AppendRecordJson(std::string& out, const T& value) { RecordJsonWriter(out).Write(value); }
 
 // The record JSON form of `value`.
 template <class T> std::string ToRecordJson(const T& value) {

@@ -109,8 +109,10 @@ ReadResult ReadContainer(std::span<const std::uint8_t> file) {
     if (!Fits(HeaderSize, static_cast<std::uint64_t>(levels) * LevelEntrySize, size)) {
         return Fail(Code::LoadingFailed, "level index cut short");
     }
-    if (dfdLength != 0 && !Fits(dfdOffset, dfdLength, size)) return Fail(Code::LoadingFailed, "descriptor outside the file");
-    if (kvdLength != 0 && !Fits(kvdOffset, kvdLength, size)) return Fail(Code::LoadingFailed, "key/value data outside the file");
+    if (dfdLength != 0 && !Fits(dfdOffset, dfdLength, size))
+        return Fail(Code::LoadingFailed, "descriptor outside the file");
+    if (kvdLength != 0 && !Fits(kvdOffset, kvdLength, size))
+        return Fail(Code::LoadingFailed, "key/value data outside the file");
     if (sgdLength != 0 && !Fits(sgdOffset, sgdLength, size)) {
         return Fail(Code::LoadingFailed, "supercompression data outside the file");
     }
@@ -127,7 +129,8 @@ ReadResult ReadContainer(std::span<const std::uint8_t> file) {
         }
         if (c.supercompressionScheme == static_cast<std::uint32_t>(Supercompression::None) &&
             level.byteLength != level.uncompressedByteLength) {
-            return Fail(Code::LoadingFailed, "mip level " + std::to_string(i) + " sizes disagree without supercompression");
+            return Fail(Code::LoadingFailed,
+                        "mip level " + std::to_string(i) + " sizes disagree without supercompression");
         }
     }
 

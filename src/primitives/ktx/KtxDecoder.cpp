@@ -23,11 +23,16 @@ struct PixelLayout {
 // The Vulkan formats the picture model holds directly.
 std::optional<PixelLayout> SupportedLayout(std::uint32_t vkFormat) {
     switch (vkFormat) {
-    case 9: case 15: return PixelLayout{Engine::TextureFormat::R8, false};         // R8_UNORM, R8_SRGB
-    case 23: case 29: return PixelLayout{Engine::TextureFormat::RGB24, false};     // R8G8B8_UNORM/SRGB
-    case 30: case 36: return PixelLayout{Engine::TextureFormat::RGB24, true};      // B8G8R8_UNORM/SRGB
-    case 37: case 43: return PixelLayout{Engine::TextureFormat::RGBA32, false};    // R8G8B8A8_UNORM/SRGB
-    case 44: case 50: return PixelLayout{Engine::TextureFormat::RGBA32, true};     // B8G8R8A8_UNORM/SRGB
+    case 9:
+    case 15: return PixelLayout{Engine::TextureFormat::R8, false};  // R8_UNORM, R8_SRGB
+    case 23:
+    case 29: return PixelLayout{Engine::TextureFormat::RGB24, false};  // R8G8B8_UNORM/SRGB
+    case 30:
+    case 36: return PixelLayout{Engine::TextureFormat::RGB24, true};  // B8G8R8_UNORM/SRGB
+    case 37:
+    case 43: return PixelLayout{Engine::TextureFormat::RGBA32, false};  // R8G8B8A8_UNORM/SRGB
+    case 44:
+    case 50: return PixelLayout{Engine::TextureFormat::RGBA32, true};  // B8G8R8A8_UNORM/SRGB
     default: return std::nullopt;
     }
 }
@@ -77,7 +82,8 @@ std::optional<KtxTextureResult> ClassifyFormat(const Ktx::Container& c) {
         }
         return Fail(Code::UnsupportedFormat, "vkFormat " + std::to_string(c.vkFormat) + " is unknown");
     }
-    if (c.typeSize != 1) return Fail(Code::LoadingFailed, "typeSize " + std::to_string(c.typeSize) + " for an 8-bit format");
+    if (c.typeSize != 1)
+        return Fail(Code::LoadingFailed, "typeSize " + std::to_string(c.typeSize) + " for an 8-bit format");
     return std::nullopt;
 }
 
@@ -86,15 +92,18 @@ std::optional<KtxTextureResult> CheckIndices(const Ktx::Container& c, const KtxL
         return Fail(Code::InvalidLayer, "layer " + std::to_string(options.layer) + " of " + std::to_string(c.Layers()));
     }
     if (options.mipLevel >= c.Levels()) {
-        return Fail(Code::InvalidLevel, "mip level " + std::to_string(options.mipLevel) + " of " + std::to_string(c.Levels()));
+        return Fail(Code::InvalidLevel,
+                    "mip level " + std::to_string(options.mipLevel) + " of " + std::to_string(c.Levels()));
     }
     if (c.pixelDepth > 0) {
         const std::uint32_t depth = Ktx::LevelSize(c.pixelDepth, options.mipLevel);
         if (options.faceSlice >= depth) {
-            return Fail(Code::InvalidSlice, "depth slice " + std::to_string(options.faceSlice) + " of " + std::to_string(depth));
+            return Fail(Code::InvalidSlice,
+                        "depth slice " + std::to_string(options.faceSlice) + " of " + std::to_string(depth));
         }
     } else if (options.faceSlice >= c.faceCount) {
-        return Fail(Code::InvalidFace, "face " + std::to_string(options.faceSlice) + " of " + std::to_string(c.faceCount));
+        return Fail(Code::InvalidFace,
+                    "face " + std::to_string(options.faceSlice) + " of " + std::to_string(c.faceCount));
     }
     return std::nullopt;
 }
@@ -154,7 +163,8 @@ KtxTextureResult DecodeKtx2(std::span<const std::uint8_t> file, const KtxLoadOpt
     const std::uint32_t depth = std::max<std::uint32_t>(1, Ktx::LevelSize(c.pixelDepth, options.mipLevel));
     if (width > static_cast<std::uint32_t>(Engine::Texture2D::MaxLoadSide) ||
         height > static_cast<std::uint32_t>(Engine::Texture2D::MaxLoadSide)) {
-        return Fail(Code::LoadingFailed, "image larger than " + std::to_string(Engine::Texture2D::MaxLoadSide) + " pixels a side");
+        return Fail(Code::LoadingFailed,
+                    "image larger than " + std::to_string(Engine::Texture2D::MaxLoadSide) + " pixels a side");
     }
     const std::uint64_t imageBytes = std::uint64_t{width} * height * bpp;
     if (imageBytes > KtxMaxImageBytes) return Fail(Code::LoadingFailed, "image larger than the loader accepts");
@@ -178,11 +188,12 @@ KtxTextureResult DecodeKtx2(std::span<const std::uint8_t> file, const KtxLoadOpt
 
     const std::uint8_t* pixels = nullptr;
     std::vector<std::uint8_t> decompressed;
-    const auto compressed = file.subspan(static_cast<std::size_t>(level.byteOffset), static_cast<std::size_t>(level.byteLength));
+    const auto compressed =
+        file.subspan(static_cast<std::size_t>(level.byteOffset), static_cast<std::size_t>(level.byteLength));
     if (c.supercompressionScheme == static_cast<std::uint32_t>(Ktx::Supercompression::Zstandard)) {
         std::string error;
-        if (!DecompressPrefix(compressed, level.uncompressedByteLength, static_cast<std::size_t>(imageOffset + imageBytes),
-                              decompressed, error)) {
+        if (!DecompressPrefix(compressed, level.uncompressedByteLength,
+                              static_cast<std::size_t>(imageOffset + imageBytes), decompressed, error)) {
             return Fail(Code::LoadingFailed, std::move(error));
         }
         pixels = decompressed.data() + imageOffset;

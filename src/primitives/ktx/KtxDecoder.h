@@ -21,11 +21,11 @@
 namespace Tessel::Vela {
 
 struct KtxLoadOptions {
-    bool linear = false;        // true: linear colour space; false: sRGB
-    std::uint32_t layer = 0;    // array layer
+    bool linear = false;          // true: linear colour space; false: sRGB
+    std::uint32_t layer = 0;      // array layer
     std::uint32_t faceSlice = 0;  // cube face or depth slice
     std::uint32_t mipLevel = 0;   // first mip level
-    bool mipChain = true;       // import the chain from mipLevel down
+    bool mipChain = true;         // import the chain from mipLevel down
 };
 
 // Largest picture the decoder makes, in bytes (guards against decompression bombs).

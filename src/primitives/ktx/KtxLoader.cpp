@@ -38,7 +38,8 @@ KtxTextureResult KtxLoader::LoadFile(const std::string& path, const KtxLoadOptio
     if (!std::filesystem::is_regular_file(status)) return OpenFailed(path + " is not a regular file");
     const auto size = std::filesystem::file_size(path, error);
     if (error) return OpenFailed("cannot read " + path + ": " + error.message());
-    if (size > KtxMaxFileBytes) return OpenFailed(path + " is larger than " + std::to_string(KtxMaxFileBytes) + " bytes");
+    if (size > KtxMaxFileBytes)
+        return OpenFailed(path + " is larger than " + std::to_string(KtxMaxFileBytes) + " bytes");
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
@@ -47,8 +48,7 @@ KtxTextureResult KtxLoader::LoadFile(const std::string& path, const KtxLoadOptio
     return DecodeKtx2(bytes, options);
 }
 
-KtxLoadTask::KtxLoadTask(std::string url, KtxLoadOptions loadOptions)
-    : address(std::move(url)), options(loadOptions) {
+KtxLoadTask::KtxLoadTask(std::string url, KtxLoadOptions loadOptions) : address(std::move(url)), options(loadOptions) {
     const std::string scheme = SchemeOf(address);
     if (scheme.empty() || scheme == "file") {
         std::string path = scheme.empty() ? address : address.substr(std::string_view("file://").size());

@@ -44,7 +44,8 @@ std::int64_t ReadInteger(simdjson::dom::element value, const std::string& path, 
     } else {
         Fail(path, "an integer", value);
     }
-    if (number < low || number > high) throw JsonFieldError(fmt::format("member {}: integer {} out of range", path, number));
+    if (number < low || number > high)
+        throw JsonFieldError(fmt::format("member {}: integer {} out of range", path, number));
     return number;
 }
 

@@ -62,7 +62,8 @@ template <class C, class A> struct IsStringMap<std::map<std::string, std::string
 
 }  // namespace Detail
 
-template <class T> concept FieldRecord = requires(T& record, Detail::NoVisitor& visitor) {
+template <class T>
+concept FieldRecord = requires(T& record, Detail::NoVisitor& visitor) {
     T::VisitFields(record, visitor);
 };
 

@@ -18,7 +18,8 @@ public:
     using Progress = std::function<void(float fraction)>;
 
     // Starts the download and returns its running handle at once.
-    static std::shared_ptr<Engine::HttpRequest> Get(const std::string& url, Completed completed, Progress progress = nullptr);
+    static std::shared_ptr<Engine::HttpRequest> Get(const std::string& url, Completed completed,
+                                                    Progress progress = nullptr);
 };
 
 }  // namespace Tessel::Vela::Service::Network

@@ -80,7 +80,8 @@ bool CloudServiceRequest::Delete(std::string url, const std::string& secret, Str
                                  FinishedCallback completed, ProgressCallback progress) {
     if (HasRunningExchange()) return false;
     // The client always buffers the answer, so the response text of a DELETE can be read.
-    request = Engine::HttpRequest::Create(Engine::HttpMethod::Delete, AddressWithQuery(std::move(url), secret, urlParams));
+    request =
+        Engine::HttpRequest::Create(Engine::HttpMethod::Delete, AddressWithQuery(std::move(url), secret, urlParams));
     SendInternal(std::move(completed), std::move(progress));
     return true;
 }

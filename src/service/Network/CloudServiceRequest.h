@@ -22,7 +22,8 @@ public:
     virtual std::string GenerateUrlParams(const std::string& secret, StringTable* urlParams);
     // The multipart form: one text part per field, "signature" (over the fields), one file part per
     // data entry, and a last empty file part "---".
-    virtual Engine::MultipartForm GenerateWebForm(const std::string& secret, StringTable* fields, const BytesTable* data);
+    virtual Engine::MultipartForm GenerateWebForm(const std::string& secret, StringTable* fields,
+                                                  const BytesTable* data);
 
     bool Get(std::string url, const std::string& secret, StringTable* urlParams, FinishedCallback completed,
              ProgressCallback progress = nullptr);

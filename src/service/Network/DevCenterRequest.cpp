@@ -65,7 +65,9 @@ bool GetVersionTableRequest::Send(FinishedCallback completed, ProgressCallback p
     return true;
 }
 
-std::string GetBlocksPanoramaHDRequest::Url() const { return "https://" + GetDomain() + "/cloud/anonymous/map360/high"; }
+std::string GetBlocksPanoramaHDRequest::Url() const {
+    return "https://" + GetDomain() + "/cloud/anonymous/map360/high";
+}
 
 bool GetBlocksPanoramaHDRequest::Send(FinishedCallback completed, ProgressCallback progress) {
     return SendGet(Url(), std::move(completed), std::move(progress));

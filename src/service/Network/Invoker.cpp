@@ -18,15 +18,15 @@ namespace {
 using Work = std::unique_ptr<std::function<bool()>>;
 
 struct Registry {
-    std::mutex listLock;  // the registry lock: guards `incoming` and `posted`
-    std::vector<Work> incoming;                      // registered, not yet taken into the walk
-    std::vector<std::function<void()>> posted;       // completions handed over, in posting order
-    std::atomic<std::size_t> pending{0};             // polled entries + completions expected or queued
+    std::mutex listLock;                        // the registry lock: guards `incoming` and `posted`
+    std::vector<Work> incoming;                 // registered, not yet taken into the walk
+    std::vector<std::function<void()>> posted;  // completions handed over, in posting order
+    std::atomic<std::size_t> pending{0};        // polled entries + completions expected or queued
 
     // Main thread only.
-    std::vector<Work> walked;  // polled work in registration order; a removed entry is null until compacted
+    std::vector<Work> walked;   // polled work in registration order; a removed entry is null until compacted
     std::vector<Work> retired;  // removed during a round; freed when the outermost round ends
-    int depth = 0;             // rounds in progress (a callback may run a round of its own)
+    int depth = 0;              // rounds in progress (a callback may run a round of its own)
 
     std::mutex connectLock;
     bool connected = false;

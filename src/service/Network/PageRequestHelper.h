@@ -32,17 +32,17 @@ template <class Item> using PageProgress = std::function<bool(std::vector<Item>,
 using PageFinish = std::function<void(bool, Optional<PageInfo>)>;
 // Runs the preparation and reports whether the fetch may go on.
 using PreparationStep = std::function<void(std::function<void(bool)>)>;
-template <class Item, class... Extra>
-using RequestPage = std::function<void(Extra..., PageCallback<Item>, StartPageInfo)>;
+template <class Item, class... Extra> using RequestPage =
+    std::function<void(Extra..., PageCallback<Item>, StartPageInfo)>;
 
 class PageRequestHelper {
 public:
-    template <class Item, class... Extra>
-    static void Request(PreparationStep prepare, std::type_identity_t<RequestPage<Item, Extra...>> fetcher,
-                        PageProgress<Item> progress, PageFinish finish, Optional<StartPageInfo> startPage,
-                        Extra... extra) {
-        auto fetch = std::make_shared<PagedFetch<Item, Extra...>>(std::move(fetcher), std::move(progress),
-                                                                  std::move(finish), std::make_tuple(std::move(extra)...));
+    template <class Item, class... Extra> static void Request(PreparationStep prepare,
+                                                              std::type_identity_t<RequestPage<Item, Extra...>> fetcher,
+                                                              PageProgress<Item> progress, PageFinish finish,
+                                                              Optional<StartPageInfo> startPage, Extra... extra) {
+        auto fetch = std::make_shared<PagedFetch<Item, Extra...>>(
+            std::move(fetcher), std::move(progress), std::move(finish), std::make_tuple(std::move(extra)...));
         const StartPageInfo first = startPage.ValueOrDefault(StartPageInfo());
         if (!prepare) {
             fetch->Fetch(first);
@@ -61,7 +61,9 @@ private:
     template <class Item, class... Extra> struct PagedFetch : std::enable_shared_from_this<PagedFetch<Item, Extra...>> {
         PagedFetch(RequestPage<Item, Extra...> fetcher, PageProgress<Item> progress, PageFinish finish,
                    std::tuple<Extra...> extra)
-            : fetcher(std::move(fetcher)), progress(std::move(progress)), finish(std::move(finish)),
+            : fetcher(std::move(fetcher)),
+              progress(std::move(progress)),
+              finish(std::move(finish)),
               extra(std::move(extra)) {}
 
         void Fetch(StartPageInfo start) {

@@ -6,8 +6,12 @@
 
 namespace Tessel::Vela::Service::Network {
 
-std::string CLSRequest::DefaultDomain() const { return CLSInfo::DefaultDomain(APIVer, NetworkSettings::Current().apiDomainSuffix); }
+std::string CLSRequest::DefaultDomain() const {
+    return CLSInfo::DefaultDomain(APIVer, NetworkSettings::Current().apiDomainSuffix);
+}
 
-std::string BlocksRequest::DefaultDomain() const { return BlocksInfo::DefaultDomain(APIVer, NetworkSettings::Current().apiDomainSuffix); }
+std::string BlocksRequest::DefaultDomain() const {
+    return BlocksInfo::DefaultDomain(APIVer, NetworkSettings::Current().apiDomainSuffix);
+}
 
 }  // namespace Tessel::Vela::Service::Network

@@ -26,7 +26,8 @@ void WebRequest::SendInternal(FinishedCallback completed, ProgressCallback progr
         return;
     }
     std::shared_ptr<WebRequest> self = weak_from_this().lock();
-    VELA_ENGINE_REQUIRE(self != nullptr, "a WebRequest must be owned by a std::shared_ptr; create it with std::make_shared");
+    VELA_ENGINE_REQUIRE(self != nullptr,
+                        "a WebRequest must be owned by a std::shared_ptr; create it with std::make_shared");
 
     for (const auto& [name, value] : headerTable) request->SetRequestHeader(name, value);
 

@@ -22,7 +22,8 @@ namespace Tessel::Vela::Service::Network {
 
 class WebResultExtension {
 public:
-    template <std::derived_from<WebResult> T> static std::shared_ptr<T> ParseWebResult(const Engine::HttpRequest& finished) {
+    template <std::derived_from<WebResult> T>
+    static std::shared_ptr<T> ParseWebResult(const Engine::HttpRequest& finished) {
         if (finished.result() == Engine::HttpResult::ConnectionError) {
             Engine::Log::Error("{}", finished.error());
             return nullptr;
@@ -54,9 +55,9 @@ public:
 
     // Sends `request` with its own Send and, when the exchange has ended, calls `completed` with the
     // decoded record (or null). Returns what request->Send returned.
-    template <std::derived_from<WebResult> T>
-    static bool Send(const std::shared_ptr<WebRequest>& request, std::function<void(std::shared_ptr<T>)> completed,
-                     ProgressCallback progress = nullptr) {
+    template <std::derived_from<WebResult> T> static bool Send(const std::shared_ptr<WebRequest>& request,
+                                                               std::function<void(std::shared_ptr<T>)> completed,
+                                                               ProgressCallback progress = nullptr) {
         return request->Send(
             [completed = std::move(completed)](const Engine::HttpRequest& finished) {
                 std::shared_ptr<T> record;

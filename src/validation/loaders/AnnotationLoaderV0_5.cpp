@@ -53,11 +53,11 @@ MapScene::BlockController* BlockOf(const Tva::Guid& id, MapScene::BlockHolder& h
     return block;
 }
 
-void PlaceNode(const Node& node, MapScene::GeometryType geometry, MapScene::BlockHolder& holder,
-               const NodeMaker& maker, BlockCache& blocks) {
+void PlaceNode(const Node& node, MapScene::GeometryType geometry, MapScene::BlockHolder& holder, const NodeMaker& maker,
+               BlockCache& blocks) {
     const std::string name = node.Name().ValueOrDefault(std::string());
-    MapScene::AnnotationNodeInfo info{.ID = node.id.ToString(), .Timestamp = node.timestamp, .Geometry = geometry,
-                                      .FeatureType = node.featureType};
+    MapScene::AnnotationNodeInfo info{
+        .ID = node.id.ToString(), .Timestamp = node.timestamp, .Geometry = geometry, .FeatureType = node.featureType};
     const MapScene::LocalTransform pose = Tva::TransformExt::ToScene(node.transform);
 
     // Parents are checked before the maker runs, so a node that cannot be placed leaves no stray object.
@@ -109,8 +109,8 @@ void PlaceRoutes(const Tva::v0_5::Tva& tva, MapScene::BlockHolder& holder, const
             continue;
         }
         const bool directed = route->IsDirected();
-        const MapScene::NavPointGraphRouteInfo info{.ID = route->id.ToString(), .Node1 = first, .Node2 = second,
-                                                    .IsDirected = directed};
+        const MapScene::NavPointGraphRouteInfo info{
+            .ID = route->id.ToString(), .Node1 = first, .Node2 = second, .IsDirected = directed};
         Engine::GameObject* object = RequireMadeObject(routeMaker(directed), "route", info.ID);
         MapScene::NavPointGraphRoute::Setup(object, info);
     }

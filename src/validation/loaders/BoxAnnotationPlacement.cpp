@@ -8,7 +8,8 @@
 namespace Tessel::Vela::Validation {
 
 Engine::GameObject* RequireMadeObject(Engine::GameObject* object, const char* kind, const std::string& id) {
-    if (object == nullptr) throw AnnotationLoadError(std::string("the object maker returned no object for ") + kind + " " + id);
+    if (object == nullptr)
+        throw AnnotationLoadError(std::string("the object maker returned no object for ") + kind + " " + id);
     return object;
 }
 
@@ -18,7 +19,8 @@ void PlaceBoxAnnotation(const BoxMaker& maker, const std::string& name, const Tv
     info.ID = id.ToString();
     Engine::GameObject* object = RequireMadeObject(maker(name), "annotation", info.ID);
     object->SetName(name);
-    MapScene::AnnotationNode::Setup(object, &block, info, Tva::TransformExt::ToScene(transform).value_or(MapScene::LocalTransform{}));
+    MapScene::AnnotationNode::Setup(object, &block, info,
+                                    Tva::TransformExt::ToScene(transform).value_or(MapScene::LocalTransform{}));
 }
 
 }  // namespace Tessel::Vela::Validation

@@ -27,8 +27,8 @@ public:
 struct AnnotationExtensionAttribute {
     std::string Provider;
     std::string Name;
-    Tva::Version Version;              // major.minor.build
-    Tva::Version MinCompatibleVersion; // major.minor
+    Tva::Version Version;               // major.minor.build
+    Tva::Version MinCompatibleVersion;  // major.minor
     std::type_index DataType = typeid(void);
 
     // "provider:name#major.minor.build", the entry of the document's "extensions" list.

@@ -94,8 +94,8 @@ Optional<Guid> Guid::Parse(std::string_view text) {
         parsed = ParseN(text, bytes);
     } else if (text.size() == 36) {
         parsed = ParseD(text, bytes);
-    } else if (text.size() == 38 && ((text.front() == '{' && text.back() == '}') ||
-                                     (text.front() == '(' && text.back() == ')'))) {
+    } else if (text.size() == 38 &&
+               ((text.front() == '{' && text.back() == '}') || (text.front() == '(' && text.back() == ')'))) {
         parsed = ParseD(text.substr(1, 36), bytes);
     } else if (!text.empty() && text.front() == '{') {
         parsed = ParseX(text, bytes);

@@ -74,30 +74,30 @@ bool JsonValue::ToDouble(double& out) const {
 
 void JsonValue::AppendJson(std::string& out) const {
     switch (GetKind()) {
-        case Kind::Null: out += "null"; return;
-        case Kind::Bool: out += *AsBool() ? "true" : "false"; return;
-        case Kind::Integer:
-        case Kind::Unsigned: {
-            char digits[24];
-            const auto end = GetKind() == Kind::Integer ? std::to_chars(digits, digits + sizeof digits, *AsInteger()).ptr
-                                                        : std::to_chars(digits, digits + sizeof digits, *AsUnsigned()).ptr;
-            out.append(digits, end);
-            return;
+    case Kind::Null: out += "null"; return;
+    case Kind::Bool: out += *AsBool() ? "true" : "false"; return;
+    case Kind::Integer:
+    case Kind::Unsigned: {
+        char digits[24];
+        const auto end = GetKind() == Kind::Integer ? std::to_chars(digits, digits + sizeof digits, *AsInteger()).ptr
+                                                    : std::to_chars(digits, digits + sizeof digits, *AsUnsigned()).ptr;
+        out.append(digits, end);
+        return;
+    }
+    case Kind::Double: AppendDouble(out, *AsDouble()); return;
+    case Kind::String: AppendQuotedString(out, *AsString()); return;
+    case Kind::Array: {
+        out.push_back('[');
+        bool first = true;
+        for (const auto& element : *AsArray()) {
+            if (!first) out.push_back(',');
+            first = false;
+            element.AppendJson(out);
         }
-        case Kind::Double: AppendDouble(out, *AsDouble()); return;
-        case Kind::String: AppendQuotedString(out, *AsString()); return;
-        case Kind::Array: {
-            out.push_back('[');
-            bool first = true;
-            for (const auto& element : *AsArray()) {
-                if (!first) out.push_back(',');
-                first = false;
-                element.AppendJson(out);
-            }
-            out.push_back(']');
-            return;
-        }
-        case Kind::Object: AsObject()->AppendJson(out); return;
+        out.push_back(']');
+        return;
+    }
+    case Kind::Object: AsObject()->AppendJson(out); return;
     }
 }
 

@@ -8,7 +8,8 @@ MapScene::LocalTransform ToScene(const Transform& transform) {
     MapScene::LocalTransform scene;
     scene.position = {transform.position.x, transform.position.y, -transform.position.z};
     // glm::quat takes w first.
-    scene.rotation = glm::quat(transform.rotation.w, -transform.rotation.x, -transform.rotation.y, transform.rotation.z);
+    scene.rotation =
+        glm::quat(transform.rotation.w, -transform.rotation.x, -transform.rotation.y, transform.rotation.z);
     scene.scale = {transform.scale.x, transform.scale.y, transform.scale.z};
     return scene;
 }

@@ -27,8 +27,10 @@ template <class Parent> Parent ReadBlockOrWorldParent(JsonElement value, const J
     if (kind && isString && *kind == "block") {
         BlockParent parent;
         for (auto [key, item] : object) {
-            if (key == "id") parent.id = ReadGuid(item, path.Key("id"));
-            else if (key == "timestamp") parent.timestamp = ReadString(item, path.Key("timestamp"));
+            if (key == "id")
+                parent.id = ReadGuid(item, path.Key("id"));
+            else if (key == "timestamp")
+                parent.timestamp = ReadString(item, path.Key("timestamp"));
         }
         return parent;
     }
@@ -51,9 +53,12 @@ Optional<Location> ReadOptionalLocation(JsonElement value, const JsonPath& path)
 v0_3::Block ReadBlockV0_3(JsonElement value, const JsonPath& path) {
     v0_3::Block block;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "id") block.id = ReadGuid(item, path.Key("id"));
-        else if (key == "timestamp") block.timestamp = ReadString(item, path.Key("timestamp"));
-        else if (key == "location") block.location = ReadOptionalLocation(item, path.Key("location"));
+        if (key == "id")
+            block.id = ReadGuid(item, path.Key("id"));
+        else if (key == "timestamp")
+            block.timestamp = ReadString(item, path.Key("timestamp"));
+        else if (key == "location")
+            block.location = ReadOptionalLocation(item, path.Key("location"));
         else if (key == "locationOffset") {
             block.locationOffset = ReadOptional<Location>(item, path.Key("locationOffset"), ReadLocationOffset);
         }
@@ -66,12 +71,18 @@ template <class AnnotationT, class ReadParentFn>
 AnnotationT ReadBoxAnnotation(JsonElement value, const JsonPath& path, ReadParentFn readParent) {
     AnnotationT annotation;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "id") annotation.id = ReadGuid(item, path.Key("id"));
-        else if (key == "name") annotation.name = ReadString(item, path.Key("name"));
-        else if (key == "timestamp") annotation.timestamp = ReadString(item, path.Key("timestamp"));
-        else if (key == "geometry") annotation.geometry = ReadString(item, path.Key("geometry"));
-        else if (key == "parent") annotation.parent = readParent(item, path.Key("parent"));
-        else if (key == "transform") annotation.transform = ReadNullableTransform(item, path.Key("transform"));
+        if (key == "id")
+            annotation.id = ReadGuid(item, path.Key("id"));
+        else if (key == "name")
+            annotation.name = ReadString(item, path.Key("name"));
+        else if (key == "timestamp")
+            annotation.timestamp = ReadString(item, path.Key("timestamp"));
+        else if (key == "geometry")
+            annotation.geometry = ReadString(item, path.Key("geometry"));
+        else if (key == "parent")
+            annotation.parent = readParent(item, path.Key("parent"));
+        else if (key == "transform")
+            annotation.transform = ReadNullableTransform(item, path.Key("transform"));
     }
     return annotation;
 }
@@ -83,8 +94,10 @@ v0_3::Annotation ReadAnnotationV0_3(JsonElement value, const JsonPath& path) {
 std::unique_ptr<ITva> ReadTvaV0_3(JsonObjectView root, const JsonPath& path) {
     auto tva = std::make_unique<v0_3::Tva>();
     for (auto [key, item] : root) {
-        if (key == "version") tva->version = ReadVersion(item, path.Key("version"));
-        else if (key == "blocks") tva->blocks = ReadList<v0_3::Block>(item, path.Key("blocks"), ReadBlockV0_3);
+        if (key == "version")
+            tva->version = ReadVersion(item, path.Key("version"));
+        else if (key == "blocks")
+            tva->blocks = ReadList<v0_3::Block>(item, path.Key("blocks"), ReadBlockV0_3);
         else if (key == "annotations") {
             tva->annotations = ReadList<v0_3::Annotation>(item, path.Key("annotations"), ReadAnnotationV0_3);
         }
@@ -102,8 +115,10 @@ v0_4::Parent ReadParentV0_4(JsonElement value, const JsonPath& path) {
     if (kind && isString && *kind == "map") {
         v0_4::MapParent parent;
         for (auto [key, item] : object) {
-            if (key == "id") parent.id = ReadGuid(item, path.Key("id"));
-            else if (key == "timestamp") parent.timestamp = ReadString(item, path.Key("timestamp"));
+            if (key == "id")
+                parent.id = ReadGuid(item, path.Key("id"));
+            else if (key == "timestamp")
+                parent.timestamp = ReadString(item, path.Key("timestamp"));
         }
         return parent;
     }
@@ -124,7 +139,8 @@ v0_4::Annotation ReadAnnotationV0_4(JsonElement value, const JsonPath& path) {
 std::unique_ptr<ITva> ReadTvaV0_4(JsonObjectView root, const JsonPath& path) {
     auto tva = std::make_unique<v0_4::Tva>();
     for (auto [key, item] : root) {
-        if (key == "version") tva->version = ReadVersion(item, path.Key("version"));
+        if (key == "version")
+            tva->version = ReadVersion(item, path.Key("version"));
         else if (key == "annotations") {
             tva->annotations = ReadList<v0_4::Annotation>(item, path.Key("annotations"), ReadAnnotationV0_4);
         }
@@ -137,11 +153,16 @@ std::unique_ptr<ITva> ReadTvaV0_4(JsonObjectView root, const JsonPath& path) {
 v0_5::Block ReadBlockV0_5(JsonElement value, const JsonPath& path) {
     v0_5::Block block;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "id") block.id = ReadGuid(item, path.Key("id"));
-        else if (key == "timestamp") block.timestamp = ReadString(item, path.Key("timestamp"));
-        else if (key == "location") block.location = ReadOptionalLocation(item, path.Key("location"));
-        else if (key == "transform") block.transform = ReadNullableTransform(item, path.Key("transform"));
-        else if (key == "keepTransform") block.keepTransform = ReadBool(item, path.Key("keepTransform"));
+        if (key == "id")
+            block.id = ReadGuid(item, path.Key("id"));
+        else if (key == "timestamp")
+            block.timestamp = ReadString(item, path.Key("timestamp"));
+        else if (key == "location")
+            block.location = ReadOptionalLocation(item, path.Key("location"));
+        else if (key == "transform")
+            block.transform = ReadNullableTransform(item, path.Key("transform"));
+        else if (key == "keepTransform")
+            block.keepTransform = ReadBool(item, path.Key("keepTransform"));
     }
     return block;
 }
@@ -151,9 +172,12 @@ v0_5::PartialTransform ReadPartialTransform(JsonElement value, const JsonPath& p
     v0_5::PartialTransform transform;
     if (IsNull(value)) return transform;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "position") transform.position = ReadVector3F(item, path.Key("position"));
-        else if (key == "rotation") transform.rotation = ReadOptional<Vector4F>(item, path.Key("rotation"), ReadVector4F);
-        else if (key == "scale") transform.scale = ReadOptional<Vector3F>(item, path.Key("scale"), ReadVector3F);
+        if (key == "position")
+            transform.position = ReadVector3F(item, path.Key("position"));
+        else if (key == "rotation")
+            transform.rotation = ReadOptional<Vector4F>(item, path.Key("rotation"), ReadVector4F);
+        else if (key == "scale")
+            transform.scale = ReadOptional<Vector3F>(item, path.Key("scale"), ReadVector3F);
     }
     return transform;
 }
@@ -165,12 +189,16 @@ Optional<JsonObject> ReadProperties(JsonElement value, const JsonPath& path) {
 
 // Sets a field of the part every 0.5 annotation shares; false when `key` is not one of them.
 bool ReadSharedField(v0_5::Annotation& annotation, std::string_view key, JsonElement item, const JsonPath& path) {
-    if (key == "id") annotation.id = ReadGuid(item, path.Key("id"));
-    else if (key == "timestamp") annotation.timestamp = ReadString(item, path.Key("timestamp"));
+    if (key == "id")
+        annotation.id = ReadGuid(item, path.Key("id"));
+    else if (key == "timestamp")
+        annotation.timestamp = ReadString(item, path.Key("timestamp"));
     else if (key == "featureType") {
         annotation.featureType = ReadOptional<std::string>(item, path.Key("featureType"), ReadString);
-    } else if (key == "properties") annotation.properties = ReadProperties(item, path.Key("properties"));
-    else return false;
+    } else if (key == "properties")
+        annotation.properties = ReadProperties(item, path.Key("properties"));
+    else
+        return false;
     return true;
 }
 
@@ -187,9 +215,12 @@ v0_5::AnyAnnotation ReadAnnotationV0_5(JsonElement value, const JsonPath& path) 
         v0_5::Node node;
         for (auto [key, item] : object) {
             if (ReadSharedField(node, key, item, path)) continue;
-            if (key == "geometry") node.geometry = ReadString(item, path.Key("geometry"));
-            else if (key == "parent") node.parent = ReadBlockOrWorldParent<v0_5::Parent>(item, path.Key("parent"));
-            else if (key == "transform") node.storedTransform = ReadPartialTransform(item, path.Key("transform"));
+            if (key == "geometry")
+                node.geometry = ReadString(item, path.Key("geometry"));
+            else if (key == "parent")
+                node.parent = ReadBlockOrWorldParent<v0_5::Parent>(item, path.Key("parent"));
+            else if (key == "transform")
+                node.storedTransform = ReadPartialTransform(item, path.Key("transform"));
         }
         node.LoadTransform();
         return node;
@@ -210,14 +241,17 @@ std::string ReadExtension(JsonElement value, const JsonPath& path) { return Read
 std::unique_ptr<ITva> ReadTvaV0_5(JsonObjectView root, const JsonPath& path) {
     auto tva = std::make_unique<v0_5::Tva>();
     for (auto [key, item] : root) {
-        if (key == "version") tva->version = ReadVersion(item, path.Key("version"));
-        else if (key == "generatedBy") tva->generatedBy = ReadString(item, path.Key("generatedBy"));
+        if (key == "version")
+            tva->version = ReadVersion(item, path.Key("version"));
+        else if (key == "generatedBy")
+            tva->generatedBy = ReadString(item, path.Key("generatedBy"));
         else if (key == "extensions") {
-            tva->extensions = ReadOptional<std::vector<std::string>>(item, path.Key("extensions"),
-                [](JsonElement list, const JsonPath& listPath) {
+            tva->extensions = ReadOptional<std::vector<std::string>>(
+                item, path.Key("extensions"), [](JsonElement list, const JsonPath& listPath) {
                     return ReadList<std::string>(list, listPath, ReadExtension);
                 });
-        } else if (key == "blocks") tva->blocks = ReadList<v0_5::Block>(item, path.Key("blocks"), ReadBlockV0_5);
+        } else if (key == "blocks")
+            tva->blocks = ReadList<v0_5::Block>(item, path.Key("blocks"), ReadBlockV0_5);
         else if (key == "annotations") {
             tva->annotations = ReadList<v0_5::AnyAnnotation>(item, path.Key("annotations"), ReadAnnotationV0_5);
         }
@@ -350,8 +384,10 @@ private:
                     continue;
                 }
                 ++at;
-                if (c == '{' || c == '[') ++depth;
-                else if ((c == '}' || c == ']') && --depth == 0) return true;
+                if (c == '{' || c == '[')
+                    ++depth;
+                else if ((c == '}' || c == ']') && --depth == 0)
+                    return true;
             }
             return false;
         }
@@ -386,8 +422,7 @@ void ReadItemsApart(const AnnotationSpans& spans, std::vector<Annotation>& annot
     }
 }
 
-template <class TvaT, class ReadFn>
-void ReadAnnotationsApart(ITva& tva, const AnnotationSpans& spans, ReadFn read) {
+template <class TvaT, class ReadFn> void ReadAnnotationsApart(ITva& tva, const AnnotationSpans& spans, ReadFn read) {
     auto* typed = dynamic_cast<TvaT*>(&tva);
     if (typed == nullptr) throw std::logic_error("annotation document of an unexpected record type");
     ReadItemsApart(spans, typed->annotations, read);
@@ -402,9 +437,9 @@ std::unique_ptr<ITva> DecodeApart(std::string_view text, const AnnotationSpans& 
     rest.append(text.substr(0, spans.arrayBegin)).append("[]").append(text.substr(spans.arrayEnd));
     std::unique_ptr<ITva> tva = DecodeWhole(rest);
     switch (tva->GetVersion().Minor) {
-        case 3: ReadAnnotationsApart<v0_3::Tva>(*tva, spans, ReadAnnotationV0_3); break;
-        case 4: ReadAnnotationsApart<v0_4::Tva>(*tva, spans, ReadAnnotationV0_4); break;
-        default: ReadAnnotationsApart<v0_5::Tva>(*tva, spans, ReadAnnotationV0_5); break;
+    case 3: ReadAnnotationsApart<v0_3::Tva>(*tva, spans, ReadAnnotationV0_3); break;
+    case 4: ReadAnnotationsApart<v0_4::Tva>(*tva, spans, ReadAnnotationV0_4); break;
+    default: ReadAnnotationsApart<v0_5::Tva>(*tva, spans, ReadAnnotationV0_5); break;
     }
     return tva;
 }
@@ -428,10 +463,10 @@ std::unique_ptr<ITva> DecodeWhole(std::string_view text) {
     const JsonPath path;
     if (version.Major == 0) {
         switch (version.Minor) {
-            case 3: return ReadTvaV0_3(object, path);
-            case 4: return ReadTvaV0_4(object, path);
-            case 5: return ReadTvaV0_5(object, path);
-            default: break;
+        case 3: return ReadTvaV0_3(object, path);
+        case 4: return ReadTvaV0_4(object, path);
+        case 5: return ReadTvaV0_5(object, path);
+        default: break;
         }
     }
     throw TvaError("Unsupported version: " + version.ToString());

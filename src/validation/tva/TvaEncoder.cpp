@@ -30,22 +30,32 @@ public:
     }
 
     void Vector3(const Vector3F& v) {
-        Raw("{\"x\":"); Float(v.x);
-        Raw(",\"y\":"); Float(v.y);
-        Raw(",\"z\":"); Float(v.z);
+        Raw("{\"x\":");
+        Float(v.x);
+        Raw(",\"y\":");
+        Float(v.y);
+        Raw(",\"z\":");
+        Float(v.z);
         Char('}');
     }
     void Vector4(const Vector4F& v) {
-        Raw("{\"x\":"); Float(v.x);
-        Raw(",\"y\":"); Float(v.y);
-        Raw(",\"z\":"); Float(v.z);
-        Raw(",\"w\":"); Float(v.w);
+        Raw("{\"x\":");
+        Float(v.x);
+        Raw(",\"y\":");
+        Float(v.y);
+        Raw(",\"z\":");
+        Float(v.z);
+        Raw(",\"w\":");
+        Float(v.w);
         Char('}');
     }
     void LocationValue(const Location& location) {
-        Raw("{\"latitude\":"); Double(location.latitude);
-        Raw(",\"longitude\":"); Double(location.longitude);
-        Raw(",\"altitude\":"); Double(location.altitude);
+        Raw("{\"latitude\":");
+        Double(location.latitude);
+        Raw(",\"longitude\":");
+        Double(location.longitude);
+        Raw(",\"altitude\":");
+        Double(location.altitude);
         Char('}');
     }
     void TransformValue(const std::optional<Transform>& transform) {
@@ -53,22 +63,29 @@ public:
             Raw("null");
             return;
         }
-        Raw("{\"position\":"); Vector3(transform->position);
-        Raw(",\"rotation\":"); Vector4(transform->rotation);
-        Raw(",\"scale\":"); Vector3(transform->scale);
+        Raw("{\"position\":");
+        Vector3(transform->position);
+        Raw(",\"rotation\":");
+        Vector4(transform->rotation);
+        Raw(",\"scale\":");
+        Vector3(transform->scale);
         Char('}');
     }
     void BlockParentValue(const BlockParent& parent) {
-        Raw("{\"type\":\"block\",\"id\":"); GuidValue(parent.id);
-        Raw(",\"timestamp\":"); String(parent.timestamp);
+        Raw("{\"type\":\"block\",\"id\":");
+        GuidValue(parent.id);
+        Raw(",\"timestamp\":");
+        String(parent.timestamp);
         Char('}');
     }
     void WorldParentValue(const WorldParent& parent) {
-        Raw("{\"type\":\"world\",\"location\":"); LocationValue(parent.location);
+        Raw("{\"type\":\"world\",\"location\":");
+        LocationValue(parent.location);
         Char('}');
     }
     // An optional field: `,"key":value` when present, nothing when empty.
-    template <class T, class WriteFn> void OptionalField(std::string_view keyWithComma, const Optional<T>& value, WriteFn write) {
+    template <class T, class WriteFn>
+    void OptionalField(std::string_view keyWithComma, const Optional<T>& value, WriteFn write) {
         if (value.OnNone()) return;
         Raw(keyWithComma);
         write(value.Value());
@@ -103,22 +120,31 @@ void DropUnreferencedBlocks(v0_3::Tva& tva) {
 
 template <class AnnotationT, class WriteParentFn>
 void WriteBoxAnnotation(TextOut& w, const AnnotationT& annotation, WriteParentFn writeParent) {
-    w.Raw("{\"id\":"); w.GuidValue(annotation.id);
-    w.Raw(",\"name\":"); w.String(annotation.name);
-    w.Raw(",\"timestamp\":"); w.String(annotation.timestamp);
-    w.Raw(",\"geometry\":"); w.String(annotation.geometry);
-    w.Raw(",\"parent\":"); writeParent(annotation.parent);
-    w.Raw(",\"transform\":"); w.TransformValue(annotation.transform);
+    w.Raw("{\"id\":");
+    w.GuidValue(annotation.id);
+    w.Raw(",\"name\":");
+    w.String(annotation.name);
+    w.Raw(",\"timestamp\":");
+    w.String(annotation.timestamp);
+    w.Raw(",\"geometry\":");
+    w.String(annotation.geometry);
+    w.Raw(",\"parent\":");
+    writeParent(annotation.parent);
+    w.Raw(",\"transform\":");
+    w.TransformValue(annotation.transform);
     w.Char('}');
 }
 
 void WriteV0_3(TextOut& w, v0_3::Tva& tva) {
     DropUnreferencedBlocks(tva);
-    w.Raw("{\"version\":"); w.String(tva.version.ToString());
+    w.Raw("{\"version\":");
+    w.String(tva.version.ToString());
     w.Raw(",\"blocks\":");
     w.List(tva.blocks, [&](const v0_3::Block& block) {
-        w.Raw("{\"id\":"); w.GuidValue(block.id);
-        w.Raw(",\"timestamp\":"); w.String(block.timestamp);
+        w.Raw("{\"id\":");
+        w.GuidValue(block.id);
+        w.Raw(",\"timestamp\":");
+        w.String(block.timestamp);
         w.OptionalField(",\"location\":", block.location, [&](const Location& l) { w.LocationValue(l); });
         w.OptionalField(",\"locationOffset\":", block.locationOffset, [&](const Location& l) { w.LocationValue(l); });
         w.Char('}');
@@ -126,9 +152,12 @@ void WriteV0_3(TextOut& w, v0_3::Tva& tva) {
     w.Raw(",\"annotations\":");
     w.List(tva.annotations, [&](const v0_3::Annotation& annotation) {
         WriteBoxAnnotation(w, annotation, [&](const v0_3::Parent& parent) {
-            if (const auto* block = std::get_if<BlockParent>(&parent)) w.BlockParentValue(*block);
-            else if (const auto* world = std::get_if<WorldParent>(&parent)) w.WorldParentValue(*world);
-            else w.Raw("null");
+            if (const auto* block = std::get_if<BlockParent>(&parent))
+                w.BlockParentValue(*block);
+            else if (const auto* world = std::get_if<WorldParent>(&parent))
+                w.WorldParentValue(*world);
+            else
+                w.Raw("null");
         });
     });
     w.Char('}');
@@ -137,13 +166,16 @@ void WriteV0_3(TextOut& w, v0_3::Tva& tva) {
 // ---- 0.4 ----
 
 void WriteV0_4(TextOut& w, const v0_4::Tva& tva) {
-    w.Raw("{\"version\":"); w.String(tva.version.ToString());
+    w.Raw("{\"version\":");
+    w.String(tva.version.ToString());
     w.Raw(",\"annotations\":");
     w.List(tva.annotations, [&](const v0_4::Annotation& annotation) {
         WriteBoxAnnotation(w, annotation, [&](const v0_4::Parent& parent) {
             if (const auto* map = std::get_if<v0_4::MapParent>(&parent)) {
-                w.Raw("{\"type\":\"map\",\"id\":"); w.GuidValue(map->id);
-                w.Raw(",\"timestamp\":"); w.String(map->timestamp);
+                w.Raw("{\"type\":\"map\",\"id\":");
+                w.GuidValue(map->id);
+                w.Raw(",\"timestamp\":");
+                w.String(map->timestamp);
                 w.Char('}');
             } else if (const auto* world = std::get_if<WorldParent>(&parent)) {
                 w.WorldParentValue(*world);
@@ -160,23 +192,29 @@ void WriteV0_4(TextOut& w, const v0_4::Tva& tva) {
 // The shared keys of an annotation, each preceded by a comma (they follow the kind's own keys), or,
 // for a plain annotation with no kind, opening the object.
 void WriteSharedFields(TextOut& w, const v0_5::Annotation& annotation, bool afterKindKeys) {
-    w.Raw(afterKindKeys ? ",\"id\":" : "{\"id\":"); w.GuidValue(annotation.id);
-    w.Raw(",\"timestamp\":"); w.String(annotation.timestamp);
+    w.Raw(afterKindKeys ? ",\"id\":" : "{\"id\":");
+    w.GuidValue(annotation.id);
+    w.Raw(",\"timestamp\":");
+    w.String(annotation.timestamp);
     w.OptionalField(",\"featureType\":", annotation.featureType, [&](const std::string& s) { w.String(s); });
-    w.OptionalField(",\"properties\":", annotation.properties, [&](const JsonObject& properties) {
-        properties.AppendJson(w.out);
-    });
+    w.OptionalField(",\"properties\":", annotation.properties,
+                    [&](const JsonObject& properties) { properties.AppendJson(w.out); });
     w.Char('}');
 }
 
 void WriteNode(TextOut& w, const v0_5::Node& node) {
-    w.Raw("{\"type\":\"node\",\"geometry\":"); w.String(node.geometry);
+    w.Raw("{\"type\":\"node\",\"geometry\":");
+    w.String(node.geometry);
     w.Raw(",\"parent\":");
-    if (const auto* block = std::get_if<BlockParent>(&node.parent)) w.BlockParentValue(*block);
-    else if (const auto* world = std::get_if<WorldParent>(&node.parent)) w.WorldParentValue(*world);
-    else w.Raw("null");
+    if (const auto* block = std::get_if<BlockParent>(&node.parent))
+        w.BlockParentValue(*block);
+    else if (const auto* world = std::get_if<WorldParent>(&node.parent))
+        w.WorldParentValue(*world);
+    else
+        w.Raw("null");
     const v0_5::PartialTransform& stored = node.storedTransform;
-    w.Raw(",\"transform\":{\"position\":"); w.Vector3(stored.position);
+    w.Raw(",\"transform\":{\"position\":");
+    w.Vector3(stored.position);
     w.OptionalField(",\"rotation\":", stored.rotation, [&](const Vector4F& v) { w.Vector4(v); });
     w.OptionalField(",\"scale\":", stored.scale, [&](const Vector3F& v) { w.Vector3(v); });
     w.Char('}');
@@ -193,25 +231,34 @@ void WriteV0_5(TextOut& w, v0_5::Tva& tva) {
     for (auto& entry : tva.annotations) {
         if (auto* node = std::get_if<v0_5::Node>(&entry)) node->StoreTransform();
     }
-    w.Raw("{\"version\":"); w.String(tva.version.ToString());
-    w.Raw(",\"generatedBy\":"); w.String(tva.generatedBy);
+    w.Raw("{\"version\":");
+    w.String(tva.version.ToString());
+    w.Raw(",\"generatedBy\":");
+    w.String(tva.generatedBy);
     w.OptionalField(",\"extensions\":", tva.extensions, [&](const std::vector<std::string>& extensions) {
         w.List(extensions, [&](const std::string& extension) { w.String(extension); });
     });
     w.Raw(",\"blocks\":");
     w.List(tva.blocks, [&](const v0_5::Block& block) {
-        w.Raw("{\"id\":"); w.GuidValue(block.id);
-        w.Raw(",\"timestamp\":"); w.String(block.timestamp);
+        w.Raw("{\"id\":");
+        w.GuidValue(block.id);
+        w.Raw(",\"timestamp\":");
+        w.String(block.timestamp);
         w.OptionalField(",\"location\":", block.location, [&](const Location& l) { w.LocationValue(l); });
-        w.Raw(",\"transform\":"); w.TransformValue(block.transform);
-        w.Raw(",\"keepTransform\":"); w.Bool(block.keepTransform);
+        w.Raw(",\"transform\":");
+        w.TransformValue(block.transform);
+        w.Raw(",\"keepTransform\":");
+        w.Bool(block.keepTransform);
         w.Char('}');
     });
     w.Raw(",\"annotations\":");
     w.List(tva.annotations, [&](const v0_5::AnyAnnotation& entry) {
-        if (const auto* node = std::get_if<v0_5::Node>(&entry)) WriteNode(w, *node);
-        else if (const auto* relationship = std::get_if<v0_5::Relationship>(&entry)) WriteRelationship(w, *relationship);
-        else WriteSharedFields(w, std::get<v0_5::Annotation>(entry), false);
+        if (const auto* node = std::get_if<v0_5::Node>(&entry))
+            WriteNode(w, *node);
+        else if (const auto* relationship = std::get_if<v0_5::Relationship>(&entry))
+            WriteRelationship(w, *relationship);
+        else
+            WriteSharedFields(w, std::get<v0_5::Annotation>(entry), false);
     });
     w.Char('}');
 }

@@ -43,10 +43,10 @@ JsonObjectView ReadObject(JsonElement value, const JsonPath& path) {
 
 double ReadDouble(JsonElement value, const JsonPath& path) {
     switch (value.type()) {
-        case element_type::DOUBLE: return value.get_double().value_unsafe();
-        case element_type::INT64: return static_cast<double>(value.get_int64().value_unsafe());
-        case element_type::UINT64: return static_cast<double>(value.get_uint64().value_unsafe());
-        default: FailValue(path, "a number");
+    case element_type::DOUBLE: return value.get_double().value_unsafe();
+    case element_type::INT64: return static_cast<double>(value.get_int64().value_unsafe());
+    case element_type::UINT64: return static_cast<double>(value.get_uint64().value_unsafe());
+    default: FailValue(path, "a number");
     }
 }
 
@@ -89,9 +89,12 @@ Version ReadVersion(JsonElement value, const JsonPath& path) {
 Vector3F ReadVector3F(JsonElement value, const JsonPath& path) {
     Vector3F vector;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "x") vector.x = ReadFloat(item, path.Key("x"));
-        else if (key == "y") vector.y = ReadFloat(item, path.Key("y"));
-        else if (key == "z") vector.z = ReadFloat(item, path.Key("z"));
+        if (key == "x")
+            vector.x = ReadFloat(item, path.Key("x"));
+        else if (key == "y")
+            vector.y = ReadFloat(item, path.Key("y"));
+        else if (key == "z")
+            vector.z = ReadFloat(item, path.Key("z"));
     }
     return vector;
 }
@@ -99,10 +102,14 @@ Vector3F ReadVector3F(JsonElement value, const JsonPath& path) {
 Vector4F ReadVector4F(JsonElement value, const JsonPath& path) {
     Vector4F vector;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "x") vector.x = ReadFloat(item, path.Key("x"));
-        else if (key == "y") vector.y = ReadFloat(item, path.Key("y"));
-        else if (key == "z") vector.z = ReadFloat(item, path.Key("z"));
-        else if (key == "w") vector.w = ReadFloat(item, path.Key("w"));
+        if (key == "x")
+            vector.x = ReadFloat(item, path.Key("x"));
+        else if (key == "y")
+            vector.y = ReadFloat(item, path.Key("y"));
+        else if (key == "z")
+            vector.z = ReadFloat(item, path.Key("z"));
+        else if (key == "w")
+            vector.w = ReadFloat(item, path.Key("w"));
     }
     return vector;
 }
@@ -123,9 +130,12 @@ double ReadDegrees(JsonElement value, const JsonPath& path, double limit) {
 Location ReadLocationOffset(JsonElement value, const JsonPath& path) {
     Location location;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "latitude") location.latitude = ReadDouble(item, path.Key("latitude"));
-        else if (key == "longitude") location.longitude = ReadDouble(item, path.Key("longitude"));
-        else if (key == "altitude") location.altitude = ReadDouble(item, path.Key("altitude"));
+        if (key == "latitude")
+            location.latitude = ReadDouble(item, path.Key("latitude"));
+        else if (key == "longitude")
+            location.longitude = ReadDouble(item, path.Key("longitude"));
+        else if (key == "altitude")
+            location.altitude = ReadDouble(item, path.Key("altitude"));
     }
     return location;
 }
@@ -133,9 +143,12 @@ Location ReadLocationOffset(JsonElement value, const JsonPath& path) {
 Location ReadLocation(JsonElement value, const JsonPath& path) {
     Location location;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "latitude") location.latitude = ReadDegrees(item, path.Key("latitude"), 90.0);
-        else if (key == "longitude") location.longitude = ReadDegrees(item, path.Key("longitude"), 180.0);
-        else if (key == "altitude") location.altitude = ReadDouble(item, path.Key("altitude"));
+        if (key == "latitude")
+            location.latitude = ReadDegrees(item, path.Key("latitude"), 90.0);
+        else if (key == "longitude")
+            location.longitude = ReadDegrees(item, path.Key("longitude"), 180.0);
+        else if (key == "altitude")
+            location.altitude = ReadDouble(item, path.Key("altitude"));
     }
     return location;
 }
@@ -144,9 +157,12 @@ std::optional<Transform> ReadNullableTransform(JsonElement value, const JsonPath
     if (IsNull(value)) return std::nullopt;
     Transform transform;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "position") transform.position = ReadVector3F(item, path.Key("position"));
-        else if (key == "rotation") transform.rotation = ReadVector4F(item, path.Key("rotation"));
-        else if (key == "scale") transform.scale = ReadVector3F(item, path.Key("scale"));
+        if (key == "position")
+            transform.position = ReadVector3F(item, path.Key("position"));
+        else if (key == "rotation")
+            transform.rotation = ReadVector4F(item, path.Key("rotation"));
+        else if (key == "scale")
+            transform.scale = ReadVector3F(item, path.Key("scale"));
     }
     return transform;
 }
@@ -159,25 +175,25 @@ JsonObject ReadJsonObject(JsonObjectView object) {
 
 JsonValue ReadJsonValue(JsonElement value) {
     switch (value.type()) {
-        case element_type::NULL_VALUE: return JsonValue();
-        case element_type::BOOL: return JsonValue(value.get_bool().value_unsafe());
-        case element_type::INT64: return JsonValue(value.get_int64().value_unsafe());
-        case element_type::UINT64: return JsonValue(value.get_uint64().value_unsafe());
-        case element_type::DOUBLE: return JsonValue(value.get_double().value_unsafe());
-        case element_type::STRING: return JsonValue(value.get_string().value_unsafe());
-        case element_type::ARRAY: {
-            simdjson::dom::array array;
-            if (value.get_array().get(array) != simdjson::SUCCESS) return JsonValue();
-            JsonValue::Array items;
-            items.reserve(array.size());
-            for (JsonElement item : array) items.push_back(ReadJsonValue(item));
-            return JsonValue(std::move(items));
-        }
-        case element_type::OBJECT: {
-            JsonObjectView object;
-            if (value.get_object().get(object) != simdjson::SUCCESS) return JsonValue();
-            return JsonValue(ReadJsonObject(object));
-        }
+    case element_type::NULL_VALUE: return JsonValue();
+    case element_type::BOOL: return JsonValue(value.get_bool().value_unsafe());
+    case element_type::INT64: return JsonValue(value.get_int64().value_unsafe());
+    case element_type::UINT64: return JsonValue(value.get_uint64().value_unsafe());
+    case element_type::DOUBLE: return JsonValue(value.get_double().value_unsafe());
+    case element_type::STRING: return JsonValue(value.get_string().value_unsafe());
+    case element_type::ARRAY: {
+        simdjson::dom::array array;
+        if (value.get_array().get(array) != simdjson::SUCCESS) return JsonValue();
+        JsonValue::Array items;
+        items.reserve(array.size());
+        for (JsonElement item : array) items.push_back(ReadJsonValue(item));
+        return JsonValue(std::move(items));
+    }
+    case element_type::OBJECT: {
+        JsonObjectView object;
+        if (value.get_object().get(object) != simdjson::SUCCESS) return JsonValue();
+        return JsonValue(ReadJsonObject(object));
+    }
     }
     return JsonValue();
 }

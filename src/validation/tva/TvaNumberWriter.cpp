@@ -20,19 +20,22 @@ bool ReadsBackThroughDouble(const char* first, const char* last, float value) {
 template <class F> void AppendGeneral(std::string& out, F value, int precision) {
     if (!std::isfinite(value)) {
         throw TvaError(std::isnan(value) ? "Cannot write a number that is not finite: NaN"
-                       : value > 0      ? "Cannot write a number that is not finite: Infinity"
-                                        : "Cannot write a number that is not finite: -Infinity");
+                       : value > 0       ? "Cannot write a number that is not finite: Infinity"
+                                         : "Cannot write a number that is not finite: -Infinity");
     }
     // Shortest round-trip digits in scientific form, such as "-1.2345e-05" or "0e+00".
     char scientific[48];
-    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+    const char* end =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
     if constexpr (std::is_same_v<F, float>) {
         // Readers (ours included) take a float field as a double first and then round it to float. For
         // one float pair, +-7.038531e-26, the shortest text lands on the wrong float that way; a digit more
         // reads back right. An exhaustive check of all floats finds no other case, but checking every
         // value keeps this independent of that finding.
         for (int precision = 1; !ReadsBackThroughDouble(scientific, end, value) && precision <= 9; ++precision) {
-            end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, precision).ptr;
+            end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific,
+                                precision)
+                      .ptr;
         }
     }
     const char* p = scientific;

@@ -8,8 +8,12 @@ namespace {
 constexpr char hexDigits[] = "0123456789abcdef";
 
 void AppendUnit(std::string& out, std::uint32_t unit) {
-    const char escape[6] = {'\\', 'u', hexDigits[(unit >> 12) & 0xF], hexDigits[(unit >> 8) & 0xF],
-                            hexDigits[(unit >> 4) & 0xF], hexDigits[unit & 0xF]};
+    const char escape[6] = {'\\',
+                            'u',
+                            hexDigits[(unit >> 12) & 0xF],
+                            hexDigits[(unit >> 8) & 0xF],
+                            hexDigits[(unit >> 4) & 0xF],
+                            hexDigits[unit & 0xF]};
     out.append(escape, sizeof escape);
 }
 
@@ -59,14 +63,35 @@ void AppendQuotedString(std::string& out, std::string_view text) {
 
         const auto c = static_cast<std::uint8_t>(text[pos]);
         switch (c) {
-            case '"': out += "\\\""; ++pos; continue;
-            case '\\': out += "\\\\"; ++pos; continue;
-            case '\b': out += "\\b"; ++pos; continue;
-            case '\f': out += "\\f"; ++pos; continue;
-            case '\n': out += "\\n"; ++pos; continue;
-            case '\r': out += "\\r"; ++pos; continue;
-            case '\t': out += "\\t"; ++pos; continue;
-            default: break;
+        case '"':
+            out += "\\\"";
+            ++pos;
+            continue;
+        case '\\':
+            out += "\\\\";
+            ++pos;
+            continue;
+        case '\b':
+            out += "\\b";
+            ++pos;
+            continue;
+        case '\f':
+            out += "\\f";
+            ++pos;
+            continue;
+        case '\n':
+            out += "\\n";
+            ++pos;
+            continue;
+        case '\r':
+            out += "\\r";
+            ++pos;
+            continue;
+        case '\t':
+            out += "\\t";
+            ++pos;
+            continue;
+        default: break;
         }
         if (c < 0x80) {
             AppendUnit(out, c);

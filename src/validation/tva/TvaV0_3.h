@@ -25,7 +25,7 @@ using Parent = std::variant<std::monostate, BlockParent, WorldParent>;
 
 struct Block {
     Guid id;
-    std::string timestamp;            // passed on unchanged
+    std::string timestamp;  // passed on unchanged
     Optional<Location> location;
     Optional<Location> locationOffset;
     friend bool operator==(const Block&, const Block&) = default;

@@ -29,8 +29,8 @@ void Annotation::AddProperty(std::string_view key, JsonValue value) {
 
 void Node::StoreTransform() {
     if (geometry == "point") {
-        storedTransform = PartialTransform{transform.position, Optional<Vector4F>::CreateNone(),
-                                           Optional<Vector3F>::CreateNone()};
+        storedTransform =
+            PartialTransform{transform.position, Optional<Vector4F>::CreateNone(), Optional<Vector3F>::CreateNone()};
     } else if (geometry == "cube") {
         storedTransform = PartialTransform{transform.position, Optional<Vector4F>::CreateSome(transform.rotation),
                                            Optional<Vector3F>::CreateSome(transform.scale)};

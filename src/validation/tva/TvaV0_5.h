@@ -41,9 +41,9 @@ using Parent = std::variant<std::monostate, BlockParent, WorldParent>;
 struct Block {
     Guid id;
     std::string timestamp;
-    Optional<Location> location;        // geographic position of the block
-    std::optional<Transform> transform; // pose of the block in the map's frame
-    bool keepTransform = false;         // place by "transform" even when there is a location
+    Optional<Location> location;         // geographic position of the block
+    std::optional<Transform> transform;  // pose of the block in the map's frame
+    bool keepTransform = false;          // place by "transform" even when there is a location
     friend bool operator==(const Block&, const Block&) = default;
 };
 
@@ -121,10 +121,10 @@ private:
 // "type": "node".
 class Node : public Annotation {
 public:
-    std::string geometry;               // "cube" or "point"
+    std::string geometry;  // "cube" or "point"
     Parent parent;
-    PartialTransform storedTransform;   // written as "transform"
-    Transform transform;                // the full pose; never written under its own name
+    PartialTransform storedTransform;  // written as "transform"
+    Transform transform;               // the full pose; never written under its own name
 
     // Before encoding: the stored transform takes the position only for "point", position, rotation and
     // scale for "cube"; any other geometry raises TvaError "unknown geometry".
@@ -166,8 +166,8 @@ inline Annotation& AnnotationOf(AnyAnnotation& entry) {
 class Tva : public ITva {
 public:
     Version version{0, 5};
-    std::string generatedBy;                      // name and version of the writing tool
-    Optional<std::vector<std::string>> extensions; // "provider:name#version" of each extension in use
+    std::string generatedBy;                        // name and version of the writing tool
+    Optional<std::vector<std::string>> extensions;  // "provider:name#version" of each extension in use
     std::vector<Block> blocks;
     std::vector<AnyAnnotation> annotations;
 
@@ -200,8 +200,10 @@ template <class T> Optional<T> FromJson(const JsonValue& value, std::string_view
     } else if constexpr (std::is_floating_point_v<T>) {
         double number = 0;
         if (!value.ToDouble(number)) FailKind(key, "a number");
-        if constexpr (std::is_same_v<T, float>) return Optional<T>::CreateSome(NarrowToFloat(number));
-        else return Optional<T>::CreateSome(static_cast<T>(number));
+        if constexpr (std::is_same_v<T, float>)
+            return Optional<T>::CreateSome(NarrowToFloat(number));
+        else
+            return Optional<T>::CreateSome(static_cast<T>(number));
     } else if constexpr (std::is_integral_v<T>) {
         if (const auto* i = value.AsInteger()) {
             if (std::in_range<T>(*i)) return Optional<T>::CreateSome(static_cast<T>(*i));
