@@ -5,6 +5,7 @@
 // recording goes on without locations.
 #include "support/CommandRun.h"
 #include "support/RecordFixtures.h"
+#include "support/UiDumpTexts.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,19 +27,6 @@ std::string Today() {
     char text[16];
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return text;
-}
-
-std::string Texts(const json& node) {
-    std::string texts;
-    if (node.is_object()) {
-        for (const auto& [key, value] : node.items()) {
-            if (key == "text" && value.is_string()) texts += value.get<std::string>() + "\n";
-            texts += Texts(value);
-        }
-    } else if (node.is_array()) {
-        for (const auto& item : node) texts += Texts(item);
-    }
-    return texts;
 }
 
 class RecordSceneCommandTest : public ::testing::Test {
@@ -91,7 +79,7 @@ TEST_F(RecordSceneCommandTest, RecordsFiveSecondsWithLocationsUnderTheTypedNameA
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 
     // While recording: the clock and the frame source in the status line.
-    const std::string during = Texts(json::parse(std::ifstream(recording)));
+    const std::string during = Tessel::Testing::UiDumpTexts(json::parse(std::ifstream(recording)));
     EXPECT_NE(during.find("00:05"), std::string::npos) << during;
     EXPECT_NE(during.find("Synthetic ("), std::string::npos) << during;
 
@@ -117,7 +105,7 @@ TEST_F(RecordSceneCommandTest, RecordsFiveSecondsWithLocationsUnderTheTypedNameA
         EXPECT_NEAR(entry["location"]["longitude"].get<double>(), 121.4737, 1e-4);
     }
     // The same name again, the same day: refused, nothing new is made.
-    const std::string refused = Texts(json::parse(std::ifstream(again)));
+    const std::string refused = Tessel::Testing::UiDumpTexts(json::parse(std::ifstream(again)));
     EXPECT_NE(refused.find("文件已存在"), std::string::npos) << refused;
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(DayFolder())) ++files;

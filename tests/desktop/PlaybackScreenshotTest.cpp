@@ -7,6 +7,7 @@
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
 #include "support/RecordFixtures.h"
+#include "support/UiDumpTexts.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -52,19 +53,6 @@ double MeanDifference(const Texture2D& a, const Texture2D& b, float top, float b
         }
     }
     return count ? sum / static_cast<double>(count) : 0;
-}
-
-std::string Texts(const json& node) {
-    std::string texts;
-    if (node.is_object()) {
-        for (const auto& [key, value] : node.items()) {
-            if (key == "text" && value.is_string()) texts += value.get<std::string>() + "\n";
-            texts += Texts(value);
-        }
-    } else if (node.is_array()) {
-        for (const auto& item : node) texts += Texts(item);
-    }
-    return texts;
 }
 
 class PlaybackScreenshotTest : public ::testing::Test {
@@ -131,7 +119,7 @@ TEST_F(PlaybackScreenshotTest, TheMeshOverlayShowsAtTheChosenOpacityBesideTheAns
     EXPECT_GT(faintFromImage, 1.0);
     EXPECT_GT(strongFromImage, 2.0 * faintFromImage);
 
-    const std::string texts = Texts(json::parse(std::ifstream(folder.path() / "dump.json")));
+    const std::string texts = Tessel::Testing::UiDumpTexts(json::parse(std::ifstream(folder.path() / "dump.json")));
     EXPECT_NE(texts.find("Status: Found"), std::string::npos) << texts;  // the replayed answer's text
     EXPECT_NE(texts.find("Name: Atrium"), std::string::npos) << texts;
     EXPECT_NE(texts.find("pose error "), std::string::npos) << texts;
