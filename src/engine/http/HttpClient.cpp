@@ -185,19 +185,22 @@ private:
             for (const auto& request : aborting) AbortRunning(request);
             StartWaiting(appliedConnectionLimit);
 
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            bool completed = false;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                if (message->msg == CURLMSG_DONE) {
-                    Complete(message->easy_handle, message->data.result);
-                    completed = true;
-                }
-            }
-            if (completed && !waiting.empty()) {
-                StartWaiting(appliedConnectionLimit);
+            // Drive curl until a step ends no exchange: an ended exchange left unread would wait for
+            // the next wake-up of the poll below (up to its time-out), and so would the exchange
+            // that takes its place.
+            for (;;) {
+                int running = 0;
                 curl_multi_perform(multi, &running);
+                int left = 0;
+                bool completed = false;
+                while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                    if (message->msg == CURLMSG_DONE) {
+                        Complete(message->easy_handle, message->data.result);
+                        completed = true;
+                    }
+                }
+                if (!completed) break;
+                StartWaiting(appliedConnectionLimit);
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
