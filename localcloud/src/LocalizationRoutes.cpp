@@ -223,6 +223,11 @@ private:
         extra["locDetect"] = outcome.DetectMs;
         extra["locSolve"] = outcome.SolveMs;
         extra["locTags"] = outcome.TagsSeen;
+        if (!outcome.Blocks.empty()) {
+            extra["locCorners"] = outcome.Blocks.front().Corners;
+            extra["locRmsPx"] = outcome.Blocks.front().RmsPixels;
+            extra["locSigmaCm"] = outcome.Blocks.front().PositionSigma * 100;
+        }
         Json blocks = Json::array();
         for (const LocatedBlock& block : outcome.Blocks) {
             Json entry;

@@ -58,8 +58,8 @@ LocalizeOutcome ReferenceLocalizer::Localize(const LocalizationService& service,
         }
         const std::optional<PoseSolution> solution = SolveCameraPose(matches, frame.Camera, settings);
         if (!solution) continue;
-        outcome.Blocks.push_back(
-            {map.Uuid, BlockName(world, map), solution->BlockInCamera, solution->Inliers, solution->RmsPixels});
+        outcome.Blocks.push_back({map.Uuid, BlockName(world, map), solution->BlockInCamera, solution->Inliers,
+                                  solution->RmsPixels, solution->PositionSigma});
     }
     std::stable_sort(outcome.Blocks.begin(), outcome.Blocks.end(),
                      [](const LocatedBlock& a, const LocatedBlock& b) { return a.Corners > b.Corners; });

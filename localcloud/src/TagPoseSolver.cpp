@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Tessel::Vela::LocalCloud {
 
@@ -12,6 +13,39 @@ namespace {
 
 // RANSAC draws minimal sets of 5 corners; with fewer than this there is nothing to vote with.
 constexpr size_t RansacPoints = 6;
+
+cv::Vec3d CameraInBlock(const cv::Vec3d& rotation, const cv::Vec3d& translation) {
+    cv::Matx33d r;
+    cv::Rodrigues(rotation, r);
+    return -(r.t() * translation);
+}
+
+// The spread of the camera's position, sqrt of the trace of its covariance: the pose's covariance
+// sigma² (JᵀJ)⁻¹ from the reprojection Jacobian, carried to the position c = -Rᵀt numerically.
+double PositionSigma(const std::vector<cv::Point3d>& objects, const cv::Mat& rotation, const cv::Mat& translation,
+                     const cv::Matx33d& intrinsics, double pixelSigma) {
+    std::vector<cv::Point2d> projected;
+    cv::Mat jacobian;
+    cv::projectPoints(objects, rotation, translation, intrinsics, cv::noArray(), projected, jacobian);
+    const cv::Mat pose = jacobian.colRange(0, 6);
+    cv::Mat information = pose.t() * pose;
+    cv::Mat covariance;
+    if (cv::invert(information, covariance, cv::DECOMP_SVD) == 0) return std::numeric_limits<double>::infinity();
+    covariance *= pixelSigma * pixelSigma;
+    const cv::Vec3d r0(rotation.at<double>(0), rotation.at<double>(1), rotation.at<double>(2));
+    const cv::Vec3d t0(translation.at<double>(0), translation.at<double>(1), translation.at<double>(2));
+    const cv::Vec3d c0 = CameraInBlock(r0, t0);
+    cv::Mat carry(3, 6, CV_64F);
+    constexpr double step = 1e-6;
+    for (int k = 0; k < 6; ++k) {
+        cv::Vec3d r = r0, t = t0;
+        if (k < 3) r[k] += step; else t[k - 3] += step;
+        const cv::Vec3d d = (CameraInBlock(r, t) - c0) / step;
+        for (int row = 0; row < 3; ++row) carry.at<double>(row, k) = d[row];
+    }
+    const cv::Mat position = carry * covariance * carry.t();
+    return std::sqrt(std::max(0.0, cv::trace(position)[0]));
+}
 
 }  // namespace
 
@@ -61,6 +95,11 @@ std::optional<PoseSolution> SolveCameraPose(const std::vector<CornerMatch>& matc
         solution.Inliers = inliers.rows;
         solution.RmsPixels = std::sqrt(squares / static_cast<double>(projected.size()));
         if (!(solution.RmsPixels <= settings.MaxRmsPixels)) return std::nullopt;
+        const double residuals = 2.0 * static_cast<double>(projected.size());
+        const double pixelSigma = std::max(settings.MinPixelNoise,
+                                           solution.RmsPixels * std::sqrt(residuals / std::max(1.0, residuals - 6.0)));
+        solution.PositionSigma = PositionSigma(inlierObjects, rotation, translation, intrinsics, pixelSigma);
+        if (!(solution.PositionSigma <= settings.MaxPositionSigma)) return std::nullopt;
 
         cv::Matx33d r;
         cv::Rodrigues(rotation, r);
