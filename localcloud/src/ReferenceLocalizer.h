@@ -32,7 +32,7 @@ struct LocatedBlock {
     std::array<double, 16> Pose{};  // block to camera, column-major
     int Corners = 0;                // inlier corners the pose rests on
     double RmsPixels = 0;
-    double PositionSigma = 0;       // metres
+    double PositionSigma = 0;  // metres
 };
 
 struct LocalizeOutcome {

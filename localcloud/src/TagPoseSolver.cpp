@@ -39,7 +39,10 @@ double PositionSigma(const std::vector<cv::Point3d>& objects, const cv::Mat& rot
     constexpr double step = 1e-6;
     for (int k = 0; k < 6; ++k) {
         cv::Vec3d r = r0, t = t0;
-        if (k < 3) r[k] += step; else t[k - 3] += step;
+        if (k < 3)
+            r[k] += step;
+        else
+            t[k - 3] += step;
         const cv::Vec3d d = (CameraInBlock(r, t) - c0) / step;
         for (int row = 0; row < 3; ++row) carry.at<double>(row, k) = d[row];
     }

@@ -22,19 +22,19 @@ struct CornerMatch {
 struct PoseSolution {
     std::array<double, 16> BlockInCamera{};  // block to camera, column-major
     int Inliers = 0;
-    double RmsPixels = 0;  // reprojection error over the inliers
+    double RmsPixels = 0;      // reprojection error over the inliers
     double PositionSigma = 0;  // standard deviation of the camera's position the fit leaves, in block units
 };
 
 struct PoseSolverSettings {
-    int MinCorners = 8;                // fewer inliers than this: no pose
-    double InlierPixels = 3.0;         // RANSAC's reprojection threshold
-    double MaxRmsPixels = 2.0;         // a refined pose fitting worse than this is refused
+    int MinCorners = 8;         // fewer inliers than this: no pose
+    double InlierPixels = 3.0;  // RANSAC's reprojection threshold
+    double MaxRmsPixels = 2.0;  // a refined pose fitting worse than this is refused
     // A pose whose corners pin the camera's position down worse than this (metres) is refused: a few small,
     // far tags fit to a pixel yet leave decimetres of depth open. The spread is propagated from the
     // corners' pixel noise (the fit's residual, at least MinPixelNoise) through the fit's Jacobian.
     double MaxPositionSigma = 0.20;
-    double MinPixelNoise = 0.5;
+    double MinPixelNoise = 0.25;
 };
 
 std::optional<PoseSolution> SolveCameraPose(const std::vector<CornerMatch>& matches, const PinholeCamera& camera,

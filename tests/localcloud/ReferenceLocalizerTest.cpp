@@ -82,16 +82,60 @@ TEST(TagPoseSolverTest, RecoversTheCameraFromExactCornersAndRejectsOutliers) {
 
 TEST(TagPoseSolverTest, TooFewCornersOrCornersThatFitNoPoseGiveNoPose) {
     const Matrix truth = Pose(0, 0, 0, -1.4, 0);
+    // One tag close by: 4 corners, 8 needed unless the world allows one tag.
     std::vector<CornerMatch> one;
-    for (const auto& corner : MapTag{0, 0.3, Pose(0, 0, 0, 1.4, 3)}.Corners())
+    for (const auto& corner : MapTag{0, 0.3, Pose(0, 0, 0, 1.4, 1)}.Corners())
         one.push_back({corner, Project(truth, corner)});
-    EXPECT_FALSE(SolveCameraPose(one, Camera).has_value());  // one tag: 4 corners, 8 needed
+    EXPECT_FALSE(SolveCameraPose(one, Camera).has_value());
     EXPECT_TRUE(SolveCameraPose(one, Camera, {.MinCorners = 4}).has_value());
+    // The same tag at 3 m is 55 pixels across: its corners leave decimetres of the position open.
+    std::vector<CornerMatch> far;
+    for (const auto& corner : MapTag{0, 0.3, Pose(0, 0, 0, 1.4, 3)}.Corners())
+        far.push_back({corner, Project(truth, corner)});
+    EXPECT_FALSE(SolveCameraPose(far, Camera, {.MinCorners = 4}).has_value());
 
     std::vector<CornerMatch> scattered;
     int i = 0;
     for (const auto& corner : WallCorners()) scattered.push_back({corner, {37.0 * (i % 7), 53.0 * (i++ % 5)}});
     EXPECT_FALSE(SolveCameraPose(scattered, Camera).has_value());
+}
+
+// Two small tags side by side on one far wall fit to a pixel from many camera positions: the solver
+// reports how loosely their corners hold the position and refuses the pose past its limit, while the
+// same tags seen from close by pin it down.
+TEST(TagPoseSolverTest, APoseThatTheCornersLeaveOpenIsRefused) {
+    struct Case {
+        const char* name;
+        double distance;  // metres from the wall
+        bool located;
+    };
+    double nearSigma = 0;
+    for (const Case& test : {Case{"near", 1.5, true}, Case{"far", 7.0, false}}) {
+        SCOPED_TRACE(test.name);
+        const Matrix truth = Pose(0, 0, 0, -1.4, 0);
+        std::vector<CornerMatch> matches;
+        for (int id = 0; id < 2; ++id) {
+            MapTag tag{id, 0.15, Pose(0, 0, -0.4 + 0.8 * id, 1.4, test.distance)};
+            int i = 0;
+            for (const auto& corner : tag.Corners()) {
+                auto pixel = Project(truth, corner);
+                pixel[i % 2] += (i % 3 == 0 ? 0.4 : -0.3);  // detector noise of a few tenths of a pixel
+                ++i;
+                matches.push_back({corner, pixel});
+            }
+        }
+        const auto loose = SolveCameraPose(matches, Camera, {.MaxPositionSigma = 1e9});
+        ASSERT_TRUE(loose.has_value());
+        EXPECT_LT(loose->RmsPixels, 1.0);
+        const auto solution = SolveCameraPose(matches, Camera);
+        EXPECT_EQ(solution.has_value(), test.located) << "position spread " << loose->PositionSigma << " m";
+        if (test.located) {
+            ASSERT_TRUE(solution.has_value());
+            nearSigma = solution->PositionSigma;
+        } else {
+            EXPECT_GT(loose->PositionSigma, 5 * nearSigma);
+        }
+    }
 }
 
 // libapriltag exports apriltag_to_image but not image_u8_destroy; the picture is two calloc'd blocks.
