@@ -4,7 +4,9 @@
 //   the account, as the validation toolbars do on a device: sign in (password from the first line of
 //   standard input), look up the service's address and keys, and replay the recording through the
 //   validation session and the localize toolbar of the AR scene (localize/RecordingReplay.h) to its
-//   end (or for S seconds) in the headless frame loop on the real clock.
+//   end (or for S seconds) in the headless frame loop on the real clock. A recording without its
+//   sidecar (recovered after a crash) is replayed with a warning on standard error; its frames go
+//   without sensor readings. An unreadable sidecar is an error.
 //
 //   Standard output, one JSON object per line:
 //     {"kind":"answer", "index", "status", "frameTimestamp", "seconds" (frame time from the first
@@ -171,12 +173,17 @@ std::string SummaryLine(const Validation::ReplaySummary& summary, bool withResul
 }
 
 void RunLocalize(const LocalizeOptions& options) {
-    double startTimestamp = 0;
+    Validation::RecordingCheck check;
     try {
-        startTimestamp = RecordingReplay::CheckRecording(options.recording);
+        check = RecordingReplay::CheckRecording(options.recording);
     } catch (const Validation::ReplayError& error) {
         throw CommandFailure(error.what());
     }
+    if (check.missingSidecar) {
+        std::cerr << "localize: warning: the sidecar " << check.missingSidecar->string()
+                  << " is missing; the frames are sent without sensor readings (accelerometer, location)\n";
+    }
+    const double startTimestamp = check.startTimestamp;
     if (!options.results.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.results, error);
@@ -236,7 +243,9 @@ void AddLocalizeCommands(CLI::App& root) {
         root.add_subcommand("localize",
                             "Replay a recording through the Vela tracker against a localization service (password on "
                             "standard input)");
-    localize->add_option("RECORDING", options->recording, "Frame-stream recording (.tfs, with its sidecar)")
+    localize
+        ->add_option("RECORDING", options->recording,
+                     "Frame-stream recording (.tfs; without its sidecar the frames go without sensor readings)")
         ->required();
     localize->add_option("--user", options->user, "User name")->required();
     localize->add_option("--app-id", options->appId, "App id of the localization service")->required();

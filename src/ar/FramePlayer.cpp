@@ -61,6 +61,7 @@ Engine::Routine FramePlayer::PreLoad(Engine::Ref<FramePlayer> player, std::funct
     const bool needsStream = !player->reader || player->openPath != path;
     const std::filesystem::path sidecarPath = FrameStreamSidecar::PathFor(path);
     auto loaded = std::make_shared<Metadata>();
+    const bool allowMissingSidecar = player->AllowMissingSidecar;
     player->worker->Run([loaded, path, sidecarPath, needsSidecar, needsStream] {
         if (needsStream) {
             try {
@@ -87,7 +88,11 @@ Engine::Routine FramePlayer::PreLoad(Engine::Ref<FramePlayer> player, std::funct
     co_await loadedYet;
     if (!player) co_return;
 
-    if (loaded->sidecarMissing) {
+    if (loaded->sidecarMissing && allowMissingSidecar) {
+        // Info, not a warning: whoever allowed it tells its user in its own words.
+        Engine::Log::Info("FramePlayer: the sidecar '{}' is missing; the frames play without sensor readings",
+                          sidecarPath.string());
+    } else if (loaded->sidecarMissing) {
         throw std::filesystem::filesystem_error("frame-stream sidecar not found", sidecarPath,
                                                 std::make_error_code(std::errc::no_such_file_or_directory));
     }
@@ -153,12 +158,18 @@ bool FramePlayer::Play() {
     }
     if (SessionNeedsSidecar() && !sidecar) {
         const std::filesystem::path sidecarPath = FrameStreamSidecar::PathFor(openPath);
-        try {
-            sidecar = FrameStreamSidecar::Load(sidecarPath);
-        } catch (const std::exception& e) {
-            Engine::Log::Error("FramePlayer: cannot play '{}' without its sidecar: {}", openPath.string(), e.what());
-            PostFailure();
-            return false;
+        std::error_code ignored;
+        // Without it the frames go without sensor readings (PreLoadFrameMeta warned of that).
+        const bool goOnWithout = AllowMissingSidecar && !std::filesystem::exists(sidecarPath, ignored);
+        if (!goOnWithout) {
+            try {
+                sidecar = FrameStreamSidecar::Load(sidecarPath);
+            } catch (const std::exception& e) {
+                Engine::Log::Error("FramePlayer: cannot play '{}' without its sidecar: {}", openPath.string(),
+                                   e.what());
+                PostFailure();
+                return false;
+            }
         }
     }
     if (playing) return true;

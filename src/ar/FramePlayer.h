@@ -12,7 +12,9 @@
 // Sessions with a filter that needs recorded sensor readings (the Vela tracker) need the stream's
 // sidecar, the stream's path followed by ".json": PreLoadFrameMeta loads it on the player's worker
 // thread, logging "loading <sidecar path>..." and then "load completed", and fails with a
-// file-not-found error, without calling back, when the sidecar is missing. During playback the
+// file-not-found error, without calling back, when the sidecar is missing — unless
+// AllowMissingSidecar is set: then it logs that and the frames play without sensor readings (a
+// sidecar that is there but cannot be read still fails). During playback the
 // sidecar's readings for each frame go to the session's filters (FrameFilter::OnReplayedSensorReadings)
 // and are available here (CurrentSensorReadings, ReplayAccelerometer).
 //
@@ -46,6 +48,9 @@ public:
 
     std::string FilePath;
     PathType FilePathType = PathType::Absolute;
+    // Plays a stream whose needed sidecar is missing (a recording recovered after a crash) with no
+    // sensor readings for its frames, instead of failing.
+    bool AllowMissingSidecar = false;
 
     // A frame-stepped routine (start it with StartCoroutine) that loads the stream's metadata — the
     // index and, when the session needs it, the sidecar — on the worker, then calls `callback` on the

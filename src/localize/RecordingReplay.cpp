@@ -41,29 +41,30 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
-double RecordingReplay::CheckRecording(const std::filesystem::path& recording) {
+RecordingCheck RecordingReplay::CheckRecording(const std::filesystem::path& recording) {
     const std::string name = recording.string();
     std::size_t frames = 0;
-    double start = 0;
+    RecordingCheck check;
     try {
         const AR::Tfs::TfsReader reader(recording);
         frames = reader.frameCount();
-        if (frames > 0) start = reader.startTimestamp();
+        if (frames > 0) check.startTimestamp = reader.startTimestamp();
     } catch (const std::exception& error) {
         throw ReplayError(name + ": not a readable frame-stream recording: " + error.what());
     }
     if (frames == 0) throw ReplayError(name + ": the recording has no frames");
     const std::filesystem::path sidecar = AR::FrameStreamSidecar::PathFor(recording);
-    if (!std::filesystem::exists(sidecar)) {
-        throw ReplayError(name + ": its sidecar " + sidecar.string() +
-                          " is missing (the tracker sends the recorded sensor readings with every frame)");
+    std::error_code ignored;
+    if (!std::filesystem::exists(sidecar, ignored)) {
+        check.missingSidecar = sidecar;
+        return check;
     }
     try {
         AR::FrameStreamSidecar::Load(sidecar);
     } catch (const std::exception& error) {
         throw ReplayError(sidecar.string() + ": not a readable sidecar: " + error.what());
     }
-    return start;
+    return check;
 }
 
 RecordingReplay::RecordingReplay(ReplayOptions value)
@@ -81,6 +82,7 @@ RecordingReplay::RecordingReplay(ReplayOptions value)
     tracker->LocalizationUpdateRaw.Add([this](const AR::VelaTrackerLocalizationResponse& raw) { OnRaw(raw); });
     tracker->LocalizationUpdate.Add([this](const AR::VelaTrackerLocalizationUpdate&) { OnPlaced(); });
     player->FilePath = std::filesystem::absolute(options.recording).string();
+    player->AllowMissingSidecar = true;  // a recording recovered after a crash has none
     player->SetEnabled(true);
     tracker->SetEnabled(true);
 

@@ -10,9 +10,10 @@
 //   replay.Answers(); replay.Summary();
 //
 // Run steps the engine's frame loop itself (the caller chose the clock); after the playback it waits
-// for the answer of the last frame sent and for the pictures still being written. Failures of the
-// recording (no index, no sidecar, the player cannot play) and a session without its tracker or player
-// throw ReplayError with a message for the user.
+// for the answer of the last frame sent and for the pictures still being written. A recording without
+// its sidecar (recovered after a crash) plays with no sensor readings for its frames. Failures of the
+// recording (no index, an unreadable sidecar, the player cannot play) and a session without its
+// tracker or player throw ReplayError with a message for the user.
 //
 // Ownership: owns nothing of the scene; the objects it made are the scene's. Thread affinity: main thread.
 #pragma once
@@ -90,6 +91,13 @@ struct ReplaySummary {
     ErrorSpread rotationError;  // degrees
 };
 
+// What CheckRecording found out before the replay.
+struct RecordingCheck {
+    double startTimestamp = 0;  // of the first frame
+    // Set when the sidecar is missing: the frames are sent without sensor readings.
+    std::optional<std::filesystem::path> missingSidecar;
+};
+
 struct ReplayOptions {
     std::filesystem::path recording;
     AR::VelaLocalizationServiceConfig service;
@@ -107,9 +115,9 @@ struct ReplayOptions {
 
 class RecordingReplay {
 public:
-    // The recording and its sidecar must be readable before anyone signs in: checks both and returns
-    // the timestamp of the first frame. Throws ReplayError naming the file and the fault.
-    static double CheckRecording(const std::filesystem::path& recording);
+    // The recording, and its sidecar when there is one, must be readable before anyone signs in:
+    // checks both. Throws ReplayError naming the file and the fault.
+    static RecordingCheck CheckRecording(const std::filesystem::path& recording);
 
     explicit RecordingReplay(ReplayOptions options);
     void Run();

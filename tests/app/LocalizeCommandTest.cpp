@@ -444,6 +444,41 @@ TEST_F(LocalizeCommandTest, RecordsAndPicturesThatCannotBeWrittenAreCountedAndTh
     }
 }
 
+TEST_F(LocalizeCommandTest, ARecordingWhoseSidecarIsLostIsLocalizedWithoutSensorReadingsAndAWarning) {
+    // As after a crash: the stream was recovered, its sidecar was never written.
+    const std::filesystem::path crashed = shared->folder / "crashed.tfs";
+    std::filesystem::copy_file(shared->stream, crashed, std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path sidecar = crashed.string() + ".json";
+    std::filesystem::copy_file(shared->stream.string() + ".json", sidecar,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(sidecar);
+    auto arguments = Localize(Lobby);
+    arguments[1] = crashed.string();
+    const auto run = RunToolboxCommand(arguments, std::string(Password) + "\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string warning = "localize: warning: the sidecar " + sidecar.string() +
+                                " is missing; the frames are sent without sensor readings";
+    const std::size_t at = run.err.find(warning);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(warning, at + 1), std::string::npos) << "said more than once: " << run.err;
+    const json summary = JsonLines(run.out).back();
+    ASSERT_EQ(summary["kind"], "summary");
+    EXPECT_GE(summary["answers"].get<int>(), 3) << run.out;
+    EXPECT_GT(summary["foundRatio"].get<double>(), 0.5) << summary.dump();
+}
+
+TEST_F(LocalizeCommandTest, AnUnreadableSidecarExitsWithOneBeforeSigningIn) {
+    const std::filesystem::path broken = shared->folder / "broken.tfs";
+    std::filesystem::copy_file(shared->stream, broken, std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(broken.string() + ".json") << "{\"name\": ";
+    auto arguments = Localize(Lobby);
+    arguments[1] = broken.string();
+    const auto run = RunToolboxCommand(arguments, std::string(Password) + "\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("not a readable sidecar"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("signed in"), std::string::npos) << run.err;
+}
+
 TEST_F(LocalizeCommandTest, AFileThatIsNoRecordingExitsWithOneBeforeSigningIn) {
     const std::filesystem::path bad = shared->folder / "bad.tfs";
     std::ofstream(bad) << "not a recording";

@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace Tessel::AR {
@@ -232,6 +233,50 @@ TEST_F(RecordPlaybackTest, PlaybackThatNeedsASidecarAndHasNoneFailsWithoutCallin
     // Play refuses too, and says so on the overlay.
     EXPECT_FALSE(player->Play());
     EXPECT_EQ(player->session()->Diagnostics()->VisibleMessages().size(), 1u);
+}
+
+TEST_F(RecordPlaybackTest, AllowMissingSidecarPlaysWithoutReadingsButNotPastAnUnreadableSidecar) {
+    struct Case {
+        const char* name;
+        bool allow;
+        const char* sidecar;  // nullptr: none on disk
+        bool plays;
+    };
+    const Case cases[] = {
+        {"missing, not allowed", false, nullptr, false},
+        {"missing, allowed", true, nullptr, true},
+        {"corrupt, allowed", true, "{\"name\": ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        const auto path = folder / "crashed.tfs";
+        Record(path, 3);
+        if (c.sidecar) std::ofstream(FrameStreamSidecar::PathFor(path)) << c.sidecar;
+        MakePlayback(path, /*needsSidecar=*/true);
+        player->AllowMissingSidecar = c.allow;
+        auto* host = sessionObject->AddComponent<RoutineHost>();
+        Engine::LogCapture log;
+        bool calledBack = false;
+        host->StartCoroutine(player->PreLoadFrameMeta([&] { calledBack = true; }));
+        StepUntil([&] { return calledBack || log.Contains(Engine::LogLevel::Error, ""); });
+        EXPECT_EQ(calledBack, c.plays);
+        EXPECT_EQ(player->Play(), c.plays);
+        if (c.plays) {
+            EXPECT_TRUE(log.Contains(Engine::LogLevel::Info,
+                                     "the sidecar '" + FrameStreamSidecar::PathFor(path).string() + "' is missing"));
+            Engine::FrameLoop::Run(20);
+            ASSERT_EQ(filter->readings.size(), 3u);
+            for (const Tessel::Optional<SensorReadings>& readings : filter->readings) EXPECT_TRUE(readings.OnNone());
+            EXPECT_TRUE(player->CurrentSensorReadings().OnNone());
+            EXPECT_TRUE(player->RecordedPlatform().OnNone());
+        } else {
+            EXPECT_EQ(player->session()->Diagnostics()->VisibleMessages().size(), 1u);
+        }
+        Engine::DestroyImmediate(sessionObject);
+        states.clear();
+        played.clear();
+    }
 }
 
 TEST_F(RecordPlaybackTest, WithItsSidecarPlaybackReplaysTheRecordedReadingsPerFrame) {
