@@ -5,6 +5,7 @@
 // recording goes on without locations.
 #include "support/CommandRun.h"
 #include "support/RecordFixtures.h"
+#include "support/TimeScale.h"
 #include "support/UiDumpTexts.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ protected:
                "{\"click\": \"TFSRecordToolbar_XRCanvasRoot/TFSRecordToolbar/StartRecord\"}\n"
                // Frame time: the live walk renders every frame, slowly under the sanitizers.
                "{\"wait\": {\"seconds\": " +
-               std::to_string(seconds) +
-               "}, \"timeout\": 120}\n"
+               std::to_string(seconds) + "}, \"timeout\": " + std::to_string(Tessel::Testing::WallClockLimit(30)) +
+               "}\n"
                "{\"dump\": \"" +
                dumpWhileRecording.string() +
                "\"}\n"

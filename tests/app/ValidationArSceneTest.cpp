@@ -16,6 +16,7 @@
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
 #include "support/RecordFixtures.h"
+#include "support/TimeScale.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
@@ -57,7 +58,7 @@ const char* Steps = R"steps({"click": "Canvas/Buttons/ValidationButton"}
 {"click": "LocalizeToolbar/Toggles/ResolveToggle"}
 {"waitText": "Canvas/TopPanel/StatusBackground/Text", "contains": "Loc (ON)"}
 {"waitText": "LocalizeToolbar/StatusPanel/StatusLB", "contains": "Status: Found", "timeout": 30}
-{"wait": {"seconds": 1.5}}
+{"wait": {"seconds": 1.5}, "timeout": WALK_LIMIT}
 {"waitText": "LocalizeToolbar/StatusPanel/StatusLB", "contains": "[DONE]", "timeout": 20}
 {"dump": "DUMP"}
 )steps";
@@ -99,12 +100,14 @@ protected:
 
         std::string steps = Steps;
         steps.replace(steps.find("DUMP"), 4, (*folder / "dump.json").string());
+        // Frame time: the live walk's CPU renderer draws every frame, slowly in the unoptimised build.
+        steps.replace(steps.find("WALK_LIMIT"), 10, std::to_string(Tessel::Testing::WallClockLimit(10)));
         std::ofstream(*folder / "steps.jsonl") << steps;
         ::setenv("VELA_PASSWORD", "vela-demo", 1);
         run = new Tessel::Testing::CommandOutcome(
             RunToolboxCommand({"--headless", "--frame-source", "synthetic", "--network", network.string(), "--data-dir",
                                (*folder / "data").string(), "--ui-script", (*folder / "steps.jsonl").string()},
-                              {}, std::chrono::seconds(120)));
+                              {}, std::chrono::seconds(static_cast<int>(Tessel::Testing::WallClockLimit(120)))));
         ::unsetenv("VELA_PASSWORD");
     }
     static void TearDownTestSuite() {

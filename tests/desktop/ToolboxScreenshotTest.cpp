@@ -3,6 +3,7 @@
 
 #include "engine/Texture2D.h"
 #include "support/CommandRun.h"
+#include "support/TimeScale.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -90,7 +91,8 @@ TEST_F(ToolboxScreenshotTest, TheRecordingScenesWhileRecordingShowTheWalkAndTheC
         std::ofstream(steps) << "{\"type\": \"walk\", \"into\": \"" << c.canvas << "/LoginPanel/TfsFilename\"}\n"
                              << "{\"click\": \"" << c.canvas << "/LoginPanel/PrepareButton\"}\n"
                              << "{\"click\": \"" << toolbar << "StartRecord\"}\n"
-                             << "{\"wait\": {\"seconds\": 2.2}, \"timeout\": 120}\n"
+                             << "{\"wait\": {\"seconds\": 2.2}, \"timeout\": " << Tessel::Testing::WallClockLimit(30)
+                             << "}\n"
                              << "{\"screenshot\": \"" << picture.string() << "\"}\n"
                              << "{\"dump\": \"" << dump.string() << "\"}\n"
                              << "{\"click\": \"" << toolbar << "StopRecord\"}\n"
