@@ -9,6 +9,7 @@
 #include "app/CloudSession.h"
 #include "app/Commands.h"
 #include "app/ToolboxRun.h"
+#include "desktop/DesktopEditorServices.h"
 #include "engine/Material.h"
 #include "primitives/EditorDelegate.h"
 #include "scenes/PlaybackScene.h"
@@ -60,9 +61,11 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
             settings.service = FindLocalizationService(SignInFromStandardInput(arguments->user), arguments->appId);
         }
         options.registerJobScenes = [settings] { Scenes::RegisterPlaybackScene(settings); };
-        // The app is the authoring editor here: its asset table holds the mesh overlay material.
-        // (No file-open panel is drawn yet: Open and the result slots' buttons find no file.)
-        auto editor = std::make_shared<EditorServices>();
+        // The app is the authoring editor here: its asset table holds the mesh overlay material, and
+        // Open and the result slots' buttons get a file-open panel in the window (headless: none).
+        const auto recordingFolder = std::filesystem::absolute(arguments->recording).parent_path();
+        auto editor = std::make_shared<Engine::Desktop::DesktopEditorServices>(
+            std::vector<std::filesystem::path>{recordingFolder});
         editor->RegisterMaterial("TVMMesh", [] { return std::make_shared<Engine::Material>("Tessel/TVMMesh"); });
         EditorDelegate::Install(editor);
         const int status = RunToolbox(options);

@@ -23,6 +23,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <vector>
 
 namespace Tessel::Engine::Desktop {
@@ -334,6 +335,7 @@ void DesktopBackend::DrawFrame(bool present) {
     ImGui::NewFrame();
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     uiPainter->Paint(list, glm::vec2(size), *input, now);
+    if (modalPanel) modalPanel();
     ImGui::Render();
 
     glViewport(0, 0, size.x, size.y);
@@ -360,6 +362,71 @@ void DesktopBackend::DrawFrame(bool present) {
     }
     textures->EndFrame();
     if (present) SDL_GL_SwapWindow(window);
+}
+
+bool DesktopBackend::RunModal(const std::function<bool(const ModalKeys&)>& panel) {
+    if (!isOpen() || modalPanel) return false;  // one modal at a time
+    ModalKeys keys;
+    bool answered = false, closing = false;
+    modalPanel = [&] {
+        answered = panel(keys);
+        keys = {};
+    };
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    while (!answered && !closing) {
+        UpdateSize();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (!HandleModalEvent(event, keys)) closing = true;
+        }
+        if (closing) break;
+        DrawFrame(true);
+        if (!answered) SDL_Delay(15);  // a panel needs no more than ~60 frames a second
+    }
+    modalPanel = nullptr;
+    io.MouseDown[0] = false;
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    if (closing) FrameLoop::Quit();
+    return answered;
+}
+
+bool DesktopBackend::HandleModalEvent(const SDL_Event& event, ModalKeys& keys) {
+    const Uint32 id = windowId();
+    ImGuiIO& io = ImGui::GetIO();
+    switch (event.type) {
+    case SDL_QUIT: return false;
+    case SDL_WINDOWEVENT:
+        if (event.window.windowID != id) break;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        break;
+    case SDL_MOUSEMOTION: {
+        if (event.motion.windowID != id) break;
+        const glm::vec2 p = ToDrawable(event.motion.x, event.motion.y);
+        io.MousePos = ImVec2(p.x, p.y);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (event.button.windowID != id || event.button.button != SDL_BUTTON_LEFT) break;
+        const glm::vec2 p = ToDrawable(event.button.x, event.button.y);
+        io.MousePos = ImVec2(p.x, p.y);
+        io.MouseDown[0] = event.type == SDL_MOUSEBUTTONDOWN;
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.windowID != id) break;
+        io.MouseWheel += static_cast<float>(event.wheel.y) * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.windowID != id) break;
+        if (event.key.keysym.sym == SDLK_ESCAPE) keys.escape = true;
+        if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) keys.enter = true;
+        break;
+    default: break;
+    }
+    return true;
 }
 
 std::shared_ptr<Texture2D> DesktopBackend::ReadPixels() const {

@@ -46,6 +46,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,12 @@ class SceneView;
 class TextureCache;
 class UiInput;
 class UiPainter;
+
+// Keys a modal panel reacts to, pressed since its last frame.
+struct ModalKeys {
+    bool escape = false;
+    bool enter = false;
+};
 
 struct DesktopConfig {
     int width = 540;  // window size in screen points
@@ -112,6 +119,14 @@ public:
     // Capture() written as PNG; false with the reason in `reason`.
     bool SaveScreenshot(const std::filesystem::path& file, std::string* reason = nullptr);
 
+    // Runs a modal panel in a nested frame loop, for synchronous questions to the user (as native
+    // dialogs are): each frame draws the window as it stands, then `panel` (ImGui calls, within the
+    // frame) on top; mouse and keys go to the panel only; the engine does not step. Returns true
+    // when `panel` returned true (it has its answer), false when the window was closed meanwhile
+    // (the frame loop is then told to quit) or the backend is not open.
+    bool RunModal(const std::function<bool(const ModalKeys&)>& panel);
+    bool modalOpen() const { return static_cast<bool>(modalPanel); }
+
     // The parts, for tests and tools.
     UiInput& ui() { return *input; }
     const UiPainter& painter() const { return *uiPainter; }
@@ -125,6 +140,8 @@ private:
     void InstallIntoEngine();
     void PumpEvents();
     void HandleEvent(const SDL_Event& event);
+    // One event while a modal panel is open; false when the window is to close.
+    bool HandleModalEvent(const SDL_Event& event, ModalKeys& keys);
     void UpdateSize();
     void SyncOrientation();
     void DrawFrame(bool present);
@@ -149,6 +166,7 @@ private:
     std::unique_ptr<UiInput> input;
     std::unique_ptr<UiPainter> uiPainter;
     std::unique_ptr<SceneView> scene;
+    std::function<void()> modalPanel;  // drawn over each frame while a modal runs
 };
 
 }  // namespace Tessel::Engine::Desktop

@@ -1,0 +1,35 @@
+#include "desktop/DesktopEditorServices.h"
+
+#include "desktop/DesktopBackend.h"
+#include "desktop/FilePanel.h"
+#include "desktop/FolderListing.h"
+#include "engine/Application.h"
+
+#include <utility>
+
+namespace Tessel::Engine::Desktop {
+
+DesktopEditorServices::DesktopEditorServices(std::vector<std::filesystem::path> fallbackFolders)
+    : fallbackFolders(std::move(fallbackFolders)) {}
+
+std::filesystem::path DesktopEditorServices::StartFolder(const std::string& directory) const {
+    std::vector<std::filesystem::path> candidates;
+    candidates.emplace_back(directory);
+    candidates.insert(candidates.end(), fallbackFolders.begin(), fallbackFolders.end());
+    candidates.emplace_back(Application::persistentDataPath());
+    return FirstExistingFolder(candidates);
+}
+
+Tessel::Optional<std::string> DesktopEditorServices::OpenFilePanel(const std::string& title,
+                                                                   const std::string& directory,
+                                                                   const std::string& extension) {
+    DesktopBackend* backend = DesktopBackend::current();
+    if (!backend || !backend->isOpen()) return EditorServices::OpenFilePanel(title, directory, extension);
+    lastFilePanelTitle = title;
+    lastFilePanelExtension = extension;
+    const auto chosen = RunFilePanel(*backend, title, StartFolder(directory), extension);
+    if (!chosen) return {};
+    return chosen->string();
+}
+
+}  // namespace Tessel::Engine::Desktop

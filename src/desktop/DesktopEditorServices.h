@@ -1,0 +1,34 @@
+// DesktopEditorServices: the editor services of the desktop app, which plays the part of the
+// authoring editor. While a window is open the file-open panel is drawn in it (FilePanel) and the
+// call waits for the user's answer; without a window (headless runs, tests) it answers from the
+// queued replies as the base services do.
+//
+// The panel starts in the folder the caller names; when that is empty or missing, in the first
+// existing folder of `fallbackFolders` (e.g. the recording's folder), then the persistent data
+// folder, then the current folder.
+//
+// Thread affinity: main thread only.
+#pragma once
+
+#include "primitives/EditorDelegate.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace Tessel::Engine::Desktop {
+
+class DesktopEditorServices : public Tessel::Vela::EditorServices {
+public:
+    explicit DesktopEditorServices(std::vector<std::filesystem::path> fallbackFolders = {});
+
+    Tessel::Optional<std::string> OpenFilePanel(const std::string& title, const std::string& directory,
+                                                const std::string& extension) override;
+
+    // Where a panel asked for `directory` starts.
+    std::filesystem::path StartFolder(const std::string& directory) const;
+
+private:
+    std::vector<std::filesystem::path> fallbackFolders;
+};
+
+}  // namespace Tessel::Engine::Desktop

@@ -1,0 +1,115 @@
+// The file-open panel in a real window on a private Xvfb display: it runs its own frame loop until
+// the user answers, keys and window events pushed into SDL's queue answer it, and its picture is
+// written for a look.
+#include "XvfbDisplay.h"
+
+#include "desktop/DesktopBackend.h"
+#include "desktop/DesktopEditorServices.h"
+#include "desktop/FilePanel.h"
+#include "engine/Engine.h"
+#include "engine/FrameLoop.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace Tessel::Engine;
+using namespace Tessel::Engine::Desktop;
+namespace fs = std::filesystem;
+
+class FilePanelWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("vela-file-panel-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "day-2026-12-25");
+        for (const char* name : {"walk.tfs", "office.tfs", "notes.txt"}) std::ofstream(root / name) << "x";
+    }
+    void TearDown() override {
+        if (backend) backend->Close();
+        fs::remove_all(root);
+    }
+    void OpenWindow() {
+        DesktopConfig config;
+        config.realClock = false;
+        backend = std::make_unique<DesktopBackend>(config);
+        ASSERT_TRUE(backend->Open()) << backend->error();
+    }
+    void PushKey(SDL_Keycode key) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = backend->windowId();
+        event.key.keysym.sym = key;
+        SDL_PushEvent(&event);
+    }
+    fs::path root;
+    std::unique_ptr<DesktopBackend> backend;
+};
+
+TEST_F(FilePanelWindowTest, WithoutAWindowTheQueuedReplyAnswers) {
+    DesktopEditorServices services({root});
+    services.QueueFilePanelReply(std::string("/recordings/walk.tfs"));
+    const auto chosen = services.OpenFilePanel("Open tfs file", "", "tfs");
+    ASSERT_TRUE(chosen.OnSome());
+    EXPECT_EQ(chosen.Value(), "/recordings/walk.tfs");
+    EXPECT_FALSE(services.OpenFilePanel("Open tfs file", "", "tfs").OnSome());
+    EXPECT_EQ(services.lastFilePanelExtension, "tfs");
+}
+
+TEST_F(FilePanelWindowTest, StartsInTheGivenFolderElseTheFallback) {
+    DesktopEditorServices services({root / "absent", root / "day-2026-12-25"});
+    EXPECT_EQ(services.StartFolder(root.string()), root);
+    EXPECT_EQ(services.StartFolder(""), root / "day-2026-12-25");
+    EXPECT_EQ(services.StartFolder((root / "walk.tfs").string()), root / "day-2026-12-25");
+}
+
+TEST_F(FilePanelWindowTest, EscapeCancelsAndTheCallReturnsNone) {
+    VELA_REQUIRE_DISPLAY();
+    OpenWindow();
+    DesktopEditorServices services;
+    PushKey(SDLK_ESCAPE);
+    EXPECT_FALSE(services.OpenFilePanel("Open tfs file", root.string(), "tfs").OnSome());
+    EXPECT_EQ(services.lastFilePanelTitle, "Open tfs file");
+    EXPECT_FALSE(backend->modalOpen());
+}
+
+TEST_F(FilePanelWindowTest, ClosingTheWindowCancelsAndEndsTheFrameLoop) {
+    VELA_REQUIRE_DISPLAY();
+    OpenWindow();
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = backend->windowId();
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&event);
+    FilePanel panel("Open tfs file", root, "tfs");
+    EXPECT_FALSE(backend->RunModal([&](const ModalKeys& keys) { return panel.Draw(keys.escape, keys.enter); }));
+    EXPECT_TRUE(FrameLoop::quitRequested());
+    Reset();  // the next test starts without the quit request
+}
+
+TEST_F(FilePanelWindowTest, DrawsTheListingOverTheWindow) {
+    VELA_REQUIRE_DISPLAY();
+    OpenWindow();
+    FilePanel panel("Open tfs file", root, "tfs");
+    const fs::path picture = fs::path(::testing::TempDir()) / "file-panel.png";
+    fs::remove(picture);
+    int frames = 0;
+    ASSERT_TRUE(backend->RunModal([&](const ModalKeys& keys) {
+        panel.Draw(keys.escape, keys.enter);
+        if (++frames == 3) backend->RequestScreenshot(picture, 0);
+        return frames == 4;
+    }));
+    EXPECT_FALSE(backend->screenshotFailure().has_value());
+    EXPECT_TRUE(fs::exists(picture));
+    ASSERT_EQ(panel.listing().entries.size(), 3u);  // the day folder, then office.tfs and walk.tfs
+    EXPECT_FALSE(panel.chosen().has_value());
+}
+
+}  // namespace
