@@ -94,6 +94,42 @@ TEST_F(FilePanelWindowTest, ClosingTheWindowCancelsAndEndsTheFrameLoop) {
     Reset();  // the next test starts without the quit request
 }
 
+TEST_F(FilePanelWindowTest, AClickSelectsAFileAndReturnOpensIt) {
+    VELA_REQUIRE_DISPLAY();
+    OpenWindow();
+    FilePanel panel("Open tfs file", root, "tfs");
+    // Rows as laid out in the 540 x 960 window with the default font: folder, office.tfs, walk.tfs.
+    const int x = 80, walkRow = 276;
+    auto pushButton = [&](Uint32 type) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = backend->windowId();
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = walkRow;
+        SDL_PushEvent(&event);
+    };
+    int frames = 0;
+    ASSERT_TRUE(backend->RunModal([&](const ModalKeys& keys) {
+        const bool answered = panel.Draw(keys.escape, keys.enter);
+        ++frames;
+        if (frames == 2) {
+            SDL_Event motion{};
+            motion.type = SDL_MOUSEMOTION;
+            motion.motion.windowID = backend->windowId();
+            motion.motion.x = x;
+            motion.motion.y = walkRow;
+            SDL_PushEvent(&motion);
+        }
+        if (frames == 3) pushButton(SDL_MOUSEBUTTONDOWN);
+        if (frames == 4) pushButton(SDL_MOUSEBUTTONUP);
+        if (frames == 5) PushKey(SDLK_RETURN);
+        return answered || frames > 50;
+    }));
+    ASSERT_TRUE(panel.chosen().has_value());
+    EXPECT_EQ(*panel.chosen(), root / "walk.tfs");
+}
+
 TEST_F(FilePanelWindowTest, DrawsTheListingOverTheWindow) {
     VELA_REQUIRE_DISPLAY();
     OpenWindow();
