@@ -417,7 +417,8 @@ bool DesktopBackend::HandleModalEvent(const SDL_Event& event, ModalKeys& keys) {
     }
     case SDL_MOUSEWHEEL:
         if (event.wheel.windowID != id) break;
-        io.MouseWheel += static_cast<float>(event.wheel.y) * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+        io.MouseWheel +=
+            static_cast<float>(event.wheel.y) * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
         break;
     case SDL_KEYDOWN:
         if (event.key.windowID != id) break;

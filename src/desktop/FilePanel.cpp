@@ -51,7 +51,8 @@ bool FilePanel::Draw(bool escapePressed, bool returnPressed) {
         Enter(current.folder.parent_path());
     ImGui::SameLine();
     ImGui::TextUnformatted(current.folder.string().c_str());
-    if (!extension.empty()) ImGui::TextDisabled("Files: *.%s", extension.front() == '.' ? extension.c_str() + 1 : extension.c_str());
+    if (!extension.empty())
+        ImGui::TextDisabled("Files: *.%s", extension.front() == '.' ? extension.c_str() + 1 : extension.c_str());
 
     const float footer = ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
     ImGui::BeginChild("entries", ImVec2(0, -footer), true);
@@ -65,7 +66,8 @@ bool FilePanel::Draw(bool escapePressed, bool returnPressed) {
     }
     for (int i = 0; i < static_cast<int>(current.entries.size()); ++i) {
         const FolderEntry& entry = current.entries[static_cast<std::size_t>(i)];
-        const std::string label = (entry.folder ? "[+] " + entry.name + "/" : "    " + entry.name) + "##" + std::to_string(i);
+        const std::string label =
+            (entry.folder ? "[+] " + entry.name + "/" : "    " + entry.name) + "##" + std::to_string(i);
         if (ImGui::Selectable(label.c_str(), selected == i, ImGuiSelectableFlags_AllowDoubleClick)) {
             selected = i;
             if (ImGui::IsMouseDoubleClicked(0)) activated = entry;
@@ -87,8 +89,8 @@ bool FilePanel::Draw(bool escapePressed, bool returnPressed) {
 std::optional<std::filesystem::path> RunFilePanel(DesktopBackend& backend, const std::string& title,
                                                   const std::filesystem::path& start, const std::string& extension) {
     FilePanel panel(title, start, extension);
-    const bool answered = backend.RunModal(
-        [&panel](const ModalKeys& keys) { return panel.Draw(keys.escape, keys.enter); });
+    const bool answered =
+        backend.RunModal([&panel](const ModalKeys& keys) { return panel.Draw(keys.escape, keys.enter); });
     return answered ? panel.chosen() : std::nullopt;
 }
 
