@@ -1,6 +1,7 @@
 #include "desktop/DesktopEditorServices.h"
 
 #include "desktop/DesktopBackend.h"
+#include "desktop/DialogPanel.h"
 #include "desktop/FilePanel.h"
 #include "desktop/FolderListing.h"
 #include "engine/Application.h"
@@ -30,6 +31,13 @@ Tessel::Optional<std::string> DesktopEditorServices::OpenFilePanel(const std::st
     const auto chosen = RunFilePanel(*backend, title, StartFolder(directory), extension);
     if (!chosen) return {};
     return chosen->string();
+}
+
+bool DesktopEditorServices::DisplayDialog(const std::string& title, const std::string& message, const std::string& ok,
+                                          const std::string& cancel, const std::string& alt) {
+    DesktopBackend* backend = DesktopBackend::current();
+    if (!backend || !backend->isOpen()) return EditorServices::DisplayDialog(title, message, ok, cancel, alt);
+    return RunDialogPanel(*backend, title, message, ok, cancel, alt);
 }
 
 }  // namespace Tessel::Engine::Desktop

@@ -1,7 +1,7 @@
 // DesktopEditorServices: the editor services of the desktop app, which plays the part of the
-// authoring editor. While a window is open the file-open panel is drawn in it (FilePanel) and the
-// call waits for the user's answer; without a window (headless runs, tests) it answers from the
-// queued replies as the base services do.
+// authoring editor. While a window is open the file-open panel (FilePanel) and the modal dialog
+// (DialogPanel) are drawn in it and the call waits for the user's answer; without a window
+// (headless runs, tests) they answer from the queued replies as the base services do.
 //
 // The panel starts in the folder the caller names; when that is empty or missing, in the first
 // existing folder of `fallbackFolders` (e.g. the recording's folder), then the persistent data
@@ -23,6 +23,8 @@ public:
 
     Tessel::Optional<std::string> OpenFilePanel(const std::string& title, const std::string& directory,
                                                 const std::string& extension) override;
+    bool DisplayDialog(const std::string& title, const std::string& message, const std::string& ok,
+                       const std::string& cancel, const std::string& alt) override;
 
     // Where a panel asked for `directory` starts.
     std::filesystem::path StartFolder(const std::string& directory) const;

@@ -1,6 +1,7 @@
 #include "desktop/FilePanel.h"
 
 #include "desktop/DesktopBackend.h"
+#include "desktop/ModalWindow.h"
 
 #include <imgui.h>
 
@@ -35,18 +36,7 @@ void FilePanel::Choose(const FolderEntry& entry) {
 
 bool FilePanel::Draw(bool escapePressed, bool returnPressed) {
     if (answered) return true;
-    const ImGuiIO& io = ImGui::GetIO();
-    // Dim the window behind the panel: it is modal.
-    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), io.DisplaySize, IM_COL32(0, 0, 0, 140));
-    const ImVec2 size(io.DisplaySize.x * 0.9f, io.DisplaySize.y * 0.7f);
-    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
-                            ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
-    ImGui::SetNextWindowFocus();
-    const std::string windowName = title + "###FilePanel";
-    ImGui::Begin(windowName.c_str(), nullptr,
-                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                     ImGuiWindowFlags_NoSavedSettings);
+    BeginModalWindow(title, "FilePanel", 0.9f, 0.7f);
     if (ImGui::Button("Up") && current.folder.has_parent_path() && current.folder != current.folder.parent_path())
         Enter(current.folder.parent_path());
     ImGui::SameLine();
