@@ -1,6 +1,7 @@
 // The modal dialog in a real window on a private Xvfb display: it runs its own frame loop until the
 // user answers; keys, clicks and window events pushed into SDL's queue answer it, and its picture is
 // written for a look.
+#include "ModalWindowTestBase.h"
 #include "XvfbDisplay.h"
 
 #include "desktop/DesktopBackend.h"
@@ -26,26 +27,7 @@ const char* const kMessage =
     "The recording walk.tfs has no sidecar with its camera intrinsics. Localize it with the intrinsics "
     "of the device profile instead?";
 
-class DialogPanelWindowTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (backend) backend->Close();
-    }
-    void OpenWindow() {
-        DesktopConfig config;
-        config.realClock = false;
-        backend = std::make_unique<DesktopBackend>(config);
-        ASSERT_TRUE(backend->Open()) << backend->error();
-    }
-    void PushKey(SDL_Keycode key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = backend->windowId();
-        event.key.keysym.sym = key;
-        SDL_PushEvent(&event);
-    }
-    std::unique_ptr<DesktopBackend> backend;
-};
+class DialogPanelWindowTest : public Tessel::Testing::ModalWindowTestBase {};
 
 TEST_F(DialogPanelWindowTest, WithoutAWindowTheQueuedRepliesAnswer) {
     DesktopEditorServices services;

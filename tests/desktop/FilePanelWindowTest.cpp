@@ -1,6 +1,7 @@
 // The file-open panel in a real window on a private Xvfb display: it runs its own frame loop until
 // the user answers, keys and window events pushed into SDL's queue answer it, and its picture is
 // written for a look.
+#include "ModalWindowTestBase.h"
 #include "XvfbDisplay.h"
 
 #include "desktop/DesktopBackend.h"
@@ -24,7 +25,7 @@ using namespace Tessel::Engine;
 using namespace Tessel::Engine::Desktop;
 namespace fs = std::filesystem;
 
-class FilePanelWindowTest : public ::testing::Test {
+class FilePanelWindowTest : public Tessel::Testing::ModalWindowTestBase {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("vela-file-panel-" + std::to_string(::getpid()));
@@ -33,24 +34,10 @@ protected:
         for (const char* name : {"walk.tfs", "office.tfs", "notes.txt"}) std::ofstream(root / name) << "x";
     }
     void TearDown() override {
-        if (backend) backend->Close();
+        ModalWindowTestBase::TearDown();
         fs::remove_all(root);
     }
-    void OpenWindow() {
-        DesktopConfig config;
-        config.realClock = false;
-        backend = std::make_unique<DesktopBackend>(config);
-        ASSERT_TRUE(backend->Open()) << backend->error();
-    }
-    void PushKey(SDL_Keycode key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = backend->windowId();
-        event.key.keysym.sym = key;
-        SDL_PushEvent(&event);
-    }
     fs::path root;
-    std::unique_ptr<DesktopBackend> backend;
 };
 
 TEST_F(FilePanelWindowTest, WithoutAWindowTheQueuedReplyAnswers) {

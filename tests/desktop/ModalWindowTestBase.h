@@ -1,0 +1,35 @@
+// A window of its own for tests of the desktop's modal panels: opened on demand on the simulated
+// clock, closed at tear-down, with keys pushed into SDL's queue as a user would press them.
+#pragma once
+
+#include "desktop/DesktopBackend.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Tessel::Testing {
+
+class ModalWindowTestBase : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (backend) backend->Close();
+    }
+    void OpenWindow() {
+        Engine::Desktop::DesktopConfig config;
+        config.realClock = false;
+        backend = std::make_unique<Engine::Desktop::DesktopBackend>(config);
+        ASSERT_TRUE(backend->Open()) << backend->error();
+    }
+    void PushKey(SDL_Keycode key) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = backend->windowId();
+        event.key.keysym.sym = key;
+        SDL_PushEvent(&event);
+    }
+    std::unique_ptr<Engine::Desktop::DesktopBackend> backend;
+};
+
+}  // namespace Tessel::Testing
