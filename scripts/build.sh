@@ -10,5 +10,5 @@ cd "$root"
 if [ ! -f "build/$preset/build.ninja" ]; then
   cmake --preset "$preset" >/dev/null
 fi
-jobs=${VELA_JOBS:-$(nproc)}
+jobs=${VELA_JOBS:-$("$root/scripts/cpus.sh")}
 cmake --build "build/$preset" --parallel "$jobs" ${1:+--target "$@"}

@@ -7,5 +7,5 @@ preset=${1:-default}
 shift || true
 "$root/scripts/build.sh" "$preset"
 cd "$root/build/$preset"
-jobs=${VELA_JOBS:-$(nproc)}
+jobs=${VELA_JOBS:-$("$root/scripts/cpus.sh")}
 ctest --output-on-failure --parallel "$jobs" --timeout 300 "$@"

@@ -4,7 +4,8 @@
 //   the account, as the validation toolbars do on a device: sign in (password from the first line of
 //   standard input), look up the service's address and keys, and replay the recording through the
 //   validation session and the localize toolbar of the AR scene (localize/RecordingReplay.h) to its
-//   end (or for S seconds) in the headless frame loop on the real clock. A recording without its
+//   end (or for S seconds of it) in the headless frame loop, paced by the recording's own time so that
+//   the same frames go on any machine (RecordingReplay.h). A recording without its
 //   sidecar (recovered after a crash) is replayed with a warning on standard error; its frames go
 //   without sensor readings. An unreadable sidecar is an error.
 //
@@ -21,7 +22,7 @@
 //   Progress goes to standard error. With --results DIR every answer is also saved as a result record
 //   ("<stamp>.png.json") by the toolbar, with the PNG of the sent camera frame (upright by the
 //   answer's rotation) written on its worker beside it. --interval is the tracker's
-//   least time between two requests (default 0.25 s, just above the usual service minimum of 0.2 s).
+//   least recording time between two requests (default 0.25 s, just above the usual service minimum of 0.2 s).
 //
 //   Exit status (also in --help): 0 when every answer is usable and, with --results,
 //   every record and picture was written; 1 with a message on standard error before anything is
@@ -34,7 +35,6 @@
 
 #include "ar/tracker/VelaTrackerSettings.h"
 #include "engine/Engine.h"
-#include "engine/FrameLoop.h"
 #include "engine/JsonWriter.h"
 #include "localize/RecordingReplay.h"
 #include "scenes/LocalizeToolbarTemplate.h"
@@ -214,8 +214,6 @@ void RunLocalize(const LocalizeOptions& options) {
     replayOptions.progress = [](const std::string& line) { std::cerr << "localize: " << line << "\n"; };
 
     Engine::Reset();
-    Engine::FrameLoop::SetRealClock(true);
-    Engine::FrameLoop::SetTargetFrameRate(60);
     std::optional<std::string> silence;
     std::optional<std::string> shortfall;
     std::optional<std::string> failure;
@@ -229,7 +227,6 @@ void RunLocalize(const LocalizeOptions& options) {
         failure = error.what();
     }
     Engine::Reset();
-    Engine::FrameLoop::SetRealClock(false);
     if (failure) throw CommandFailure(*failure);
     if (silence) throw CommandFailure("localization service " + options.appId + ": " + *silence);
     if (shortfall) throw CommandFailure("localize " + options.recording + ": " + *shortfall);
@@ -251,9 +248,9 @@ void AddLocalizeCommands(CLI::App& root) {
     localize->add_option("--app-id", options->appId, "App id of the localization service")->required();
     localize->add_option("--network", options->network, "Network settings file (JSON)")->check(CLI::ExistingFile);
     localize->add_option("--results", options->results, "Folder for the result records and frame pictures");
-    localize->add_option("--max-seconds", options->maxSeconds, "Stop after this many seconds of playback")
+    localize->add_option("--max-seconds", options->maxSeconds, "Stop after this many seconds of the recording")
         ->check(CLI::PositiveNumber);
-    localize->add_option("--interval", options->interval, "Least seconds between two requests")
+    localize->add_option("--interval", options->interval, "Least seconds of the recording between two requests")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
     localize->add_option("--request-timeout", options->requestTimeout, "Seconds to wait for an answer")

@@ -88,4 +88,12 @@ void FrameLoop::SetTargetFrameRate(int framesPerSecond) { Context().clock().SetT
 
 int FrameLoop::targetFrameRate() { return Context().clock().targetFrameRate(); }
 
+void FrameLoop::SetMaximumStepSeconds(double seconds) {
+    VELA_ENGINE_REQUIRE(seconds >= 0.0,
+                        fmt::format("FrameLoop::SetMaximumStepSeconds({}): the limit must not be negative", seconds));
+    Context().clock().SetMaximumStepSeconds(seconds);
+}
+
+double FrameLoop::maximumStepSeconds() { return Context().clock().maximumStepSeconds(); }
+
 }  // namespace Tessel::Engine

@@ -17,7 +17,9 @@
 //
 // The headless loop is deterministic: time advances by a fixed step (default 1/60 s) per Step().
 // The real-clock mode (SetRealClock(true)) measures the step and, with a target frame rate, sleeps
-// to keep it. Run(frames) steps that many frames or until Quit(); Run() steps until Quit().
+// to keep it; with a maximum step, a longer step (a stall of the process) counts as the maximum, so
+// time-driven work such as a playback holds instead of jumping ahead. Run(frames) steps that many frames or until
+// Quit(); Run() steps until Quit().
 //
 // Thread affinity: main thread only. Step() must not be called from inside a frame step.
 #pragma once
@@ -76,6 +78,9 @@ public:
     // Frames per second the real-clock loop aims at; 0 = as fast as possible.
     static void SetTargetFrameRate(int framesPerSecond);
     static int targetFrameRate();
+    // Most seconds one real-clock step advances time by; 0 (the default) = no limit.
+    static void SetMaximumStepSeconds(double seconds);
+    static double maximumStepSeconds();
 };
 
 }  // namespace Tessel::Engine

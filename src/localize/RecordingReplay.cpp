@@ -33,6 +33,33 @@ template <typename T> T* ChildComponent(Engine::GameObject* root, const char* na
     return component;
 }
 
+// The frame loop's clock for a replay, the one it had before put back at the end.
+class ReplayClock {
+public:
+    static constexpr int StepsPerSecond = 60;
+
+    ReplayClock()
+        : real(Engine::FrameLoop::realClock()),
+          rate(Engine::FrameLoop::targetFrameRate()),
+          maximumStep(Engine::FrameLoop::maximumStepSeconds()) {
+        Engine::FrameLoop::SetRealClock(true);
+        Engine::FrameLoop::SetTargetFrameRate(StepsPerSecond);
+        Engine::FrameLoop::SetMaximumStepSeconds(1.0 / StepsPerSecond);
+    }
+    ~ReplayClock() {
+        Engine::FrameLoop::SetRealClock(real);
+        Engine::FrameLoop::SetTargetFrameRate(rate);
+        Engine::FrameLoop::SetMaximumStepSeconds(maximumStep);
+    }
+    ReplayClock(const ReplayClock&) = delete;
+    ReplayClock& operator=(const ReplayClock&) = delete;
+
+private:
+    bool real;
+    int rate;
+    double maximumStep;
+};
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
@@ -77,6 +104,7 @@ RecordingReplay::RecordingReplay(ReplayOptions value)
     player = ChildComponent<AR::FramePlayer>(root, "FramePlayer", "the validation session");
     tracker->SetServiceConfig(options.service);
     tracker->SetMinimumRequestInterval(options.interval);
+    tracker->SetPaceByFrameTime(true);
     tracker->SetRequestTimeout(options.requestTimeout);
     tracker->SetSendImageTurned(options.sendImageTurned);
     tracker->LocalizationUpdateRaw.Add([this](const AR::VelaTrackerLocalizationResponse& raw) { OnRaw(raw); });
@@ -113,6 +141,7 @@ template <class Predicate> void RecordingReplay::StepWhile(Predicate keepGoing, 
 }
 
 void RecordingReplay::Run() {
+    const ReplayClock clock;
     Engine::FrameLoop::Step();  // everything starts: the session, its player and the toolbar
     Engine::GameObject* controls = toolbar->gameObject();
     ChildComponent<Engine::Toggle>(controls, "StabilizerToggle", "the localize toolbar")->SetIsOn(false);
@@ -130,22 +159,7 @@ void RecordingReplay::Run() {
     length = player->Length();
     Progress("playing " + options.recording.string() + " (" + std::to_string(player->FrameCount()) + " frames, " +
              std::to_string(length) + " s)");
-    const auto started = Clock::now();
-    double shown = -1;
-    const auto within = [&] {
-        if (options.maxSeconds <= 0) return true;
-        return std::chrono::duration<double>(Clock::now() - started).count() < options.maxSeconds;
-    };
-    StepWhile(
-        [&] {
-            if (std::floor(player->Time()) > shown) {
-                shown = std::floor(player->Time());
-                Progress(std::to_string(player->Time()) + " / " + std::to_string(length) + " s, " +
-                         std::to_string(answers.size()) + " answers");
-            }
-            return player->IsPlaying() && within();
-        },
-        length + 60.0);
+    PlayHeldForAnswers();
     played = player->Time();
     if (player->IsPlaying()) player->Pause();
     // The answer to the last frame sent is still worth waiting for, and so are its pictures.
@@ -158,6 +172,32 @@ void RecordingReplay::Run() {
     StepWhile([&] { return toolbar && toolbar->PendingPictures() > 0; }, 30.0);
     if (toolbar) picturesNotWritten += static_cast<std::size_t>(std::max(0, toolbar->PendingPictures()));
     Progress("played " + std::to_string(played) + " s, " + std::to_string(answers.size()) + " answers");
+}
+
+// Plays to the end or to maxSeconds of the recording, holding the playback while a request is in
+// flight. Every hold ends with an answer or the request time-out, so the loop always moves on.
+void RecordingReplay::PlayHeldForAnswers() {
+    const double end = options.maxSeconds > 0 ? std::min<double>(options.maxSeconds, length) : length;
+    bool held = false;
+    double shown = -1;
+    while (player->IsPlaying() || held) {
+        const AR::VelaTracker* native = tracker ? tracker->NativeTracker() : nullptr;
+        const bool awaiting = native != nullptr && native->requestInFlight();
+        if (awaiting && player->IsPlaying()) {
+            player->Pause();
+            held = true;
+        } else if (!awaiting && held) {
+            held = false;
+            if (player->Time() >= length || !player->Play()) break;
+        }
+        if (std::floor(player->Time()) > shown) {
+            shown = std::floor(player->Time());
+            Progress(std::to_string(player->Time()) + " / " + std::to_string(length) + " s, " +
+                     std::to_string(answers.size()) + " answers");
+        }
+        if (options.maxSeconds > 0 && player->Time() >= end) break;
+        Engine::FrameLoop::Step();
+    }
 }
 
 void RecordingReplay::OnRaw(const AR::VelaTrackerLocalizationResponse& raw) {

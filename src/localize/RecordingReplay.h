@@ -9,8 +9,13 @@
 //   replay.Run();                           // plays to the end (or options.maxSeconds) on the frame loop
 //   replay.Answers(); replay.Summary();
 //
-// Run steps the engine's frame loop itself (the caller chose the clock); after the playback it waits
-// for the answer of the last frame sent and for the pictures still being written. A recording without
+// The replay is paced by the recording, so that it sends the same frames on any machine: the playback
+// holds while an answer is awaited, the interval between requests counts recording seconds (the
+// tracker's paceByFrameTime), and Run steps the frame loop on the real clock at 60 steps a second with
+// each step at most 1/60 s, so a slow step (a picture drawn, a starved machine) holds the recording
+// instead of skipping frames. Response times are wall-clock. Run restores the frame loop's clock when
+// it ends; after the playback it waits for the answer of the last frame sent and for the pictures still
+// being written. A recording without
 // its sidecar (recovered after a crash) plays with no sensor readings for its frames. Failures of the
 // recording (no index, an unreadable sidecar, the player cannot play) and a session without its
 // tracker or player throw ReplayError with a message for the user.
@@ -105,8 +110,8 @@ struct ReplayOptions {
     std::filesystem::path resultsFolder;  // empty: nothing is saved
     // The network settings' localization domain (the toolbar's record text shortens its addresses).
     std::string localizationDomain = Service::NetworkSettings::Defaults().localizationDomain;
-    double maxSeconds = 0;  // 0: to the end
-    double interval = 0.25;
+    double maxSeconds = 0;   // seconds of the recording to play; 0: to the end
+    double interval = 0.25;  // least seconds of the recording between two requests
     double requestTimeout = 10.0;
     bool sendImageTurned = false;  // simulates a broken client (VelaTrackerOptions::sendImageTurned)
     std::function<void(const ReplayAnswer&)> onAnswer;  // each answer once the map was placed for it
@@ -136,6 +141,7 @@ public:
 
 private:
     template <class Predicate> void StepWhile(Predicate keepGoing, double seconds);
+    void PlayHeldForAnswers();
     void OnRaw(const AR::VelaTrackerLocalizationResponse& raw);
     void OnPlaced();
     void Progress(const std::string& line) const;

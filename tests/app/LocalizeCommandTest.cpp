@@ -154,8 +154,12 @@ TEST_F(LocalizeCommandTest, TheRecordingLocalizesMostlyFoundOnTheRightBlockWithT
     const json& summary = lines.back();
     ASSERT_EQ(summary["kind"], "summary");
     const std::vector<json> answers(lines.begin(), lines.end() - 1);
-    // Every answer takes a real detection on the server, which a loaded machine slows down.
-    ASSERT_GE(answers.size(), 3u) << run.out;
+    // The replay is paced by the recording: of the 20 frames 0.1 s apart, those at least 0.25 s after
+    // the one sent before go, however slowly the machine or the server works.
+    ASSERT_EQ(answers.size(), 7u) << run.out;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_NEAR(answers[i]["frameTimestamp"].get<double>(), 100.0 + 0.3 * static_cast<double>(i), 1e-6);
+    }
 
     // Ground truth: after a Found answer the block root lies where the map frame's origin is in the
     // tracking world at that frame (tracking drifts, so that moves).
@@ -313,8 +317,8 @@ TEST_F(LocalizeCommandTest, MaxSecondsStopsThePlaybackEarly) {
     const auto run = RunToolboxCommand(Localize(Lobby, {"--max-seconds", "0.6"}), std::string(Password) + "\n");
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const json summary = JsonLines(run.out).back();
-    EXPECT_LT(summary["playedSeconds"].get<double>(), 1.2);
-    EXPECT_LE(summary["answers"].get<int>(), 4);
+    EXPECT_NEAR(summary["playedSeconds"].get<double>(), 0.6, 1.0 / 30);
+    EXPECT_EQ(summary["answers"].get<int>(), 3);  // the frames at 0, 0.3 and 0.6 s of the recording
 }
 
 TEST_F(LocalizeCommandTest, AnUnknownAppIdExitsWithOneAndSaysSo) {

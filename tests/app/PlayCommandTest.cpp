@@ -93,7 +93,8 @@ TEST_F(PlayCommandTest, ReplaysEverySavedAnswerInFrameOrder) {
     for (const auto& entry : std::filesystem::directory_iterator(*folder / "results")) {
         saved += entry.path().string().ends_with(".png.json");
     }
-    ASSERT_GE(saved, 2u);  // a few saved answers to replay (fewer when the service answers slowly)
+    // localize paces the replay by the recording: of the 10 frames 0.2 s apart, every other one went.
+    ASSERT_EQ(saved, 5u);
     const auto run = Play(
         "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\", \"timeout\": 60}\n"
         "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"paused\", \"timeout\": 60}\n"

@@ -54,6 +54,30 @@ TEST_F(TrackerPacingTest, FramesAreSentNoCloserThanTheMinimumInterval) {
     EXPECT_EQ(service.requests.size(), 2u);
 }
 
+TEST_F(TrackerPacingTest, PacedByFrameTimeTheIntervalCountsTheSentFramesTimestampsNotTheClock) {
+    auto tracker = MakeTracker(/*interval=*/0.09, /*timeout=*/10.0);
+    VelaTrackerOptions options = tracker->Options();
+    options.paceByFrameTime = true;
+    tracker->SetOptions(options);
+    // Frames are 1/30 s apart (MakeFrame); the clock runs far ahead, as in a replay that held still
+    // while each answer was awaited.
+    const auto sendAndAnswer = [&](int index) {
+        const bool sent = tracker->OfferFrame(MakeFrame(index), {});
+        now += 5.0;
+        if (sent) {
+            AnswerLast();
+            EXPECT_TRUE(tracker->Poll().has_value());
+        }
+        return sent;
+    };
+    EXPECT_TRUE(sendAndAnswer(0));
+    EXPECT_FALSE(sendAndAnswer(1));  // 1/30 s of frame time later, whatever the clock says
+    EXPECT_FALSE(sendAndAnswer(2));
+    EXPECT_TRUE(sendAndAnswer(3));  // 0.1 s of frame time
+    EXPECT_TRUE(sendAndAnswer(0));  // before the last frame sent: a seek back goes at once
+    EXPECT_EQ(service.requests.size(), 3u);
+}
+
 TEST_F(TrackerPacingTest, ResponseTimeIsMeasuredFromSendingToTheFinishedExchange) {
     auto tracker = MakeTracker(0, 10.0);
     ASSERT_TRUE(tracker->OfferFrame(MakeFrame(0), {}));

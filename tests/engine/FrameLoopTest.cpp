@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace Tessel::Engine {
 namespace {
 
@@ -113,6 +116,21 @@ TEST_F(FrameLoopTest, RealClockMeasuresTheStep) {
     EXPECT_GT(Time::time(), 0.0);
     EXPECT_GT(Time::deltaTime(), 0.0);
     EXPECT_EQ(Time::frameCount(), 3);
+}
+
+TEST_F(FrameLoopTest, ARealStepLongerThanTheMaximumCountsAsTheMaximum) {
+    FrameLoop::SetRealClock(true);
+    FrameLoop::SetMaximumStepSeconds(0.01);
+    FrameLoop::Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // a stall between two steps
+    const double before = Time::time();
+    FrameLoop::Step();
+    EXPECT_DOUBLE_EQ(Time::deltaTime(), 0.01);
+    EXPECT_DOUBLE_EQ(Time::time() - before, 0.01);
+    FrameLoop::SetMaximumStepSeconds(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    FrameLoop::Step();
+    EXPECT_GE(Time::deltaTime(), 0.06);
 }
 
 using FrameLoopDeathTest = FrameLoopTest;

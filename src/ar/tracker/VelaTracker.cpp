@@ -62,7 +62,11 @@ bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame,
     if (!running || !frame || inFlight || immediateAnswer) return false;
     if (!options.resultPoseType.EnableLocalization || !options.service.IsComplete()) return false;
     const double now = clock();
-    if (lastSendTime.OnSome() && now - lastSendTime.Value() < options.minimumRequestInterval) return false;
+    const double paceTime = options.paceByFrameTime ? frame->timestamp : now;
+    if (lastSendTime.OnSome()) {
+        const double since = paceTime - lastSendTime.Value();
+        if (since >= 0.0 && since < options.minimumRequestInterval) return false;
+    }
     if (!frame->image) return false;
 
     LocalizationRequestFields fields;
@@ -91,7 +95,7 @@ bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame,
         }
         return false;
     }
-    lastSendTime = Tessel::Optional<double>::CreateSome(now);
+    lastSendTime = Tessel::Optional<double>::CreateSome(paceTime);
 
     auto exchange = std::make_unique<Exchange>();
     exchange->frame = frame;

@@ -4,9 +4,11 @@
 // feeds it frames; everything about the scene (placing the map) stays in the filter.
 //
 // Pacing: one request in flight; a frame is sent only when none is and at least minimumRequestInterval
-// seconds have passed since the previous send. An exchange that takes longer than requestTimeout is
-// aborted and answered RequestTimeout. The response time is measured here, from sending to seeing the
-// finished exchange in Poll.
+// seconds have passed since the previous send — on the steady clock, or, with paceByFrameTime, between
+// the timestamps of the frames sent (a replay paced by its recording sends the same frames however fast
+// the machine is; a frame older than the last one sent, after a seek back, may go at once). An exchange that takes
+// longer than requestTimeout is aborted and answered RequestTimeout. The response time is measured here, from sending
+// to seeing the finished exchange in Poll.
 //
 // Reset() forgets the localization state: a running exchange is abandoned (its answer is never
 // delivered) and the pacing starts afresh. Stop() does the same and sends nothing until Start().
@@ -35,6 +37,7 @@ struct VelaTrackerOptions {
     ResultPoseTypeParameters resultPoseType;
     Tessel::Optional<std::string> requestMessage;  // empty: the empty text is sent
     double minimumRequestInterval = 1.0;           // seconds between two sends
+    bool paceByFrameTime = false;                  // the interval counts frame timestamps, not the clock
     double requestTimeout = 10.0;                  // seconds until RequestTimeout
     int jpegQuality = 85;                          // for frames that have no JPEG form yet
     // A test setting that simulates a broken client: the picture is sent turned by 180° (its

@@ -86,6 +86,11 @@ void VelaTrackerFrameFilter::SetMinimumRequestInterval(double seconds) {
     ApplyOptions();
 }
 
+void VelaTrackerFrameFilter::SetPaceByFrameTime(bool value) {
+    paceByFrameTime = value;
+    ApplyOptions();
+}
+
 void VelaTrackerFrameFilter::SetRequestTimeout(double seconds) {
     requestTimeout = std::max(seconds, 0.0);
     ApplyOptions();
@@ -103,6 +108,7 @@ VelaTrackerOptions VelaTrackerFrameFilter::BuildOptions() const {
     options.resultPoseType = resultPoseType;
     options.requestMessage = requestMessage;
     options.minimumRequestInterval = minimumRequestInterval;
+    options.paceByFrameTime = paceByFrameTime;
     options.requestTimeout = requestTimeout;
     options.sendImageTurned = sendImageTurned;
     return options;

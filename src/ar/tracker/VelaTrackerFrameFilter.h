@@ -72,6 +72,9 @@ public:
     void SetRequestMessage(const Tessel::Optional<std::string>& value);
     double MinimumRequestInterval() const { return minimumRequestInterval; }
     void SetMinimumRequestInterval(double seconds);
+    // Counts the interval between the timestamps of the frames sent (VelaTrackerOptions::paceByFrameTime).
+    bool PaceByFrameTime() const { return paceByFrameTime; }
+    void SetPaceByFrameTime(bool value);
     double RequestTimeout() const { return requestTimeout; }
     void SetRequestTimeout(double seconds);
     // Test setting (VelaTrackerOptions::sendImageTurned): simulates a client that sends its pictures
@@ -135,6 +138,7 @@ private:
     ResultPoseTypeParameters resultPoseType;
     Tessel::Optional<std::string> requestMessage;
     double minimumRequestInterval = 1.0;
+    bool paceByFrameTime = false;
     double requestTimeout = 10.0;
     bool sendImageTurned = false;
 

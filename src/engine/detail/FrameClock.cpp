@@ -1,5 +1,6 @@
 #include "engine/detail/FrameClock.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace Tessel::Engine::Detail {
@@ -17,6 +18,7 @@ void FrameClock::Advance() {
         }
         const auto stepped = std::chrono::steady_clock::now();
         seconds = frames == 0 ? step : std::chrono::duration<double>(stepped - lastStepAt).count();
+        if (maximumStep > 0.0) seconds = std::min(seconds, maximumStep);
         lastStepAt = stepped;
     }
     frames += 1;

@@ -1,5 +1,5 @@
 // The frame loop's clock: simulated (a fixed step per frame, deterministic) or real (the measured
-// step, optionally held to a target frame rate). Private to the engine core.
+// step, optionally held to a target frame rate and to a maximum step). Private to the engine core.
 #pragma once
 
 #include <chrono>
@@ -26,11 +26,14 @@ public:
     bool realClock() const { return real; }
     void SetTargetFrameRate(int framesPerSecond) { targetRate = framesPerSecond > 0 ? framesPerSecond : 0; }
     int targetFrameRate() const { return targetRate; }
+    void SetMaximumStepSeconds(double seconds) { maximumStep = seconds > 0.0 ? seconds : 0.0; }
+    double maximumStepSeconds() const { return maximumStep; }
 
 private:
     double step = 1.0 / 60.0;
     bool real = false;
     int targetRate = 0;
+    double maximumStep = 0.0;  // 0: the measured step as it is
     double now = 0.0;
     double delta = 0.0;
     double levelLoadedAt = 0.0;
