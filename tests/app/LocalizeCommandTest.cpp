@@ -5,6 +5,7 @@
 #include "ar/tfs/TfsReader.h"
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
+#include "support/SharedBuildFixture.h"
 
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
@@ -39,6 +40,22 @@ std::vector<json> JsonLines(const std::string& text) {
     return lines;
 }
 
+// The sample world with the walk's and the bare block's recordings written into it.
+void Synthesise(const std::filesystem::path& folder) {
+    const std::filesystem::path world = folder / "world";
+    std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
+                          std::filesystem::copy_options::recursive);
+    const auto synth =
+        RunToolboxCommand({"tfs", "synth", "--out", (folder / "walk.tfs").string(), "--seconds", "2", "--fps", "10",
+                           "--size", "640x480", "--world", world.string(), "--app-id", Lobby});
+    if (synth.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + synth.err);
+    std::ofstream(folder / "synth.json") << synth.out;
+    const auto none = RunToolboxCommand({"tfs", "synth", "--out", (folder / "bare.tfs").string(), "--seconds", "1",
+                                         "--fps", "10", "--size", "640x480", "--tags", "0", "--world", world.string(),
+                                         "--app-id", Lobby, "--block", LobbySecondBlock});
+    if (none.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + none.err);
+}
+
 // The recording, the world it was written into and the server on that world, shared by the suite.
 struct LocalizeWorld {
     std::filesystem::path folder;
@@ -55,17 +72,15 @@ struct LocalizeWorld {
         world = folder / "world";
         stream = folder / "walk.tfs";
         bare = folder / "bare.tfs";
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
-                              std::filesystem::copy_options::recursive);
-        const auto synth = RunToolboxCommand({"tfs", "synth", "--out", stream.string(), "--seconds", "2", "--fps", "10",
-                                              "--size", "640x480", "--world", world.string(), "--app-id", Lobby});
-        if (synth.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + synth.err);
-        synthSummary = json::parse(synth.out);
-        const auto none = RunToolboxCommand({"tfs", "synth", "--out", bare.string(), "--seconds", "1", "--fps", "10",
-                                             "--size", "640x480", "--tags", "0", "--world", world.string(), "--app-id",
-                                             Lobby, "--block", LobbySecondBlock});
-        if (none.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + none.err);
+        // Synthesised once per build for all the suite's processes; each test gets its own copy.
+        const std::filesystem::path made = Tessel::Testing::SharedBuildFixture(
+            "localize-walk", {VELA_TOOLBOX_EXE, Tessel::Vela::Testing::LocalCloudProcess::SampleWorld()}, Synthesise);
+        Tessel::Testing::CopyFixture(made, folder);
+        synthSummary = json::parse(std::ifstream(folder / "synth.json"));
+        json& tagMap = synthSummary["tagMap"];
+        tagMap["file"] =
+            (world / std::filesystem::path(tagMap["file"].get<std::string>()).lexically_relative(made / "world"))
+                .string();
 
         Tessel::Vela::Testing::LocalCloudProcess::Options options;
         options.World = world;

@@ -4,6 +4,7 @@
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
 #include "support/RecordFixtures.h"
+#include "support/SharedBuildFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,23 +51,33 @@ class PlayCommandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = new Tessel::Testing::RecordTemporaryFolder();
-        const auto world = *folder / "world";
-        std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
-                              std::filesystem::copy_options::recursive);
-        const auto synth =
-            RunToolboxCommand({"tfs", "synth", "--out", (*folder / "walk.tfs").string(), "--seconds", "2", "--fps", "5",
-                               "--size", "320x240", "--world", world.string(), "--app-id", Lobby});
-        ASSERT_EQ(synth.exitStatus, 0) << synth.err;
-        Tessel::Vela::Testing::LocalCloudProcess::Options options;
-        options.World = world;
-        Tessel::Vela::Testing::LocalCloudProcess cloud(options);
-        const auto network = *folder / "network.json";
-        std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
-        const auto localize =
-            RunToolboxCommand({"localize", (*folder / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby,
-                               "--network", network.string(), "--results", (*folder / "results").string()},
-                              std::string(Password) + "\n");
-        ASSERT_EQ(localize.exitStatus, 0) << localize.err;
+        // The walk and its saved answers, made once per build for all the suite's processes.
+        const auto made =
+            Tessel::Testing::SharedBuildFixture(
+                "play-walk",
+                {VELA_TOOLBOX_EXE, VELA_LOCALCLOUD_EXE, Tessel::Vela::Testing::LocalCloudProcess::SampleWorld()},
+                [](const std::filesystem::path& shared) {
+                    const auto world = shared / "world";
+                    std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
+                                          std::filesystem::copy_options::recursive);
+                    const auto synth = RunToolboxCommand({"tfs", "synth", "--out", (shared / "walk.tfs").string(),
+                                                          "--seconds", "2", "--fps", "5", "--size", "320x240",
+                                                          "--world", world.string(), "--app-id", Lobby});
+                    if (synth.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + synth.err);
+                    Tessel::Vela::Testing::LocalCloudProcess::Options options;
+                    options.World = world;
+                    const Tessel::Vela::Testing::LocalCloudProcess cloud(options);
+                    const auto network = shared / "network.json";
+                    std::ofstream(network)
+                        << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
+                    const auto localize = RunToolboxCommand(
+                        {"localize", (shared / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby, "--network",
+                         network.string(), "--results", (shared / "results").string()},
+                        std::string(Password) + "\n");
+                    if (localize.exitStatus != 0) throw std::runtime_error("localize failed: " + localize.err);
+                    std::filesystem::remove(network);  // its server is gone
+                });
+        Tessel::Testing::CopyFixture(made, folder->path());
     }
     static void TearDownTestSuite() {
         delete folder;

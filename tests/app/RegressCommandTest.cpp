@@ -4,6 +4,7 @@
 #include "engine/Texture2D.h"
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
+#include "support/SharedBuildFixture.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -29,32 +30,44 @@ using Tessel::Testing::RunToolboxCommand;
 constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
 constexpr const char* Password = "vela-demo\n";
 
-// The reference set of this build, made once and shared by the suite's test processes (ctest runs each
-// test alone): made again when the toolbox or the script is newer than it. A lock keeps parallel
-// processes from making it twice or reading it half made.
+// The reference set of this build, made once and shared by the suite's test processes.
 std::filesystem::path SharedReferenceSet() {
-    const std::filesystem::path toolbox = VELA_TOOLBOX_EXE;
     const std::filesystem::path script = std::filesystem::path(VELA_SOURCE_DIR) / "scripts" / "make-reference-set.sh";
-    const std::filesystem::path folder = toolbox.parent_path() / "regress-reference-set";
-    const std::filesystem::path stamp = folder / "made";
-    std::filesystem::create_directories(folder);
-    const int lock = ::open((folder.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock the reference set");
-    std::error_code missing;
-    const auto made = std::filesystem::last_write_time(stamp, missing);
-    if (missing || made < std::filesystem::last_write_time(toolbox) ||
-        made < std::filesystem::last_write_time(script)) {
-        std::filesystem::remove(stamp, missing);
-        const auto run =
-            RunCommand("/usr/bin/env", {"VELA_TOOLBOX=" + toolbox.string(), "bash", script.string(), folder.string()});
-        if (run.exitStatus != 0) {
-            ::close(lock);
-            throw std::runtime_error("make-reference-set.sh failed: " + run.err);
-        }
-        std::ofstream(stamp) << "made by RegressCommandTest\n";
-    }
-    ::close(lock);
-    return folder;
+    return Tessel::Testing::SharedBuildFixture(
+        "regress-reference-set", {VELA_TOOLBOX_EXE, script}, [&](const std::filesystem::path& folder) {
+            const auto run = RunCommand("/usr/bin/env", {"VELA_TOOLBOX=" + std::string(VELA_TOOLBOX_EXE), "bash",
+                                                         script.string(), folder.string()});
+            if (run.exitStatus != 0) throw std::runtime_error("make-reference-set.sh failed: " + run.err);
+        });
+}
+
+std::vector<std::string> RegressArguments(const std::filesystem::path& network, std::vector<std::string> extra) {
+    std::vector<std::string> arguments{"regress", "--user", "demo", "--app-id", Lobby, "--network", network.string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
+std::filesystem::path WriteNetworkSettings(const std::filesystem::path& file,
+                                           const Tessel::Vela::Testing::LocalCloudProcess& cloud) {
+    std::ofstream(file) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
+    return file;
+}
+
+// One passing run of the whole set with its report, shared like the set (the replay is paced by the
+// recordings, so every run of this build gives the same answers). "outcome.json" keeps its exit
+// status and output.
+std::filesystem::path SharedPassingRun(const std::filesystem::path& set) {
+    return Tessel::Testing::SharedBuildFixture(
+        "regress-passing-run", {VELA_TOOLBOX_EXE, VELA_LOCALCLOUD_EXE, set}, [&](const std::filesystem::path& folder) {
+            const Tessel::Vela::Testing::LocalCloudProcess cloud(
+                Tessel::Vela::Testing::LocalCloudProcess::Options{.World = set / "world"});
+            const auto network = WriteNetworkSettings(folder / "network.json", cloud);
+            const auto run = RunToolboxCommand(RegressArguments(network, {(set / "recordings").string(), "--jobs", "4",
+                                                                          "--report", (folder / "report").string()}),
+                                               Password);
+            std::ofstream(folder / "outcome.json")
+                << json{{"exitStatus", run.exitStatus}, {"out", run.out}, {"err", run.err}}.dump();
+        });
 }
 
 // The server on the reference set's world, and (once asked for) one passing run of the set.
@@ -62,7 +75,8 @@ struct ReferenceSet {
     std::filesystem::path folder;  // this process's own files
     std::filesystem::path recordings;
     std::filesystem::path network;
-    std::filesystem::path report;  // folder of the passing run
+    std::filesystem::path passingRun;  // the shared passing run (SharedPassingRun)
+    std::filesystem::path report;      // its report folder
     std::unique_ptr<Tessel::Vela::Testing::LocalCloudProcess> cloud;
     std::optional<Tessel::Testing::CommandOutcome> passing;
 
@@ -73,10 +87,9 @@ struct ReferenceSet {
         recordings = set / "recordings";
         cloud = std::make_unique<Tessel::Vela::Testing::LocalCloudProcess>(
             Tessel::Vela::Testing::LocalCloudProcess::Options{.World = set / "world"});
-        network = folder / "network.json";
-        std::ofstream(network)
-            << json{{"caFile", cloud->CaPath().string()}, {"connectTo", {cloud->ConnectTo()}}}.dump();
-        report = folder / "report";
+        network = WriteNetworkSettings(folder / "network.json", *cloud);
+        passingRun = SharedPassingRun(set);
+        report = passingRun / "report";
     }
     ~ReferenceSet() {
         cloud.reset();
@@ -84,15 +97,13 @@ struct ReferenceSet {
         std::filesystem::remove_all(folder, ignored);
     }
     std::vector<std::string> Regress(std::vector<std::string> extra) const {
-        std::vector<std::string> arguments{"regress", "--user",    "demo",          "--app-id",
-                                           Lobby,     "--network", network.string()};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return arguments;
+        return RegressArguments(network, std::move(extra));
     }
     const Tessel::Testing::CommandOutcome& PassingRun() {
         if (!passing) {
-            passing =
-                RunToolboxCommand(Regress({recordings.string(), "--jobs", "4", "--report", report.string()}), Password);
+            const json outcome = json::parse(std::ifstream(passingRun / "outcome.json"));
+            passing = Tessel::Testing::CommandOutcome{
+                outcome["exitStatus"].get<int>(), outcome["out"].get<std::string>(), outcome["err"].get<std::string>()};
         }
         return *passing;
     }
@@ -220,6 +231,8 @@ TEST_F(RegressCommandTest, TheShardsOfTheSetJoinIntoTheWholeRun) {
     ASSERT_EQ(joined["recordings"].size(), whole["recordings"].size());
     for (std::size_t i = 0; i < whole["recordings"].size(); ++i) {
         EXPECT_EQ(joined["recordings"][i]["name"], whole["recordings"][i]["name"]);
+        // Paced by the recordings, each replay sends the same frames in every run.
+        EXPECT_EQ(joined["recordings"][i]["answers"], whole["recordings"][i]["answers"]);
     }
     EXPECT_TRUE(std::filesystem::exists(merged / "report.html"));
 }
