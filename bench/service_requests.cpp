@@ -83,10 +83,10 @@ public:
         const auto ready = nlohmann::json::parse(line, nullptr, false);
         if (ready.is_discarded() || !ready.contains("port"))
             throw std::runtime_error("vela-localcloud did not start: " + line);
-        NetworkSettings settings = NetworkSettings::Defaults();
+        settings = NetworkSettings::Defaults();
         settings.caFile = ready["ca"].get<std::string>();
         settings.connectTo = {"::127.0.0.1:" + std::to_string(ready["port"].get<int>())};
-        NetworkSettings::Apply(settings);
+        settings.ConfigureHttpClient();
         Tessel::Engine::HttpClientSettings transport = Tessel::Engine::HttpClient::settings();
         if (const char* n = std::getenv("VELA_BENCH_CONNECTIONS")) transport.maxConnectionsPerHost = std::atol(n);
         if (transport.maxConnectionsPerHost <= 0 || transport.maxConnectionsPerHost > ServerThreads) {
@@ -95,6 +95,7 @@ public:
         Tessel::Engine::HttpClient::Configure(transport);
     }
     pid_t Pid() const { return pid; }
+    const NetworkSettings& Settings() const { return settings; }
 
     ~LocalCloud() {
         if (pid > 0) {
@@ -107,6 +108,7 @@ public:
 
 private:
     pid_t pid = -1;
+    NetworkSettings settings;
     std::filesystem::path stateDir;
 };
 
@@ -145,7 +147,7 @@ LocalCloud& Cloud() {
 
 // Sends block information request `index`; `done` gets whether a good answer came.
 void SendBlockInfo(int index, std::function<void(bool)> done) {
-    auto request = std::make_shared<GetBlockInfoRequest>(3);
+    auto request = std::make_shared<GetBlockInfoRequest>(3, Cloud().Settings());
     request->ApiKey(ApiKey);
     request->ApiSecret = ApiSecret;
     request->AppId(BlocksAppId);

@@ -55,7 +55,8 @@ std::vector<glm::vec3> Positions() {
 
 void BM_ValidationSceneFrame(benchmark::State& state) {
     EngineScope engine;
-    Vela::Toolbox::Scenes::RegisterToolboxScenes(Vela::Toolbox::Scenes::DesktopFrameSource::Synthetic);
+    Vela::Toolbox::Scenes::RegisterToolboxScenes(Vela::Service::NetworkSettings::Defaults(),
+                                                 Vela::Toolbox::Scenes::DesktopFrameSource::Synthetic);
     SceneManager::LoadScene("ValidationToolAR");
     FrameLoop::Step();  // the scene is built; its session starts at the next step
     auto* tool = GameObject::FindObjectsOfType<Vela::Validation::MapValidationTool>().front();

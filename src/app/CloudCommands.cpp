@@ -34,6 +34,7 @@ using namespace Tessel::Vela::Service;
 using Network::PageInfo;
 
 struct CloudOptions {
+    const NetworkSettings* base = nullptr;  // the toolbox's settings, owned by main
     std::string network;
     std::string user;
     std::string appId;
@@ -45,11 +46,11 @@ struct CloudOptions {
     std::string out;
 };
 
-void ApplyNetwork(const CloudOptions& options) { ApplyNetworkFile(options.network); }
+NetworkSettings JobNetwork(const CloudOptions& options) { return UseNetwork(options.network, *options.base); }
 
 using Session = CloudSession;
 
-Session SignIn(const std::string& user) { return SignInFromStandardInput(user); }
+Session SignIn(const CloudOptions& options) { return SignInFromStandardInput(options.user, JobNetwork(options)); }
 
 CLSInfo FindService(const Session& session, const std::string& appId) {
     return FindLocalizationService(session, appId);
@@ -150,8 +151,7 @@ void WriteCluster(Engine::JsonWriter& json, const BlockClusterData& cluster) {
 }
 
 void RunServices(const CloudOptions& options) {
-    ApplyNetwork(options);
-    const LocalizationServices list = ListLocalizationServices(SignIn(options.user));
+    const LocalizationServices list = ListLocalizationServices(SignIn(options));
     Engine::JsonWriter json;
     json.BeginObject();
     json.Key("groups").BeginArray();
@@ -165,8 +165,8 @@ void RunServices(const CloudOptions& options) {
 }
 
 void RunAnnotations(const CloudOptions& options) {
-    ApplyNetwork(options);
-    const CLS cls(FindService(SignIn(options.user), options.appId), false);
+    const Session session = SignIn(options);
+    const CLS cls(FindService(session, options.appId), false, session.network);
     const int size = options.size > 0 ? options.size : 10;
     std::vector<AnnotationData> all;
     Optional<PageInfo> lastPage;
@@ -217,8 +217,8 @@ void RunAnnotations(const CloudOptions& options) {
 }
 
 void RunBlocks(const CloudOptions& options) {
-    ApplyNetwork(options);
-    const CLS cls(FindService(SignIn(options.user), options.appId), false);
+    const Session session = SignIn(options);
+    const CLS cls(FindService(session, options.appId), false, session.network);
     bool finished = false;
     Optional<std::vector<BlockClusterData>> clusters;
     Optional<PageInfo> page;
@@ -272,7 +272,7 @@ void RunBlocks(const CloudOptions& options) {
 }
 
 void RunDownload(const CloudOptions& options) {
-    ApplyNetwork(options);
+    JobNetwork(options);  // the transport: CA file, redirections, time-outs
     bool finished = false;
     Optional<std::string> bytes;
     int shownPercent = -1;
@@ -308,8 +308,9 @@ void RunDownload(const CloudOptions& options) {
 
 }  // namespace
 
-void AddCloudCommands(CLI::App& root) {
+void AddCloudCommands(CLI::App& root, const NetworkSettings& network) {
     auto options = std::make_shared<CloudOptions>();
+    options->base = &network;
     CLI::App* cloud = root.add_subcommand("cloud", "Cloud services of the account (password on standard input)");
     cloud->require_subcommand(1);
 

@@ -13,13 +13,17 @@ using namespace Tessel::Vela::Service;
 
 }  // namespace
 
-void ApplyNetworkFile(const std::string& path) {
-    if (path.empty()) return;
-    try {
-        NetworkSettings::ApplyFile(path);
-    } catch (const NetworkSettingsError& error) {
-        throw CommandFailure("network settings " + path + ": " + error.what());
+NetworkSettings UseNetwork(const std::string& path, const NetworkSettings& base) {
+    NetworkSettings settings = base;
+    if (!path.empty()) {
+        try {
+            settings = NetworkSettings::LoadFile(path);
+        } catch (const NetworkSettingsError& error) {
+            throw CommandFailure("network settings " + path + ": " + error.what());
+        }
     }
+    settings.ConfigureHttpClient();
+    return settings;
 }
 
 std::string ReadPasswordLine() {
@@ -29,12 +33,12 @@ std::string ReadPasswordLine() {
     return password;
 }
 
-CloudSession SignInFromStandardInput(const std::string& user) {
+CloudSession SignInFromStandardInput(const std::string& user, const NetworkSettings& network) {
     AccountInfo account{user, ReadPasswordLine()};
     bool finished = false;
     Optional<AccessInfo> access;
     Optional<std::string> token;
-    DevCenter::Login(account, [&](Optional<AccessInfo> a, Optional<std::string> t) {
+    DevCenter::Login(network, account, [&](Optional<AccessInfo> a, Optional<std::string> t) {
         access = std::move(a);
         token = std::move(t);
         finished = true;
@@ -44,18 +48,19 @@ CloudSession SignInFromStandardInput(const std::string& user) {
         throw CommandFailure("sign-in failed for user " + user +
                              " (wrong user name or password, or the account service cannot be reached)");
     }
-    return CloudSession{access.Value(), token.Value()};
+    return CloudSession{access.Value(), token.Value(), network};
 }
 
 LocalizationServices ListLocalizationServices(const CloudSession& session) {
     bool finished = false;
     Optional<std::vector<CLSGroupInfo>> groups;
     Optional<std::vector<CLSInfo>> services;
-    DevCenter(session.access, session.token, false).GetVelaCLSList(VersionNumber(3, 0), [&](auto g, auto s) {
-        groups = std::move(g);
-        services = std::move(s);
-        finished = true;
-    });
+    DevCenter(session.access, session.token, false, session.network)
+        .GetVelaCLSList(VersionNumber(3, 0), [&](auto g, auto s) {
+            groups = std::move(g);
+            services = std::move(s);
+            finished = true;
+        });
     Network::CompleteExchangesUntil([&] { return finished; });
     if (groups.OnNone() || services.OnNone()) throw CommandFailure("cannot list the services of the account");
     return LocalizationServices{std::move(groups.Value()), std::move(services.Value())};

@@ -1,4 +1,4 @@
-// The sign-in steps the command-line jobs share: network settings from --network, the password from
+// The sign-in steps the command-line jobs share: the network settings of the job, the password from
 // the first line of standard input, sign-in, and listing the account's localization services.
 // Every step throws CommandFailure with a message meant for standard error. The access record of a
 // session holds the API secret: never print or log it. Main thread.
@@ -8,6 +8,7 @@
 #include "service/AccessInfo.h"
 #include "service/CLSGroupInfo.h"
 #include "service/CLSInfo.h"
+#include "service/NetworkSettings.h"
 
 #include <string>
 #include <vector>
@@ -17,14 +18,17 @@ namespace Tessel::Vela::Toolbox::App {
 struct CloudSession {
     Service::AccessInfo access;
     std::string token;
+    Service::NetworkSettings network;  // the settings it signed in with; its requests use them too
 };
 
-// Applies the network settings file; nothing for an empty path.
-void ApplyNetworkFile(const std::string& path);
+// The network settings of a job: its own settings file when `path` is not empty, else `base` (the
+// toolbox's, from the --network before the sub-command). Configures the engine's HTTP client with
+// their transport part. Throws CommandFailure for a file that cannot be used.
+Service::NetworkSettings UseNetwork(const std::string& path, const Service::NetworkSettings& base);
 // The first line of standard input (a trailing CR dropped).
 std::string ReadPasswordLine();
-// Signs in with the password from standard input.
-CloudSession SignInFromStandardInput(const std::string& user);
+// Signs in at the account portal of `network` with the password from standard input.
+CloudSession SignInFromStandardInput(const std::string& user, const Service::NetworkSettings& network);
 struct LocalizationServices {
     std::vector<Service::CLSGroupInfo> groups;
     std::vector<Service::CLSInfo> services;

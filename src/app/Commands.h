@@ -6,17 +6,27 @@
 #pragma once
 
 #include "app/CommandFailure.h"
+#include "service/NetworkSettings.h"
 
 #include <CLI/CLI.hpp>
 
 namespace Tessel::Vela::Toolbox::App {
 
-void AddCloudCommands(CLI::App& root);       // cloud services|annotations|download|blocks
-void AddTvaDocumentCommands(CLI::App& tva);  // tva check|format
-void AddTvaPlaceCommand(CLI::App& tva);      // tva place
-void AddRecordCommands(CLI::App& root);      // record format|text, results summary
-void AddTfsCommands(CLI::App& root);         // tfs info|frame|synth
-void AddLocalizeCommands(CLI::App& root);    // localize RECORDING
-void AddRegressCommands(CLI::App& root);     // regress RECORDINGS..., regress merge
+// `network` is the toolbox's settings (the --network before the sub-command), owned by main and read
+// when a job runs; a job's own --network replaces them for that job.
+// cloud services|annotations|download|blocks
+void AddCloudCommands(CLI::App& root, const Service::NetworkSettings& network);
+// tva check|format
+void AddTvaDocumentCommands(CLI::App& tva);
+// tva place
+void AddTvaPlaceCommand(CLI::App& tva);
+// record format|text, results summary
+void AddRecordCommands(CLI::App& root, const Service::NetworkSettings& network);
+// tfs info|frame|synth
+void AddTfsCommands(CLI::App& root);
+// localize RECORDING
+void AddLocalizeCommands(CLI::App& root, const Service::NetworkSettings& network);
+// regress RECORDINGS..., regress merge
+void AddRegressCommands(CLI::App& root);
 
 }  // namespace Tessel::Vela::Toolbox::App

@@ -57,6 +57,7 @@ struct LocalizeOptions {
     std::string recording;
     std::string user;
     std::string appId;
+    const Service::NetworkSettings* base = nullptr;  // the toolbox's settings, owned by main
     std::string network;
     std::string results;
     double maxSeconds = 0;  // 0: to the end
@@ -189,9 +190,9 @@ void RunLocalize(const LocalizeOptions& options) {
         std::filesystem::create_directories(options.results, error);
         if (error) throw CommandFailure("--results " + options.results + ": " + error.message());
     }
-    ApplyNetworkFile(options.network);
+    const Service::NetworkSettings network = UseNetwork(options.network, *options.base);
     Engine::Reset();
-    const CloudSession account = SignInFromStandardInput(options.user);
+    const CloudSession account = SignInFromStandardInput(options.user, network);
     std::cerr << "localize: signed in as " << options.user << "\n";
     const Service::CLSInfo service = FindLocalizationService(account, options.appId);
     if (service.ServerAddress.empty()) throw CommandFailure("service " + options.appId + " has no server address");
@@ -202,7 +203,7 @@ void RunLocalize(const LocalizeOptions& options) {
     replayOptions.recording = options.recording;
     replayOptions.service = {service.ServerAddress, account.access.APIKey, account.access.APISecret, service.AppID};
     replayOptions.toolbarTemplate = Scenes::LocalizeToolbarTemplate();
-    replayOptions.localizationDomain = Service::NetworkSettings::Current().localizationDomain;
+    replayOptions.localizationDomain = network.localizationDomain;
     if (!options.results.empty()) replayOptions.resultsFolder = std::filesystem::absolute(options.results);
     replayOptions.maxSeconds = options.maxSeconds;
     replayOptions.interval = options.interval;
@@ -234,8 +235,9 @@ void RunLocalize(const LocalizeOptions& options) {
 
 }  // namespace
 
-void AddLocalizeCommands(CLI::App& root) {
+void AddLocalizeCommands(CLI::App& root, const Service::NetworkSettings& network) {
     auto options = std::make_shared<LocalizeOptions>();
+    options->base = &network;
     CLI::App* localize =
         root.add_subcommand("localize",
                             "Replay a recording through the Vela tracker against a localization service (password on "

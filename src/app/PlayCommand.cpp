@@ -57,8 +57,10 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         settings.resultFolders = arguments->results;
         settings.tiles = arguments->tiles;
         settings.autoPlay = !arguments->paused;
+        settings.network = UseNetwork({}, toolbox.networkSettings);
         if (!arguments->user.empty()) {
-            settings.service = FindLocalizationService(SignInFromStandardInput(arguments->user), arguments->appId);
+            settings.service =
+                FindLocalizationService(SignInFromStandardInput(arguments->user, settings.network), arguments->appId);
         }
         options.registerJobScenes = [settings] { Scenes::RegisterPlaybackScene(settings); };
         // The app is the authoring editor here: its asset table holds the mesh overlay material, and

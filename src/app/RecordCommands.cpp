@@ -59,10 +59,9 @@ void RunFormat(const std::string& kind, const std::string& path) {
     });
 }
 
-void RunText(const std::string& path) {
-    WithRecordText(path, [](const std::string& text) {
-        return Data::FromRecordJson<Data::ResolveData>(text).ToString(
-            Service::NetworkSettings::Current().localizationDomain);
+void RunText(const std::string& path, const Service::NetworkSettings& network) {
+    WithRecordText(path, [&network](const std::string& text) {
+        return Data::FromRecordJson<Data::ResolveData>(text).ToString(network.localizationDomain);
     });
 }
 
@@ -85,7 +84,7 @@ void RunSummary(const std::string& folder) {
 
 }  // namespace
 
-void AddRecordCommands(CLI::App& root) {
+void AddRecordCommands(CLI::App& root, const Service::NetworkSettings& network) {
     CLI::App* record = root.add_subcommand("record", "Result records, frame-stream sidecars and the settings file");
     record->require_subcommand(1);
 
@@ -105,7 +104,7 @@ void AddRecordCommands(CLI::App& root) {
     CLI::App* text = record->add_subcommand("text", "Print the text form of a saved result record");
     text->add_option("FILE", *textFile, "Result record (*.png.json)")->required();
     text->footer("Exit status: 0 with the text; 1 when the file cannot be read or is not a result record.");
-    text->callback([textFile] { RunText(*textFile); });
+    text->callback([textFile, &network] { RunText(*textFile, network); });
 
     CLI::App* results = root.add_subcommand("results", "Folders of saved localization results");
     results->require_subcommand(1);

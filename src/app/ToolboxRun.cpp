@@ -122,7 +122,8 @@ int RunToolbox(const ToolboxOptions& options) {
                                  options.frames.value_or(std::numeric_limits<std::int64_t>::max()));
     }
 
-    Scenes::RegisterToolboxScenes(Scenes::ParseDesktopFrameSource(options.frameSource));
+    options.networkSettings.ConfigureHttpClient();
+    Scenes::RegisterToolboxScenes(options.networkSettings, Scenes::ParseDesktopFrameSource(options.frameSource));
     if (options.registerJobScenes) options.registerJobScenes();
     if (!SceneManager::LoadScene(options.scene)) {
         std::cerr << "no scene named \"" << options.scene << "\"\n";

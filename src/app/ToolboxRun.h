@@ -1,6 +1,8 @@
 // Running the toolbox itself: the frame loop over the registered scenes, headless or windowed.
 #pragma once
 
+#include "service/NetworkSettings.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,9 +13,11 @@ struct ToolboxOptions {
     bool headless = false;
     std::optional<long> frames;  // run this many frames, then quit; none: until the app quits
     std::string scene = "VelaToolBoxMenu";
-    std::optional<std::string> dataDir;     // persistent data folder; none: the user's data directory
-    std::optional<std::string> platform;    // run as if on this platform ("Android", "LinuxPlayer", ...)
-    std::optional<std::string> network;     // network settings file (applied while the arguments are read)
+    std::optional<std::string> dataDir;   // persistent data folder; none: the user's data directory
+    std::optional<std::string> platform;  // run as if on this platform ("Android", "LinuxPlayer", ...)
+    std::optional<std::string> network;   // network settings file (read into networkSettings with the arguments)
+    // Where the service clients connect: the build's values, or those of the --network file.
+    Service::NetworkSettings networkSettings = Service::NetworkSettings::Defaults();
     bool dumpUi = false;                    // print the open scene's active objects as JSON at exit
     std::optional<std::string> screenshot;  // window only: write the window's picture as PNG after the last frame
     std::string frameSource = "auto";       // the AR scenes' live input on the desktop: auto, camera, synthetic

@@ -37,13 +37,13 @@ int main(int argc, char** argv) {
             [](std::string& text) { return App::IsLocationText(text) ? std::string() : "not LAT,LON[,ALT]: " + text; },
             "LAT,LON[,ALT]"));
     cli.add_option("--platform", options.platform, "Run as if on this platform (Android, LinuxPlayer, ...)");
-    // Applied as soon as it is read, so that it also holds for a sub-command that follows it
+    // Read as soon as it is given, so that it also holds for a sub-command that follows it
     // (`vela-toolbox --network FILE cloud services ...`); a sub-command's own --network wins.
     cli.add_option("--network", options.network, "Network settings file (JSON)")
         ->check(CLI::ExistingFile)
-        ->each([](const std::string& path) {
+        ->each([&options](const std::string& path) {
             try {
-                Tessel::Vela::Service::NetworkSettings::ApplyFile(path);
+                options.networkSettings = Tessel::Vela::Service::NetworkSettings::LoadFile(path);
             } catch (const Tessel::Vela::Service::NetworkSettingsError& error) {
                 throw CLI::ValidationError("--network", path + ": " + error.what());
             }
@@ -59,10 +59,10 @@ int main(int argc, char** argv) {
     tva->require_subcommand(1);
     App::AddTvaDocumentCommands(*tva);
     App::AddTvaPlaceCommand(*tva);
-    App::AddCloudCommands(cli);
-    App::AddRecordCommands(cli);
+    App::AddCloudCommands(cli, options.networkSettings);
+    App::AddRecordCommands(cli, options.networkSettings);
     App::AddTfsCommands(cli);
-    App::AddLocalizeCommands(cli);
+    App::AddLocalizeCommands(cli, options.networkSettings);
     App::AddPlayCommand(cli, options);
     App::AddRegressCommands(cli);
     cli.require_subcommand(0, 1);

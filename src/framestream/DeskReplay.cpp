@@ -123,7 +123,7 @@ MapScene::TileMeshHolder* DeskReplay::AddTile(const std::string& blockId, const 
 
 void DeskReplay::DownloadTiles() {
     if (!MapService) return;
-    auto cls = std::make_shared<Vela::Service::CLS>(*MapService, false);
+    auto cls = std::make_shared<Vela::Service::CLS>(*MapService, false, Network);
     Engine::Ref<DeskReplay> self = this;
     cls->GetBlocks(
         [self, cls](Optional<std::vector<Vela::Service::BlockClusterData>> clusters,

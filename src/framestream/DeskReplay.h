@@ -28,6 +28,7 @@
 #include "localize/PoseError.h"
 #include "service/BlockClusterData.h"
 #include "service/CLSInfo.h"
+#include "service/NetworkSettings.h"
 
 #include <memory>
 #include <optional>
@@ -63,6 +64,8 @@ public:
     std::vector<std::string> ResultFolders;            // up to two result folders, loaded into the slots
     std::vector<std::string> Tiles;                    // .glb tiles named after their block
     std::optional<Vela::Service::CLSInfo> MapService;  // its maps' tiles are downloaded (signed in already)
+    Vela::Service::NetworkSettings Network =
+        Vela::Service::NetworkSettings::Defaults();  // where MapService's hosts are
     bool AutoPlay = true;
 
     void SetSpeed(double factor);

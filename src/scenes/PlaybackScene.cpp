@@ -222,6 +222,7 @@ void BuildPlaybackScene(const PlaybackSceneSettings& settings) {
     desk->ResultFolders = settings.resultFolders;
     desk->Tiles = settings.tiles;
     desk->MapService = settings.service;
+    desk->Network = settings.network;
     desk->AutoPlay = settings.autoPlay;
     canvas->AddComponent<Validation::TFSPlaybackToolbar>();
     canvas->AddComponent<Validation::ToolbarEditorControl>();
@@ -230,7 +231,7 @@ void BuildPlaybackScene(const PlaybackSceneSettings& settings) {
     GameObject* results = LocalizeToolbarTemplate().Instantiate();
     FitLocalizeToolbarToDesk(results);
     auto* localize = results->AddComponent<Validation::LocalizeToolbar>();
-    localize->LocalizationDomain = Service::NetworkSettings::Current().localizationDomain;
+    localize->LocalizationDomain = settings.network.localizationDomain;
     try {
         localize->Setup(session);
     } catch (const std::exception&) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "service/CLSInfo.h"
+#include "service/NetworkSettings.h"
 
 #include <optional>
 
@@ -23,10 +24,12 @@ struct PlaybackSceneSettings {
     std::vector<std::string> resultFolders;         // up to two
     std::vector<std::string> tiles;                 // .glb map tiles named after their block
     std::optional<Vela::Service::CLSInfo> service;  // signed in: its maps' tiles are downloaded
+    Vela::Service::NetworkSettings network =
+        Vela::Service::NetworkSettings::Defaults();  // service hosts, answers' domain
     bool autoPlay = false;
 };
 
 void BuildPlaybackScene(const PlaybackSceneSettings& settings);
-void RegisterPlaybackScene(const PlaybackSceneSettings& settings = {});
+void RegisterPlaybackScene(const PlaybackSceneSettings& settings);
 
 }  // namespace Tessel::Vela::Toolbox::Scenes

@@ -14,16 +14,18 @@ namespace Tessel::Vela::Toolbox::Scenes {
 using Engine::SceneManager;
 using Validation::MapValidationTool;
 
-void RegisterToolboxScenes(DesktopFrameSource frameSource) {
+void RegisterToolboxScenes(const Service::NetworkSettings& network, DesktopFrameSource frameSource) {
     SceneManager::RegisterScene(VelaToolBoxMenu::Scenes[0], BuildMenuScene);
-    SceneManager::RegisterScene(MapValidationTool::Scenes[0], BuildValidationToolScene);
+    SceneManager::RegisterScene(MapValidationTool::Scenes[0], [network] { BuildValidationToolScene(network); });
     SceneManager::RegisterScene(MapValidationTool::Scenes[1],
-                                [frameSource] { BuildValidationToolARScene(frameSource); });
+                                [frameSource, network] { BuildValidationToolARScene(frameSource, network); });
     RecordSceneSettings recording;
     // The recording scenes have the camera device already; the walk comes after it.
     if (frameSource != DesktopFrameSource::Camera) recording.extraFrameSources = AddSyntheticFrameSource;
     RegisterRecordToolScenes(recording);
-    RegisterPlaybackScene();
+    PlaybackSceneSettings playback;
+    playback.network = network;
+    RegisterPlaybackScene(playback);
 }
 
 }  // namespace Tessel::Vela::Toolbox::Scenes

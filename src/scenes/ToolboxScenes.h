@@ -2,13 +2,16 @@
 #pragma once
 
 #include "scenes/ValidationToolARScene.h"
+#include "service/NetworkSettings.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {
 
 // Registers the menu, the validation scenes and the recording scenes with the scene manager.
 // Call once after every engine reset, before the first load.
-// `frameSource` is the desktop's live input of the AR scenes.
-void RegisterToolboxScenes(DesktopFrameSource frameSource = DesktopFrameSource::Automatic);
+// `network` is where the scenes' service clients connect (the app's settings); `frameSource` is the
+// desktop's live input of the AR scenes.
+void RegisterToolboxScenes(const Service::NetworkSettings& network,
+                           DesktopFrameSource frameSource = DesktopFrameSource::Automatic);
 
 // Text shown by a scene whose tool is not part of this build.
 inline constexpr const char* UnavailableToolText = "此版本暂不提供该工具";

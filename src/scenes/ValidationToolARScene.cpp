@@ -171,7 +171,7 @@ void AddDesktopFrameSources(GameObject* sessionObject, DesktopFrameSource choice
     if (choice != DesktopFrameSource::Camera) AddSyntheticFrameSource(sessionObject);
 }
 
-void BuildValidationToolARScene(DesktopFrameSource frameSource) {
+void BuildValidationToolARScene(DesktopFrameSource frameSource, const Service::NetworkSettings& network) {
     GameObject* canvas = CreateScreenCanvas();
     Camera* eye = Camera::main();
     eye->clearFlags = CameraClearFlags::SolidColor;
@@ -249,7 +249,7 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource) {
     tool->Text2 = message;
     tool->Text2Panel = messagePanel;
     tool->ARSessionTemplate = SessionTemplate(frameSource);
-    tool->LocalizationDomain = Service::NetworkSettings::Current().localizationDomain;
+    tool->Network = network;
     tool->LocalizeToolbarTemplate = LocalizeToolbarTemplate();
     tool->TFSRecordToolbarTemplate = RecordToolbarTemplate();
     tool->CubeNodeTemplate = ShapeTemplate("CubeNode", MeshKind::Cube, BoxColor, false);

@@ -5,8 +5,10 @@
 //
 // On the desktop the session's frame source is a setting of the scene (DesktopFrameSource): the camera
 // device (V4L2), the live synthetic walk, or automatic (the camera when one opens, else the walk).
-// Thread affinity: main thread.
+// The tool gets `network`, the settings of the scene's owner. Thread affinity: main thread.
 #pragma once
+
+#include "service/NetworkSettings.h"
 
 #include <string>
 
@@ -26,6 +28,6 @@ void AddDesktopFrameSources(Engine::GameObject* sessionObject, DesktopFrameSourc
 // Adds the live synthetic walk alone.
 void AddSyntheticFrameSource(Engine::GameObject* sessionObject);
 
-void BuildValidationToolARScene(DesktopFrameSource frameSource);
+void BuildValidationToolARScene(DesktopFrameSource frameSource, const Service::NetworkSettings& network);
 
 }  // namespace Tessel::Vela::Toolbox::Scenes

@@ -72,10 +72,11 @@ GameObject* BuildGroupPanel(GameObject* parent) {
     return panel;
 }
 
-LoginView* BuildLoginView(GameObject* root, Validation::Config& config) {
+LoginView* BuildLoginView(GameObject* root, Validation::Config& config, const Service::NetworkSettings& network) {
     GameObject* object = CreatePanel(root, "LoginView", {0, 0, 0, 0});
     auto* view = object->AddComponent<LoginView>();
     view->config = &config;
+    view->Network = network;
     Heading(object, "Heading", "登录 Vela 账号", {0, 330});
     view->Username = CreateInputField(object, "Username", "用户名", {0, 160});
     view->Password = CreateInputField(object, "Password", "密码", {0, 10});
@@ -88,10 +89,12 @@ LoginView* BuildLoginView(GameObject* root, Validation::Config& config) {
     return view;
 }
 
-AnnotationSelectionView* BuildSelectionView(GameObject* root, GameObject* profile) {
+AnnotationSelectionView* BuildSelectionView(GameObject* root, GameObject* profile,
+                                            const Service::NetworkSettings& network) {
     GameObject* object = CreatePanel(root, "AnnotationSelectionView", {0, 0, 0, 0});
     object->SetActive(false);
     auto* view = object->AddComponent<AnnotationSelectionView>();
+    view->Network = network;
     view->ServerConfigTemplate = Prefab("ServerConfigTemplate", BuildRow);
     view->CLSGroupTemplate = Prefab("CLSGroupTemplate", BuildGroupPanel);
 
@@ -136,11 +139,12 @@ AnnotationSelectionView* BuildSelectionView(GameObject* root, GameObject* profil
     return view;
 }
 
-ProfileView* BuildProfileView(GameObject* root, Validation::Config& config) {
+ProfileView* BuildProfileView(GameObject* root, Validation::Config& config, const Service::NetworkSettings& network) {
     GameObject* object = CreatePanel(root, "ProfileView", OverlayColor);
     object->SetActive(false);
     auto* view = object->AddComponent<ProfileView>();
     view->config = &config;
+    view->Network = network;
     Heading(object, "Heading", "账号", {0, 800});
     view->Username = Heading(object, "Username", "", {0, 680}, 48);
     view->Version = Heading(object, "Version", "", {0, 560}, 34);
@@ -197,7 +201,7 @@ void BuildMessageTip(GameObject* root) {
 
 }  // namespace
 
-void BuildValidationToolScene() {
+void BuildValidationToolScene(const Service::NetworkSettings& network) {
     GameObject* canvas = CreateScreenCanvas();
     // Built inactive and activated at the end, so that every component awakes with its fields set.
     GameObject* root = CreatePanel(canvas, "ValidationTool", {0, 0, 0, 0});
@@ -214,9 +218,9 @@ void BuildValidationToolScene() {
 
     auto* controller = root->AddComponent<MainController>();
     controller->config = &config;
-    controller->LoginView = BuildLoginView(root, config);
-    ProfileView* profile = BuildProfileView(root, config);
-    controller->AnnotationSelectionView = BuildSelectionView(root, profile->gameObject());
+    controller->LoginView = BuildLoginView(root, config, network);
+    ProfileView* profile = BuildProfileView(root, config, network);
+    controller->AnnotationSelectionView = BuildSelectionView(root, profile->gameObject(), network);
     // Drawn over the selection view: the profile after it in sibling order.
     profile->gameObject()->transform()->SetAsLastSibling();
     controller->ProfileView = profile;

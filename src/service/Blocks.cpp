@@ -32,12 +32,12 @@ bool TrySend(const std::shared_ptr<Request>& request, std::function<void(std::sh
 }  // namespace
 
 void Blocks::GetBlocks(PageCallback callback, StartPageInfo page) const {
-    auto request = MakeServiceRequest<GetBlockListRequest>(Info);
+    auto request = MakeServiceRequest<GetBlockListRequest>(Info, settings);
     request->PageNum = page.Start;
     request->PageSize = page.Size;
     const BlocksInfo info = Info;
-    const bool sent =
-        TrySend<GetBlockListResult>(request, [info, callback](std::shared_ptr<GetBlockListResult> result) {
+    const bool sent = TrySend<GetBlockListResult>(
+        request, [info, settings = settings, callback](std::shared_ptr<GetBlockListResult> result) {
             if (!callback) return;
             if (!result || result->StatusCode() != 0 || result->result.OnNone()) {
                 callback(Records::CreateNone(), Page::CreateNone());
@@ -51,7 +51,7 @@ void Blocks::GetBlocks(PageCallback callback, StartPageInfo page) const {
             }
             auto collector = std::make_shared<BlockAnswerCollector>(answer.blocks.size(), answered, callback);
             for (const BlockUuid& block : answer.blocks) {
-                auto infoRequest = MakeServiceRequest<GetBlockInfoRequest>(info);
+                auto infoRequest = MakeServiceRequest<GetBlockInfoRequest>(info, settings);
                 infoRequest->Uuid = block.uuid;
                 const bool started = TrySend<GetBlockInfoResult>(
                     infoRequest, [collector, uuid = block.uuid](std::shared_ptr<GetBlockInfoResult> r) {
@@ -76,7 +76,7 @@ void Blocks::GetBlocks(PageProgress<BlockClusterData> progress, PageFinish finis
                        Optional<StartPageInfo> startPage) const {
     const Blocks client = *this;
     PageRequestHelper::Request<BlockClusterData>(
-        RequestWrapper::ForBlocks(isStudio, Info.VersionString),
+        RequestWrapper::ForBlocks(isStudio, Info.VersionString, settings),
         [client](PageCallback onPage, StartPageInfo page) { client.GetBlocks(onPage, page); }, std::move(progress),
         std::move(finish), startPage);
 }
@@ -84,7 +84,7 @@ void Blocks::GetBlocks(PageProgress<BlockClusterData> progress, PageFinish finis
 void Blocks::GetBlockPanoramaUrl(const std::string& frame, const std::string& uuid,
                                  std::function<void(std::string)> onFinish,
                                  std::function<void(std::string)> onFail) const {
-    auto request = MakeServiceRequest<GetBlockPanoInfoRequest>(Info);
+    auto request = MakeServiceRequest<GetBlockPanoInfoRequest>(Info, settings);
     request->BlockUuid = uuid;
     request->PoseKey = frame;
     const bool sent =

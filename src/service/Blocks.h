@@ -1,7 +1,8 @@
 // Blocks: the client of one map block storage service — its blocks, one page or all pages, each
 // described by its block information, and the panorama address of a block frame. Requests need API
 // version 3 or more; with less, the operation logs "unsupported api version N" and reports failure.
-// The client holds only its inputs; callbacks capture copies.
+// The network settings give the hosts of the preparation and the API domain suffix of requests
+// without a host. The client holds only its inputs; callbacks capture copies.
 // Thread affinity: main thread; callbacks run in the Invoker's walk.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include "service/BlockClusterData.h"
 #include "service/BlocksInfo.h"
 #include "service/Network/PageRequestHelper.h"
+#include "service/NetworkSettings.h"
 
 #include <functional>
 #include <string>
@@ -20,7 +22,8 @@ class Blocks {
 public:
     using PageCallback = Network::PageCallback<BlockClusterData>;
 
-    Blocks(BlocksInfo info, bool isStudio) : Info(std::move(info)), isStudio(isStudio) {}
+    Blocks(BlocksInfo info, bool isStudio, NetworkSettings settings)
+        : Info(std::move(info)), isStudio(isStudio), settings(std::move(settings)) {}
 
     BlocksInfo Info;
 
@@ -35,6 +38,7 @@ public:
 
 private:
     bool isStudio;
+    NetworkSettings settings;
 };
 
 }  // namespace Tessel::Vela::Service

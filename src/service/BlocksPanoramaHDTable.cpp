@@ -19,8 +19,8 @@ void BlocksPanoramaHDTable::Reset() {
     failed = false;
 }
 
-void BlocksPanoramaHDTable::Get(std::function<void(bool)> callback) {
-    auto request = std::make_shared<Network::GetBlocksPanoramaHDRequest>();
+void BlocksPanoramaHDTable::Get(const NetworkSettings& settings, std::function<void(bool)> callback) {
+    auto request = std::make_shared<Network::GetBlocksPanoramaHDRequest>(settings);
     Network::WebResultExtension::Send<BlocksPanoramaHDResult>(
         request, [this, callback = std::move(callback)](std::shared_ptr<BlocksPanoramaHDResult> result) {
             if (!result) {

@@ -1,9 +1,11 @@
 // BlocksPanoramaHDTable: the process-wide list of block storage services (app ids) that offer
-// high-definition panoramas, fetched from the developer centre (every Get fetches anew).
+// high-definition panoramas, fetched from the developer centre of the settings given (every Get
+// fetches anew).
 // Ownership: one instance (Instance()). Thread affinity: main thread.
 #pragma once
 
 #include "primitives/Optional.h"
+#include "service/NetworkSettings.h"
 
 #include <functional>
 #include <string>
@@ -16,7 +18,7 @@ public:
     static BlocksPanoramaHDTable& Instance();
 
     // Any answer stores its ids and gives true; no answer sets the failure mark and gives false.
-    void Get(std::function<void(bool)> callback);
+    void Get(const NetworkSettings& settings, std::function<void(bool)> callback);
     // Whether `appId` is listed when the list holds ids; unknown (empty) when the list is missing or
     // empty after a failed fetch; otherwise false.
     Optional<bool> IsBlocksPanoramaHD(const std::string& appId) const;

@@ -39,17 +39,17 @@ template <class Result, class Request> void SendForDone(std::shared_ptr<Request>
 }  // namespace
 
 void CLS::Prepare(std::function<void(bool)> done) const {
-    RequestWrapper::ForCLS(isStudio, Info.VersionString)(std::move(done));
+    RequestWrapper::ForCLS(isStudio, Info.VersionString, settings)(std::move(done));
 }
 
 void CLS::GetAnnotationList(AnnotationListCallback callback, Optional<PageInfo> page) const {
-    Prepare([info = Info, page, callback = std::move(callback)](bool ready) {
+    Prepare([info = Info, settings = settings, page, callback = std::move(callback)](bool ready) {
         using Items = Optional<std::vector<AnnotationData>>;
         if (!ready) {
             if (callback) callback(Items::CreateNone(), Optional<PageInfo>::CreateNone());
             return;
         }
-        auto request = MakeServiceRequest<GetARAnnotationListRequest>(info);
+        auto request = MakeServiceRequest<GetARAnnotationListRequest>(info, settings);
         request->PageNum = page.OnSome() ? page.Value().No : 1;
         request->PageSize = page.OnSome() ? page.Value().Size : std::numeric_limits<std::int32_t>::max();
         WebResultExtension::Send<GetARAnnotationListResult>(request, [callback](
@@ -70,12 +70,12 @@ void CLS::GetAnnotationList(AnnotationListCallback callback, Optional<PageInfo> 
 }
 
 void CLS::GetAnnotation(const AnnotationData& data, AnnotationCallback callback) const {
-    Prepare([info = Info, id = data.ID, callback = std::move(callback)](bool ready) {
+    Prepare([info = Info, settings = settings, id = data.ID, callback = std::move(callback)](bool ready) {
         if (!ready) {
             if (callback) callback(Optional<AnnotationData>::CreateNone());
             return;
         }
-        auto request = MakeServiceRequest<GetARAnnotationRequest>(info);
+        auto request = MakeServiceRequest<GetARAnnotationRequest>(info, settings);
         request->ID = id;
         SendForAnnotation<GetARAnnotationResult>(request, callback);
     });
@@ -83,12 +83,13 @@ void CLS::GetAnnotation(const AnnotationData& data, AnnotationCallback callback)
 
 void CLS::CreateAnnotation(const Optional<std::string>& name, const std::string& tva,
                            AnnotationCallback callback) const {
-    Prepare([info = Info, name = name.ValueOrDefault(std::string()), tva, callback = std::move(callback)](bool ready) {
+    Prepare([info = Info, settings = settings, name = name.ValueOrDefault(std::string()), tva,
+             callback = std::move(callback)](bool ready) {
         if (!ready) {
             if (callback) callback(Optional<AnnotationData>::CreateNone());
             return;
         }
-        auto request = MakeServiceRequest<CreateARAnnotationRequest>(info);
+        auto request = MakeServiceRequest<CreateARAnnotationRequest>(info, settings);
         request->Name = name;
         request->TvaFile = tva;  // std::string already holds the UTF-8 bytes
         SendForAnnotation<CreateARAnnotationResult>(request, callback);
@@ -96,12 +97,12 @@ void CLS::CreateAnnotation(const Optional<std::string>& name, const std::string&
 }
 
 void CLS::UpdateAnnotationName(const AnnotationData& data, const std::string& name, DoneCallback callback) const {
-    Prepare([info = Info, id = data.ID, name, callback = std::move(callback)](bool ready) {
+    Prepare([info = Info, settings = settings, id = data.ID, name, callback = std::move(callback)](bool ready) {
         if (!ready) {
             if (callback) callback(false);
             return;
         }
-        auto request = MakeServiceRequest<UpdateARAnnotationRequest>(info);
+        auto request = MakeServiceRequest<UpdateARAnnotationRequest>(info, settings);
         request->ID = id;
         request->Name = name;
         SendForDone<UpdateARAnnotationResult>(request, callback);
@@ -110,12 +111,12 @@ void CLS::UpdateAnnotationName(const AnnotationData& data, const std::string& na
 
 void CLS::UpdateAnnotation(const AnnotationData& data, const std::string& tva, const Optional<std::string>& meta,
                            AnnotationCallback callback) const {
-    Prepare([info = Info, data, tva, meta, callback = std::move(callback)](bool ready) {
+    Prepare([info = Info, settings = settings, data, tva, meta, callback = std::move(callback)](bool ready) {
         if (!ready) {
             if (callback) callback(Optional<AnnotationData>::CreateNone());
             return;
         }
-        auto request = MakeServiceRequest<UpdateARAnnotationRequest>(info);
+        auto request = MakeServiceRequest<UpdateARAnnotationRequest>(info, settings);
         request->ID = data.ID;
         request->Name = data.Name;
         request->TvaFile = Optional<std::string>::CreateSome(tva);
@@ -128,12 +129,12 @@ void CLS::UpdateAnnotation(const AnnotationData& data, const std::string& tva, c
 }
 
 void CLS::DeleteAnnotation(const AnnotationData& data, DoneCallback callback) const {
-    Prepare([info = Info, id = data.ID, callback = std::move(callback)](bool ready) {
+    Prepare([info = Info, settings = settings, id = data.ID, callback = std::move(callback)](bool ready) {
         if (!ready) {
             if (callback) callback(false);
             return;
         }
-        auto request = MakeServiceRequest<DeleteARAnnotationRequest>(info);
+        auto request = MakeServiceRequest<DeleteARAnnotationRequest>(info, settings);
         request->ID = id;
         SendForDone<DeleteARAnnotationResult>(request, callback);
     });

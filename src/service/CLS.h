@@ -4,7 +4,8 @@
 // and reports failure through its callback (empty values or false), never by throwing.
 //
 // Requests are signed with the service's API secret (Info.Access.APISecret) and sent to its API host
-// (Info.domain). The client holds only its inputs; callbacks capture copies.
+// (Info.domain). The network settings give the hosts of the preparation and the API domain suffix of
+// requests without a host. The client holds only its inputs; callbacks capture copies.
 // Thread affinity: main thread; callbacks run in the Invoker's walk.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "service/BlockClusterData.h"
 #include "service/CLSInfo.h"
 #include "service/Network/PageInfo.h"
+#include "service/NetworkSettings.h"
 
 #include <functional>
 #include <string>
@@ -29,7 +31,8 @@ public:
     using DoneCallback = std::function<void(bool)>;
     using BlocksCallback = std::function<void(Optional<std::vector<BlockClusterData>>, Optional<Network::PageInfo>)>;
 
-    CLS(CLSInfo info, bool isStudio) : Info(std::move(info)), isStudio(isStudio) {}
+    CLS(CLSInfo info, bool isStudio, NetworkSettings settings)
+        : Info(std::move(info)), isStudio(isStudio), settings(std::move(settings)) {}
 
     CLSInfo Info;
 
@@ -54,6 +57,7 @@ public:
 private:
     void Prepare(std::function<void(bool)> done) const;
     bool isStudio;
+    NetworkSettings settings;
 };
 
 }  // namespace Tessel::Vela::Service

@@ -40,8 +40,9 @@ void ReportVersion2List(const CLSInfo& info, std::shared_ptr<GetCLSBlockListResu
 }
 
 // The API version 3+ answer form: one block information request per listed map, all at once.
-void CollectVersion3List(const CLSInfo& info, std::shared_ptr<GetCLSMapListResultV3> result,
-                         const CLS::BlocksCallback& callback, const BlockLossCallback& onLoss) {
+void CollectVersion3List(const CLSInfo& info, const NetworkSettings& settings,
+                         std::shared_ptr<GetCLSMapListResultV3> result, const CLS::BlocksCallback& callback,
+                         const BlockLossCallback& onLoss) {
     if (!result || result->StatusCode() != 0 || result->result.OnNone()) {
         callback(Records::CreateNone(), Page::CreateNone());
         return;
@@ -55,12 +56,12 @@ void CollectVersion3List(const CLSInfo& info, std::shared_ptr<GetCLSMapListResul
     auto collector = std::make_shared<BlockAnswerCollector>(answer.blocks.size(), page, callback, onLoss);
     const std::int32_t apiVer = info.APIMajorVersion();
     for (const CLSMapV3& listed : answer.blocks) {
-        auto request = std::make_shared<GetBlockInfoRequest>(apiVer);
+        auto request = std::make_shared<GetBlockInfoRequest>(apiVer, settings);
         request->ApiKey(info.Access.APIKey);
         request->ApiSecret = info.Access.APISecret;
         request->AppId(listed.spatialmapAppId);
         request->Uuid = listed.blockUuid;
-        // The block storage API host of this API version (no override).
+        // The block storage API host of this API version with the settings' suffix (no override).
         bool sent = false;
         try {
             sent = WebResultExtension::Send<GetBlockInfoResult>(
@@ -87,13 +88,14 @@ void CollectVersion3List(const CLSInfo& info, std::shared_ptr<GetCLSMapListResul
 
 void CLS::GetBlocks(BlocksCallback callback, const Optional<std::string>& filter, Optional<PageInfo> page,
                     BlockLossCallback onLoss) const {
-    Prepare([info = Info, filter, page, callback = std::move(callback), onLoss = std::move(onLoss)](bool ready) {
+    Prepare([info = Info, settings = settings, filter, page, callback = std::move(callback),
+             onLoss = std::move(onLoss)](bool ready) {
         if (!callback) return;
         if (!ready) {
             callback(Records::CreateNone(), Page::CreateNone());
             return;
         }
-        auto request = MakeServiceRequest<GetCLSMapListRequest>(info);
+        auto request = MakeServiceRequest<GetCLSMapListRequest>(info, settings);
         request->PageNo = page.OnSome() ? page.Value().No : 1;
         request->Limit = page.OnSome() ? page.Value().Size : std::numeric_limits<std::int32_t>::max();
         request->Filter = filter;
@@ -104,8 +106,8 @@ void CLS::GetBlocks(BlocksCallback callback, const Optional<std::string>& filter
                 });
         } else {
             WebResultExtension::Send<GetCLSMapListResultV3>(
-                request, [info, callback, onLoss](std::shared_ptr<GetCLSMapListResultV3> result) {
-                    CollectVersion3List(info, std::move(result), callback, onLoss);
+                request, [info, settings, callback, onLoss](std::shared_ptr<GetCLSMapListResultV3> result) {
+                    CollectVersion3List(info, settings, std::move(result), callback, onLoss);
                 });
         }
     });

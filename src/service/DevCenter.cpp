@@ -3,7 +3,6 @@
 #include "service/CatalogueResults.h"
 #include "service/Network/DevCenterRequest.h"
 #include "service/Network/WebResultExtension.h"
-#include "service/NetworkSettings.h"
 #include "service/RequestWrapper.h"
 #include "service/StudioVersionTable.h"
 #include "service/VelaPortal.h"
@@ -20,13 +19,8 @@ std::string MapWith(const Optional<VersionMapper>& mapper, const std::string& ve
 
 }  // namespace
 
-DevCenter::DevCenter(AccessInfo info, std::string token, bool isStudio)
-    : DevCenter(std::move(info), std::move(token), isStudio, NetworkSettings::Current()) {}
-
-std::string DevCenter::DefaultDomain() { return NetworkSettings::Current().devCenter; }
-
-void DevCenter::Login(const AccountInfo& account, LoginCallback callback) {
-    auto request = std::make_shared<LoginRequest>();
+void DevCenter::Login(const NetworkSettings& settings, const AccountInfo& account, LoginCallback callback) {
+    auto request = std::make_shared<LoginRequest>(settings);
     request->Form.Set("username", account.Username);
     request->Form.Set("password", account.Password);
     WebResultExtension::Send<LoginResult>(request, [callback =
@@ -44,15 +38,16 @@ void DevCenter::Login(const AccountInfo& account, LoginCallback callback) {
 }
 
 void DevCenter::GetVelaCLSList(VersionNumber minVer, CLSListCallback callback) const {
-    RequestWrapper::ForDevCenter(isStudio)([info = Info, token = Token, minVer, suffix = settings.apiDomainSuffix,
-                                            callback = std::move(callback)](bool ready) {
+    RequestWrapper::ForDevCenter(
+        isStudio, settings)([info = Info, token = Token, minVer, settings = settings, suffix = settings.apiDomainSuffix,
+                             callback = std::move(callback)](bool ready) {
         using Groups = Optional<std::vector<CLSGroupInfo>>;
         using Services = Optional<std::vector<CLSInfo>>;
         if (!ready) {
             if (callback) callback(Groups::CreateNone(), Services::CreateNone());
             return;
         }
-        auto request = std::make_shared<GetVelaServiceList>();
+        auto request = std::make_shared<GetVelaServiceList>(settings);
         request->Type = ServiceType::VelaCLS;
         request->Token = token;
         WebResultExtension::Send<VelaCLSResult>(
@@ -98,7 +93,7 @@ void DevCenter::GetVelaCLSList(VersionNumber minVer, CLSListCallback callback) c
 
 void DevCenter::GetVelaBlocksList(VersionNumber minVer, BlocksPageCallback callback, StartPageInfo page) const {
     using Items = Optional<std::vector<BlocksInfo>>;
-    auto request = std::make_shared<GetVelaServiceList>();
+    auto request = std::make_shared<GetVelaServiceList>(settings);
     request->Type = ServiceType::VelaBlocks;
     request->Page = page.Start;
     request->Size = page.Size;
@@ -135,7 +130,7 @@ void DevCenter::GetVelaBlocksList(VersionNumber minVer, PageProgress<BlocksInfo>
     // The page fetcher works on a copy, so the pages may outlive this client.
     const DevCenter client = *this;
     PageRequestHelper::Request<BlocksInfo>(
-        RequestWrapper::ForDevCenter(isStudio),
+        RequestWrapper::ForDevCenter(isStudio, settings),
         [client, minVer](BlocksPageCallback onPage, StartPageInfo page) {
             client.GetVelaBlocksList(minVer, onPage, page);
         },
@@ -144,66 +139,68 @@ void DevCenter::GetVelaBlocksList(VersionNumber minVer, PageProgress<BlocksInfo>
 
 void DevCenter::GetAnonymousCLSInfo(const AccessInfo& access, const std::string& appId,
                                     std::function<void(Optional<CLSInfo>)> callback) const {
-    RequestWrapper::ForDevCenter(isStudio)(
-        [access, appId, suffix = settings.apiDomainSuffix, callback = std::move(callback)](bool ready) {
-            if (!callback) return;
-            if (!ready) {
-                callback(Optional<CLSInfo>::CreateNone());
-                return;
-            }
-            auto request = std::make_shared<GetAnonymousServiceInfo>();
-            request->Type = ServiceType::VelaCLS;
-            request->AppId = appId;
-            WebResultExtension::Send<GetAnonymousServiceInfoResult>(
-                request, [access, appId, suffix, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
-                    if (!result || result->StatusCode() != 0) {
-                        callback(Optional<CLSInfo>::CreateNone());
-                        return;
-                    }
-                    CLSInfo service;
-                    service.Reset(access.Domains.VelaLocalization, result->apiVersion, suffix);
-                    service.Access = access;
-                    service.AppID = appId;
-                    service.ServerAddress = result->appUrl;
-                    service.Feature = result->feature;
-                    service.Name = "Unknown-" + appId;
-                    service.VersionString = result->version;
-                    service.MappedVersion = MapWith(VelaPortal::CLSMapper(), result->version);
-                    service.Status = 0;
-                    callback(Optional<CLSInfo>::CreateSome(std::move(service)));
-                });
-        });
+    RequestWrapper::ForDevCenter(isStudio,
+                                 settings)([access, appId, settings = settings, suffix = settings.apiDomainSuffix,
+                                            callback = std::move(callback)](bool ready) {
+        if (!callback) return;
+        if (!ready) {
+            callback(Optional<CLSInfo>::CreateNone());
+            return;
+        }
+        auto request = std::make_shared<GetAnonymousServiceInfo>(settings);
+        request->Type = ServiceType::VelaCLS;
+        request->AppId = appId;
+        WebResultExtension::Send<GetAnonymousServiceInfoResult>(
+            request, [access, appId, suffix, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
+                if (!result || result->StatusCode() != 0) {
+                    callback(Optional<CLSInfo>::CreateNone());
+                    return;
+                }
+                CLSInfo service;
+                service.Reset(access.Domains.VelaLocalization, result->apiVersion, suffix);
+                service.Access = access;
+                service.AppID = appId;
+                service.ServerAddress = result->appUrl;
+                service.Feature = result->feature;
+                service.Name = "Unknown-" + appId;
+                service.VersionString = result->version;
+                service.MappedVersion = MapWith(VelaPortal::CLSMapper(), result->version);
+                service.Status = 0;
+                callback(Optional<CLSInfo>::CreateSome(std::move(service)));
+            });
+    });
 }
 
 void DevCenter::GetAnonymousBlocksInfo(const AccessInfo& access, const std::string& appId,
                                        std::function<void(Optional<BlocksInfo>)> callback) const {
-    RequestWrapper::ForDevCenter(isStudio)(
-        [access, appId, suffix = settings.apiDomainSuffix, callback = std::move(callback)](bool ready) {
-            if (!callback) return;
-            if (!ready) {
-                callback(Optional<BlocksInfo>::CreateNone());
-                return;
-            }
-            auto request = std::make_shared<GetAnonymousServiceInfo>();
-            request->Type = ServiceType::VelaBlocks;
-            request->AppId = appId;
-            WebResultExtension::Send<GetAnonymousServiceInfoResult>(
-                request, [access, appId, suffix, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
-                    if (!result || result->StatusCode() != 0) {
-                        callback(Optional<BlocksInfo>::CreateNone());
-                        return;
-                    }
-                    BlocksInfo service;
-                    service.Reset(access.Domains.VelaBlockStorage, result->apiVersion, suffix);
-                    service.Access = access;
-                    service.AppID = appId;
-                    service.Name = "Unknown-" + appId;
-                    service.VersionString = result->version;
-                    service.MappedVersion = MapWith(VelaPortal::BlocksMapper(), result->version);
-                    service.Status = 0;
-                    callback(Optional<BlocksInfo>::CreateSome(std::move(service)));
-                });
-        });
+    RequestWrapper::ForDevCenter(isStudio,
+                                 settings)([access, appId, settings = settings, suffix = settings.apiDomainSuffix,
+                                            callback = std::move(callback)](bool ready) {
+        if (!callback) return;
+        if (!ready) {
+            callback(Optional<BlocksInfo>::CreateNone());
+            return;
+        }
+        auto request = std::make_shared<GetAnonymousServiceInfo>(settings);
+        request->Type = ServiceType::VelaBlocks;
+        request->AppId = appId;
+        WebResultExtension::Send<GetAnonymousServiceInfoResult>(
+            request, [access, appId, suffix, callback](std::shared_ptr<GetAnonymousServiceInfoResult> result) {
+                if (!result || result->StatusCode() != 0) {
+                    callback(Optional<BlocksInfo>::CreateNone());
+                    return;
+                }
+                BlocksInfo service;
+                service.Reset(access.Domains.VelaBlockStorage, result->apiVersion, suffix);
+                service.Access = access;
+                service.AppID = appId;
+                service.Name = "Unknown-" + appId;
+                service.VersionString = result->version;
+                service.MappedVersion = MapWith(VelaPortal::BlocksMapper(), result->version);
+                service.Status = 0;
+                callback(Optional<BlocksInfo>::CreateSome(std::move(service)));
+            });
+    });
 }
 
 }  // namespace Tessel::Vela::Service

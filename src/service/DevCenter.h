@@ -3,8 +3,9 @@
 // the public info of one service. Every operation first runs the preparation (RequestWrapper) where
 // stated and reports failure through its callback (empty values), never by throwing.
 //
-// The client holds only its inputs (the access, the token and the network settings whose API domain
-// suffix gives a listed service without a host its default one); callbacks capture copies, so the
+// The client holds only its inputs (the access, the token and the network settings: the hosts it and
+// its preparation talk to, and the API domain suffix that gives a listed service without a host its
+// default one); callbacks capture copies, so the
 // client may be dropped while an operation runs. Thread affinity: main thread; callbacks run in the Invoker's walk.
 #pragma once
 
@@ -31,17 +32,12 @@ public:
 
     DevCenter(AccessInfo info, std::string token, bool isStudio, NetworkSettings settings)
         : Info(std::move(info)), Token(std::move(token)), isStudio(isStudio), settings(std::move(settings)) {}
-    // With the process's network settings (NetworkSettings::Current()).
-    DevCenter(AccessInfo info, std::string token, bool isStudio);
-
     AccessInfo Info;
     std::string Token;
 
-    // The developer-centre host of the settings.
-    static std::string DefaultDomain();
-
-    // Signs in at the account portal; (access, token) on success, (empty, empty) on any failure.
-    static void Login(const AccountInfo& account, LoginCallback callback);
+    // Signs in at the account portal of `settings`; (access, token) on success, (empty, empty) on any
+    // failure.
+    static void Login(const NetworkSettings& settings, const AccountInfo& account, LoginCallback callback);
 
     // The groups and the services whose version is at least minVer.
     void GetVelaCLSList(VersionNumber minVer, CLSListCallback callback) const;

@@ -1,12 +1,11 @@
 #include "service/GetRightRequest.h"
 
 #include "engine/Log.h"
-#include "service/NetworkSettings.h"
 
 namespace Tessel::Vela::Service {
 
-GetRightRequest::GetRightRequest()
-    : URL("https://" + NetworkSettings::Current().accountPortal + "/user/right/own/99") {}
+GetRightRequest::GetRightRequest(const NetworkSettings& settings)
+    : URL("https://" + settings.accountPortal + "/user/right/own/99") {}
 
 bool GetRightRequest::Send(Network::FinishedCallback completed, Network::ProgressCallback progress) {
     request = Engine::HttpRequest::Create(Engine::HttpMethod::Get, URL);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "service/Network/WebRequest.h"
+#include "service/NetworkSettings.h"
 
 #include <functional>
 #include <string>
@@ -12,7 +13,8 @@ namespace Tessel::Vela::Service {
 
 class GetRightRequest : public Network::WebRequest {
 public:
-    GetRightRequest();
+    // URL: the right's address at the account portal of `settings`.
+    explicit GetRightRequest(const NetworkSettings& settings);
 
     const std::string URL;
     // Stores the token as header "Authorization".

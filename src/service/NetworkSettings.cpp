@@ -7,21 +7,10 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace Tessel::Vela::Service {
 
 namespace {
-
-struct SettingsHolder {
-    std::mutex mutex;
-    NetworkSettings value = NetworkSettings::Defaults();
-};
-
-SettingsHolder& Holder() {
-    static auto* holder = new SettingsHolder();
-    return *holder;
-}
 
 bool IsPlainText(std::string_view text) {
     for (unsigned char c : text) {
@@ -172,22 +161,7 @@ NetworkSettings NetworkSettings::LoadFile(const std::filesystem::path& path, con
     return Parse(*text, base, path.parent_path());
 }
 
-NetworkSettings NetworkSettings::Current() {
-    auto& holder = Holder();
-    std::lock_guard lock(holder.mutex);
-    return holder.value;
-}
-
-void NetworkSettings::Apply(const NetworkSettings& settings) {
-    {
-        auto& holder = Holder();
-        std::lock_guard lock(holder.mutex);
-        holder.value = settings;
-    }
-    Engine::HttpClient::Configure(settings.ToHttpClientSettings());
-}
-
-void NetworkSettings::ApplyFile(const std::filesystem::path& path) { Apply(LoadFile(path)); }
+void NetworkSettings::ConfigureHttpClient() const { Engine::HttpClient::Configure(ToHttpClientSettings()); }
 
 Engine::HttpClientSettings NetworkSettings::ToHttpClientSettings() const {
     Engine::HttpClientSettings http = Engine::HttpClient::settings();

@@ -12,8 +12,10 @@
 //    "connectTimeout": 15, "stallTimeout": 60, "deadline": 600, "maxAnswerBytes": 268435456}
 // A relative caFile is taken relative to the settings file's folder.
 //
-// Current() is the process-wide value used by every request; Apply() replaces it and configures the
-// engine's HTTP client with the transport part. Thread-safe (copied under a lock).
+// A plain value with no process-wide copy: the app reads the file once and hands the settings to the
+// clients, requests and tools it composes (each takes them as an argument or member), so two clients
+// built with different settings in one process each use their own. The transport part configures the
+// engine's one HTTP client (ConfigureHttpClient), which the app does once when it composes a run.
 #pragma once
 
 #include "engine/http/HttpClientSettings.h"
@@ -57,15 +59,10 @@ struct NetworkSettings {
     // Parse of a file's content; throws NetworkSettingsError (also when the file cannot be read).
     static NetworkSettings LoadFile(const std::filesystem::path& path, const NetworkSettings& base = Defaults());
 
-    // The process-wide settings (the build's values until Apply).
-    static NetworkSettings Current();
-    // Replaces the process-wide settings and configures the HTTP client.
-    static void Apply(const NetworkSettings& settings);
-    // LoadFile over the build's values, then Apply: what start-up does with --network FILE.
-    // Throws NetworkSettingsError and leaves the current settings unchanged.
-    static void ApplyFile(const std::filesystem::path& path);
-
+    // The engine HTTP client's current settings with the transport part of these.
     Engine::HttpClientSettings ToHttpClientSettings() const;
+    // Configures the engine's HTTP client with ToHttpClientSettings(); exchanges started afterwards use it.
+    void ConfigureHttpClient() const;
 };
 
 }  // namespace Tessel::Vela::Service

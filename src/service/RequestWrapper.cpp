@@ -32,8 +32,9 @@ void RequestWrapper::Run(std::array<Step, 3> steps, Done done) {
     }
 }
 
-RequestWrapper::Step RequestWrapper::StudioTableStep(bool isStudio, ServiceKind kind, std::string versionString) {
-    return [isStudio, kind, versionString = std::move(versionString)](Done report) {
+RequestWrapper::Step RequestWrapper::StudioTableStep(bool isStudio, ServiceKind kind, std::string versionString,
+                                                     NetworkSettings settings) {
+    return [isStudio, kind, versionString = std::move(versionString), settings = std::move(settings)](Done report) {
         if (!isStudio) {
             report(true);
             return;
@@ -49,66 +50,74 @@ RequestWrapper::Step RequestWrapper::StudioTableStep(bool isStudio, ServiceKind 
         };
         auto& table = StudioVersionTable::Instance();
         if (table.LatestVersion.OnSome()) {
-            table.Update();
+            table.Update(settings);
             check(true);
         } else {
-            table.Get(check);
+            table.Get(settings, check);
         }
     };
 }
 
 namespace {
 
-RequestWrapper::Step TableStep(Optional<VersionMapper>& (*holder)(), void (*fetch)(VelaPortal::TableCallback)) {
-    return [holder, fetch](RequestWrapper::Done report) {
+RequestWrapper::Step TableStep(Optional<VersionMapper>& (*holder)(),
+                               void (*fetch)(const NetworkSettings&, VelaPortal::TableCallback),
+                               NetworkSettings settings) {
+    return [holder, fetch, settings = std::move(settings)](RequestWrapper::Done report) {
         if (holder().OnSome()) {
             report(true);
             return;
         }
-        fetch([report](Optional<VersionMapper> mapper) { report(mapper.OnSome()); });
+        fetch(settings, [report](Optional<VersionMapper> mapper) { report(mapper.OnSome()); });
     };
 }
 
 }  // namespace
 
-RequestWrapper::Step RequestWrapper::CLSTableStep() {
-    return TableStep(&VelaPortal::CLSMapper, &VelaPortal::GetCLSTable);
+RequestWrapper::Step RequestWrapper::CLSTableStep(NetworkSettings settings) {
+    return TableStep(&VelaPortal::CLSMapper, &VelaPortal::GetCLSTable, std::move(settings));
 }
 
-RequestWrapper::Step RequestWrapper::BlocksTableStep() {
-    return TableStep(&VelaPortal::BlocksMapper, &VelaPortal::GetBlocksTable);
+RequestWrapper::Step RequestWrapper::BlocksTableStep(NetworkSettings settings) {
+    return TableStep(&VelaPortal::BlocksMapper, &VelaPortal::GetBlocksTable, std::move(settings));
 }
 
-RequestWrapper::Step RequestWrapper::BlockTableStep() {
-    return TableStep(&VelaPortal::BlockMapper, &VelaPortal::GetBlockTable);
+RequestWrapper::Step RequestWrapper::BlockTableStep(NetworkSettings settings) {
+    return TableStep(&VelaPortal::BlockMapper, &VelaPortal::GetBlockTable, std::move(settings));
 }
 
-RequestWrapper::Step RequestWrapper::PanoramaStep(bool isStudio) {
-    return [isStudio](Done report) {
+RequestWrapper::Step RequestWrapper::PanoramaStep(bool isStudio, NetworkSettings settings) {
+    return [isStudio, settings = std::move(settings)](Done report) {
         if (!isStudio) {
             report(true);
             return;
         }
-        BlocksPanoramaHDTable::Instance().Get([report](bool) { report(true); });
+        BlocksPanoramaHDTable::Instance().Get(settings, [report](bool) { report(true); });
     };
 }
 
-Network::PreparationStep RequestWrapper::ForDevCenter(bool isStudio) {
-    return [isStudio](Done done) {
-        Run({StudioTableStep(isStudio, ServiceKind::None, {}), CLSTableStep(), BlocksTableStep()}, std::move(done));
-    };
-}
-
-Network::PreparationStep RequestWrapper::ForCLS(bool isStudio, std::string versionString) {
-    return [isStudio, versionString = std::move(versionString)](Done done) {
-        Run({StudioTableStep(isStudio, ServiceKind::CLS, versionString), BlockTableStep(), PanoramaStep(isStudio)},
+Network::PreparationStep RequestWrapper::ForDevCenter(bool isStudio, const NetworkSettings& settings) {
+    return [isStudio, settings](Done done) {
+        Run({StudioTableStep(isStudio, ServiceKind::None, {}, settings), CLSTableStep(settings),
+             BlocksTableStep(settings)},
             std::move(done));
     };
 }
 
-Network::PreparationStep RequestWrapper::ForBlocks(bool isStudio, std::string versionString) {
-    return [isStudio, versionString = std::move(versionString)](Done done) {
-        Run({StudioTableStep(isStudio, ServiceKind::Blocks, versionString), BlockTableStep(), PanoramaStep(isStudio)},
+Network::PreparationStep RequestWrapper::ForCLS(bool isStudio, std::string versionString,
+                                                const NetworkSettings& settings) {
+    return [isStudio, versionString = std::move(versionString), settings](Done done) {
+        Run({StudioTableStep(isStudio, ServiceKind::CLS, versionString, settings), BlockTableStep(settings),
+             PanoramaStep(isStudio, settings)},
+            std::move(done));
+    };
+}
+
+Network::PreparationStep RequestWrapper::ForBlocks(bool isStudio, std::string versionString,
+                                                   const NetworkSettings& settings) {
+    return [isStudio, versionString = std::move(versionString), settings](Done done) {
+        Run({StudioTableStep(isStudio, ServiceKind::Blocks, versionString, settings), BlockTableStep(settings),
+             PanoramaStep(isStudio, settings)},
             std::move(done));
     };
 }

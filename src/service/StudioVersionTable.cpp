@@ -3,7 +3,6 @@
 #include "engine/Log.h"
 #include "service/Json/JsonFields.h"
 #include "service/Network/Asset.h"
-#include "service/NetworkSettings.h"
 
 #include <stdexcept>
 
@@ -39,7 +38,9 @@ StudioVersionTable& StudioVersionTable::Instance() {
     return table;
 }
 
-std::string StudioVersionTable::Url() { return "https://" + NetworkSettings::Current().download + "/files/velastudio"; }
+std::string StudioVersionTable::Url(const NetworkSettings& settings) {
+    return "https://" + settings.download + "/files/velastudio";
+}
 
 void StudioVersionTable::Reset() {
     lastRequest = Clock::time_point::min();
@@ -72,9 +73,9 @@ void StudioVersionTable::Decode(const std::string& bytes) {
     BlockedBlocksVersions = blocked(record.blockMin);
 }
 
-void StudioVersionTable::Get(std::function<void(bool)> callback) {
+void StudioVersionTable::Get(const NetworkSettings& settings, std::function<void(bool)> callback) {
     using namespace std::chrono_literals;
-    Network::Asset::Get(Url(), [this, callback = std::move(callback)](const std::string* bytes) {
+    Network::Asset::Get(Url(settings), [this, callback = std::move(callback)](const std::string* bytes) {
         if (bytes == nullptr) {
             lastRequest = Now() - 2h - 50min;
             Engine::Log::Error("fail to get version table");

@@ -32,7 +32,7 @@ public:
     std::vector<std::string> BlockedBlocksVersions;
 
     // Downloads and decodes the table; callback(true) on success.
-    void Get(std::function<void(bool)> callback) override;
+    void Get(const NetworkSettings& settings, std::function<void(bool)> callback) override;
     // Applies the table text; throws std::exception ("invalid data", or the JSON reader's message) and
     // then keeps the previous state.
     void Decode(const std::string& bytes);
@@ -44,7 +44,7 @@ public:
     static bool IsVersionBlocked(const std::string& version, const std::vector<std::string>& list);
 
     // The table's address: "https://" + download host + "/files/velastudio".
-    static std::string Url();
+    static std::string Url(const NetworkSettings& settings);
 
     // Back to the state at process start (for tests).
     void Reset();

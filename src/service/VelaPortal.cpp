@@ -35,14 +35,16 @@ void VelaPortal::Clear() {
     BlockMapper() = Optional<VersionMapper>::CreateNone();
 }
 
-void VelaPortal::GetCLSTable(TableCallback callback) { GetTable("cls", "V", "", CLSMapper(), std::move(callback)); }
-
-void VelaPortal::GetBlocksTable(TableCallback callback) {
-    GetTable("armap", "V", "", BlocksMapper(), std::move(callback));
+void VelaPortal::GetCLSTable(const NetworkSettings& settings, TableCallback callback) {
+    GetTable(settings, "cls", "V", "", CLSMapper(), std::move(callback));
 }
 
-void VelaPortal::GetBlockTable(TableCallback callback) {
-    GetTable("product", "", "esm2-", BlockMapper(), std::move(callback));
+void VelaPortal::GetBlocksTable(const NetworkSettings& settings, TableCallback callback) {
+    GetTable(settings, "armap", "V", "", BlocksMapper(), std::move(callback));
+}
+
+void VelaPortal::GetBlockTable(const NetworkSettings& settings, TableCallback callback) {
+    GetTable(settings, "product", "", "esm2-", BlockMapper(), std::move(callback));
 }
 
 VersionMapper VelaPortal::DecodeTable(std::string_view text, std::string prefix, std::string unmapPrefix) {
@@ -64,9 +66,9 @@ VersionMapper VelaPortal::DecodeTable(std::string_view text, std::string prefix,
     return VersionMapper(std::move(table), std::move(prefix), std::move(unmapPrefix));
 }
 
-void VelaPortal::GetTable(const char* name, const char* prefix, const char* unmapPrefix,
-                          Optional<VersionMapper>& holder, TableCallback callback) {
-    auto request = std::make_shared<GetVersionTableRequest>(name);
+void VelaPortal::GetTable(const NetworkSettings& settings, const char* name, const char* prefix,
+                          const char* unmapPrefix, Optional<VersionMapper>& holder, TableCallback callback) {
+    auto request = std::make_shared<GetVersionTableRequest>(name, settings);
     // The holders are function statics, so the reference stays valid until the answer arrives.
     Optional<VersionMapper>* slot = &holder;
     WebResultExtension::Send<WebResult>(

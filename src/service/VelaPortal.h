@@ -1,10 +1,11 @@
 // VelaPortal: the three process-wide version-name tables — localization services ("cls"), block
-// storage services ("armap") and map blocks ("product") — fetched from the version-table host once
-// each while they succeed. A table that failed stays empty, so the next preparation tries again.
+// storage services ("armap") and map blocks ("product") — fetched from the version-table host of the
+// settings given once each while they succeed. A table that failed stays empty, so the next preparation tries again.
 // Thread affinity: main thread (the tables are read and filled there).
 #pragma once
 
 #include "primitives/Optional.h"
+#include "service/NetworkSettings.h"
 #include "service/VersionMapper.h"
 
 #include <functional>
@@ -19,9 +20,9 @@ public:
     static Optional<VersionMapper>& BlocksMapper();
     static Optional<VersionMapper>& BlockMapper();
 
-    static void GetCLSTable(TableCallback callback);
-    static void GetBlocksTable(TableCallback callback);
-    static void GetBlockTable(TableCallback callback);
+    static void GetCLSTable(const NetworkSettings& settings, TableCallback callback);
+    static void GetBlocksTable(const NetworkSettings& settings, TableCallback callback);
+    static void GetBlockTable(const NetworkSettings& settings, TableCallback callback);
 
     // The table text as a mapper: a JSON object whose members are all strings. Throws
     // std::runtime_error (with the reason) for anything else.
@@ -31,8 +32,8 @@ public:
     static void Clear();
 
 private:
-    static void GetTable(const char* name, const char* prefix, const char* unmapPrefix, Optional<VersionMapper>& holder,
-                         TableCallback callback);
+    static void GetTable(const NetworkSettings& settings, const char* name, const char* prefix, const char* unmapPrefix,
+                         Optional<VersionMapper>& holder, TableCallback callback);
 };
 
 }  // namespace Tessel::Vela::Service

@@ -113,12 +113,12 @@ VersionNumber VersionTable::ParsePackageVersion(std::string_view text) {
     return VersionNumber(*major, *minor, *patch, revision);
 }
 
-void VersionTable::Update() {
+void VersionTable::Update(const NetworkSettings& settings) {
     if (isRequesting) return;
     const auto now = Now();
     if (lastRequest != Clock::time_point::min() && now - lastRequest < RefreshInterval) return;
     isRequesting = true;
-    Get([this](bool) { isRequesting = false; });
+    Get(settings, [this](bool) { isRequesting = false; });
 }
 
 void VersionTable::SetClock(std::function<Clock::time_point()> clock) { ClockFunction() = std::move(clock); }

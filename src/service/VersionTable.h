@@ -1,8 +1,10 @@
 // VersionTable: the base of downloadable tool version tables, with the package version parser of the
 // service client. A table remembers when it last asked (lastRequest) and whether a fetch runs;
-// Update() fetches again at most every 12 hours. Thread affinity: main thread.
+// Update() fetches again at most every 12 hours. A fetch goes to the hosts of the network settings it
+// is given. Thread affinity: main thread.
 #pragma once
 
+#include "service/NetworkSettings.h"
 #include "service/VersionNumber.h"
 
 #include <chrono>
@@ -24,8 +26,8 @@ public:
     static VersionNumber ParsePackageVersion(std::string_view text);
 
     // Fetches the table unless a fetch runs or less than 12 hours passed since the last request.
-    void Update();
-    virtual void Get(std::function<void(bool)> callback) = 0;
+    void Update(const NetworkSettings& settings);
+    virtual void Get(const NetworkSettings& settings, std::function<void(bool)> callback) = 0;
 
     bool IsRequesting() const { return isRequesting; }
     Clock::time_point LastRequest() const { return lastRequest; }

@@ -47,7 +47,7 @@ void AnnotationSelectionView::Awake() {
 
 void AnnotationSelectionView::OnEnable() {
     devCenter = std::make_unique<Service::DevCenter>(GlobalConfig::AccessInfo.ValueOrDefault({}),
-                                                     GlobalConfig::Token.ValueOrDefault(""), false);
+                                                     GlobalConfig::Token.ValueOrDefault(""), false, Network);
     SetCellSize(AnnotationList.Get(), RowWidth(AnnotationListScrollView));
     if (CLSButton) CLSButton->SetInteractable(false);
     if (NoAnnoButton) NoAnnoButton->SetInteractable(false);
@@ -108,7 +108,7 @@ void AnnotationSelectionView::ChooseService(const Optional<CLSInfo>& info, bool 
     const CLSInfo& service = info.Value();
     SetServiceLabel(service.Name, Color::Black());
     if (CLSInputField) CLSInputField->SetText(service.ServerAddress);
-    clsSelection.emplace(++clsSelectIndex, Service::CLS(service, false));
+    clsSelection.emplace(++clsSelectIndex, Service::CLS(service, false, Network));
     LoadAnnotations(clsSelection->Index, 1);
     BuildAnnotationList();  // the loading row until the first page arrives
     if (AnnotationListScrollView) AnnotationListScrollView->gameObject()->SetActive(true);

@@ -50,6 +50,9 @@ public:
     static constexpr float RowPitch = 130;
     static constexpr float RowWidthShare = 0.74f;
 
+    // Where the developer centre and the services are; the scene hands in its owner's settings.
+    Service::NetworkSettings Network = Service::NetworkSettings::Defaults();
+
     // A button row whose first child is its label; built inactive.
     Engine::Prefab ServerConfigTemplate;
     // A group panel whose first child is its title and which lays out its rows in a grid.

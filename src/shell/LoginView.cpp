@@ -66,7 +66,8 @@ void LoginView::Login() {
     inFlight = true;
     Engine::Ref<LoginView> self = this;
     Service::DevCenter::Login(
-        account, [self, username, password](Optional<Service::AccessInfo> access, Optional<std::string> token) {
+        Network, account,
+        [self, username, password](Optional<Service::AccessInfo> access, Optional<std::string> token) {
             if (self) self->OnAnswer(username, password, access, token);
         });
 }

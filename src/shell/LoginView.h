@@ -23,6 +23,7 @@
 #include "localize/Config.h"
 #include "primitives/Optional.h"
 #include "service/AccessInfo.h"
+#include "service/NetworkSettings.h"
 
 #include <string>
 
@@ -39,6 +40,8 @@ public:
     Engine::Ref<Engine::InputField> Password;
     Engine::Ref<Engine::Button> Button;
     Validation::Config* config = nullptr;
+    // Where the account portal is; the scene hands in its owner's settings.
+    Service::NetworkSettings Network = Service::NetworkSettings::Defaults();
 
     // Raised once per successful sign-in with the access record and the token.
     Engine::Event<const Service::AccessInfo&, const Optional<std::string>&> LoginSuccessed;

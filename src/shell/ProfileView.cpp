@@ -58,7 +58,7 @@ void ProfileView::OnEnable() {
     }
     if (UseEToggle) UseEToggle->gameObject()->SetActive(false);
 
-    auto request = std::make_shared<Service::GetRightRequest>();
+    auto request = std::make_shared<Service::GetRightRequest>(Network);
     request->Token(GlobalConfig::Token.ValueOrDefault(""));
     Ref<ProfileView> self = this;
     request->Send([self, opening](bool holdsRight) {

@@ -19,6 +19,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "localize/Config.h"
+#include "service/NetworkSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,8 @@ public:
     Engine::Ref<Engine::Dropdown> AndroidARDropdown;
     Engine::Ref<Engine::Toggle> AutoFocusToggle;
     Validation::Config* config = nullptr;
+    // Where the account portal is (the right asked on each opening); the scene hands in its owner's.
+    Service::NetworkSettings Network = Service::NetworkSettings::Defaults();
 
     Engine::Event<> ExitLogin;
 

@@ -122,7 +122,7 @@ void MapValidationTool::Awake() {
         Engine::GameObject* canvas = LocalizeToolbarTemplate.Instantiate();
         canvas->SetActive(true);
         LocalizeToolbar* toolbar = canvas->AddComponent<LocalizeToolbar>();
-        toolbar->LocalizationDomain = LocalizationDomain;
+        toolbar->LocalizationDomain = Network.localizationDomain;
         toolbar->Setup(session.Get());
         localizeToolbar = toolbar;
     }
@@ -204,7 +204,7 @@ void MapValidationTool::ConfigureTracker() {
     tracker->SetEnabled(true);
     clsReady = Tessel::Optional<bool>::CreateSome(true);
 
-    auto rights = std::make_shared<Service::GetRightRequest>();
+    auto rights = std::make_shared<Service::GetRightRequest>(Network);
     rights->Token(Toolbox::GlobalConfig::Token.OnSome() ? Toolbox::GlobalConfig::Token.Value() : std::string());
     Engine::Ref<AR::VelaTrackerFrameFilter> target = tracker;
     rights->Send([target, rights](bool granted) {

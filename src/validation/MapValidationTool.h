@@ -95,8 +95,9 @@ public:
     std::function<void(Engine::GameObject* textObject, Engine::GameObject* label)> LabelDecorator;
     // Called on the new session object before its first frame (the desktop picks its frame source).
     std::function<void(AR::ARSession*)> PrepareSession;
-    // The network settings' localization domain, handed to the localize toolbar (its record text).
-    std::string LocalizationDomain = Service::NetworkSettings::Defaults().localizationDomain;
+    // Where the account portal is (the profiling right) and the localization domain handed to the
+    // localize toolbar (its record text); the scene hands in its owner's settings.
+    Service::NetworkSettings Network = Service::NetworkSettings::Defaults();
 
     // --- bound to the scene's controls ---
     void Occlusion(bool on);

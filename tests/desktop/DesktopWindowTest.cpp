@@ -425,7 +425,7 @@ TEST_F(DesktopWindowTest, ASpriteIsDrawnAndDrawnAgainWhenItsPixelsChange) {
 }
 
 TEST_F(DesktopWindowTest, TheMenusValidationButtonOpensItsSceneAndItsBackButtonReturns) {
-    Tessel::Vela::Toolbox::Scenes::RegisterToolboxScenes();
+    Tessel::Vela::Toolbox::Scenes::RegisterToolboxScenes(Tessel::Vela::Service::NetworkSettings::Defaults());
     ASSERT_TRUE(SceneManager::LoadScene("VelaToolBoxMenu"));
     FrameLoop::Run(3);
     GameObject* button = GameObject::Find("ValidationButton");

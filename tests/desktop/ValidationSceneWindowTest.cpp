@@ -51,6 +51,7 @@ protected:
         backend = std::make_unique<DesktopBackend>(config);
         ASSERT_TRUE(backend->Open()) << backend->error();
         Tessel::Vela::Toolbox::Scenes::RegisterToolboxScenes(
+            Tessel::Vela::Service::NetworkSettings::Defaults(),
             Tessel::Vela::Toolbox::Scenes::DesktopFrameSource::Synthetic);
         ASSERT_TRUE(SceneManager::LoadScene("ValidationToolAR"));
         FrameLoop::Run(3);

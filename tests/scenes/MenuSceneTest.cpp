@@ -30,7 +30,7 @@ Button* ButtonNamed(const std::string& name) {
 // Each of the shell's loaders opens a scene the toolbox registers.
 TEST(ToolboxScenes, EveryLoaderOpensARegisteredScene) {
     EngineScope engine;
-    Scenes::RegisterToolboxScenes();
+    Scenes::RegisterToolboxScenes(Tessel::Vela::Service::NetworkSettings::Defaults());
     const std::vector<std::pair<void (*)(), std::string>> loaders{
         {SceneLoader::LoadVelaBoxMenu, "VelaToolBoxMenu"},
         {SceneLoader::LoadFrameStreamRecordToolMenu, "FrameStreamRecordTool"},
@@ -49,7 +49,7 @@ TEST(ToolboxScenes, EveryLoaderOpensARegisteredScene) {
 
 TEST(MenuScene, ButtonsLoadTheirToolsAndTheToolsLeadBack) {
     EngineScope engine;
-    Scenes::RegisterToolboxScenes();
+    Scenes::RegisterToolboxScenes(Tessel::Vela::Service::NetworkSettings::Defaults());
     // The validation tool opens on its sign-in.
     const std::vector<std::tuple<std::string, std::string, std::string>> presses{
         {"ValidationButton", "ValidationTool", "LoginView"},

@@ -52,7 +52,7 @@ TEST(RecordToolScene, RecordsANamedStreamFromTheMenuAndLeadsBack) {
     Tessel::Testing::RecordTemporaryFolder folder;
     EngineScope engine;
     Application::SetPersistentDataPath(folder.path());
-    Scenes::RegisterToolboxScenes();
+    Scenes::RegisterToolboxScenes(Tessel::Vela::Service::NetworkSettings::Defaults());
     // The phone scene with a frame source fed by the test after the (absent) camera device.
     Scenes::RegisterRecordToolScenes({.extraFrameSources = [](GameObject* session) {
         GameObject::Create("ManualFrameSource", session)->AddComponent<Tessel::AR::ManualFrameSource>();

@@ -61,7 +61,7 @@ protected:
     }
 
     void OpenMenu() {
-        Scenes::RegisterToolboxScenes();
+        Scenes::RegisterToolboxScenes(ServerSettings());
         SceneManager::LoadScene("ValidationTool");
         FrameLoop::Run(2);
         login = GameObject::FindObjectOfType<LoginView>(true);

@@ -46,7 +46,7 @@ protected:
     Listing GetBlocks(const CLSInfo& info, Optional<std::string> filter = Optional<std::string>::CreateNone(),
                       bool isStudio = false) {
         Listing listing;
-        CLS(info, isStudio)
+        CLS(info, isStudio, ServerSettings())
             .GetBlocks(
                 [&](auto records, auto page) {
                     listing.records = records;
@@ -174,7 +174,7 @@ TEST_F(BlockListingTest, UnknownBlockTypeInBlockInformationIsLeftOut) {
                {"body", R"({"statusCode": 0, "result": {"type": "mesh", "uuid": "x"}})"}});
     int calls = 0;
     Optional<std::vector<BlockClusterData>> records;
-    Blocks(CampusMaps(), false)
+    Blocks(CampusMaps(), false, ServerSettings())
         .GetBlocks(
             [&](auto list, auto) {
                 records = list;
@@ -261,7 +261,7 @@ TEST_F(BlockListingTest, AuthoringToolTooOldBlocksTheService) {
     // The developer centre still lists the service, marked as not accessible.
     bool finished = false;
     Optional<std::vector<CLSInfo>> services;
-    DevCenter(DemoAccess(), DemoToken, true).GetVelaCLSList(VersionNumber(3, 0), [&](auto, auto s) {
+    DevCenter(DemoAccess(), DemoToken, true, ServerSettings()).GetVelaCLSList(VersionNumber(3, 0), [&](auto, auto s) {
         services = s;
         finished = true;
     });
@@ -282,7 +282,7 @@ TEST_F(BlockListingTest, BlockStoragePageIsDescribedBlockByBlock) {
     int calls = 0;
     Optional<std::vector<BlockClusterData>> records;
     Optional<PageInfo> page;
-    Blocks(CampusMaps(), false)
+    Blocks(CampusMaps(), false, ServerSettings())
         .GetBlocks(
             [&](auto list, auto answered) {
                 records = list;
@@ -317,7 +317,7 @@ TEST_F(BlockListingTest, PagedBlockStorageFetchStopsWhenProgressSaysSo) {
     std::vector<std::int32_t> pagesSeen;
     bool finished = false;
     bool success = false;
-    Blocks(CampusMaps(), false)
+    Blocks(CampusMaps(), false, ServerSettings())
         .GetBlocks(
             [&](std::vector<BlockClusterData> items, PageInfo page) {
                 EXPECT_EQ(items.size(), 1u);
@@ -340,7 +340,7 @@ TEST_F(BlockListingTest, PagedBlockStorageFetchStopsWhenProgressSaysSo) {
 TEST_F(BlockListingTest, PagedBlockStorageFetchVisitsEveryPage) {
     std::size_t blocks = 0;
     bool finished = false;
-    Blocks(CampusMaps(), false)
+    Blocks(CampusMaps(), false, ServerSettings())
         .GetBlocks(
             [&](std::vector<BlockClusterData> items, PageInfo) {
                 blocks += items.size();
@@ -356,7 +356,7 @@ TEST_F(BlockListingTest, PagedBlockStorageFetchVisitsEveryPage) {
 TEST_F(BlockListingTest, BlockRequestsNeedApiVersion3) {
     int calls = 0;
     Optional<std::vector<BlockClusterData>> records = Optional<std::vector<BlockClusterData>>::CreateSome({});
-    Blocks(CampusMaps("2.0"), false)
+    Blocks(CampusMaps("2.0"), false, ServerSettings())
         .GetBlocks(
             [&](auto list, auto) {
                 records = list;
@@ -367,9 +367,8 @@ TEST_F(BlockListingTest, BlockRequestsNeedApiVersion3) {
     EXPECT_TRUE(records.OnNone());
     EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "unsupported api version 2"));
     std::string failure;
-    Blocks(CampusMaps("2.0"), false).GetBlockPanoramaUrl("0", AtriumUuid, nullptr, [&](std::string text) {
-        failure = text;
-    });
+    Blocks(CampusMaps("2.0"), false, ServerSettings())
+        .GetBlockPanoramaUrl("0", AtriumUuid, nullptr, [&](std::string text) { failure = text; });
     EXPECT_EQ(failure, "unsupported api version 2");
     EXPECT_TRUE(NewRequests("/block/").empty());
 }
@@ -378,7 +377,7 @@ TEST_F(BlockListingTest, PanoramaAddressAndItsFailures) {
     std::string address, failure;
     int calls = 0;
     auto ask = [&] {
-        Blocks(CampusMaps(), false)
+        Blocks(CampusMaps(), false, ServerSettings())
             .GetBlockPanoramaUrl(
                 "3", AtriumUuid,
                 [&](std::string text) {

@@ -20,11 +20,12 @@ protected:
 
     SignInResult SignIn(const std::string& user, const std::string& password) {
         SignInResult result;
-        DevCenter::Login(AccountInfo{user, password}, [&](Optional<AccessInfo> access, Optional<std::string> token) {
-            result.access = access;
-            result.token = token;
-            result.finished = true;
-        });
+        DevCenter::Login(ServerSettings(), AccountInfo{user, password},
+                         [&](Optional<AccessInfo> access, Optional<std::string> token) {
+                             result.access = access;
+                             result.token = token;
+                             result.finished = true;
+                         });
         EXPECT_TRUE(Pump([&] { return result.finished; }));
         return result;
     }
@@ -37,11 +38,12 @@ protected:
 
     ServiceLists ListServices(VersionNumber minVer = VersionNumber(3, 0), bool isStudio = false) {
         ServiceLists lists;
-        DevCenter(DemoAccess(), DemoToken, isStudio).GetVelaCLSList(minVer, [&](auto groups, auto services) {
-            lists.groups = groups;
-            lists.services = services;
-            lists.finished = true;
-        });
+        DevCenter(DemoAccess(), DemoToken, isStudio, ServerSettings())
+            .GetVelaCLSList(minVer, [&](auto groups, auto services) {
+                lists.groups = groups;
+                lists.services = services;
+                lists.finished = true;
+            });
         EXPECT_TRUE(Pump([&] { return lists.finished; }));
         return lists;
     }
@@ -95,7 +97,7 @@ TEST_F(CatalogueTest, UserNameOfSpacesIsSentAsItIs) {
 TEST_F(CatalogueTest, RightsRequestIsTrueOnlyForStatus200) {
     for (const auto& [token, expected] :
          std::vector<std::pair<std::string, bool>>{{DemoToken, true}, {"not-a-token", false}}) {
-        auto request = std::make_shared<GetRightRequest>();
+        auto request = std::make_shared<GetRightRequest>(ServerSettings());
         request->Token(token);
         bool finished = false;
         bool granted = !expected;
@@ -109,6 +111,36 @@ TEST_F(CatalogueTest, RightsRequestIsTrueOnlyForStatus200) {
     const auto requests = NewRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0]["path"], "/user/right/own/99");
+}
+
+// Two clients built with different settings in one process, their exchanges running at once: each
+// sends to the developer centre of its own settings (a process-wide setting would send both to the
+// host set last).
+TEST_F(CatalogueTest, ClientsWithDifferentSettingsInOneProcessEachUseTheirOwnHost) {
+    NetworkSettings elsewhere = ServerSettings();
+    elsewhere.devCenter = "elsewhere.vela.example";
+    ServiceLists ours;
+    ServiceLists theirs;
+    const DevCenter ourClient(DemoAccess(), DemoToken, false, ServerSettings());
+    const DevCenter theirClient(DemoAccess(), DemoToken, false, elsewhere);
+    ourClient.GetVelaCLSList(VersionNumber(3, 0), [&](auto groups, auto services) {
+        ours.groups = groups;
+        ours.services = services;
+        ours.finished = true;
+    });
+    theirClient.GetVelaCLSList(VersionNumber(3, 0), [&](auto groups, auto services) {
+        theirs.groups = groups;
+        theirs.services = services;
+        theirs.finished = true;
+    });
+    ASSERT_TRUE(Pump([&] { return ours.finished && theirs.finished; }));
+    ASSERT_TRUE(ours.services.OnSome());
+    EXPECT_FALSE(ours.services.Value().empty());
+    EXPECT_TRUE(theirs.services.OnNone()) << "a host the world does not serve gave a list";
+    std::vector<std::string> hosts;
+    for (const auto& request : NewRequests("/cloud/vela-blocks/groups")) hosts.push_back(request["host"]);
+    std::sort(hosts.begin(), hosts.end());
+    EXPECT_EQ(hosts, (std::vector<std::string>{VELA_DEVCENTER_HOST, "elsewhere.vela.example"}));
 }
 
 TEST_F(CatalogueTest, ServiceListKeepsGroupsAndDropsOldServices) {
@@ -187,7 +219,7 @@ TEST_F(CatalogueTest, AuthoringToolListingFetchesItsVersionTable) {
 }
 
 TEST_F(CatalogueTest, AnnotationPagesAndTheirQueries) {
-    const CLS cls(Service(LobbyAppId), false);
+    const CLS cls(Service(LobbyAppId), false, ServerSettings());
     struct Page {
         bool finished = false;
         Optional<std::vector<AnnotationData>> items;
@@ -232,7 +264,7 @@ TEST_F(CatalogueTest, AnnotationPagesAndTheirQueries) {
 }
 
 TEST_F(CatalogueTest, AnnotationSetLifecycle) {
-    const CLS cls(Service(LobbyAppId), false);
+    const CLS cls(Service(LobbyAppId), false, ServerSettings());
     bool finished = false;
     Optional<AnnotationData> created;
     cls.CreateAnnotation(Optional<std::string>::CreateSome("Created by test"), R"({"version":"0.5","annotations":[]})",
@@ -318,7 +350,7 @@ TEST_F(CatalogueTest, AnnotationSetLifecycle) {
 }
 
 TEST_F(CatalogueTest, EmptyIdsAreSentAsPlaceholders) {
-    const CLS cls(Service(LobbyAppId), false);
+    const CLS cls(Service(LobbyAppId), false, ServerSettings());
     int finished = 0;
     cls.GetAnnotation(AnnotationData{}, [&](auto) { ++finished; });
     cls.DeleteAnnotation(AnnotationData{}, [&](bool) { ++finished; });
@@ -353,7 +385,7 @@ TEST_F(CatalogueTest, ServicesWithoutAHostTakeTheirsFromTheClientsSettings) {
 TEST_F(CatalogueTest, AnonymousServiceInfo) {
     bool finished = false;
     Optional<CLSInfo> info;
-    DevCenter(DemoAccess(), DemoToken, false)
+    DevCenter(DemoAccess(), DemoToken, false, ServerSettings())
         .GetAnonymousCLSInfo(DemoAccess(), LobbyAppId, [&](Optional<CLSInfo> result) {
             info = result;
             finished = true;
@@ -368,7 +400,7 @@ TEST_F(CatalogueTest, AnonymousServiceInfo) {
 
     finished = false;
     Optional<BlocksInfo> blocks;
-    DevCenter(DemoAccess(), DemoToken, false)
+    DevCenter(DemoAccess(), DemoToken, false, ServerSettings())
         .GetAnonymousBlocksInfo(DemoAccess(), BlocksAppId, [&](Optional<BlocksInfo> result) {
             blocks = result;
             finished = true;
@@ -384,7 +416,7 @@ TEST_F(CatalogueTest, BlockStorageServicesEveryPageEndsInFinish) {
     std::vector<BlocksInfo> all;
     bool finished = false;
     bool success = false;
-    DevCenter(DemoAccess(), DemoToken, false)
+    DevCenter(DemoAccess(), DemoToken, false, ServerSettings())
         .GetVelaBlocksList(
             VersionNumber(3, 0),
             [&](std::vector<BlocksInfo> items, PageInfo) {

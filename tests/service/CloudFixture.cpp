@@ -8,12 +8,12 @@ CloudServer::CloudServer(std::vector<std::string> extraArguments) {
     Vela::Testing::LocalCloudProcess::Options options;
     options.ExtraArguments = std::move(extraArguments);
     cloud = std::make_unique<Vela::Testing::LocalCloudProcess>(options);
-    NetworkSettings::Apply(Settings());
+    Settings().ConfigureHttpClient();
 }
 
 CloudServer::~CloudServer() {
     cloud.reset();
-    NetworkSettings::Apply(NetworkSettings::Defaults());
+    NetworkSettings::Defaults().ConfigureHttpClient();
 }
 
 NetworkSettings CloudServer::Settings() const {
@@ -62,7 +62,7 @@ void CloudTest::SetUp() {
     Engine::Log::SetEchoToStandardError(false);
     log = std::make_unique<Engine::LogCapture>();
     ResetProcessState();
-    NetworkSettings::Apply(server->Settings());
+    server->Settings().ConfigureHttpClient();
     requestsBefore = server->RequestCount();
 }
 

@@ -79,6 +79,8 @@ protected:
     void TearDown() override;
 
     static CloudServer& Server() { return *server; }
+    // The settings that point the client at the suite's server; every client of a test takes them.
+    static NetworkSettings ServerSettings() { return server->Settings(); }
     AccessInfo DemoAccess() const;
     // Requests logged since the test started.
     std::vector<nlohmann::json> NewRequests() const;

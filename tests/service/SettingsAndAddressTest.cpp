@@ -2,12 +2,16 @@
 #include "engine/http/UrlText.h"
 #include "service/BlockClusterBuilder.h"
 #include "service/BlockRequests.h"
+#include "service/GetRightRequest.h"
 #include "service/Network/DevCenterRequest.h"
 #include "service/NetworkSettings.h"
+#include "service/StudioVersionTable.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 
 namespace Tessel::Vela::Service {
 namespace {
@@ -96,16 +100,17 @@ TEST(UrlTextTest, RedactionHidesCredentialsOnly) {
 }
 
 TEST(AddressTest, TokenIsEncodedInServiceListAddresses) {
-    Network::GetVelaServiceList groups;
+    const NetworkSettings build = NetworkSettings::Defaults();
+    Network::GetVelaServiceList groups(build);
     groups.Token = "t&k=1 ";
     EXPECT_EQ(groups.Url(), "https://" VELA_DEVCENTER_HOST "/cloud/vela-blocks/groups?token=t%26k%3D1%20");
-    Network::GetVelaServiceList page;
+    Network::GetVelaServiceList page(build);
     page.Type = Network::ServiceType::VelaBlocks;
     page.Page = 2;
     page.Size = 20;
     page.Token = "tok";
     EXPECT_EQ(page.Url(), "https://" VELA_DEVCENTER_HOST "/cloud/spatialmaps?page=2&size=20&scale=2&token=tok");
-    Network::GetVelaServiceList unsupported;
+    Network::GetVelaServiceList unsupported(build);
     unsupported.Type = static_cast<Network::ServiceType>(7);
     try {
         (void)unsupported.Url();
@@ -116,16 +121,17 @@ TEST(AddressTest, TokenIsEncodedInServiceListAddresses) {
 }
 
 TEST(AddressTest, FixedAddresses) {
-    Network::GetAnonymousServiceInfo info;
+    const NetworkSettings build = NetworkSettings::Defaults();
+    Network::GetAnonymousServiceInfo info(build);
     info.AppId = "app";
     EXPECT_EQ(info.Url(), "https://" VELA_ANONYMOUS_INFO_HOST "/anonymous/cls/app");
     info.Type = Network::ServiceType::VelaBlocks;
     EXPECT_EQ(info.Url(), "https://" VELA_ANONYMOUS_INFO_HOST "/anonymous/spatialmaps/app");
-    EXPECT_EQ(Network::GetVersionTableRequest("product").Url(),
+    EXPECT_EQ(Network::GetVersionTableRequest("product", build).Url(),
               "https://" VELA_VERSION_TABLE_HOST "/public/versions/product-table");
-    EXPECT_EQ(Network::GetBlocksPanoramaHDRequest().Url(),
+    EXPECT_EQ(Network::GetBlocksPanoramaHDRequest(build).Url(),
               "https://" VELA_DEVCENTER_HOST "/cloud/anonymous/map360/high");
-    Network::LoginRequest login;
+    Network::LoginRequest login(build);
     EXPECT_EQ(login.Address, "https://" VELA_ACCOUNT_PORTAL_HOST "/user/login/mobile");
     login.Form.Set("username", "a b");
     login.Form.Set("password", "p&w=");
@@ -133,8 +139,86 @@ TEST(AddressTest, FixedAddresses) {
 }
 
 TEST(AddressTest, MapListPathDependsOnTheApiVersion) {
-    EXPECT_EQ(GetCLSMapListRequest(2).Address(), "https://cls" VELA_API_DOMAIN_SUFFIX "/cls/map/list?");
-    EXPECT_EQ(GetCLSMapListRequest(3).Address(), "https://clsv3" VELA_API_DOMAIN_SUFFIX "/cls/v4/list?");
+    const NetworkSettings build = NetworkSettings::Defaults();
+    EXPECT_EQ(GetCLSMapListRequest(2, build).Address(), "https://cls" VELA_API_DOMAIN_SUFFIX "/cls/map/list?");
+    EXPECT_EQ(GetCLSMapListRequest(3, build).Address(), "https://clsv3" VELA_API_DOMAIN_SUFFIX "/cls/v4/list?");
+}
+
+// Requests take their hosts from the settings they are built with: two built with different settings
+// in one process each keep their own, whichever was built last.
+TEST(AddressTest, RequestsBuiltWithDifferentSettingsEachUseTheirOwn) {
+    const NetworkSettings build = NetworkSettings::Defaults();
+    NetworkSettings other = build;
+    other.accountPortal = "account.other.example:8443";
+    other.devCenter = "dev.other.example";
+    other.anonymousInfo = "info.other.example";
+    other.versionTable = "versions.other.example";
+    other.download = "download.other.example";
+    other.apiDomainSuffix = "-api.other.example";
+    struct Case {
+        const char* name;
+        std::function<std::function<std::string()>(const NetworkSettings&)> make;  // builds, then addresses
+        std::string expectedBuild;
+        std::string expectedOther;
+    };
+    const Case cases[] = {
+        {"service list",
+         [](const NetworkSettings& s) {
+             auto r = std::make_shared<Network::GetVelaServiceList>(s);
+             return [r] { return r->Url(); };
+         },
+         "https://" VELA_DEVCENTER_HOST "/cloud/vela-blocks/groups?token=",
+         "https://dev.other.example/cloud/vela-blocks/groups?token="},
+        {"anonymous info",
+         [](const NetworkSettings& s) {
+             auto r = std::make_shared<Network::GetAnonymousServiceInfo>(s);
+             r->AppId = "app";
+             return [r] { return r->Url(); };
+         },
+         "https://" VELA_ANONYMOUS_INFO_HOST "/anonymous/cls/app", "https://info.other.example/anonymous/cls/app"},
+        {"version table",
+         [](const NetworkSettings& s) {
+             auto r = std::make_shared<Network::GetVersionTableRequest>("cls", s);
+             return [r] { return r->Url(); };
+         },
+         "https://" VELA_VERSION_TABLE_HOST "/public/versions/cls-table",
+         "https://versions.other.example/public/versions/cls-table"},
+        {"panorama list",
+         [](const NetworkSettings& s) {
+             auto r = std::make_shared<Network::GetBlocksPanoramaHDRequest>(s);
+             return [r] { return r->Url(); };
+         },
+         "https://" VELA_DEVCENTER_HOST "/cloud/anonymous/map360/high",
+         "https://dev.other.example/cloud/anonymous/map360/high"},
+        {"sign-in",
+         [](const NetworkSettings& s) {
+             auto r = std::make_shared<Network::LoginRequest>(s);
+             return [r] { return r->Address; };
+         },
+         "https://" VELA_ACCOUNT_PORTAL_HOST "/user/login/mobile",
+         "https://account.other.example:8443/user/login/mobile"},
+        {"right",
+         [](const NetworkSettings& s) {
+             auto r = std::make_shared<GetRightRequest>(s);
+             return [r] { return r->URL; };
+         },
+         "https://" VELA_ACCOUNT_PORTAL_HOST "/user/right/own/99",
+         "https://account.other.example:8443/user/right/own/99"},
+        {"service request without a host",
+         [](const NetworkSettings& s) {
+             auto r = std::make_shared<GetCLSMapListRequest>(3, s);
+             return [r] { return r->Address(); };
+         },
+         "https://clsv3" VELA_API_DOMAIN_SUFFIX "/cls/v4/list?", "https://clsv3-api.other.example/cls/v4/list?"},
+        {"authoring tool table", [](const NetworkSettings& s) { return [s] { return StudioVersionTable::Url(s); }; },
+         "https://" VELA_DOWNLOAD_HOST "/files/velastudio", "https://download.other.example/files/velastudio"},
+    };
+    for (const Case& c : cases) {
+        const auto first = c.make(build);
+        const auto second = c.make(other);
+        EXPECT_EQ(first(), c.expectedBuild) << c.name;
+        EXPECT_EQ(second(), c.expectedOther) << c.name;
+    }
 }
 
 TEST(AddressTest, SearchParamEscapesTheFilterAsAJsonString) {
@@ -144,7 +228,7 @@ TEST(AddressTest, SearchParamEscapesTheFilterAsAJsonString) {
 
 TEST(AddressTest, BlockRequestsBeforeApiVersion3FailWithoutSending) {
     for (std::int32_t apiVer : {0, 2}) {
-        auto list = std::make_shared<GetBlockListRequest>(apiVer);
+        auto list = std::make_shared<GetBlockListRequest>(apiVer, NetworkSettings::Defaults());
         try {
             list->Send(nullptr, nullptr);
             FAIL();
@@ -152,8 +236,11 @@ TEST(AddressTest, BlockRequestsBeforeApiVersion3FailWithoutSending) {
             EXPECT_EQ(std::string(error.what()), "unsupported api version " + std::to_string(apiVer));
         }
         EXPECT_EQ(list->Handle(), nullptr);
-        EXPECT_THROW(std::make_shared<GetBlockInfoRequest>(apiVer)->Send(nullptr, nullptr), UnsupportedApiVersion);
-        EXPECT_THROW(std::make_shared<GetBlockPanoInfoRequest>(apiVer)->Send(nullptr, nullptr), UnsupportedApiVersion);
+        EXPECT_THROW(std::make_shared<GetBlockInfoRequest>(apiVer, NetworkSettings::Defaults())->Send(nullptr, nullptr),
+                     UnsupportedApiVersion);
+        EXPECT_THROW(
+            std::make_shared<GetBlockPanoInfoRequest>(apiVer, NetworkSettings::Defaults())->Send(nullptr, nullptr),
+            UnsupportedApiVersion);
     }
 }
 

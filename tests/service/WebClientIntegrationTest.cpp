@@ -22,7 +22,7 @@ const std::string LobbyHost = "clsv3" VELA_API_DOMAIN_SUFFIX;
 class WebClientTest : public CloudTest {
 protected:
     std::shared_ptr<CLSRequest> LobbyRequest() {
-        auto request = std::make_shared<CLSRequest>(3);
+        auto request = std::make_shared<CLSRequest>(3, ServerSettings());
         request->ApiKey(DemoApiKey);
         request->AppId(LobbyAppId);
         request->ApiSecret = DemoApiSecret;
@@ -57,7 +57,7 @@ protected:
     };
     AnnotationPage ListLobbyAnnotations() {
         AnnotationPage result;
-        CLS(Lobby(), false)
+        CLS(Lobby(), false, ServerSettings())
             .GetAnnotationList(
                 [&](auto items, auto page) {
                     result.items = items;
@@ -324,7 +324,7 @@ TEST_F(WebClientTest, SignInAnswerWithoutCodeCountsAsSuccess) {
     bool finished = false;
     Optional<AccessInfo> access;
     Optional<std::string> token;
-    DevCenter::Login(AccountInfo{DemoUser, "anything"}, [&](auto a, auto t) {
+    DevCenter::Login(ServerSettings(), AccountInfo{DemoUser, "anything"}, [&](auto a, auto t) {
         access = a;
         token = t;
         finished = true;
@@ -343,7 +343,7 @@ TEST_F(WebClientTest, SignInWithNonZeroCodeFails) {
                {"body", R"({"code": 7, "message": "locked", "apiKey": "k", "apiSecret": "s", "token": "t"})"}});
     bool finished = false;
     Optional<AccessInfo> access = Optional<AccessInfo>::CreateSome({});
-    DevCenter::Login(AccountInfo{DemoUser, DemoPassword}, [&](auto a, auto) {
+    DevCenter::Login(ServerSettings(), AccountInfo{DemoUser, DemoPassword}, [&](auto a, auto) {
         access = a;
         finished = true;
     });
@@ -353,7 +353,7 @@ TEST_F(WebClientTest, SignInWithNonZeroCodeFails) {
 }
 
 TEST_F(WebClientTest, CompletionThatThrowsIsLoggedAndTheExchangeStillEnds) {
-    auto request = std::make_shared<GetRightRequest>();
+    auto request = std::make_shared<GetRightRequest>(ServerSettings());
     request->Token(DemoToken);
     bool called = false;
     ASSERT_TRUE(request->Send([&](bool) {
@@ -372,7 +372,7 @@ TEST_F(WebClientTest, ProgressIsReportedAndADownloadReturnsTheBytes) {
     std::string copy;
     bool finished = false;
     auto handle = Asset::Get(
-        StudioVersionTable::Url(),
+        StudioVersionTable::Url(ServerSettings()),
         [&](const std::string* bytes) {
             received = bytes;
             if (bytes) copy = *bytes;
@@ -403,11 +403,11 @@ TEST_F(WebClientTest, DownloadOfAMissingFileGivesNull) {
 TEST_F(WebClientTest, VersionTablesMapTheServersNames) {
     int finished = 0;
     Optional<VersionMapper> cls, product;
-    VelaPortal::GetCLSTable([&](auto mapper) {
+    VelaPortal::GetCLSTable(ServerSettings(), [&](auto mapper) {
         cls = mapper;
         ++finished;
     });
-    VelaPortal::GetBlockTable([&](auto mapper) {
+    VelaPortal::GetBlockTable(ServerSettings(), [&](auto mapper) {
         product = mapper;
         ++finished;
     });
@@ -430,7 +430,7 @@ TEST_F(WebClientTest, TableThatIsNotAllStringsStaysEmptyAndIsAskedForAgain) {
                {"times", 1}});
     bool finished = false;
     Optional<VersionMapper> first = Optional<VersionMapper>::CreateSome({});
-    VelaPortal::GetCLSTable([&](auto mapper) {
+    VelaPortal::GetCLSTable(ServerSettings(), [&](auto mapper) {
         first = mapper;
         finished = true;
     });
@@ -441,7 +441,7 @@ TEST_F(WebClientTest, TableThatIsNotAllStringsStaysEmptyAndIsAskedForAgain) {
     // The next preparation tries again and succeeds.
     bool listed = false;
     Optional<std::vector<CLSInfo>> services;
-    DevCenter(DemoAccess(), DemoToken, false).GetVelaCLSList(VersionNumber(3, 0), [&](auto, auto s) {
+    DevCenter(DemoAccess(), DemoToken, false, ServerSettings()).GetVelaCLSList(VersionNumber(3, 0), [&](auto, auto s) {
         services = s;
         listed = true;
     });
@@ -476,7 +476,7 @@ TEST_F(WebClientTest, AuthoringToolTableFailuresSetTheRetryTime) {
         SetFaults(test.fault);
         bool finished = false;
         bool ok = true;
-        table.Get([&](bool result) {
+        table.Get(ServerSettings(), [&](bool result) {
             ok = result;
             finished = true;
         });
@@ -491,17 +491,17 @@ TEST_F(WebClientTest, AuthoringToolTableFailuresSetTheRetryTime) {
     table.Reset();
     SetFaults(cases[0].fault);
     bool finished = false;
-    table.Get([&](bool) { finished = true; });
+    table.Get(ServerSettings(), [&](bool) { finished = true; });
     ASSERT_TRUE(Pump([&] { return finished; }));
     Server().ClearFaults();
     const std::size_t before = NewRequests("/files/velastudio").size();
     VersionTable::SetClock([now] { return now + std::chrono::minutes(9 * 60 + 9); });
-    table.Update();
+    table.Update(ServerSettings());
     EXPECT_FALSE(table.IsRequesting());
     VersionTable::SetClock([now] { return now + std::chrono::minutes(9 * 60 + 11); });
-    table.Update();
+    table.Update(ServerSettings());
     EXPECT_TRUE(table.IsRequesting());
-    table.Update();  // nothing while a fetch runs
+    table.Update(ServerSettings());  // nothing while a fetch runs
     ASSERT_TRUE(Pump([&] { return !table.IsRequesting(); }));
     EXPECT_TRUE(table.LatestVersion.OnSome());
     EXPECT_EQ(NewRequests("/files/velastudio").size(), before + 1);
@@ -513,7 +513,7 @@ TEST_F(WebClientTest, PanoramaTableAnswersAndFailures) {
     EXPECT_EQ(table.IsBlocksPanoramaHD(BlocksAppId), Optional<bool>::CreateSome(false));
     bool finished = false;
     bool ok = false;
-    table.Get([&](bool result) {
+    table.Get(ServerSettings(), [&](bool result) {
         ok = result;
         finished = true;
     });
@@ -525,7 +525,7 @@ TEST_F(WebClientTest, PanoramaTableAnswersAndFailures) {
     table.Reset();
     SetFaults({{"kind", "close"}, {"pathPrefix", "/cloud/anonymous/map360/high"}});
     finished = false;
-    table.Get([&](bool result) {
+    table.Get(ServerSettings(), [&](bool result) {
         ok = result;
         finished = true;
     });
@@ -550,17 +550,18 @@ TEST_P(FaultTest, EveryOperationReportsFailure) {
     int finished = 0;
 
     bool signedIn = true;
-    DevCenter::Login(AccountInfo{DemoUser, DemoPassword}, [&](auto access, auto token) {
+    DevCenter::Login(ServerSettings(), AccountInfo{DemoUser, DemoPassword}, [&](auto access, auto token) {
         signedIn = access.OnSome() || token.OnSome();
         ++finished;
     });
     bool listed = true;
-    DevCenter(DemoAccess(), DemoToken, false).GetVelaCLSList(VersionNumber(3, 0), [&](auto groups, auto services) {
-        listed = groups.OnSome() || services.OnSome();
-        ++finished;
-    });
+    DevCenter(DemoAccess(), DemoToken, false, ServerSettings())
+        .GetVelaCLSList(VersionNumber(3, 0), [&](auto groups, auto services) {
+            listed = groups.OnSome() || services.OnSome();
+            ++finished;
+        });
     bool annotations = true;
-    CLS(Lobby(), false)
+    CLS(Lobby(), false, ServerSettings())
         .GetAnnotationList(
             [&](auto items, auto page) {
                 annotations = items.OnSome() || page.OnSome();
@@ -568,14 +569,14 @@ TEST_P(FaultTest, EveryOperationReportsFailure) {
             },
             Optional<PageInfo>::CreateNone());
     bool rights = true;
-    auto rightsRequest = std::make_shared<GetRightRequest>();
+    auto rightsRequest = std::make_shared<GetRightRequest>(ServerSettings());
     rightsRequest->Token(DemoToken);
     rightsRequest->Send([&](bool granted) {
         rights = granted;
         ++finished;
     });
     bool downloaded = true;
-    Asset::Get(StudioVersionTable::Url(), [&](const std::string* bytes) {
+    Asset::Get(StudioVersionTable::Url(ServerSettings()), [&](const std::string* bytes) {
         downloaded = bytes != nullptr;
         ++finished;
     });
@@ -597,9 +598,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WebClientTest, StalledAnswerEndsAfterTheStallTimeOut) {
     NetworkSettings settings = Server().Settings();
     settings.stallTimeout = 1;
-    NetworkSettings::Apply(settings);
+    settings.ConfigureHttpClient();
     SetFaults({{"kind", "latency"}, {"pathPrefix", "/user/right/own"}, {"latencyMs", 4000}});
-    auto request = std::make_shared<GetRightRequest>();
+    auto request = std::make_shared<GetRightRequest>(ServerSettings());
     request->Token(DemoToken);
     bool finished = false;
     bool granted = true;
@@ -617,13 +618,13 @@ TEST_F(WebClientTest, StalledAnswerEndsAfterTheStallTimeOut) {
 TEST_F(WebClientTest, AnAnswerDrippedWithinTheStallTimeOutEndsAtTheDeadline) {
     NetworkSettings settings = Server().Settings();
     settings.deadline = 1;
-    NetworkSettings::Apply(settings);
+    settings.ConfigureHttpClient();
     // One byte every 150 ms never stalls, yet would take minutes for the whole table.
     SetFaults({{"kind", "drip"}, {"pathPrefix", "/files/velastudio"}, {"dripBytes", 1}, {"dripIntervalMs", 150}});
     bool finished = false;
     bool downloaded = true;
     const auto start = std::chrono::steady_clock::now();
-    auto handle = Asset::Get(StudioVersionTable::Url(), [&](const std::string* bytes) {
+    auto handle = Asset::Get(StudioVersionTable::Url(ServerSettings()), [&](const std::string* bytes) {
         downloaded = bytes != nullptr;
         finished = true;
     });
@@ -650,10 +651,10 @@ TEST_F(WebClientTest, AnAnswerLargerThanTheLimitEndsTheExchange) {
         SetFaults(c.faults);  // before the limit: the admin's own answer is longer
         NetworkSettings settings = Server().Settings();
         settings.maxAnswerBytes = 16;
-        NetworkSettings::Apply(settings);
+        settings.ConfigureHttpClient();
         bool finished = false;
         bool downloaded = true;
-        auto handle = Asset::Get(StudioVersionTable::Url(), [&](const std::string* bytes) {
+        auto handle = Asset::Get(StudioVersionTable::Url(ServerSettings()), [&](const std::string* bytes) {
             downloaded = bytes != nullptr;
             finished = true;
         });
@@ -662,12 +663,12 @@ TEST_F(WebClientTest, AnAnswerLargerThanTheLimitEndsTheExchange) {
         EXPECT_EQ(handle->result(), Engine::HttpResult::ConnectionError) << c.name;
         EXPECT_NE(handle->error().find("larger than the limit of 16 bytes"), std::string::npos)
             << c.name << ": " << handle->error();
-        NetworkSettings::Apply(Server().Settings());
+        Server().Settings().ConfigureHttpClient();
     }
 }
 
 TEST_F(WebClientTest, PlainHttpAddressesAreRefusedWithoutAByteSent) {
-    const std::string https = StudioVersionTable::Url();
+    const std::string https = StudioVersionTable::Url(ServerSettings());
     ASSERT_EQ(https.rfind("https://", 0), 0u) << https;
     for (const std::string& url :
          {"http://" + https.substr(8), "HTTP://" + https.substr(8), "ftp://" + https.substr(8), https.substr(8)}) {
@@ -690,7 +691,7 @@ TEST_F(WebClientTest, SlowDripWithinTheStallTimeOutStillSucceeds) {
     std::string copy;
     std::vector<float> fractions;
     Asset::Get(
-        StudioVersionTable::Url(),
+        StudioVersionTable::Url(ServerSettings()),
         [&](const std::string* bytes) {
             if (bytes) copy = *bytes;
             finished = true;
@@ -707,7 +708,7 @@ TEST(WebClientHttp1Test, AServerWithoutHttp2IsAnsweredOverHttp1) {
     ResetProcessState();
     CloudServer http1Only({"--http1-only"});
     StringTable query{{"apiKey", DemoApiKey}, {"appId", LobbyAppId}, {"pageSize", "2"}, {"pageNum", "1"}};
-    auto request = std::make_shared<CLSRequest>(3);
+    auto request = std::make_shared<CLSRequest>(3, http1Only.Settings());
     request->ApiKey(DemoApiKey);
     request->AppId(LobbyAppId);
     request->ApiSecret = DemoApiSecret;

@@ -1,7 +1,6 @@
 #include "service/Network/DevCenterRequest.h"
 
 #include "engine/http/UrlText.h"
-#include "service/NetworkSettings.h"
 
 #include <fmt/format.h>
 
@@ -16,10 +15,6 @@ namespace {
 }
 
 }  // namespace
-
-std::string DevCenterRequest::GetDomain() const {
-    return Domain.empty() ? NetworkSettings::Current().devCenter : Domain;
-}
 
 bool DevCenterRequest::SendGet(std::string url, FinishedCallback completed, ProgressCallback progress) {
     request = Engine::HttpRequest::Create(Engine::HttpMethod::Get, std::move(url));
@@ -43,10 +38,9 @@ bool GetVelaServiceList::Send(FinishedCallback completed, ProgressCallback progr
 }
 
 std::string GetAnonymousServiceInfo::Url() const {
-    const std::string host = NetworkSettings::Current().anonymousInfo;
     switch (Type) {
-    case ServiceType::VelaCLS: return "https://" + host + "/anonymous/cls/" + AppId;
-    case ServiceType::VelaBlocks: return "https://" + host + "/anonymous/spatialmaps/" + AppId;
+    case ServiceType::VelaCLS: return "https://" + anonymousInfoHost + "/anonymous/cls/" + AppId;
+    case ServiceType::VelaBlocks: return "https://" + anonymousInfoHost + "/anonymous/spatialmaps/" + AppId;
     }
     Unsupported(Type);
 }
@@ -56,7 +50,7 @@ bool GetAnonymousServiceInfo::Send(FinishedCallback completed, ProgressCallback 
 }
 
 std::string GetVersionTableRequest::Url() const {
-    return "https://" + NetworkSettings::Current().versionTable + "/public/versions/" + Name + "-table";
+    return "https://" + versionTableHost + "/public/versions/" + Name + "-table";
 }
 
 bool GetVersionTableRequest::Send(FinishedCallback completed, ProgressCallback progress) {
@@ -73,7 +67,8 @@ bool GetBlocksPanoramaHDRequest::Send(FinishedCallback completed, ProgressCallba
     return SendGet(Url(), std::move(completed), std::move(progress));
 }
 
-LoginRequest::LoginRequest() : Address("https://" + NetworkSettings::Current().accountPortal + "/user/login/mobile") {}
+LoginRequest::LoginRequest(const NetworkSettings& settings)
+    : Address("https://" + settings.accountPortal + "/user/login/mobile") {}
 
 std::string LoginRequest::EncodedForm() const {
     std::string body;

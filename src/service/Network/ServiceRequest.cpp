@@ -2,16 +2,11 @@
 
 #include "service/BlocksInfo.h"
 #include "service/CLSInfo.h"
-#include "service/NetworkSettings.h"
 
 namespace Tessel::Vela::Service::Network {
 
-std::string CLSRequest::DefaultDomain() const {
-    return CLSInfo::DefaultDomain(APIVer, NetworkSettings::Current().apiDomainSuffix);
-}
+std::string CLSRequest::DefaultDomain() const { return CLSInfo::DefaultDomain(APIVer, apiDomainSuffix); }
 
-std::string BlocksRequest::DefaultDomain() const {
-    return BlocksInfo::DefaultDomain(APIVer, NetworkSettings::Current().apiDomainSuffix);
-}
+std::string BlocksRequest::DefaultDomain() const { return BlocksInfo::DefaultDomain(APIVer, apiDomainSuffix); }
 
 }  // namespace Tessel::Vela::Service::Network
