@@ -2,7 +2,8 @@
 // desk replay — the toolbox opens its playback scene (as the authoring editor, unless --platform says
 // otherwise) on the recording, loads up to two folders of saved results (from `localize --results`)
 // whose answers are replayed in frame order, and draws the given map tiles; signed in (password on
-// standard input), it also downloads the tiles the service's maps list. The toolbox's own options
+// standard input), it also downloads the tiles the service's maps list, and without saved results
+// localizes live against the service (headless, then on the real clock). The toolbox's own options
 // apply (--network for the service):
 //   vela-toolbox --headless --ui-script steps.jsonl --dump-ui play walk.tfs --results walk-results
 #include "app/PlayCommand.h"
@@ -62,6 +63,9 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
             settings.service =
                 FindLocalizationService(SignInFromStandardInput(arguments->user, settings.network), arguments->appId);
         }
+        // Localizing live, the service answers in real time: headless, the recording then plays in
+        // real time too, as at the desk, instead of running through between two answers.
+        if (settings.service && settings.resultFolders.empty()) options.realClock = true;
         options.registerJobScenes = [settings] { Scenes::RegisterPlaybackScene(settings); };
         // The app is the authoring editor here: its asset table holds the mesh overlay material, and
         // Open and the result slots' buttons get a file-open panel in the window (headless: none).

@@ -11,6 +11,7 @@
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiScriptRunner.h"
 #include "mapscene/LocationService.h"
+#include "primitives/EditorDelegate.h"
 #include "scenes/ToolboxScenes.h"
 #include "service/GlobalConfig.h"
 #include "service/Network/Invoker.h"
@@ -117,6 +118,12 @@ int RunToolbox(const ToolboxOptions& options) {
         std::cerr << window.error() << "\n";
         return 1;
     }
+    if (options.headless && options.realClock) {
+        const Desktop::DesktopConfig desktop;
+        FrameLoop::SetRealClock(true);
+        FrameLoop::SetTargetFrameRate(desktop.targetFrameRate);
+        FrameLoop::SetMaximumStepSeconds(desktop.maximumStepSeconds);
+    }
     if (options.screenshot) {
         window.RequestScreenshot(*options.screenshot,
                                  options.frames.value_or(std::numeric_limits<std::int64_t>::max()));
@@ -135,6 +142,11 @@ int RunToolbox(const ToolboxOptions& options) {
         if (window.isOpen()) {
             run.screenshot = [&window](const std::filesystem::path& file, std::string* reason) {
                 return window.SaveScreenshot(file, reason);
+            };
+        }
+        if (EditorServices* editor = EditorDelegate::Services()) {
+            run.fileChoice = [editor](const std::filesystem::path& file) {
+                editor->QueueFilePanelReply(file.string());
             };
         }
         runner.emplace(std::move(script), std::move(run));

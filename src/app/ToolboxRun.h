@@ -11,6 +11,10 @@ namespace Tessel::Vela::Toolbox::App {
 
 struct ToolboxOptions {
     bool headless = false;
+    // Headless on the real clock (60 frames a second, steps of at most 1/3 s) instead of the fast
+    // simulated one: for runs that wait on answers from outside in real time, such as a replay
+    // localizing live. The window always runs on the real clock.
+    bool realClock = false;
     std::optional<long> frames;  // run this many frames, then quit; none: until the app quits
     std::string scene = "VelaToolBoxMenu";
     std::optional<std::string> dataDir;   // persistent data folder; none: the user's data directory

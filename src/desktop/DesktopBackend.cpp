@@ -148,6 +148,7 @@ void DesktopBackend::InstallIntoEngine() {
     if (config.realClock) {
         FrameLoop::SetRealClock(true);
         FrameLoop::SetTargetFrameRate(config.targetFrameRate);
+        FrameLoop::SetMaximumStepSeconds(config.maximumStepSeconds);
     }
     if (!hooksInstalled) {
         hooksInstalled = true;

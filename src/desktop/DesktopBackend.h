@@ -83,6 +83,9 @@ struct DesktopConfig {
     std::filesystem::path fontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
     bool realClock = true;     // off: keep the engine's simulated clock (tests)
     int targetFrameRate = 60;  // with the real clock; 0: as fast as possible
+    // With the real clock: most seconds one frame advances time by, so that a stall (a picture drawn,
+    // a starved machine) holds a playback instead of skipping a stretch of it; 0: no limit.
+    double maximumStepSeconds = 1.0 / 3.0;
 };
 
 class DesktopBackend {

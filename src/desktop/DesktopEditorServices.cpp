@@ -25,7 +25,8 @@ Tessel::Optional<std::string> DesktopEditorServices::OpenFilePanel(const std::st
                                                                    const std::string& directory,
                                                                    const std::string& extension) {
     DesktopBackend* backend = DesktopBackend::current();
-    if (!backend || !backend->isOpen()) return EditorServices::OpenFilePanel(title, directory, extension);
+    if (!backend || !backend->isOpen() || HasFilePanelReply())
+        return EditorServices::OpenFilePanel(title, directory, extension);
     lastFilePanelTitle = title;
     lastFilePanelExtension = extension;
     const auto chosen = RunFilePanel(*backend, title, StartFolder(directory), extension);

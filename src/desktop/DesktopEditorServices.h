@@ -1,7 +1,8 @@
 // DesktopEditorServices: the editor services of the desktop app, which plays the part of the
 // authoring editor. While a window is open the file-open panel (FilePanel) and the modal dialog
 // (DialogPanel) are drawn in it and the call waits for the user's answer; without a window
-// (headless runs, tests) they answer from the queued replies as the base services do.
+// (headless runs, tests) they answer from the queued replies as the base services do. A queued
+// file reply (a scripted run's choice) answers before any panel is drawn, window or not.
 //
 // The panel starts in the folder the caller names; when that is empty or missing, in the first
 // existing folder of `fallbackFolders` (e.g. the recording's folder), then the persistent data

@@ -15,6 +15,7 @@
 #include "engine/ui/Toggle.h"
 #include "framestream/TFSPlaybackToolbar.h"
 #include "localize/Config.h"
+#include "localize/LocalizeToolbar.h"
 #include "localize/data/ResolveData.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/TileMeshGlb.h"
@@ -188,18 +189,48 @@ void DeskReplay::Start() {
     BindControls();
     if (TFSPlaybackToolbar* bar = toolbar.Get()) {
         resolveHandle = bar->ResolveUpdate.Add([this](const Data::ResolveData& record) { OnReplayed(record); });
+        openedHandle = bar->Opened.Add([this](const std::string& recording) { OnOpened(recording); });
     }
     const std::string recording = Recording.empty() ? Config::Instance().tfsPath : Recording;
-    if (!recording.empty()) {
-        try {
-            if (auto truth = GroundTruthTrack::Load(recording)) accuracy.emplace(std::move(truth));
-        } catch (const std::exception& error) {
-            Engine::Log::Warning("no ground truth from {}: {}", recording, error.what());
-        }
-    }
+    LoadGroundTruth(recording);
+    ShowRecordingName(recording);
+    ShowError();
     ShowTileStatus();
     DownloadTiles();
     StartCoroutine(AfterToolbarStarts());
+}
+
+void DeskReplay::LoadGroundTruth(const std::string& recording) {
+    accuracy.reset();
+    lastError.reset();
+    if (recording.empty()) return;
+    try {
+        if (auto truth = GroundTruthTrack::Load(recording)) accuracy.emplace(std::move(truth));
+    } catch (const std::exception& error) {
+        Engine::Log::Warning("no ground truth from {}: {}", recording, error.what());
+    }
+}
+
+void DeskReplay::ShowRecordingName(const std::string& recording) {
+    if (nameText) nameText->SetText(std::filesystem::path(recording).filename().string());
+}
+
+// Another recording is open (not yet restarted): what was shown for the one before goes.
+void DeskReplay::OnOpened(const std::string& recording) {
+    LoadGroundTruth(recording);
+    liveTimestamp.reset();
+    replayedTimestamps.clear();
+    marks.clear();
+    foundMarks = 0;
+    foreignRecords = 0;
+    marksFromRecords = static_cast<std::size_t>(-1);  // rebuilt for the new recording's span
+    if (Engine::GameObject* line = timelineText ? timelineText->gameObject() : nullptr) {
+        for (Engine::GameObject* child : line->children()) Engine::Destroy(child);
+    }
+    if (auto* answers = Engine::GameObject::FindObjectOfType<LocalizeToolbar>()) answers->ClearResolveData();
+    ShowRecordingName(recording);
+    ShowError();
+    ShowTimelineText();
 }
 
 // Called right after the tracker took the record's answer (ResolveDataPlayer::Deliver), so its
@@ -217,8 +248,13 @@ void DeskReplay::OnReplayed(const Data::ResolveData& record) {
     ShowError();
 }
 
+// Empty for a recording without ground truth; "pose error -" until its first Found answer.
 void DeskReplay::ShowError() {
     if (!errorText) return;
+    if (!accuracy) {
+        errorText->SetText("");
+        return;
+    }
     errorText->SetText(lastError ? fmt::format("pose error {:.2f} cm, {:.2f}°", lastError->positionCentimetres,
                                                lastError->rotationDegrees)
                                  : std::string("pose error -"));
@@ -259,6 +295,7 @@ void DeskReplay::BindControls() {
     summaryText = FindNamed<Engine::Text>(gameObject(), "TimelineSummary");
     errorText = FindNamed<Engine::Text>(gameObject(), "AnswerError");
     tileText = FindNamed<Engine::Text>(gameObject(), "TileStatus");
+    nameText = FindNamed<Engine::Text>(gameObject(), "RecordingName");
 }
 
 Engine::Routine DeskReplay::AfterToolbarStarts() {
@@ -338,12 +375,21 @@ void DeskReplay::RebuildTimeline() {
     if (records == marksFromRecords) return;
     marksFromRecords = records;
     std::erase_if(marks, [](const Mark& mark) { return !mark.live; });
+    foreignRecords = 0;
+    // A frame's answer lies within the recording; a little slack for timestamps rounded when saved.
+    constexpr double Slack = 0.001;
+    const double span = player->Length();
     for (int i = 0; i < 2; ++i) {
         const ResolveDataPlayer* slot = bar->resultPlayer(i);
         if (!slot || !slot->loaded()) continue;
         for (const Data::ResolveData& record : slot->Records()) {
             if (!record.frameInput) continue;
-            const double at = (record.frameInput->timestamp - player->StartTimestamp()) / player->Length();
+            const double since = record.frameInput->timestamp - player->StartTimestamp();
+            if (since < -Slack || since > span + Slack) {
+                ++foreignRecords;
+                continue;
+            }
+            const double at = since / span;
             const auto status =
                 record.response ? record.response->status : AR::VelaTrackerLocalizationStatus::UnknownError;
             marks.push_back({static_cast<float>(std::clamp(at, 0.0, 1.0)), status});
@@ -376,12 +422,16 @@ void DeskReplay::ShowTimelineText() {
         std::string text =
             fmt::format("{} answers, {} Found, replayed {}", marks.size(), foundMarks, replayedTimestamps.size());
         if (live > 0) text += fmt::format(", {} live", live);
+        if (foreignRecords > 0) text += fmt::format(", {} saved for another recording", foreignRecords);
         shown->SetText(text);
     }
 }
 
 void DeskReplay::OnDestroy() {
-    if (TFSPlaybackToolbar* bar = toolbar.Get(); bar && resolveHandle) bar->ResolveUpdate.Remove(resolveHandle);
+    if (TFSPlaybackToolbar* bar = toolbar.Get()) {
+        if (resolveHandle) bar->ResolveUpdate.Remove(resolveHandle);
+        if (openedHandle) bar->Opened.Remove(openedHandle);
+    }
     if (auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>(true)) {
         if (liveHandle) tracker->LocalizationUpdateRaw.Remove(liveHandle);
         if (placedHandle) tracker->LocalizationUpdate.Remove(placedHandle);

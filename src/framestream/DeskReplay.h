@@ -9,12 +9,18 @@
 // of its object, placed by anchors, coloured by status: StatusColour), "TimelineSummary" ("12
 // answers, 9 Found, replayed 4"; without it the Timeline text shows it) and "AnswerError": for a
 // recording with ground truth, how far the last replayed Found answer put the map from where it truly
-// is ("pose error 0.42 cm, 0.05°"), and "TileStatus" ("map tiles: 1 of 6, 3 not had, 2 coming"). Tiles are read when
-// the component wakes, before the toolbar starts, and held under the session's map holder as children of their block
+// is ("pose error 0.42 cm, 0.05°"), "RecordingName" (the open recording's file name) and "TileStatus" ("map tiles: 1 of
+// 6, 3 not had, 2 coming"). Tiles are read when the component wakes, before the toolbar starts, and held under the
+// session's map holder as children of their block
 // ("<block id>.glb"), so they move with the located map. With a localization service set, the tiles its maps list
 // (TvmUrl) are downloaded as well and join the mesh overlay as they arrive; a tile that cannot be had is logged and
 // counted, the replay goes on. Without saved results the replay then also localizes live against that service: its
 // answers are marked on the timeline as they come (and their pose error shown), beside the saved ones.
+//
+// Everything here follows the recording that is open: when Open opens another one, its ground truth is
+// read, the marks, replayed answers and pose error of the one before are dropped, and its name shown.
+// Saved answers whose frames lie outside the open recording are not marked, only counted ("3 saved
+// for another recording").
 //
 // Ownership: a component of the playback toolbar's object. Thread affinity: main thread.
 #pragma once
@@ -103,6 +109,9 @@ private:
     void RebuildTimeline();
     void ShowTimelineText();
     void OnReplayed(const Data::ResolveData& record);
+    void OnOpened(const std::string& recording);
+    void LoadGroundTruth(const std::string& recording);
+    void ShowRecordingName(const std::string& recording);
     void DownloadTiles();
     void LocalizeLive();
     void OnLiveAnswer(const AR::VelaTrackerLocalizationResponse& response);
@@ -120,6 +129,7 @@ private:
     Engine::Ref<Engine::Text> timelineText;
     Engine::Ref<Engine::Text> summaryText;
     Engine::Ref<Engine::Text> errorText;
+    Engine::Ref<Engine::Text> nameText;
     std::optional<LocalizationAccuracy> accuracy;
     std::optional<PoseError> lastError;
     Engine::Ref<Engine::Text> tileText;
@@ -133,9 +143,10 @@ private:
     std::vector<Mark> marks;
     std::vector<std::string> failures;
     std::size_t marksFromRecords = 0;
+    std::size_t foreignRecords = 0;  // loaded answers whose frames are not in the open recording
     std::vector<double> replayedTimestamps;
     int foundMarks = 0;
-    Engine::EventHandle resolveHandle;
+    Engine::EventHandle resolveHandle, openedHandle;
 };
 
 }  // namespace Tessel::Vela::Validation

@@ -154,6 +154,8 @@ void TFSPlaybackToolbar::BindControls() {
         ResolveDataFolder[static_cast<std::size_t>(i)] = folder;
         if (!folder) continue;
         folder->onClick.Add([this, i] { OpenResolveData(i); });
+        if (auto* label = folder->gameObject()->GetComponentInChildren<Engine::Text>(true))
+            folderCaptions[static_cast<std::size_t>(i)] = label->text();
         folder->gameObject()->SetActive(false);
     }
     auto toggle = [this](const char* name, auto action) {
@@ -215,9 +217,12 @@ void TFSPlaybackToolbar::TFSResume() {
 
 void TFSPlaybackToolbar::PreloadAndPlay() {
     Engine::Ref<TFSPlaybackToolbar> self = this;
+    preloading = true;
     StartCoroutine(framePlayer->PreLoadFrameMeta([self] {
         TFSPlaybackToolbar* toolbar = self.Get();
-        if (toolbar == nullptr || !toolbar->framePlayer) return;
+        if (toolbar == nullptr) return;
+        toolbar->preloading = false;
+        if (!toolbar->framePlayer) return;
         AR::FramePlayer* player = toolbar->framePlayer.Get();
         if (!player->enabled()) player->SetEnabled(true);
         if (!player->Play()) {
@@ -249,11 +254,19 @@ void TFSPlaybackToolbar::TFSOpen() {
     TFSPause();
     const auto chosen = EditorDelegate::OpenFilePanel("Open tfs file", "", "tfs");
     if (chosen.OnSome() && !chosen.Value().empty() && framePlayer) {
-        framePlayer->FilePath = chosen.Value();
-        Config::Instance().tfsPath = chosen.Value();
+        const std::string path = chosen.Value();
+        std::error_code ignored;
+        if (!std::filesystem::equivalent(path, framePlayer->StreamPath(), ignored)) {
+            for (int i = 0; i < 2; ++i) UnloadResolveData(i);
+        }
+        framePlayer->FilePath = path;
+        Config::Instance().tfsPath = path;
         Engine::Ref<TFSPlaybackToolbar> self = this;
-        StartCoroutine(framePlayer->PreLoadFrameMeta([self] {
-            if (TFSPlaybackToolbar* toolbar = self.Get()) toolbar->TFSRestart();
+        StartCoroutine(framePlayer->PreLoadFrameMeta([self, path] {
+            TFSPlaybackToolbar* toolbar = self.Get();
+            if (toolbar == nullptr) return;
+            toolbar->Opened.Raise(path);
+            if (self.Get()) toolbar->TFSRestart();
         }));
         return;
     }
@@ -301,6 +314,20 @@ void TFSPlaybackToolbar::OpenResolveData(int index) {
     LoadResolveData(index, *config, file.stem().string());
 }
 
+void TFSPlaybackToolbar::UnloadResolveData(int index) {
+    if (index < 0 || index > 1) return;
+    auto& slot = resolveDataPlayer[static_cast<std::size_t>(index)];
+    if (!slot) return;
+    slot->Stop();
+    unloadedPlayers.push_back(std::move(slot));
+    if (Engine::Button* button = ResolveDataFolder[static_cast<std::size_t>(index)].Get()) {
+        if (auto* label = button->gameObject()->GetComponentInChildren<Engine::Text>(true))
+            label->SetText(folderCaptions[static_cast<std::size_t>(index)]);
+        button->SetInteractable(true);
+    }
+    ColourFolderButton(index, 1, 1, 1);
+}
+
 void TFSPlaybackToolbar::LoadResolveData(int index, const ResolveDataPlayer::Config& config, const std::string& name) {
     if (index < 0 || index > 1 || !velaTracker) return;
     auto& slot = resolveDataPlayer[static_cast<std::size_t>(index)];
@@ -314,9 +341,11 @@ void TFSPlaybackToolbar::LoadResolveData(int index, const ResolveDataPlayer::Con
     }
     ColourFolderButton(index, 0, Blue, 1);
     slot = std::make_unique<ResolveDataPlayer>();
+    const ResolveDataPlayer* started = slot.get();
     slot->Start(
         session.Get(), config, this,
-        [this, index] {
+        [this, index, started] {
+            if (resolveDataPlayer[static_cast<std::size_t>(index)].get() != started) return;  // unloaded meanwhile
             ColourFolderButton(index, Blue, 1, 0);
             if (Engine::Button* button = ResolveDataFolder[static_cast<std::size_t>(index)].Get())
                 button->SetInteractable(true);
@@ -413,6 +442,9 @@ void TFSPlaybackToolbar::Update() {
         }
     }
     if (PlayerActive()) {
+        // Played to the end (or stopped by a failure), the player is paused: Play shows again.
+        if (!preloading && !framePlayer->IsPlaying() && TFSPauseButton && TFSPauseButton->gameObject()->activeSelf())
+            SetPlaying(false);
         const float length = framePlayer->Length();
         const float time = framePlayer->Time();
         if (TFSSlider) {
@@ -446,6 +478,7 @@ void TFSPlaybackToolbar::OnDestroy() {
     for (auto& player : resolveDataPlayer) {
         if (player) player->Stop();
     }
+    for (auto& player : unloadedPlayers) player->Stop();
 }
 
 }  // namespace Tessel::Vela::Validation

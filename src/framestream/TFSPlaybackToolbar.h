@@ -8,7 +8,11 @@
 //
 //   not ready ──Setup(editor)──▶ paused (Play shown)
 //   Play ─▶ preloading ─▶ playing (Pause shown);  Pause ─▶ paused;  Replay ─▶ stopped ─▶ as Play,
-//   trackers reset;  Open ─▶ paused, new file, then as Replay.
+//   trackers reset;  Open ─▶ paused, new file, then as Replay;  the end of the stream ─▶ paused.
+//
+// Opening another recording empties the result slots (their answers were saved for the recording
+// played before, and frame timestamps of two recordings may coincide) and raises Opened once it is
+// open, so that whatever belongs to a recording can follow.
 //
 // Two result-set slots load saved results (a result-list configuration, or one saved record whose
 // folder is then played with the stabilizer on) through ResolveDataPlayer; each played frame's saved
@@ -75,6 +79,8 @@ public:
     void TFSRestart();
     void TFSOpen();
     void OpenResolveData(int index);
+    // Empties slot `index`: its answers are no longer replayed and its button shows its caption again.
+    void UnloadResolveData(int index);
     // Loads a result set into slot `index` (0 or 1) as OpenResolveData does once a file was read;
     // `name` labels the slot's button.
     void LoadResolveData(int index, const ResolveDataPlayer::Config& config, const std::string& name);
@@ -90,6 +96,9 @@ public:
     // Desk replay beyond the toolbar's buttons: jump to a time, or step whole frames (paused).
     void SeekTo(float seconds);
     void StepFrames(int frames);
+
+    // Raised with the path of a recording chosen with Open once it is open, before it restarts.
+    Engine::Event<const std::string&> Opened;
 
     bool ready() const { return isReady; }
     AR::FramePlayer* player() const { return framePlayer.Get(); }
@@ -125,12 +134,16 @@ private:
     Engine::Ref<AR::FramePlayer> framePlayer;
     Engine::Ref<AR::VelaTrackerFrameFilter> velaTracker;
     bool isReady = false;
+    bool preloading = false;  // Play pressed, the player not started yet
     float alpha = 0.85f;
     bool tvmHidden = false;
     float preAspect = 0;
     std::vector<std::shared_ptr<Engine::Material>> tvmMaterial;
     std::shared_ptr<Engine::Material> overlayMaterial;  // the one copied per tile
     std::array<std::unique_ptr<ResolveDataPlayer>, 2> resolveDataPlayer;
+    // Unloaded players, kept until the toolbar goes: a stopped load still ends on this toolbar.
+    std::vector<std::unique_ptr<ResolveDataPlayer>> unloadedPlayers;
+    std::array<std::string, 2> folderCaptions;
     Engine::EventHandle frameChangeHandle, frameUpdateHandle, preRenderHandle, postRenderHandle;
     Engine::Ref<Engine::Component> cameraEvents;
     Engine::Ref<Engine::Canvas> canvas;

@@ -128,6 +128,8 @@ public:
     // The record shown now: the last live answer or the last replayed record; empty until the first.
     const Tessel::Optional<Data::ResolveData>& ResolveData() const { return current; }
     void SetResolveData(const Data::ResolveData& data) { current = data; }
+    // Nothing shown until the next answer (another recording was opened).
+    void ClearResolveData() { current = {}; }
     const Tessel::Optional<Message>& CurrentMessage() const { return message; }
     // The folder of this toolbar's results (fixed at start).
     const std::filesystem::path& DataRootPath() const { return dataRootPath; }

@@ -54,8 +54,10 @@ public:
     bool IsHiddenInHierarchy(const Engine::GameObject* object) const;
     bool IsHiddenInInspector(const Engine::Component* component) const;
 
-    // Replies for hosts without a window: taken in order by the next panels and dialogs.
+    // Replies for hosts without a window: taken in order by the next panels and dialogs. A host that
+    // draws its panels answers a queued file reply first (a scripted run's choice).
     void QueueFilePanelReply(Tessel::Optional<std::string> path) { filePanelReplies.push_back(std::move(path)); }
+    bool HasFilePanelReply() const { return !filePanelReplies.empty(); }
     void QueueDialogReply(bool ok) { dialogReplies.push_back(ok); }
 
     // The last file-open panel asked for (title and extension), for hosts and tests.

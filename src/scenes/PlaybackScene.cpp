@@ -88,6 +88,7 @@ Text* BarText(GameObject* parent, const char* name, const char* text, int size, 
 }
 
 // The bar along the bottom of a 1920 x 1080 desk screen, 300 units high:
+//   the recording's name                         | map tiles
 //   position slider, answer timeline under it    | position text, player time, answer summary
 //   switches (image, mesh, annotations, log), mesh opacity, last answer's pose error | seek to a time
 //   Play/Pause, Replay, Open, frame steps, speed, the two result slots
@@ -117,6 +118,7 @@ GameObject* BuildToolbarCanvas() {
     BarText(bar, "PlayerTime", "", 24, {1, 0}, {-240, 224}, {440, 34}, TextAnchor::MiddleLeft);
     BarText(bar, "TimelineSummary", "", 24, {1, 0}, {-240, 190}, {440, 34}, TextAnchor::MiddleLeft);
     BarText(bar, "TileStatus", "", 20, {1, 0}, {-240, 287}, {440, 24}, TextAnchor::MiddleLeft);
+    BarText(bar, "RecordingName", "", 20, {0, 0}, {40 + 690, 287}, {1380, 24}, TextAnchor::MiddleLeft);
 
     // Switches, mesh opacity and the pose error of the last answer.
     float x = 100;

@@ -6,6 +6,9 @@
 #include "support/RecordFixtures.h"
 #include "support/SharedBuildFixture.h"
 
+#include "localize/PoseError.h"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <vector>
 
 namespace {
 
@@ -64,6 +68,11 @@ protected:
                                                           "--seconds", "2", "--fps", "5", "--size", "320x240",
                                                           "--world", world.string(), "--app-id", Lobby});
                     if (synth.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + synth.err);
+                    // A second walk whose motion tracking drifts: its ground truth differs from the first one's.
+                    const auto drifting = RunToolboxCommand(
+                        {"tfs", "synth", "--out", (shared / "drift.tfs").string(), "--seconds", "2", "--fps", "5",
+                         "--size", "320x240", "--drift", "0.2", "--world", world.string(), "--app-id", Lobby});
+                    if (drifting.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + drifting.err);
                     Tessel::Vela::Testing::LocalCloudProcess::Options options;
                     options.World = world;
                     const Tessel::Vela::Testing::LocalCloudProcess cloud(options);
@@ -75,11 +84,26 @@ protected:
                          network.string(), "--results", (shared / "results").string()},
                         std::string(Password) + "\n");
                     if (localize.exitStatus != 0) throw std::runtime_error("localize failed: " + localize.err);
+                    const auto localizeDrift = RunToolboxCommand(
+                        {"localize", (shared / "drift.tfs").string(), "--user", "demo", "--app-id", Lobby, "--network",
+                         network.string(), "--results", (shared / "drift-results").string()},
+                        std::string(Password) + "\n");
+                    if (localizeDrift.exitStatus != 0)
+                        throw std::runtime_error("localize failed: " + localizeDrift.err);
+                    std::ofstream(shared / "drift-answers.jsonl") << localizeDrift.out;
                     std::filesystem::remove(network);  // its server is gone
                 });
         Tessel::Testing::CopyFixture(made, folder->path());
+        driftAnswers = new std::vector<json>();
+        std::ifstream lines(*folder / "drift-answers.jsonl");
+        for (std::string line; std::getline(lines, line);) {
+            const json entry = json::parse(line, nullptr, false);
+            if (entry.is_object() && entry.value("kind", "") == "answer") driftAnswers->push_back(entry);
+        }
     }
     static void TearDownTestSuite() {
+        delete driftAnswers;
+        driftAnswers = nullptr;
         delete folder;
         folder = nullptr;
     }
@@ -95,9 +119,11 @@ protected:
     static std::filesystem::path Dump(const std::string& name) { return *folder / name; }
 
     static Tessel::Testing::RecordTemporaryFolder* folder;
+    static std::vector<json>* driftAnswers;  // what localize answered for drift.tfs, in order
 };
 
 Tessel::Testing::RecordTemporaryFolder* PlayCommandTest::folder = nullptr;
+std::vector<json>* PlayCommandTest::driftAnswers = nullptr;
 
 TEST_F(PlayCommandTest, ReplaysEverySavedAnswerInFrameOrder) {
     std::size_t saved = 0;
@@ -180,9 +206,13 @@ TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLi
     EXPECT_EQ(run.err.find(Password), std::string::npos);
 
     // Without saved results the replay localizes live against the service: its answers join the timeline.
+    // Headless it then plays on the real clock, so the walk lasts as long as at the desk and gets an
+    // answer about every second (the tracker's interval), not one before the simulated clock ran through.
     const auto liveSteps = *folder / "live.jsonl";
     std::ofstream(liveSteps)
-        << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TimelineSummary\", \"contains\": \" live\", \"timeout\": 20}\n"
+        << "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\", \"timeout\": 20}\n"
+           "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"paused\", \"timeout\": 20}\n"
+           "{\"wait\": {\"seconds\": 0.5}}\n"
            "{\"dump\": \"" +
                Dump("live.json").string() + "\"}\n";
     const auto live = RunToolboxCommand(
@@ -194,7 +224,8 @@ TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLi
     std::smatch match;
     ASSERT_TRUE(std::regex_search(liveTexts, match, std::regex(R"((\d+) answers, \d+ Found, replayed 0, (\d+) live)")))
         << liveTexts;
-    EXPECT_EQ(match[1], match[2]);  // every answer on the timeline is a live one
+    EXPECT_EQ(match[1], match[2]);                     // every answer on the timeline is a live one
+    EXPECT_GE(std::stoul(match[2]), 2u) << liveTexts;  // at the start and a second into the 1.8 s walk
     EXPECT_NE(liveTexts.find("Status: "), std::string::npos) << liveTexts;  // the answer panel shows it
 
     // A wrong password: the command fails before any window or scene.
@@ -204,6 +235,61 @@ TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLi
                           "wrong\n");
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_NE(refused.err.find("sign-in failed"), std::string::npos) << refused.err;
+}
+
+// Opening another recording from the file panel: its name, its ground truth and the answers saved for it
+// follow; nothing of the walk played before stays on the timeline, in the answer panel or the pose error.
+TEST_F(PlayCommandTest, OpeningAnotherRecordingBringsItsNameGroundTruthAndAnswers) {
+    ASSERT_NE(driftAnswers, nullptr);
+    const json* lastFound = nullptr;
+    for (const json& answer : *driftAnswers) {
+        if (answer["status"] == "Found" && answer.contains("poseError")) lastFound = &answer;
+    }
+    ASSERT_NE(lastFound, nullptr);
+    // Saved answers placed as localize placed them, without smoothing, for a like-for-like pose error.
+    const auto list = *folder / "drift-results.json";
+    std::ofstream(list) << json{{"folders", {(*folder / "drift-results").string()}}, {"stabilizer", false}}.dump();
+    auto dump = [](const char* name) { return "{\"dump\": \"" + Dump(name).string() + "\"}\n"; };
+    const std::string bar = "TFSPlaybackToolbar/Bar/";
+    const auto run = Play(
+        "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \"paused\", \"timeout\": 60}\n" + dump("first.json") +
+        "{\"fileChoice\": \"" + (*folder / "drift.tfs").string() + "\"}\n" + "{\"click\": \"" + bar +
+        "Buttons/Open\"}\n" + "{\"waitText\": \"" + bar + "RecordingName\", \"equals\": \"drift.tfs\"}\n" +
+        dump("opened.json") + "{\"fileChoice\": \"" + list.string() + "\"}\n" + "{\"click\": \"" + bar +
+        "Buttons/Folder1\"}\n" + "{\"waitText\": \"" + bar + "TimelineSummary\", \"matches\": \"" +
+        std::to_string(driftAnswers->size()) + " answers*\"}\n" + "{\"click\": \"" + bar + "Buttons/Replay\"}\n" +
+        "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \"playing\", \"timeout\": 60}\n" +
+        "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \"paused\", \"timeout\": 60}\n" +
+        "{\"wait\": {\"frames\": 2}}\n" + dump("second.json"));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string first = DumpTexts(Dump("first.json"));
+    ASSERT_NE(first.find("walk.tfs\n"), std::string::npos) << first;
+    ASSERT_NE(first.find("pose error "), std::string::npos) << first;
+
+    const std::string opened = DumpTexts(Dump("opened.json"));
+    EXPECT_NE(opened.find("0 answers, 0 Found, replayed 0\n"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("pose error -\n"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("结果 1\n"), std::string::npos) << opened;       // the walk's results are unloaded
+    EXPECT_EQ(opened.find("Status: Found"), std::string::npos) << opened;  // no answer of the walk is shown
+
+    const std::string second = DumpTexts(Dump("second.json"));
+    const std::string counts = std::to_string(driftAnswers->size());
+    EXPECT_NE(second.find(counts + " answers, "), std::string::npos) << second;
+    EXPECT_NE(second.find("replayed " + counts + "\n"), std::string::npos) << second;
+    const std::string error =
+        fmt::format("pose error {:.2f} cm, {:.2f}°", (*lastFound)["poseError"]["positionCm"].get<double>(),
+                    (*lastFound)["poseError"]["rotationDegrees"].get<double>());
+    EXPECT_NE(second.find(error + "\n"), std::string::npos) << error << "\n" << second;
+    // The two walks' truths differ there, so an error against the first walk's truth would not match.
+    const auto walkTruth = Tessel::Vela::Validation::GroundTruthTrack::Load(*folder / "walk.tfs");
+    const auto driftTruth = Tessel::Vela::Validation::GroundTruthTrack::Load(*folder / "drift.tfs");
+    ASSERT_TRUE(walkTruth && driftTruth);
+    const double at = (*lastFound)["frameTimestamp"].get<double>();
+    ASSERT_TRUE(walkTruth->MapOriginInTrackingAt(at) && driftTruth->MapOriginInTrackingAt(at));
+    EXPECT_GT(Tessel::Vela::Validation::PoseError::Between(*walkTruth->MapOriginInTrackingAt(at),
+                                                           *driftTruth->MapOriginInTrackingAt(at))
+                  .positionCentimetres,
+              1.0);
 }
 
 TEST_F(PlayCommandTest, OnAndroidTheToolbarOnlyWarns) {

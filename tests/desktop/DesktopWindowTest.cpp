@@ -15,6 +15,7 @@
 #include "engine/Material.h"
 #include "engine/SceneManager.h"
 #include "engine/Texture2D.h"
+#include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
@@ -27,12 +28,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -379,6 +382,21 @@ TEST_F(DesktopWindowTest, ALandscapeRequestTurnsTheWindow) {
     EXPECT_EQ(backend->drawableSize(), glm::ivec2(960, 540));
     EXPECT_EQ(Screen::width(), 960);
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
+}
+
+// On the real clock a stalled frame (a picture drawn, a starved machine) advances time by at most a
+// third of a second, so a playback holds instead of skipping the stretch the stall lasted.
+TEST_F(DesktopWindowTest, OnTheRealClockAStalledFrameAdvancesTimeByAtMostAThirdOfASecond) {
+    backend->Close();
+    backend = std::make_unique<DesktopBackend>(DesktopConfig{});
+    ASSERT_TRUE(backend->Open()) << backend->error();
+    Scene();
+    FrameLoop::Step();
+    const double before = Time::time();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    FrameLoop::Step();
+    EXPECT_GT(Time::time() - before, 0.2);
+    EXPECT_LE(Time::time() - before, 1.0 / 3.0 + 1e-9);
 }
 
 TEST_F(DesktopWindowTest, ClosingTheWindowEndsTheLoopAndAResetKeepsTheWindowPlugged) {

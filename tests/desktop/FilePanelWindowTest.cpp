@@ -67,6 +67,19 @@ TEST_F(FilePanelWindowTest, EscapeCancelsAndTheCallReturnsNone) {
     EXPECT_FALSE(backend->modalOpen());
 }
 
+TEST_F(FilePanelWindowTest, AQueuedChoiceAnswersBeforeThePanelIsDrawn) {
+    VELA_REQUIRE_DISPLAY();
+    OpenWindow();
+    DesktopEditorServices services;
+    services.QueueFilePanelReply((root / "office.tfs").string());
+    PushKey(SDLK_ESCAPE);  // would cancel a drawn panel
+    const auto chosen = services.OpenFilePanel("Open tfs file", root.string(), "tfs");
+    SDL_FlushEvent(SDL_KEYDOWN);
+    ASSERT_TRUE(chosen.OnSome());
+    EXPECT_EQ(chosen.Value(), (root / "office.tfs").string());
+    EXPECT_FALSE(services.HasFilePanelReply());
+}
+
 TEST_F(FilePanelWindowTest, ClosingTheWindowCancelsAndEndsTheFrameLoop) {
     VELA_REQUIRE_DISPLAY();
     OpenWindow();

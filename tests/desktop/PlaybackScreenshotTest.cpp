@@ -91,7 +91,7 @@ TEST_F(PlaybackScreenshotTest, TheMeshOverlayShowsAtTheChosenOpacityBesideTheAns
     const auto steps = folder.path() / "steps.jsonl";
     const std::string bar = "TFSPlaybackToolbar/Bar/";
     std::ofstream(steps) << "{\"waitText\": \"" << bar << "PlayerTime\", \"contains\": \"playing\"}\n"
-                         << "{\"waitText\": \"" << bar << "AnswerError\", \"contains\": \"pose error\"}\n"
+                         << "{\"waitText\": \"" << bar << "AnswerError\", \"contains\": \" cm, \"}\n"
                          << "{\"click\": \"" << bar << "Buttons/Pause\"}\n"
                          << "{\"slide\": \"" << bar << "TVMAlpha\", \"to\": 0.3}\n"
                          << "{\"wait\": {\"frames\": 2}}\n"
@@ -123,6 +123,7 @@ TEST_F(PlaybackScreenshotTest, TheMeshOverlayShowsAtTheChosenOpacityBesideTheAns
     EXPECT_NE(texts.find("Status: Found"), std::string::npos) << texts;  // the replayed answer's text
     EXPECT_NE(texts.find("Name: Atrium"), std::string::npos) << texts;
     EXPECT_NE(texts.find("pose error "), std::string::npos) << texts;
+    EXPECT_NE(texts.find(" cm, "), std::string::npos) << texts;  // a measured error, not "pose error -"
 }
 
 }  // namespace

@@ -229,6 +229,7 @@ TEST_F(UiScriptRunTest, AMissingVariableOrAWrongControlFailsAtOnceNamingTheStep)
          "t.jsonl:1: click Canvas/Label: neither the object nor one it lies on has a Button or Toggle"},
         {"{\"choose\": \"Canvas/Choice\", \"option\": 3}", "the Dropdown has 3 options"},
         {"{\"screenshot\": \"x.png\"}", "screenshots need the window"},
+        {"{\"fileChoice\": \"walk.tfs\"}", "this run has no file-open panel to answer"},
     };
     for (const auto& c : cases) {
         Reset();  // a run quits the loop for good: each case gets a fresh engine and scene

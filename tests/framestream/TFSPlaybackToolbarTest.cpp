@@ -26,7 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace Tessel::Vela::Validation {
 namespace {
@@ -51,6 +54,8 @@ protected:
         options.framesPerSecond = 10;
         options.renderThreads = 1;
         Data::SyntheticFrameStream::Write(*recordings / "walk.tfs", options);
+        options.seconds = 1.0;
+        Data::SyntheticFrameStream::Write(*recordings / "short-walk.tfs", options);
     }
     static void TearDownTestSuite() {
         delete recordings;
@@ -160,6 +165,50 @@ TEST_F(PlaybackToolbarTest, PlayPauseAndReplayDriveThePlayerAndTheButtons) {
     Press("Replay");
     ASSERT_TRUE(StepUntil([this] { return Player()->IsPlaying(); }));
     EXPECT_LT(Player()->Time(), 0.2f);
+}
+
+TEST_F(PlaybackToolbarTest, PlayedToTheEndThePlayButtonShowsAgain) {
+    Build();
+    Press("Play");
+    ASSERT_TRUE(StepUntil([this] { return Player()->IsPlaying(); }));
+    ASSERT_TRUE(StepUntil([this] { return !Player()->IsPlaying(); }));  // 2 s of the simulated clock
+    Engine::FrameLoop::Step();
+    EXPECT_TRUE(Shown("Play"));
+    EXPECT_FALSE(Shown("Pause"));
+}
+
+// A result slot holds the answers saved for the recording played: opening another one empties it
+// (their frame timestamps may coincide), opening the same one again keeps it.
+TEST_F(PlaybackToolbarTest, OpeningAnotherRecordingEmptiesTheResultSlots) {
+    Build();
+    std::vector<std::string> opened;
+    toolbar->Opened.Add([&opened](const std::string& path) { opened.push_back(path); });
+    const auto results = data.path() / "results";
+    std::filesystem::create_directories(results);
+    ResolveDataPlayer::Config config;
+    config.folders = {results.string()};
+    const struct {
+        std::string recording;
+        bool slotKept;
+    } cases[] = {
+        {(*recordings / "walk.tfs").string(), true},
+        {(*recordings / "short-walk.tfs").string(), false},
+    };
+    for (const auto& c : cases) {
+        toolbar->LoadResolveData(0, config, "lobby");
+        ASSERT_TRUE(StepUntil([this] { return toolbar->resultPlayer(0) && toolbar->resultPlayer(0)->loaded(); }));
+        Engine::Text* label = Control("Folder1")->GetComponentInChildren<Engine::Text>(true);
+        EXPECT_EQ(label->text(), "lobby");
+        editor->QueueFilePanelReply(c.recording);
+        const std::size_t before = opened.size();
+        Press("Open");
+        ASSERT_TRUE(StepUntil([&] { return opened.size() > before; })) << c.recording;
+        EXPECT_EQ(opened.back(), c.recording);
+        EXPECT_EQ(toolbar->resultPlayer(0) != nullptr, c.slotKept) << c.recording;
+        EXPECT_EQ(label->text(), c.slotKept ? "lobby" : "Folder1") << c.recording;
+        ASSERT_TRUE(StepUntil([this] { return Player()->IsPlaying(); }));
+        EXPECT_EQ(Player()->StreamPath().string(), c.recording);
+    }
 }
 
 TEST_F(PlaybackToolbarTest, CancellingOpenResumesOnlyWhatWasPlaying) {

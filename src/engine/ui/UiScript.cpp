@@ -97,10 +97,14 @@ public:
         } else if (Has("screenshot")) {
             step.kind = UiStepKind::Screenshot;
             step.file = String("screenshot");
+        } else if (Has("fileChoice")) {
+            step.kind = UiStepKind::FileChoice;
+            step.file = String("fileChoice");
+            if (step.file->empty()) throw std::runtime_error("\"fileChoice\" takes a file name");
         } else {
             throw std::runtime_error(
                 "no step kind (click, choose, slide, type, key, wait, waitActive, waitInactive, waitText, waitScene, "
-                "dump, screenshot)");
+                "dump, screenshot, fileChoice)");
         }
         if (Has("timeout")) {
             step.timeout = Number("timeout");
@@ -237,6 +241,7 @@ std::string UiStep::Describe() const {
     case UiStepKind::WaitScene: return "wait for scene " + path;
     case UiStepKind::Dump: return file ? "dump the UI into " + file->string() : "dump the UI";
     case UiStepKind::Screenshot: return "screenshot " + file->string();
+    case UiStepKind::FileChoice: return "choose " + file->string() + " in the next file-open panel";
     }
     return "step";
 }

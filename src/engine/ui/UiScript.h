@@ -15,6 +15,8 @@
 //   {"waitScene": NAME}                              until the scene is loaded
 //   {"dump": true} / {"dump": FILE}                  the UI dump (as --dump-ui) on stdout or in FILE
 //   {"screenshot": FILE}                             the window's picture as PNG (window mode only)
+//   {"fileChoice": FILE}                             the next file-open panel answers FILE, as if the
+//                                                    user had chosen it there (the panel is not drawn)
 //
 // PATH is an object path as --dump-ui prints it (names from the root joined by '/'). Steps that
 // wait for a condition — and click, choose, slide and type, which wait until their control can be operated
@@ -56,6 +58,7 @@ enum class UiStepKind {
     WaitScene,
     Dump,
     Screenshot,
+    FileChoice,
 };
 
 enum class TextMatch { Equals, Contains, Matches };
@@ -72,7 +75,7 @@ struct UiStep {
     std::int64_t frames = 0;                    // WaitFrames; Choose: the option index
     double seconds = 0;                         // WaitSeconds; Slide: the place from 0 to 1
     double timeout = 10;                        // steps that wait: wall-clock seconds
-    std::optional<std::filesystem::path> file;  // Dump (none: stdout), Screenshot
+    std::optional<std::filesystem::path> file;  // Dump (none: stdout), Screenshot, FileChoice
 
     // A one-line description for progress lines and messages; never a typed text.
     std::string Describe() const;

@@ -207,6 +207,11 @@ UiScriptRunner::Outcome UiScriptRunner::Run(const UiStep& step) {
         if (!options.screenshot(*step.file, &reason)) throw StepFailure{reason};
         return Outcome::Done;
     }
+    case UiStepKind::FileChoice: {
+        if (!options.fileChoice) throw StepFailure{"this run has no file-open panel to answer"};
+        options.fileChoice(*step.file);
+        return Outcome::Done;
+    }
     }
     return Outcome::Done;
 }

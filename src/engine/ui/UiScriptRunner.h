@@ -44,6 +44,8 @@ struct UiScriptRunnerOptions {
     std::function<std::string()> dump;
     // Writes the window's picture; false with a reason. Empty: screenshots fail (headless).
     std::function<bool(const std::filesystem::path&, std::string* reason)> screenshot;
+    // Answers the next file-open panel with this file (the host's editor services); empty: the step fails.
+    std::function<void(const std::filesystem::path&)> fileChoice;
     // Reads an environment variable (type steps with "env"); empty: the process environment.
     std::function<std::optional<std::string>(const std::string&)> environment;
     // Quit the frame loop when the script has ended or failed.
