@@ -219,13 +219,30 @@ bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
     const int sy = static_cast<int>(source.y);
     const int sw = static_cast<int>(source.width);
     const int sh = static_cast<int>(source.height);
-    for (int j = 0; j < sh; ++j) {
-        const int fromY = sy + j, toY = destY + j;
-        if (fromY < 0 || fromY >= target->height() || toY < 0 || toY >= h) continue;
-        for (int i = 0; i < sw; ++i) {
-            const int fromX = sx + i, toX = destX + i;
-            if (fromX < 0 || fromX >= target->width() || toX < 0 || toX >= w) continue;
-            SetPixel(toX, toY, target->GetPixel32(fromX, fromY));
+    // The part of the rectangle inside both pictures, in 64 bits so that far-off rectangles cannot
+    // overflow; then one row at a time.
+    using Wide = long long;
+    const Wide firstColumn = std::max({Wide{0}, -Wide{sx}, -Wide{destX}});
+    const Wide endColumn = std::min({Wide{sw}, Wide{target->width()} - sx, Wide{w} - destX});
+    const Wide firstRow = std::max({Wide{0}, -Wide{sy}, -Wide{destY}});
+    const Wide endRow = std::min({Wide{sh}, Wide{target->height()} - sy, Wide{h} - destY});
+    if (firstColumn >= endColumn || firstRow >= endRow) return true;
+    const auto count = static_cast<std::size_t>(endColumn - firstColumn);
+    const std::size_t bytes = BytesPerPixel(pixelFormat);
+    for (Wide j = firstRow; j < endRow; ++j) {
+        const Color32* from =
+            target->pixels().data() + static_cast<std::size_t>((sy + j) * target->width() + sx + firstColumn);
+        std::uint8_t* to = data.data() + static_cast<std::size_t>((destY + j) * w + destX + firstColumn) * bytes;
+        switch (pixelFormat) {
+        case TextureFormat::R8:
+            for (std::size_t i = 0; i < count; ++i) to[i] = from[i].r;
+            break;
+        case TextureFormat::RGB24:
+            for (std::size_t i = 0; i < count; ++i) {
+                to[3 * i] = from[i].r, to[3 * i + 1] = from[i].g, to[3 * i + 2] = from[i].b;
+            }
+            break;
+        case TextureFormat::RGBA32: std::memcpy(to, from, count * sizeof(Color32)); break;
         }
     }
     return true;

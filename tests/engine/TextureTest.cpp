@@ -150,6 +150,44 @@ TEST(TextureTest, ReadPixelsCopiesFromTheActiveTargetClipped) {
     EXPECT_EQ(RenderTexture::active(), nullptr) << "a destroyed target stops being active";
 }
 
+TEST(TextureTest, ReadPixelsCopiesEachPixelInsideBothPicturesForEveryFormat) {
+    RenderTexture target(5, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            target.SetPixel32(x, y,
+                              Color32{static_cast<std::uint8_t>(10 * x + y), static_cast<std::uint8_t>(50 + 7 * y),
+                                      static_cast<std::uint8_t>(200 - x), static_cast<std::uint8_t>(9 * x + 3)});
+    struct Copy {
+        Rect source;
+        int destX, destY;
+    };
+    const Copy copies[] = {{{0, 0, 5, 4}, 0, 0},  {{1, 2, 3, 2}, 0, 1},  {{-2, -1, 5, 4}, 0, 0},
+                           {{0, 0, 5, 4}, -1, 2}, {{3, 1, 9, 9}, 2, -1}, {{7, 0, 2, 2}, 0, 0},
+                           {{0, 0, 5, 4}, 4, 3},  {{2, 3, 0, 4}, 0, 0},  {{0, 0, 3, 3}, 1000000, 0},
+                           {{3, 2, 5, 5}, 0, 0},  {{0, 0, 5, 4}, 1, 1}};
+    const Color32 untouched{1, 1, 1, 1};
+    for (const TextureFormat format : {TextureFormat::R8, TextureFormat::RGB24, TextureFormat::RGBA32}) {
+        for (const Copy& copy : copies) {
+            Texture2D picture(4, 3, format);
+            picture.SetPixels32(std::vector<Color32>(12, untouched));
+            Texture2D expected = picture;
+            // Pixel by pixel: those whose source and destination both lie inside their pictures.
+            for (int j = 0; j < static_cast<int>(copy.source.height); ++j)
+                for (int i = 0; i < static_cast<int>(copy.source.width); ++i) {
+                    const int fromX = static_cast<int>(copy.source.x) + i, fromY = static_cast<int>(copy.source.y) + j;
+                    if (fromX < 0 || fromY < 0 || fromX >= 5 || fromY >= 4) continue;
+                    expected.SetPixel(copy.destX + i, copy.destY + j, target.GetPixel32(fromX, fromY));
+                }
+            RenderTexture::SetActive(&target);
+            ASSERT_TRUE(picture.ReadPixels(copy.source, copy.destX, copy.destY));
+            RenderTexture::SetActive(nullptr);
+            EXPECT_EQ(picture.GetRawTextureData(), expected.GetRawTextureData())
+                << ToString(format) << " from (" << copy.source.x << ", " << copy.source.y << ") to (" << copy.destX
+                << ", " << copy.destY << ")";
+        }
+    }
+}
+
 TEST(TextureTest, BlitCopiesAndFlips) {
     const Texture2D source = Pattern(TextureFormat::RGBA32);
     RenderTexture same(3, 2);
