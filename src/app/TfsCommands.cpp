@@ -8,13 +8,13 @@
 //   sensor noise, the head turns and the motion tracking's drift. With --world DIR --app-id ID
 //   [--block UUID] the room is that block of the service: the block's tag map goes into that
 //   vela-localcloud world, so that a server started on it localizes the frames by their tags
-//   (app/SynthWorld.h), and the room becomes the block's mesh tile (app/SynthWorldTile.h).
+//   (ar/synth/SyntheticWorld.h), and the room becomes the block's mesh tile (ar/synth/SyntheticWorldTile.h).
 // Results go to standard output as JSON; a failure gives the reason on standard error and status 1.
 #include "app/Commands.h"
-#include "app/SynthWorld.h"
-#include "app/SynthWorldTile.h"
 
 #include "ar/FrameStreamSidecar.h"
+#include "ar/synth/SyntheticWorld.h"
+#include "ar/synth/SyntheticWorldTile.h"
 #include "ar/tfs/TfsReader.h"
 #include "engine/AtomicFile.h"
 #include "engine/JsonWriter.h"
@@ -194,11 +194,12 @@ void RunSynth(const SynthArguments& arguments) {
     AR::Synth::TagLayout layout;
     layout.count = arguments.tags;
     layout.size = arguments.tagSize;
-    std::optional<SyntheticWorldTarget> target;
+    std::optional<AR::Synth::SyntheticWorldTarget> target;
     try {
         if (!arguments.world.empty()) {
-            target = FindSyntheticWorldTarget(arguments.world, arguments.appId, arguments.block);
-            options.tags = PlanSyntheticTags(arguments.world, *target, layout, room.halfWidth, room.halfDepth);
+            target = AR::Synth::FindSyntheticWorldTarget(arguments.world, arguments.appId, arguments.block);
+            options.tags =
+                AR::Synth::PlanSyntheticTags(arguments.world, *target, layout, room.halfWidth, room.halfDepth);
         } else {
             options.tags = AR::Synth::LayTagsOnWalls(layout, room.halfWidth, room.halfDepth);
         }
@@ -217,7 +218,7 @@ void RunSynth(const SynthArguments& arguments) {
         if (result.sidecarPath) json.Key("sidecar").String(result.sidecarPath->string());
         json.Key("tags").Int(static_cast<std::int64_t>(options.tags.size()));
         if (target) {
-            const std::filesystem::path file = WriteSyntheticTagMap(arguments.world, *target, options.tags);
+            const std::filesystem::path file = AR::Synth::WriteSyntheticTagMap(arguments.world, *target, options.tags);
             json.Key("tagMap").BeginObject();
             json.Key("file").String(file.string());
             json.Key("appId").String(target->appId);
@@ -225,7 +226,8 @@ void RunSynth(const SynthArguments& arguments) {
             json.Key("blockName").String(target->blockName);
             json.Key("tags").Int(static_cast<std::int64_t>(options.tags.size()));
             json.EndObject();
-            if (const auto tile = WriteSyntheticTile(arguments.world, *target)) json.Key("tile").String(tile->string());
+            if (const auto tile = AR::Synth::WriteSyntheticTile(arguments.world, *target))
+                json.Key("tile").String(tile->string());
         }
         json.EndObject();
         std::cout << json.text() << "\n";

@@ -1,29 +1,23 @@
-#include "app/SynthWorldTile.h"
+#include "ar/synth/SyntheticWorldTile.h"
 
 #include "ar/synth/SyntheticRoomMesh.h"
+#include "ar/synth/WorldFiles.h"
 #include "engine/AtomicFile.h"
 #include "mapscene/TileMeshGlb.h"
 
-#include <nlohmann/json.hpp>
-
-namespace Tessel::Vela::Toolbox::App {
+namespace Tessel::AR::Synth {
 namespace {
 
-// The tile address the world's block storage lists for `blockId`; empty when none.
+// The tile address the world's block storage lists for `blockId`; empty when none (also when the
+// list cannot be read: the tile is an extra of the world, not something the recording needs).
 std::string TileAddress(const std::filesystem::path& world, const std::string& blockId) {
     const auto text = Engine::ReadFile(world / "blockservices.json");
     if (!text) return {};
-    const nlohmann::json storages = nlohmann::json::parse(*text, nullptr, false);
-    if (!storages.is_array()) return {};
-    for (const auto& storage : storages) {
-        const auto blocks = storage.find("blocks");
-        if (blocks == storage.end() || !blocks->is_array()) continue;
-        for (const auto& block : *blocks) {
-            if (block.is_object() && block.value("uuid", std::string()) == blockId)
-                return block.value("tvmUrl", std::string());
-        }
-    }
-    return {};
+    simdjson::dom::parser parser;
+    simdjson::dom::element storages;
+    if (parser.parse(*text).get(storages) != simdjson::SUCCESS) return {};
+    const auto block = FindListedBlock(storages, blockId);
+    return block ? StringMember(*block, "tvmUrl") : std::string();
 }
 
 }  // namespace
@@ -37,8 +31,8 @@ std::optional<std::filesystem::path> WriteSyntheticTile(const std::filesystem::p
     if (name == "." || name == "..") return std::nullopt;
     const std::filesystem::path file = world / "tiles" / name;
     std::filesystem::create_directories(file.parent_path());
-    Engine::WriteFileAtomically(file, MapScene::WriteGlbTile(AR::Synth::BuildRoomMesh(AR::Synth::SyntheticRoom{})));
+    Engine::WriteFileAtomically(file, MapScene::WriteGlbTile(BuildRoomMesh(SyntheticRoom{})));
     return file;
 }
 
-}  // namespace Tessel::Vela::Toolbox::App
+}  // namespace Tessel::AR::Synth
