@@ -382,6 +382,9 @@ bool DesktopBackend::RunModal(const std::function<bool(const ModalKeys&)>& panel
             if (!HandleModalEvent(event, keys)) closing = true;
         }
         if (closing) break;
+        // The engine does not step, so nothing records the 3D views: the cameras render again (with
+        // their hooks, as in Capture) so the window stands under the panel instead of going black.
+        for (Camera* camera : Camera::allCameras()) camera->Render();
         DrawFrame(true);
         if (!answered) SDL_Delay(15);  // a panel needs no more than ~60 frames a second
     }

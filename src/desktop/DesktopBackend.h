@@ -123,10 +123,10 @@ public:
     bool SaveScreenshot(const std::filesystem::path& file, std::string* reason = nullptr);
 
     // Runs a modal panel in a nested frame loop, for synchronous questions to the user (as native
-    // dialogs are): each frame draws the window as it stands, then `panel` (ImGui calls, within the
-    // frame) on top; mouse and keys go to the panel only; the engine does not step. Returns true
-    // when `panel` returned true (it has its answer), false when the window was closed meanwhile
-    // (the frame loop is then told to quit) or the backend is not open.
+    // dialogs are): each frame draws the window as it stands (the cameras render again), then `panel` (ImGui calls,
+    // within the frame) on top; mouse and keys go to the panel only; the engine does not step. Returns true when
+    // `panel` returned true (it has its answer), false when the window was closed meanwhile (the frame loop is then
+    // told to quit) or the backend is not open.
     bool RunModal(const std::function<bool(const ModalKeys&)>& panel);
     bool modalOpen() const { return static_cast<bool>(modalPanel); }
 

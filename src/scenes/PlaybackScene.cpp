@@ -50,7 +50,7 @@ void SmallButton(GameObject* parent, const char* name, const char* caption, glm:
     button->targetGraphic = button->gameObject()->GetComponent<Image>();
 }
 
-void SmallToggle(GameObject* bar, const char* name, const char* caption, float x) {
+void SmallToggle(GameObject* bar, const char* name, const char* caption, float x, bool on) {
     GameObject* object = GameObject::Create(name, bar);
     Place(object, {0, 0}, {x, 140}, {120, 60});
     auto* background = object->AddComponent<Image>();
@@ -69,7 +69,7 @@ void SmallToggle(GameObject* bar, const char* name, const char* caption, float x
     Text* label = CreateLabel(object, "Label", caption, 26);
     label->gameObject()->GetComponent<RectTransform>()->StretchToParent();
     label->raycastTarget = false;
-    toggle->SetIsOnWithoutNotify(true);
+    toggle->SetIsOnWithoutNotify(on);
 }
 
 Slider* BarSlider(GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
@@ -121,10 +121,12 @@ GameObject* BuildToolbarCanvas() {
     BarText(bar, "RecordingName", "", 20, {0, 0}, {40 + 690, 287}, {1380, 24}, TextAnchor::MiddleLeft);
 
     // Switches, mesh opacity and the pose error of the last answer.
+    // Logging the frames without a saved answer starts off: with answers every few frames it would
+    // fill the log with "no data" lines.
     float x = 100;
     for (auto [name, caption] :
          {std::pair{"TfsControl", "图像"}, {"TvmControl", "网格"}, {"AnnoControl", "标注"}, {"LogControl", "日志"}}) {
-        SmallToggle(bar, name, caption, x);
+        SmallToggle(bar, name, caption, x, std::string_view(name) != "LogControl");
         x += 130;
     }
     BarText(bar, "TVMAlphaLabel", "网格透明度", 26, {0, 0}, {680, 140}, {150, 40}, TextAnchor::MiddleRight);

@@ -139,6 +139,7 @@ TEST_F(PlayCommandTest, ReplaysEverySavedAnswerInFrameOrder) {
         "{\"dump\": \"" +
         Dump("end.json").string() + "\"}\n");
     ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err.find("no data"), std::string::npos);  // frames without an answer are logged on request only
     const std::string texts = DumpTexts(Dump("end.json"));
     std::smatch match;
     ASSERT_TRUE(std::regex_search(texts, match, std::regex(R"((\d+) answers, (\d+) Found, replayed (\d+))"))) << texts;
