@@ -1,7 +1,7 @@
 // tfs info FILE: what a frame-stream file holds — frames, duration, resolution, whether its index was
 //   intact or the file was recovered, ground truth, and its sidecar (present, entries) — as JSON.
 // tfs frame FILE --at SECONDS --out FILE.png: the frame shown at that time (seconds from the first
-//   frame) as a PNG picture.
+//   frame) as a PNG picture (ar/tfs/TfsFramePicture.h).
 // tfs synth --out FILE --seconds S --fps F --size WxH: a synthetic recording of a walk through a
 //   textured room with AprilTags on its walls (--tags N of --tag-size M), with its ground truth and
 //   its sidecar; --light, --blur, --noise, --turn and --drift vary the light, the motion blur, the
@@ -15,10 +15,9 @@
 #include "ar/FrameStreamSidecar.h"
 #include "ar/synth/SyntheticWorld.h"
 #include "ar/synth/SyntheticWorldTile.h"
+#include "ar/tfs/TfsFramePicture.h"
 #include "ar/tfs/TfsReader.h"
-#include "engine/AtomicFile.h"
 #include "engine/JsonWriter.h"
-#include "engine/Texture2D.h"
 #include "framestream/SyntheticFrameStream.h"
 
 #include <charconv>
@@ -93,28 +92,18 @@ void RunInfo(const std::string& file) {
 void RunFrame(const std::string& file, double at, const std::string& out) {
     try {
         const Tfs::TfsReader reader(file);
-        if (reader.frameCount() == 0) throw CommandFailure(file + ": the stream has no frames");
-        const std::size_t index = reader.FrameAtTime(at);
-        const Tfs::FrameRecord frame = reader.ReadFrame(index);
-        Engine::Texture2D picture(1, 1);
-        std::string error;
-        if (!picture.LoadImage(*frame.imageBytes, &error)) {
-            throw CommandFailure(file + ": frame " + std::to_string(index) + " has no readable image: " + error);
-        }
-        Engine::WriteFileAtomically(out, picture.EncodeToPNG());
+        const Tfs::WrittenFramePicture picture = Tfs::WriteFramePicture(reader, at, out);
         Engine::JsonWriter json(Engine::JsonWriter::Layout::Indented);
         json.BeginObject();
         json.Key("file").String(file);
-        json.Key("frame").Int(static_cast<std::int64_t>(index));
-        json.Key("timestamp").Double(frame.timestamp);
-        json.Key("seconds").Double(frame.timestamp - reader.startTimestamp());
-        json.Key("width").Int(picture.width());
-        json.Key("height").Int(picture.height());
+        json.Key("frame").Int(static_cast<std::int64_t>(picture.index));
+        json.Key("timestamp").Double(picture.timestamp);
+        json.Key("seconds").Double(picture.timestamp - reader.startTimestamp());
+        json.Key("width").Int(picture.width);
+        json.Key("height").Int(picture.height);
         json.Key("out").String(out);
         json.EndObject();
         std::cout << json.text() << "\n";
-    } catch (const CommandFailure&) {
-        throw;
     } catch (const std::exception& error) {
         throw CommandFailure(file + ": " + error.what());
     }

@@ -1,65 +1,25 @@
-// tva check FILE: decodes an annotation document and prints its version and what it holds.
+// tva check FILE: decodes an annotation document and prints its version and what it holds
+//   (validation/tva/TvaContents.h).
 // tva format FILE: decodes the document and prints it as the encoder writes it.
 // Both print JSON on standard output; a file that cannot be read or decoded gives the reason on
 // standard error and exit status 1.
 #include "app/Commands.h"
 
 #include "engine/JsonWriter.h"
+#include "validation/tva/TvaContents.h"
 #include "validation/tva/TvaEncoder.h"
 #include "validation/tva/TvaError.h"
 #include "validation/tva/TvaFile.h"
-#include "validation/tva/TvaV0_3.h"
-#include "validation/tva/TvaV0_4.h"
-#include "validation/tva/TvaV0_5.h"
 
 #include <cstdint>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <string>
-#include <vector>
 
 namespace Tessel::Vela::Toolbox::App {
 namespace {
 
 namespace Tva = Tessel::Vela::Tva;
-
-struct DocumentCounts {
-    std::size_t blocks = 0;
-    std::size_t annotations = 0;
-    std::size_t nodes = 0;
-    std::size_t relationships = 0;
-    std::size_t routes = 0;
-};
-
-// Blocks are the document's block list; a 0.4 document has none and counts the distinct maps its
-// annotations are parented to. Annotations of 0.3 and 0.4 are all nodes (boxes). Routes are 0.5
-// relationships whose "category" is the string "route".
-DocumentCounts Count(const Tva::ITva& tva) {
-    DocumentCounts counts;
-    counts.annotations = tva.GetAnnotations().size();
-    if (const auto* v03 = dynamic_cast<const Tva::v0_3::Tva*>(&tva)) {
-        counts.blocks = v03->blocks.size();
-        counts.nodes = v03->annotations.size();
-    } else if (const auto* v04 = dynamic_cast<const Tva::v0_4::Tva*>(&tva)) {
-        std::set<Tva::Guid> maps;
-        for (const auto& annotation : v04->annotations) {
-            if (const auto* map = std::get_if<Tva::v0_4::MapParent>(&annotation.parent)) maps.insert(map->id);
-        }
-        counts.blocks = maps.size();
-        counts.nodes = v04->annotations.size();
-    } else if (const auto* v05 = dynamic_cast<const Tva::v0_5::Tva*>(&tva)) {
-        counts.blocks = v05->blocks.size();
-        for (const auto& entry : v05->annotations) {
-            if (std::holds_alternative<Tva::v0_5::Node>(entry)) ++counts.nodes;
-            if (const auto* relationship = std::get_if<Tva::v0_5::Relationship>(&entry)) {
-                ++counts.relationships;
-                if (relationship->GetPropertyString("category").ValueOrDefault("") == "\"route\"") ++counts.routes;
-            }
-        }
-    }
-    return counts;
-}
 
 // Reads and decodes FILE.
 std::unique_ptr<Tva::ITva> Load(const std::string& path) {
@@ -72,7 +32,7 @@ std::unique_ptr<Tva::ITva> Load(const std::string& path) {
 
 void RunCheck(const std::string& path) {
     const auto tva = Load(path);
-    const DocumentCounts counts = Count(*tva);
+    const Tva::TvaContents counts = Tva::CountContents(*tva);
     Engine::JsonWriter json;
     json.BeginObject();
     json.Key("version").String(tva->GetVersion().ToString());
