@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -21,16 +22,6 @@ constexpr std::array<float, 256> ChannelValues = [] {
     return values;
 }();
 
-// Color::ToColor32's rounding of one channel without the library call: for a value in 0..255,
-// lround is floor(value + 0.5), exact in double. NaN gives 0, as lround's result does in a byte.
-inline std::uint8_t ToByte(float channel) {
-    const float scaled = std::clamp(channel, 0.0f, 1.0f) * 255.0f;
-    if (!(scaled >= 0.0f)) return 0;
-    return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(scaled) + 0.5));
-}
-
-inline Color32 ToColor32(const Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
-
 // One pixel of a source with `Bytes` bytes per pixel, as Texture2D::GetPixel32 reads it.
 template <int Bytes> inline Color32 ReadTexel(const std::uint8_t* p) {
     static_assert(Bytes == 1 || Bytes == 3 || Bytes == 4);
@@ -42,21 +33,43 @@ template <int Bytes> inline Color32 ReadTexel(const std::uint8_t* p) {
         return {p[0], p[1], p[2], p[3]};
 }
 
-// The bilinear mix of four taps with the weights 1 - t and t of each axis, in the order of the
-// per-pixel formula: (p (1 - tx) + q tx) (1 - ty) + (r (1 - tx) + s tx) ty.
-template <int Bytes> inline Color Mix(const std::uint8_t* p, const std::uint8_t* q, const std::uint8_t* r,
-                                      const std::uint8_t* s, float ax, float bx, float ay, float by) {
-    const Color32 a = ReadTexel<Bytes>(p), b = ReadTexel<Bytes>(q), c = ReadTexel<Bytes>(r), d = ReadTexel<Bytes>(s);
-    const auto mix = [&](std::uint8_t pa, std::uint8_t qb, std::uint8_t rc, std::uint8_t sd) {
-        return (ChannelValues[pa] * ax + ChannelValues[qb] * bx) * ay +
-               (ChannelValues[rc] * ax + ChannelValues[sd] * bx) * by;
-    };
-    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
+// The four channels (r, g, b, a) side by side: each lane goes through the float operations that one
+// channel of a Color does.
+using Lanes = float __attribute__((vector_size(16)));
+using WholeLanes = std::int32_t __attribute__((vector_size(16)));
+static_assert(sizeof(Color32) == 4);
+
+template <int Bytes> inline Lanes ChannelsAt(const std::uint8_t* pixel) {
+    const Color32 c = ReadTexel<Bytes>(pixel);
+    return Lanes{ChannelValues[c.r], ChannelValues[c.g], ChannelValues[c.b], ChannelValues[c.a]};
 }
 
-inline Color Tinted(const Color& sample, const std::optional<Color>& tint) {
+// The bilinear mix of four taps with the weights 1 - t and t of each axis, in the order of the
+// per-pixel formula: (p (1 - tx) + q tx) (1 - ty) + (r (1 - tx) + s tx) ty.
+template <int Bytes> inline Lanes Mix(const std::uint8_t* p, const std::uint8_t* q, const std::uint8_t* r,
+                                      const std::uint8_t* s, float ax, float bx, float ay, float by) {
+    return (ChannelsAt<Bytes>(p) * ax + ChannelsAt<Bytes>(q) * bx) * ay +
+           (ChannelsAt<Bytes>(r) * ax + ChannelsAt<Bytes>(s) * bx) * by;
+}
+
+inline Lanes Tinted(Lanes sample, const std::optional<Color>& tint) {
     if (!tint) return sample;
-    return {sample.r * tint->r, sample.g * tint->g, sample.b * tint->b, sample.a * tint->a};
+    return sample * Lanes{tint->r, tint->g, tint->b, tint->a};
+}
+
+// Color::ToColor32 without its library calls: each channel clamped to 0..1 (NaN to 0, which is what
+// lround's result comes to in a byte), times 255, rounded half away from zero, which for 0..255 is
+// the whole part plus one when the remainder (exact in float) is at least a half.
+inline Color32 ToColor32(Lanes channels) {
+    const Lanes zero{0, 0, 0, 0}, one{1, 1, 1, 1}, half{0.5f, 0.5f, 0.5f, 0.5f};
+    Lanes clamped = channels > one ? one : channels;
+    clamped = clamped >= zero ? clamped : zero;
+    const Lanes scaled = clamped * 255.0f;
+    const WholeLanes whole = __builtin_convertvector(scaled, WholeLanes);
+    const WholeLanes rounded = whole - ((scaled - __builtin_convertvector(whole, Lanes)) >= half);  // true is -1
+    using ByteLanes = std::uint8_t __attribute__((vector_size(4)));
+    const ByteLanes bytes = __builtin_convertvector(rounded, ByteLanes);
+    return std::bit_cast<Color32>(bytes);
 }
 
 // The two taps of one axis at a coordinate (0..1 across the picture), as byte offsets.
@@ -196,7 +209,7 @@ private:
         }
     }
 
-    template <int Bytes> [[gnu::always_inline]] Color MixAt(const AxisTaps& alongX, const AxisTaps& alongY) const {
+    template <int Bytes> [[gnu::always_inline]] Lanes MixAt(const AxisTaps& alongX, const AxisTaps& alongY) const {
         const std::uint8_t* bottom = source.bytes + alongY.lower;
         const std::uint8_t* top = source.bytes + alongY.upper;
         return Mix<Bytes>(bottom + alongX.lower, bottom + alongX.upper, top + alongX.lower, top + alongX.upper,
@@ -271,7 +284,7 @@ PixelSource PixelSource::Of(const RenderTexture& target) {
 
 void DrawSamples(const PixelSource& source, RenderTexture& destination, const SampleMapping& mapping) {
     if (source.empty()) {
-        destination.Clear(ToColor32(Tinted(Color::Clear(), mapping.tint)));
+        destination.Clear(ToColor32(Tinted(Lanes{0, 0, 0, 0}, mapping.tint)));
         return;
     }
     Sampler sampler(source, destination, mapping);
@@ -290,8 +303,9 @@ Color SampleBilinear(const PixelSource& source, glm::vec2 uv) {
     const std::uint8_t* bottom = source.bytes + y.lower;
     const std::uint8_t* top = source.bytes + y.upper;
     const auto mix = [&]<int Bytes>() {
-        return Mix<Bytes>(bottom + x.lower, bottom + x.upper, top + x.lower, top + x.upper, x.lowerWeight,
-                          x.upperWeight, y.lowerWeight, y.upperWeight);
+        const Lanes c = Mix<Bytes>(bottom + x.lower, bottom + x.upper, top + x.lower, top + x.upper, x.lowerWeight,
+                                   x.upperWeight, y.lowerWeight, y.upperWeight);
+        return Color{c[0], c[1], c[2], c[3]};
     };
     switch (source.bytesPerPixel) {
     case 1: return mix.operator()<1>();
