@@ -97,6 +97,8 @@ public:
 
     // The file FilePath names now, and its sidecar.
     std::filesystem::path StreamPath() const;
+    // The file of the stream open now; empty when none is.
+    std::filesystem::path OpenStreamPath() const { return reader ? openPath : std::filesystem::path(); }
 
 protected:
     void OnDestroy() override;

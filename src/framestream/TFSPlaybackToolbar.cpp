@@ -212,25 +212,38 @@ void TFSPlaybackToolbar::SetPlaying(bool playing) {
 void TFSPlaybackToolbar::TFSResume() {
     if (!PlayerActive()) return;
     SetPlaying(true);
-    PreloadAndPlay();
+    StartCoroutine(PreloadAndPlay());
 }
 
-void TFSPlaybackToolbar::PreloadAndPlay() {
-    Engine::Ref<TFSPlaybackToolbar> self = this;
+// A stream whose metadata cannot be loaded (a needed sidecar missing or unreadable) does not play:
+// Play shows again and the overlay says why, as it does when the player cannot start.
+Engine::Routine TFSPlaybackToolbar::PreloadAndPlay() {
     preloading = true;
-    StartCoroutine(framePlayer->PreLoadFrameMeta([self] {
-        TFSPlaybackToolbar* toolbar = self.Get();
-        if (toolbar == nullptr) return;
-        toolbar->preloading = false;
-        if (!toolbar->framePlayer) return;
-        AR::FramePlayer* player = toolbar->framePlayer.Get();
-        if (!player->enabled()) player->SetEnabled(true);
-        if (!player->Play()) {
-            toolbar->TFSPause();
-        } else {
-            toolbar->SetPlaying(true);
-        }
-    }));
+    std::string failure;
+    try {
+        co_await framePlayer->PreLoadFrameMeta({});
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    preloading = false;
+    AR::FramePlayer* player = framePlayer.Get();
+    if (player == nullptr) co_return;
+    if (!failure.empty()) {
+        ShowFailure(fmt::format("Cannot play {}: {}", player->StreamPath().string(), failure));
+        TFSPause();
+        co_return;
+    }
+    if (!player->enabled()) player->SetEnabled(true);
+    if (!player->Play()) {
+        TFSPause();
+    } else {
+        SetPlaying(true);
+    }
+}
+
+void TFSPlaybackToolbar::ShowFailure(const std::string& message) {
+    Engine::Log::Error("{}", message);
+    if (diagnostics) diagnostics->EnqueueMessage(message, FailureSeconds);
 }
 
 void TFSPlaybackToolbar::TFSPause() {
@@ -254,23 +267,41 @@ void TFSPlaybackToolbar::TFSOpen() {
     TFSPause();
     const auto chosen = EditorDelegate::OpenFilePanel("Open tfs file", "", "tfs");
     if (chosen.OnSome() && !chosen.Value().empty() && framePlayer) {
-        const std::string path = chosen.Value();
-        std::error_code ignored;
-        if (!std::filesystem::equivalent(path, framePlayer->StreamPath(), ignored)) {
-            for (int i = 0; i < 2; ++i) UnloadResolveData(i);
-        }
-        framePlayer->FilePath = path;
-        Config::Instance().tfsPath = path;
-        Engine::Ref<TFSPlaybackToolbar> self = this;
-        StartCoroutine(framePlayer->PreLoadFrameMeta([self, path] {
-            TFSPlaybackToolbar* toolbar = self.Get();
-            if (toolbar == nullptr) return;
-            toolbar->Opened.Raise(path);
-            if (self.Get()) toolbar->TFSRestart();
-        }));
+        StartCoroutine(OpenRecording(chosen.Value(), wasPlaying));
         return;
     }
     if (wasPlaying) TFSResume();
+}
+
+// The chosen recording's metadata loads before anything changes: when it cannot be opened (no index,
+// a needed sidecar missing or unreadable) the recording played before stays, with its result slots,
+// and the overlay says why.
+Engine::Routine TFSPlaybackToolbar::OpenRecording(std::string path, bool wasPlaying) {
+    const std::string previous = framePlayer->FilePath;
+    std::error_code ignored;
+    const bool another = !std::filesystem::equivalent(path, framePlayer->StreamPath(), ignored);
+    framePlayer->FilePath = path;
+    std::string failure;
+    try {
+        co_await framePlayer->PreLoadFrameMeta({});
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!framePlayer) co_return;
+    if (failure.empty() && !std::filesystem::equivalent(framePlayer->OpenStreamPath(), path, ignored))
+        failure = "not a frame stream that can be read";
+    if (!failure.empty()) {
+        framePlayer->FilePath = previous;
+        ShowFailure(fmt::format("Cannot open {}: {}", path, failure));
+        if (wasPlaying) TFSResume();
+        co_return;
+    }
+    Config::Instance().tfsPath = path;
+    if (another) {
+        for (int i = 0; i < 2; ++i) UnloadResolveData(i);
+    }
+    Opened.Raise(path);
+    TFSRestart();
 }
 
 void TFSPlaybackToolbar::ColourFolderButton(int index, float r, float g, float b) {

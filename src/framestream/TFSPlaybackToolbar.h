@@ -12,7 +12,9 @@
 //
 // Opening another recording empties the result slots (their answers were saved for the recording
 // played before, and frame timestamps of two recordings may coincide) and raises Opened once it is
-// open, so that whatever belongs to a recording can follow.
+// open, so that whatever belongs to a recording can follow. A recording that cannot be opened leaves
+// the one played before as it was, and the overlay says why ("Cannot open <path>: <reason>"); one whose
+// metadata cannot be loaded when Play is pressed stays paused ("Cannot play <path>: <reason>").
 //
 // Two result-set slots load saved results (a result-list configuration, or one saved record whose
 // folder is then played with the stabilizer on) through ResolveDataPlayer; each played frame's saved
@@ -28,6 +30,7 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
+#include "engine/Routine.h"
 #include "localize/ResolveDataPlayer.h"
 #include "localize/ResolveUpdateSource.h"
 
@@ -63,6 +66,8 @@ class TFSPlaybackToolbar : public ResolveUpdateSource {
 public:
     static constexpr const char* TypeName = "Tessel.Vela.Validation.TFSPlaybackToolbar";
     static constexpr const char* SetupFailure = "TFSPlaybackToolbar disabled: ARSession or FramePlayer not found";
+    // Seconds the overlay shows why a recording cannot be opened or played.
+    static constexpr double FailureSeconds = 10.0;
 
     TFSPlaybackToolbar();
     ~TFSPlaybackToolbar() override;
@@ -124,7 +129,9 @@ private:
     void SetUpMeshOverlay();
     void OnFrameChange(const AR::OutputFrame& frame);
     void CheckAspect(const AR::OutputFrame& frame);
-    void PreloadAndPlay();
+    Engine::Routine PreloadAndPlay();
+    void ShowFailure(const std::string& message);
+    Engine::Routine OpenRecording(std::string path, bool wasPlaying);
     void ColourFolderButton(int index, float r, float g, float b);
     void SetPlaying(bool playing);
     bool PlayerActive() const;

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,6 +210,59 @@ TEST_F(PlaybackToolbarTest, OpeningAnotherRecordingEmptiesTheResultSlots) {
         ASSERT_TRUE(StepUntil([this] { return Player()->IsPlaying(); }));
         EXPECT_EQ(Player()->StreamPath().string(), c.recording);
     }
+}
+
+// A chosen file that cannot be played leaves the recording played before as it was, and says why.
+TEST_F(PlaybackToolbarTest, ARecordingThatCannotBeOpenedLeavesThePlayedOneAsItWas) {
+    const auto withoutSidecar = data.path() / "no-sidecar.tfs";
+    std::filesystem::copy_file(*recordings / "walk.tfs", withoutSidecar);
+    const auto garbage = data.path() / "garbage.tfs";
+    std::ofstream(garbage) << "not a stream";
+    std::filesystem::copy_file(*recordings / "walk.tfs.json", data.path() / "garbage.tfs.json");
+    Build();
+    std::vector<std::string> opened;
+    toolbar->Opened.Add([&opened](const std::string& path) { opened.push_back(path); });
+    const auto results = data.path() / "results";
+    std::filesystem::create_directories(results);
+    ResolveDataPlayer::Config config;
+    config.folders = {results.string()};
+    toolbar->LoadResolveData(0, config, "lobby");
+    ASSERT_TRUE(StepUntil([this] { return toolbar->resultPlayer(0) && toolbar->resultPlayer(0)->loaded(); }));
+    Press("Play");
+    ASSERT_TRUE(StepUntil([this] { return Player()->IsPlaying(); }));
+    for (const auto& file : {withoutSidecar, garbage}) {
+        editor->QueueFilePanelReply(file.string());
+        Press("Open");
+        ASSERT_TRUE(StepUntil([&] {
+            for (const auto& message : AR::DiagnosticsController::AllVisibleMessages()) {
+                if (message.text.starts_with("Cannot open " + file.string() + ": ")) return true;
+            }
+            return false;
+        })) << file;
+        ASSERT_TRUE(StepUntil([this] { return Player()->IsPlaying(); })) << file;  // it was playing: it plays on
+        EXPECT_EQ(Player()->StreamPath(), *recordings / "walk.tfs");
+        EXPECT_EQ(Config::Instance().tfsPath, (*recordings / "walk.tfs").string());
+        EXPECT_NE(toolbar->resultPlayer(0), nullptr);
+    }
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(PlaybackToolbarTest, PlayingARecordingWithoutItsSidecarSaysWhyAndStaysPaused) {
+    const auto withoutSidecar = data.path() / "no-sidecar.tfs";
+    std::filesystem::copy_file(*recordings / "walk.tfs", withoutSidecar);
+    Config::Instance().tfsPath = withoutSidecar.string();
+    Build();
+    Press("Play");
+    ASSERT_TRUE(StepUntil([&] {
+        for (const auto& message : AR::DiagnosticsController::AllVisibleMessages()) {
+            if (message.text.starts_with("Cannot play " + withoutSidecar.string() + ": ")) return true;
+        }
+        return false;
+    }));
+    Engine::FrameLoop::Step();
+    EXPECT_TRUE(Shown("Play"));
+    EXPECT_FALSE(Shown("Pause"));
+    EXPECT_FALSE(Player()->IsPlaying());
 }
 
 TEST_F(PlaybackToolbarTest, CancellingOpenResumesOnlyWhatWasPlaying) {
