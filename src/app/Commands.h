@@ -10,6 +10,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
+#include <string>
+
 namespace Tessel::Vela::Toolbox::App {
 
 // `network` is the toolbox's settings (the --network before the sub-command), owned by main and read
@@ -26,7 +29,8 @@ void AddRecordCommands(CLI::App& root, const Service::NetworkSettings& network);
 void AddTfsCommands(CLI::App& root);
 // localize RECORDING
 void AddLocalizeCommands(CLI::App& root, const Service::NetworkSettings& network);
-// regress RECORDINGS..., regress merge
-void AddRegressCommands(CLI::App& root);
+// regress RECORDINGS..., regress merge; `toolboxNetwork` is the toolbox's --network file, handed to
+// the replays (child processes) when the job has none of its own
+void AddRegressCommands(CLI::App& root, const std::optional<std::string>& toolboxNetwork);
 
 }  // namespace Tessel::Vela::Toolbox::App

@@ -25,6 +25,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ namespace {
 namespace Regress = Tessel::Vela::Regress;
 
 struct RegressOptions {
+    const std::optional<std::string>* toolboxNetwork = nullptr;  // the toolbox's --network file, owned by main
     std::vector<std::string> recordings;
     std::string user;
     std::string appId;
@@ -94,7 +96,10 @@ void RunRegress(const RegressOptions& options) {
     settings.toolbox = std::filesystem::read_symlink("/proc/self/exe");
     settings.user = options.user;
     settings.appId = options.appId;
-    settings.network = options.network.empty() ? std::string() : std::filesystem::absolute(options.network).string();
+    // Each replay is a child process: it gets the settings file, this job's own or else the toolbox's.
+    const std::string network =
+        !options.network.empty() ? options.network : options.toolboxNetwork->value_or(std::string());
+    settings.network = network.empty() ? std::string() : std::filesystem::absolute(network).string();
     settings.password = ReadPasswordLine();
     settings.jobs = options.jobs;
     settings.interval = options.interval;
@@ -118,8 +123,9 @@ void RunMerge(const MergeOptions& options) {
 
 }  // namespace
 
-void AddRegressCommands(CLI::App& root) {
+void AddRegressCommands(CLI::App& root, const std::optional<std::string>& toolboxNetwork) {
     auto options = std::make_shared<RegressOptions>();
+    options->toolboxNetwork = &toolboxNetwork;
     CLI::App* regress = root.add_subcommand(
         "regress",
         "Replay many recordings against a localization service and gate on the results (password on "

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     App::AddTfsCommands(cli);
     App::AddLocalizeCommands(cli, options.networkSettings);
     App::AddPlayCommand(cli, options);
-    App::AddRegressCommands(cli);
+    App::AddRegressCommands(cli, options.network);
     cli.require_subcommand(0, 1);
     cli.footer(
         "Exit status: 0 when the job was done in full, 1 when it failed or lost anything (the reason and "

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -245,6 +246,27 @@ TEST_F(RegressCommandTest, AWrongPasswordFailsEveryReplayWithExitOneAndIsNeverSh
     EXPECT_NE(run.err.find("sign-in failed for user demo"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("not-the-password"), std::string::npos);
     EXPECT_EQ(run.out.find("not-the-password"), std::string::npos);
+}
+
+// The network settings given to the toolbox before the sub-command reach every replay (each a child
+// process): their sign-ins arrive at the server those settings point to.
+TEST_F(RegressCommandTest, TheToolboxsNetworkSettingsReachEveryReplay) {
+    auto loginsAtTheServer = [] {
+        const json log = json::parse(shared->cloud->Requests());
+        return std::count_if(log["requests"].begin(), log["requests"].end(),
+                             [](const json& entry) { return entry.value("path", "") == "/user/login/mobile"; });
+    };
+    const auto before = loginsAtTheServer();
+    const auto run = RunToolboxCommand({"--network", shared->network.string(), "regress", "--user", "demo", "--app-id",
+                                        Lobby, shared->recordings.string(), "--jobs", "4"},
+                                       "not-the-password\n");
+    EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("sign-in failed for user demo"), std::string::npos) << run.err;
+    std::size_t recordings = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(shared->recordings))
+        recordings += entry.path().extension() == ".tfs" ? 1 : 0;
+    ASSERT_GT(recordings, 0u);
+    EXPECT_EQ(static_cast<std::size_t>(loginsAtTheServer() - before), recordings);
 }
 
 TEST_F(RegressCommandTest, UsageErrorsExitWithTwo) {
