@@ -4,9 +4,10 @@
 // (headless runs, tests) they answer from the queued replies as the base services do. A queued
 // file reply (a scripted run's choice) answers before any panel is drawn, window or not.
 //
-// The panel starts in the folder the caller names; when that is empty or missing, in the first
-// existing folder of `fallbackFolders` (e.g. the recording's folder), then the persistent data
-// folder, then the current folder.
+// The panel starts in the folder the caller names; when that is empty or missing, in the folder of
+// the file of that extension chosen last (as an editor's panel does), then the first existing folder of
+// `fallbackFolders` (e.g. the recording's folder), then the persistent data folder, then the current
+// folder.
 //
 // Thread affinity: main thread only.
 #pragma once
@@ -14,6 +15,8 @@
 #include "primitives/EditorDelegate.h"
 
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace Tessel::Engine::Desktop {
@@ -27,11 +30,12 @@ public:
     bool DisplayDialog(const std::string& title, const std::string& message, const std::string& ok,
                        const std::string& cancel, const std::string& alt) override;
 
-    // Where a panel asked for `directory` starts.
-    std::filesystem::path StartFolder(const std::string& directory) const;
+    // Where a panel for files with `extension` asked for `directory` starts.
+    std::filesystem::path StartFolder(const std::string& directory, const std::string& extension = {}) const;
 
 private:
     std::vector<std::filesystem::path> fallbackFolders;
+    std::map<std::string, std::filesystem::path> lastChosenFolder;  // by extension
 };
 
 }  // namespace Tessel::Engine::Desktop

@@ -55,6 +55,12 @@ TEST_F(FilePanelWindowTest, StartsInTheGivenFolderElseTheFallback) {
     EXPECT_EQ(services.StartFolder(root.string()), root);
     EXPECT_EQ(services.StartFolder(""), root / "day-2026-12-25");
     EXPECT_EQ(services.StartFolder((root / "walk.tfs").string()), root / "day-2026-12-25");
+    // Once a file was chosen, a panel for that extension without a folder of its own starts in its folder.
+    services.QueueFilePanelReply((root / "walk.tfs").string());
+    ASSERT_TRUE(services.OpenFilePanel("Open tfs file", "", "tfs").OnSome());
+    EXPECT_EQ(services.StartFolder("", "tfs"), root);
+    EXPECT_EQ(services.StartFolder("", "json"), root / "day-2026-12-25");
+    EXPECT_EQ(services.StartFolder((root / "day-2026-12-25").string(), "tfs"), root / "day-2026-12-25");
 }
 
 TEST_F(FilePanelWindowTest, EscapeCancelsAndTheCallReturnsNone) {

@@ -113,14 +113,15 @@ TEST_F(PlaybackOpenPanelWindowTest, OpenDrawsThePanelOverTheReplayAndCancellingP
     std::filesystem::remove(picture);
     backend->RequestScreenshot(picture, Time::frameCount());
     // The panel waits for its answer in its own frame loop; a hand presses Escape once it was seen.
-    std::thread hand([this, picture] {
+    const std::uint32_t window = backend->windowId();
+    std::thread hand([window, picture] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!std::filesystem::exists(picture) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
-        event.key.windowID = backend->windowId();
+        event.key.windowID = window;
         event.key.keysym.sym = SDLK_ESCAPE;
         SDL_PushEvent(&event);
     });
