@@ -39,8 +39,8 @@
 // became due (started, or enabled again). A batch calls its class's step by name, so the compiler can
 // inline it, when the step is public; otherwise through the vtable, still from one call site per
 // class. The components of a class sit side by side in the engine's storage of that class, and the
-// engine's own fields are kept to 48 bytes, so that a component's first fields share a cache line
-// with them. Alignment beyond a cache line is refused.
+// engine's own fields are kept to 28 bytes, so that a small component is 32 bytes and two share a
+// cache line. Alignment beyond a cache line is refused.
 //
 // Ownership: the object owns its components. Thread affinity: main thread only.
 #pragma once
@@ -115,12 +115,13 @@ private:
     template <typename T> friend struct Detail::Batch;
     friend void Destroy(Component* component);
 
-    // 48 bytes with the vtable pointer and Object's id and lifetime; cold state (the routines it
-    // owns) is kept by the engine context.
+    // 28 bytes with the vtable pointer and Object's lifetime token, so that a component with a float
+    // or two fits in 32; cold state (the routines it owns) is kept by the engine context, and the
+    // class's storage is found from the component's address.
     GameObject* owner;
-    std::int32_t updateSlot = -1;        // in its class's update list
-    std::int32_t pendingStartSlot = -1;  // in the pending starts
-    std::uint16_t typeIndex = 0;         // its class (Detail::ComponentType::index)
+    // Its place in a list: the pending starts until Start ran, its class's update list after.
+    static constexpr std::uint32_t NoListSlot = (1u << 24) - 1;
+    std::uint32_t listSlot : 24 = NoListSlot;
     bool enabledFlag : 1 = true;
     bool awakeCalled : 1 = false;
     bool enableCalled : 1 = false;

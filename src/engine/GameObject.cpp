@@ -10,9 +10,14 @@ namespace Tessel::Engine {
 using Detail::Context;
 using Detail::RequireMainThread;
 
-GameObject::GameObject(std::string name) : objectName(std::move(name)), transformData(this, lifetime()) {}
+GameObject::GameObject(std::string name) : objectName(std::move(name)), transformData(this) {}
 
 GameObject::~GameObject() = default;
+
+void GameObject::MarkDestroyed() {
+    Object::MarkDestroyed();
+    transformData.MarkDestroyed();
+}
 
 GameObject* GameObject::Create(std::string name, GameObject* parent) {
     RequireMainThread("GameObject::Create");
@@ -126,8 +131,7 @@ void GameObject::PrepareAddComponent() const {
                                                  objectName));
 }
 
-void GameObject::AttachComponent(std::unique_ptr<Component> component, std::uint16_t typeIndex) {
-    component->typeIndex = typeIndex;
+void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     componentList.push_back(std::move(component));
     if (activeInTree) {

@@ -141,7 +141,10 @@ private:
     };
 
     void PrepareAddComponent() const;
-    void AttachComponent(std::unique_ptr<Component> component, std::uint16_t typeIndex);
+    void AttachComponent(std::unique_ptr<Component> component);
+    // The transform has a lifetime token of its own (and so an instance id of its own) and dies with
+    // the object.
+    void MarkDestroyed();
 
     std::string objectName;
     std::string objectTag;
@@ -186,7 +189,7 @@ template <typename T, typename... Args> T* GameObject::AddComponent(Args&&... ar
         throw;
     }
     constructing = previous;
-    AttachComponent(std::unique_ptr<Component>(component), type.index);
+    AttachComponent(std::unique_ptr<Component>(component));
     return component;
 }
 

@@ -11,10 +11,7 @@ std::atomic<InstanceId> nextInstanceId{1};
 std::atomic<std::uint64_t> nextEventHandleId{1};
 }  // namespace
 
-Object::Object() : instanceId(nextInstanceId.fetch_add(1)), life(new Lifetime()) {}
-
-Object::Object(LifetimeHold sharedLifetime)
-    : instanceId(nextInstanceId.fetch_add(1)), life(std::move(sharedLifetime)) {}
+Object::Object() : life(new Lifetime(nextInstanceId.fetch_add(1))) {}
 
 std::uint64_t Detail::NextEventHandleId() { return nextEventHandleId.fetch_add(1); }
 

@@ -17,10 +17,13 @@ using InstanceId = std::int64_t;
 
 // Shared between an object and the weak references to it; `alive` turns false once when the object
 // is destroyed (after its OnDestroy ran), before its memory is released. It lives as long as
-// something holds it.
+// something holds it. The object's instance id lives here too, so that the object itself carries
+// one pointer of identity (a component's header stays small).
 struct Lifetime {
-    bool alive = true;
+    explicit Lifetime(InstanceId id) : id(id) {}
+    const InstanceId id;
     std::atomic<std::uint32_t> holders{0};
+    bool alive = true;
 };
 
 // A counted hold on a Lifetime: one pointer wide, so that the object header stays small.
@@ -61,7 +64,7 @@ public:
     Object& operator=(const Object&) = delete;
 
     // Unique for the life of the process; never reused.
-    InstanceId GetInstanceID() const { return instanceId; }
+    InstanceId GetInstanceID() const { return life->id; }
 
     // The token weak references hold.
     const LifetimeHold& lifetime() const { return life; }
@@ -71,14 +74,11 @@ public:
 
 protected:
     Object();
-    // Shares another object's lifetime (a transform lives and dies with its scene object).
-    explicit Object(LifetimeHold sharedLifetime);
     ~Object() = default;
 
     void MarkDestroyed() { life->alive = false; }
 
 private:
-    InstanceId instanceId;
     LifetimeHold life;
 };
 

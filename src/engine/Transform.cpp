@@ -54,8 +54,7 @@ glm::vec3 ToEulerDegrees(const glm::quat& rotation) {
 
 }  // namespace
 
-Transform::Transform(GameObject* ownerObject, LifetimeHold ownerLifetime)
-    : Object(std::move(ownerLifetime)), owner(ownerObject) {}
+Transform::Transform(GameObject* ownerObject) : owner(ownerObject) {}
 
 void Transform::MarkChanged() {
     hasChanged = true;

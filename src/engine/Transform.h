@@ -95,7 +95,7 @@ public:
 
 private:
     friend class GameObject;
-    Transform(GameObject* owner, LifetimeHold ownerLifetime);
+    explicit Transform(GameObject* owner);
     ~Transform() = default;
 
     void MarkChanged();  // this transform and its whole subtree

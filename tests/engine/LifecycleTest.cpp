@@ -145,6 +145,34 @@ TEST_F(LifecycleTest, ComponentAddedInStartStartsInTheNextFrame) {
                             "second:Update@2", "first:LateUpdate@2", "second:LateUpdate@2"));
 }
 
+TEST_F(LifecycleTest, ComponentDisabledAndEnabledAgainBeforeItsStartStartsOnceInThatStepAndUpdates) {
+    GameObject* object = GameObject::Create("Object");
+    auto* first = object->AddComponent<Recorder>("first");
+    auto* second = object->AddComponent<Recorder>("second");
+    first->onStart = [second](Recorder&) {
+        second->SetEnabled(false);
+        second->SetEnabled(true);  // queued for Start again while its first turn is still ahead
+    };
+    FrameLoop::Step();
+    EXPECT_THAT(Journal::Take(), ElementsAre("first:Awake", "first:OnEnable", "second:Awake", "second:OnEnable",
+                                             "first:Start", "second:OnDisable", "second:OnEnable", "second:Start",
+                                             "first:Update", "second:Update", "first:LateUpdate",
+                                             "second:LateUpdate"));
+    FrameLoop::Step();
+    EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "second:Update", "first:LateUpdate", "second:LateUpdate"));
+}
+
+TEST_F(LifecycleTest, ComponentDestroyedBeforeItsStartIsNeitherStartedNorLeftInTheQueue) {
+    auto* doomed = GameObject::Create("Doomed")->AddComponent<Recorder>("doomed");
+    DestroyImmediate(doomed);  // outside a frame step, before its Start
+    GameObject::Create("Successor")->AddComponent<Recorder>("successor");
+    FrameLoop::Step();
+    EXPECT_THAT(Journal::Take(),
+                ElementsAre("doomed:Awake", "doomed:OnEnable", "doomed:OnDisable", "doomed:OnDestroy",
+                            "successor:Awake", "successor:OnEnable", "successor:Start", "successor:Update",
+                            "successor:LateUpdate"));
+}
+
 TEST_F(LifecycleTest, DisablingALaterComponentDuringUpdateSkipsItThisFrame) {
     GameObject* object = GameObject::Create("Object");
     auto* first = object->AddComponent<Recorder>("first");

@@ -2,16 +2,22 @@
 // sibling order, the changed mark, Euler angles and look-at.
 #include "CoreRecorder.h"
 
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Ref.h"
 #include "engine/Transform.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include <functional>
+
 namespace Tessel::Engine {
 namespace {
 
 using ::testing::ElementsAre;
+using Testing::Recorder;
 
 constexpr float Tolerance = 1e-4f;
 
@@ -87,6 +93,29 @@ TEST_F(TransformTest, SetParentUnderAnInactiveParentDisablesTheComponents) {
     c->SetParent(p);
     EXPECT_TRUE(child->activeInHierarchy());
     EXPECT_THAT(Testing::Journal::Take(), ElementsAre("c:OnDisable", "c:OnEnable"));
+}
+
+TEST_F(TransformTest, ATransformHasAnIdOfItsOwnAndItsReferenceEmptiesWithItsObject) {
+    GameObject* object = GameObject::Create("Anchor");
+    auto* recorder = object->AddComponent<Recorder>("anchor");
+    EXPECT_NE(object->transform()->GetInstanceID(), object->GetInstanceID());
+    EXPECT_NE(object->transform()->GetInstanceID(), recorder->GetInstanceID());
+    EXPECT_NE(object->GetInstanceID(), recorder->GetInstanceID());
+    Ref<Transform> viaDestroy = object->transform();
+    DestroyImmediate(object);
+    EXPECT_FALSE(viaDestroy);
+    // An object the teardown releases without OnDestroy (each OnDestroy here creates the next) too.
+    Ref<Transform> latest;
+    std::function<void(Recorder&)> respawn = [&](Recorder&) {
+        GameObject* next = GameObject::Create("Phoenix");
+        latest = next->transform();
+        next->AddComponent<Recorder>("phoenix")->onDestroy = respawn;
+    };
+    GameObject::Create("Phoenix")->AddComponent<Recorder>("phoenix")->onDestroy = respawn;
+    LogCapture log;
+    Reset();
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "released without OnDestroy"));
+    EXPECT_FALSE(latest);
 }
 
 TEST_F(TransformTest, SiblingIndexOrdersChildrenAndClamps) {

@@ -106,8 +106,8 @@ TEST_F(UpdateBatchTest, AComponentOfALaterClassEnabledDuringUpdateFirstUpdatesIn
 }
 
 TEST_F(UpdateBatchTest, ComponentsOfAClassSitSideBySideAndAFreedPlaceIsReused) {
-    // The engine's own fields leave a component's first fields room in the first cache line.
-    EXPECT_LE(sizeof(Component), 48u);
+    // The engine's own fields leave room for a float in 32 bytes: two such components share a cache line.
+    EXPECT_EQ(sizeof(Packed), 32u);
     std::array<Packed*, 3> packed{};
     for (auto& component : packed) {
         component = GameObject::Create("Packed")->AddComponent<Packed>();

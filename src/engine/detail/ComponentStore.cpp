@@ -24,6 +24,9 @@ struct ChunkHeader {
 };
 
 constexpr std::size_t CacheLine = 64;
+// Where a chunk's (or a large component's block's) first component begins.
+constexpr std::size_t HeaderBytes = CacheLine;
+static_assert(sizeof(ChunkHeader) <= HeaderBytes);
 
 std::size_t RoundUp(std::size_t value, std::size_t to) { return (value + to - 1) / to * to; }
 
@@ -33,19 +36,22 @@ std::size_t RoundUp(std::size_t value, std::size_t to) { return (value + to - 1)
 // ComponentList
 
 void ComponentList::Add(Component* component) {
-    if (component->updateSlot >= 0) {
+    if (component->listSlot != Component::NoListSlot) {
         return;
     }
-    component->updateSlot = static_cast<std::int32_t>(entries.size());
+    VELA_ENGINE_REQUIRE(entries.size() < Component::NoListSlot,
+                        "more than 16777214 components of one class due for update; the engine numbers them in "
+                        "24 bits");
+    component->listSlot = static_cast<std::uint32_t>(entries.size());
     entries.push_back(component);
 }
 
 void ComponentList::Remove(Component* component) {
-    if (component->updateSlot < 0) {
+    if (component->listSlot == Component::NoListSlot) {
         return;
     }
-    entries[static_cast<std::size_t>(component->updateSlot)] = nullptr;
-    component->updateSlot = -1;
+    entries[component->listSlot] = nullptr;
+    component->listSlot = Component::NoListSlot;
     holes = true;
 }
 
@@ -54,7 +60,7 @@ void ComponentList::BeginWalk() {
         std::size_t write = 0;
         for (Component* component : entries) {
             if (component != nullptr) {
-                component->updateSlot = static_cast<std::int32_t>(write);
+                component->listSlot = static_cast<std::uint32_t>(write);
                 entries[write++] = component;
             }
         }
@@ -67,7 +73,7 @@ void ComponentList::BeginWalk() {
 void ComponentList::Clear() {
     for (Component* component : entries) {
         if (component != nullptr) {
-            component->updateSlot = -1;
+            component->listSlot = Component::NoListSlot;
         }
     }
     entries.clear();
@@ -93,14 +99,17 @@ void ComponentStore::AddChunk() {
     chunks.push_back(chunk);
     static_cast<ChunkHeader*>(chunk)->store = this;
     char* begin = static_cast<char*>(chunk);
-    unused = begin + RoundUp(sizeof(ChunkHeader), CacheLine);
+    unused = begin + HeaderBytes;
     unusedEnd = begin + ChunkBytes;
     VELA_POISON(unused, static_cast<std::size_t>(unusedEnd - unused));
 }
 
 void* ComponentStore::Allocate() {
     if (described.size > LargestPooled) {
-        return ::operator new (described.size, std::align_val_t{CacheLine});
+        // A block of its own, laid out like a chunk so that the component finds its store the same way.
+        void* block = ::operator new (HeaderBytes + described.size, std::align_val_t{ChunkBytes});
+        static_cast<ChunkHeader*>(block)->store = this;
+        return static_cast<char*>(block) + HeaderBytes;
     }
     if (freeSlots != nullptr) {
         void* slot = freeSlots;
@@ -123,13 +132,17 @@ void ComponentStore::Free(void* memory) {
     VELA_POISON(memory, stride);
 }
 
+ComponentStore& ComponentStore::OwnerOf(const void* memory) {
+    const auto address = reinterpret_cast<std::uintptr_t>(memory);
+    return *reinterpret_cast<const ChunkHeader*>(address & ~(std::uintptr_t{ChunkBytes} - 1))->store;
+}
+
 void ComponentStore::Release(void* memory, std::size_t size) {
     if (size > LargestPooled) {
-        ::operator delete (memory, std::align_val_t{CacheLine});
+        ::operator delete (static_cast<char*>(memory) - HeaderBytes, std::align_val_t{ChunkBytes});
         return;
     }
-    const auto address = reinterpret_cast<std::uintptr_t>(memory);
-    reinterpret_cast<ChunkHeader*>(address & ~(std::uintptr_t{ChunkBytes} - 1))->store->Free(memory);
+    OwnerOf(memory).Free(memory);
 }
 
 }  // namespace Tessel::Engine::Detail

@@ -1,6 +1,7 @@
 // Storage of the components of one class, side by side in 64 KiB chunks, and the list of those
 // that are due for Update and LateUpdate. One store per class per engine context; private to the
-// engine core.
+// engine core. Every chunk (and the block of its own that a large component gets) is aligned to
+// its size and begins with the store it belongs to, so that a component's address finds its store.
 #pragma once
 
 #include "engine/ComponentType.h"
@@ -33,7 +34,7 @@ private:
 class ComponentStore {
 public:
     static constexpr std::size_t ChunkBytes = 64 * 1024;
-    // Larger components come from the heap (still cache-line aligned).
+    // Larger components come from the heap, each in a block of its own.
     static constexpr std::size_t LargestPooled = 8 * 1024;
 
     explicit ComponentStore(const ComponentType& type);
@@ -44,6 +45,8 @@ public:
     const ComponentType& type() const { return described; }
 
     void* Allocate();
+    // The store that handed out the memory at `memory` (anywhere within a component's first 64 KiB).
+    static ComponentStore& OwnerOf(const void* memory);
     // Gives back the memory of a component of `size` bytes, to the store that handed it out.
     static void Release(void* memory, std::size_t size);
 

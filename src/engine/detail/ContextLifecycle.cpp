@@ -100,25 +100,39 @@ void EngineContext::DisableComponent(Component* component) {
         return;
     }
     component->enableCalled = false;
-    StoreOf(component).due().Remove(component);
+    if (component->startCalled) {
+        StoreOf(component).due().Remove(component);
+    }
     Guarded(component, "OnDisable", [component] { component->OnDisable(); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Starts and updates
 
+// Until its Start runs a component's list slot is its place among the pending starts; after, its
+// place in its class's update list.
 void EngineContext::QueueStart(Component* component) {
-    if (component->pendingStartSlot >= 0 || component->startCalled) {
+    if (component->listSlot != Component::NoListSlot || component->startCalled) {
         return;
     }
-    component->pendingStartSlot = static_cast<std::int32_t>(pendingStarts.size());
+    VELA_ENGINE_REQUIRE(pendingStarts.size() < Component::NoListSlot,
+                        "more than 16777214 components waiting for Start; the engine numbers them in 24 bits");
+    component->listSlot = static_cast<std::uint32_t>(pendingStarts.size());
     pendingStarts.push_back(component);
 }
 
 void EngineContext::RemoveFromPendingStarts(Component* component) {
-    if (component->pendingStartSlot >= 0) {
-        pendingStarts[static_cast<std::size_t>(component->pendingStartSlot)] = nullptr;
-        component->pendingStartSlot = -1;
+    if (!component->startCalled && component->listSlot != Component::NoListSlot) {
+        pendingStarts[component->listSlot] = nullptr;
+        component->listSlot = Component::NoListSlot;
+    }
+}
+
+void EngineContext::Unlist(Component* component) {
+    if (component->startCalled) {
+        StoreOf(component).due().Remove(component);
+    } else {
+        RemoveFromPendingStarts(component);
     }
 }
 
@@ -127,7 +141,7 @@ void EngineContext::RunPendingStarts() {
     startingNow.swap(pendingStarts);
     for (Component* component : startingNow) {
         if (component != nullptr) {
-            component->pendingStartSlot = -1;
+            component->listSlot = Component::NoListSlot;
         }
     }
     for (std::size_t i = 0; i < startingNow.size(); ++i) {
@@ -136,6 +150,7 @@ void EngineContext::RunPendingStarts() {
             component->owner->destroyPending()) {
             continue;  // a disabled or inactive one is queued again by its next OnEnable
         }
+        RemoveFromPendingStarts(component);  // queued again by a disable and enable before its turn
         component->startCalled = true;
         Guarded(component, "Start", [component] { component->Start(); });
         if (component->enableCalled) {
@@ -233,8 +248,7 @@ void EngineContext::RetireSubtree(GameObject* object) {
         for (const auto& component : member->componentList) {
             Component* raw = component.get();
             StopRoutines(raw);
-            StoreOf(raw).due().Remove(raw);
-            RemoveFromPendingStarts(raw);
+            Unlist(raw);
             raw->MarkDestroyed();
         }
         member->MarkDestroyed();
@@ -253,8 +267,7 @@ void EngineContext::DestroyComponentNow(Component* component) {
         Guarded(component, "OnDestroy", [component] { component->OnDestroy(); });
     }
     StopRoutines(component);
-    StoreOf(component).due().Remove(component);
-    RemoveFromPendingStarts(component);
+    Unlist(component);
     component->MarkDestroyed();
     auto& list = component->owner->componentList;
     auto position = std::find_if(list.begin(), list.end(), [component](const std::unique_ptr<Component>& owned) {

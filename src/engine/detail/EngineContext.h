@@ -125,10 +125,12 @@ public:
 
 private:
     // lifecycle
-    ComponentStore& StoreOf(const Component* component) { return *stores[component->typeIndex]; }
+    static ComponentStore& StoreOf(const Component* component) { return ComponentStore::OwnerOf(component); }
     void ListDue(Component* component);  // due for Update / LateUpdate from now on
     void QueueStart(Component* component);
     void RemoveFromPendingStarts(Component* component);
+    // Out of the pending starts or its class's update list, whichever it is in.
+    void Unlist(Component* component);
     void RetireSubtree(GameObject* object);
     // The objects of a subtree, parent first, depth first.
     static void CollectSubtree(GameObject* object, std::vector<GameObject*>& out);
