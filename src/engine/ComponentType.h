@@ -15,9 +15,25 @@ class Component;
 
 namespace Tessel::Engine::Detail {
 
-// Runs a type's step for the components list[0, limit); entries turn null when a component is
-// disabled or destroyed during the walk, and entries added during it lie beyond `limit`.
-using BatchStep = void (*)(const std::vector<Component*>& list, std::size_t limit);
+// Components of one class that are due for a step, as runs of neighbours in the class's storage
+// (each `count` components of the class's size apart, starting at `first`), in the order they became
+// due. A batch walks the runs [0, runLimit) that BeginWalk fixed; what is added or removed while it
+// walks bumps `changes`, and from then on the batch checks each component's list slot: one removed
+// has none, one added during the walk lies at or beyond `slotLimit`.
+struct ComponentRun {
+    Component* first = nullptr;
+    std::uint32_t count = 0;
+};
+
+struct DueRuns {
+    std::vector<ComponentRun> runs;
+    std::size_t runLimit = 0;
+    std::uint32_t slotLimit = 0;
+    std::uint32_t changes = 0;
+    std::uint32_t changesAtWalk = 0;
+};
+
+using BatchStep = void (*)(const DueRuns& due);
 
 struct ComponentType {
     std::size_t size = 0;
@@ -49,7 +65,9 @@ template <typename Call> void Guarded(Component* component, const char* step, Ca
 }
 
 // The batch loops of one class: one call site per class, so the branch predictor sees one target.
-// The list is indexed anew each turn: a call may add to it.
+// Until something is added or removed during the walk the loop reads nothing but the components;
+// after, it asks each component whether it is still due in this walk. The runs are indexed anew for
+// each run: a call may add to them.
 template <typename T> struct Batch {
     using Base = std::enable_if_t<std::is_class_v<T>, Component>;  // complete by the time T is
 
@@ -75,29 +93,42 @@ template <typename T> struct Batch {
     static constexpr bool NamesUpdate = requires(Base * base) { static_cast<T*>(base)->T::Update(); };
     static constexpr bool NamesLateUpdate = requires(Base * base) { static_cast<T*>(base)->T::LateUpdate(); };
 
-    static void Update(const std::vector<Component*>& list, std::size_t limit) {
-        for (std::size_t i = 0; i < limit; ++i) {
-            if (Base* component = list[i]) {
-                if constexpr (NamesUpdate) {
-                    T* typed = static_cast<T*>(component);
-                    Guarded(component, "Update", [typed] { typed->T::Update(); });
-                } else {
-                    Guarded(component, "Update", [component] { component->Update(); });
+    static Base* At(Base* first, std::uint32_t index) {
+        return reinterpret_cast<Base*>(reinterpret_cast<char*>(first) + std::size_t{index} * sizeof(T));
+    }
+
+    template <typename Step> static void Walk(const DueRuns& due, Step step) {
+        for (std::size_t run = 0; run < due.runLimit; ++run) {
+            const ComponentRun current = due.runs[run];
+            for (std::uint32_t index = 0; index < current.count; ++index) {
+                Base* component = At(current.first, index);
+                if (due.changes != due.changesAtWalk && component->listSlot >= due.slotLimit) {
+                    continue;  // disabled during the walk, or due only since it began
                 }
+                step(component);
             }
         }
     }
-    static void LateUpdate(const std::vector<Component*>& list, std::size_t limit) {
-        for (std::size_t i = 0; i < limit; ++i) {
-            if (Base* component = list[i]) {
-                if constexpr (NamesLateUpdate) {
-                    T* typed = static_cast<T*>(component);
-                    Guarded(component, "LateUpdate", [typed] { typed->T::LateUpdate(); });
-                } else {
-                    Guarded(component, "LateUpdate", [component] { component->LateUpdate(); });
-                }
+
+    static void Update(const DueRuns& due) {
+        Walk(due, [](Base* component) {
+            if constexpr (NamesUpdate) {
+                T* typed = static_cast<T*>(component);
+                Guarded(component, "Update", [typed] { typed->T::Update(); });
+            } else {
+                Guarded(component, "Update", [component] { component->Update(); });
             }
-        }
+        });
+    }
+    static void LateUpdate(const DueRuns& due) {
+        Walk(due, [](Base* component) {
+            if constexpr (NamesLateUpdate) {
+                T* typed = static_cast<T*>(component);
+                Guarded(component, "LateUpdate", [typed] { typed->T::LateUpdate(); });
+            } else {
+                Guarded(component, "LateUpdate", [component] { component->LateUpdate(); });
+            }
+        });
     }
 };
 

@@ -44,6 +44,20 @@ void ComponentList::Add(Component* component) {
                         "24 bits");
     component->listSlot = static_cast<std::uint32_t>(entries.size());
     entries.push_back(component);
+    Extend(component);
+    ++due.changes;
+}
+
+void ComponentList::Extend(Component* component) {
+    if (!due.runs.empty()) {
+        ComponentRun& last = due.runs.back();
+        if (reinterpret_cast<const char*>(last.first) + last.count * stride ==
+            reinterpret_cast<const char*>(component)) {
+            ++last.count;
+            return;
+        }
+    }
+    due.runs.push_back({component, 1});
 }
 
 void ComponentList::Remove(Component* component) {
@@ -53,21 +67,26 @@ void ComponentList::Remove(Component* component) {
     entries[component->listSlot] = nullptr;
     component->listSlot = Component::NoListSlot;
     holes = true;
+    ++due.changes;
 }
 
 void ComponentList::BeginWalk() {
     if (holes) {
+        due.runs.clear();
         std::size_t write = 0;
         for (Component* component : entries) {
             if (component != nullptr) {
                 component->listSlot = static_cast<std::uint32_t>(write);
                 entries[write++] = component;
+                Extend(component);
             }
         }
         entries.resize(write);
         holes = false;
     }
-    limit = entries.size();
+    due.runLimit = due.runs.size();
+    due.slotLimit = static_cast<std::uint32_t>(entries.size());
+    due.changesAtWalk = due.changes;
 }
 
 void ComponentList::Clear() {
@@ -77,7 +96,10 @@ void ComponentList::Clear() {
         }
     }
     entries.clear();
-    limit = 0;
+    due.runs.clear();
+    due.runLimit = 0;
+    due.slotLimit = 0;
+    ++due.changes;
     holes = false;
 }
 
@@ -85,7 +107,7 @@ void ComponentList::Clear() {
 // ComponentStore
 
 ComponentStore::ComponentStore(const ComponentType& type)
-    : described(type), stride(RoundUp(type.size, type.alignment)) {}
+    : described(type), stride(RoundUp(type.size, type.alignment)), dueList(stride) {}
 
 ComponentStore::~ComponentStore() {
     for (void* chunk : chunks) {

@@ -12,22 +12,25 @@
 
 namespace Tessel::Engine::Detail {
 
-// The components due for a per-frame step, in the order they became due. Removal leaves a hole,
-// so the list may change while it is walked; holes close when the next walk begins, and what is
-// added during a walk waits for the next one.
+// The components due for a per-frame step, in the order they became due, kept both as a list (for
+// the bookkeeping) and as runs of storage neighbours (for the walk). Removal leaves a hole, so the
+// list may change while it is walked; holes close when the next walk begins, and what is added
+// during a walk waits for the next one.
 class ComponentList {
 public:
+    explicit ComponentList(std::size_t stride) : stride(stride) {}
     void Add(Component* component);
     void Remove(Component* component);
-    // Closes the holes and fixes the end of the coming walk.
+    // Closes the holes and fixes the extent of the coming walk.
     void BeginWalk();
-    const std::vector<Component*>& items() const { return entries; }
-    std::size_t walkEnd() const { return limit; }
+    const DueRuns& walk() const { return due; }
     void Clear();
 
 private:
+    void Extend(Component* component);  // appends to the runs
+    std::size_t stride;
     std::vector<Component*> entries;
-    std::size_t limit = 0;
+    DueRuns due;
     bool holes = false;
 };
 
@@ -51,8 +54,8 @@ public:
     static void Release(void* memory, std::size_t size);
 
     ComponentList& due() { return dueList; }
-    void RunUpdates() { described.update(dueList.items(), dueList.walkEnd()); }
-    void RunLateUpdates() { described.lateUpdate(dueList.items(), dueList.walkEnd()); }
+    void RunUpdates() { described.update(dueList.walk()); }
+    void RunLateUpdates() { described.lateUpdate(dueList.walk()); }
 
 private:
     void AddChunk();
