@@ -90,6 +90,30 @@ TEST_F(UpdateBatchTest, ClassesUpdateInTheOrderTheyWereFirstUsedEachInTheOrderIt
                                              "a1:LateUpdate", "b1:LateUpdate", "b2:LateUpdate"));
 }
 
+TEST_F(UpdateBatchTest, ANewcomerInAFreedPlaceUpdatesInTheOrderItBecameDueNotInTheOrderOfStorage) {
+    auto* first = GameObject::Create("1")->AddComponent<Recorder>("first");
+    auto* middle = GameObject::Create("2")->AddComponent<Recorder>("middle");
+    GameObject::Create("3")->AddComponent<Recorder>("last");
+    FrameLoop::Step();
+    const void* place = middle;
+    DestroyImmediate(middle->gameObject());
+    auto* newcomer = GameObject::Create("4")->AddComponent<Recorder>("newcomer");
+    ASSERT_EQ(static_cast<const void*>(newcomer), place);  // between the others in storage
+    FrameLoop::Step();
+    Journal::Clear();
+    first->onUpdate = [newcomer](Recorder&) {
+        newcomer->SetEnabled(false);
+        newcomer->SetEnabled(true);  // due again, from the next walk on
+    };
+    FrameLoop::Step();
+    EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "newcomer:OnDisable", "newcomer:OnEnable", "last:Update",
+                                             "first:LateUpdate", "last:LateUpdate", "newcomer:LateUpdate"));
+    first->onUpdate = nullptr;
+    FrameLoop::Step();
+    EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "last:Update", "newcomer:Update", "first:LateUpdate",
+                                             "last:LateUpdate", "newcomer:LateUpdate"));
+}
+
 TEST_F(UpdateBatchTest, AComponentOfALaterClassEnabledDuringUpdateFirstUpdatesInTheNextFrame) {
     auto* first = GameObject::Create("First")->AddComponent<Recorder>("first");
     auto* later = GameObject::Create("Later")->AddComponent<OtherRecorder>("later");
