@@ -1,7 +1,7 @@
 // The CPU draws give, pixel for pixel and channel for channel, what the plain per-pixel formula of
 // Graphics.h gives: for straight copies and quarter turns (drawn as copies), for scales and flips,
 // and for sheared or slightly turned pictures (real bilinear samples). The formula is written out
-// below as the engine had it before the draws were made fast, reading pixels one by one.
+// below plainly as the reference: one pixel at a time, each tap read through the clamping GetPixel32.
 #include "engine/Graphics.h"
 #include "engine/Material.h"
 #include "engine/RenderTexture.h"
