@@ -293,6 +293,39 @@ TEST_F(PlayCommandTest, OpeningAnotherRecordingBringsItsNameGroundTruthAndAnswer
               1.0);
 }
 
+// Answers saved for frames another recording has (here: the walk's answers moved 1000 s later) are not
+// put on the timeline, where they would sit clamped at its end; the summary counts them apart.
+TEST_F(PlayCommandTest, AnswersSavedForAnotherRecordingAreCountedNotMarked) {
+    const auto moved = *folder / "moved-results";
+    std::filesystem::create_directories(moved);
+    std::size_t records = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder / "results")) {
+        if (!entry.path().string().ends_with(".png.json")) continue;
+        json record = json::parse(std::ifstream(entry.path()));
+        record["frameInput"]["timestamp"] = record["frameInput"]["timestamp"].get<double>() + 1000.0;
+        std::ofstream(moved / entry.path().filename()) << record.dump();
+        ++records;
+    }
+    ASSERT_GT(records, 0u);
+    const auto steps = *folder / "moved.jsonl";
+    std::ofstream(steps) << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TimelineSummary\", \"contains\": \"another\", "
+                            "\"timeout\": 20}\n"
+                            "{\"dump\": \"" +
+                                Dump("moved.json").string() + "\"}\n";
+    const auto run =
+        RunToolboxCommand({"--headless", "--data-dir", (*folder / "data").string(), "--ui-script", steps.string(),
+                           "play", (*folder / "walk.tfs").string(), "--results", moved.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string texts = DumpTexts(Dump("moved.json"));
+    EXPECT_NE(
+        texts.find("0 answers, 0 Found, replayed 0, " + std::to_string(records) + " saved for another recording\n"),
+        std::string::npos)
+        << texts;
+    std::ifstream in(Dump("moved.json"));
+    const std::string dump{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(dump.find("Timeline/Mark"), std::string::npos);
+}
+
 TEST_F(PlayCommandTest, OnAndroidTheToolbarOnlyWarns) {
     const auto run =
         RunToolboxCommand({"--headless", "--frames", "5", "--platform", "Android", "--data-dir",
