@@ -53,7 +53,10 @@ glm::mat4 DisplayTransformForRotation(int rotationDegrees) {
 }
 
 glm::ivec2 RotatedPictureSize(int width, int height, int rotationDegrees) {
-    if (rotationDegrees == 90 || rotationDegrees == -90) return {height, width};
+    // Every quarter turn swaps them (270 turns the picture as -90 does): drawn into an unswapped
+    // target, a turned picture would come out stretched.
+    const int turn = ((rotationDegrees % 360) + 360) % 360;
+    if (turn == 90 || turn == 270) return {height, width};
     return {width, height};
 }
 

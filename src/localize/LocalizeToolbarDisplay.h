@@ -35,7 +35,7 @@ std::string FormatPose(const AR::Pose& pose);
 // The rotation of texture coordinates by -rotation degrees about the picture's centre, as the
 // material's "_DisplayTransform".
 glm::mat4 DisplayTransformForRotation(int rotationDegrees);
-// The picture size after the rotation: width and height swap for 90 and -90.
+// The picture size after the rotation: width and height swap for every quarter turn (90, -90, 270...).
 glm::ivec2 RotatedPictureSize(int width, int height, int rotationDegrees);
 
 }  // namespace Tessel::Vela::Validation

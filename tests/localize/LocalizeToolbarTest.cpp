@@ -81,6 +81,8 @@ TEST(LocalizeToolbarDisplay, QuarterTurnsSwapThePictureSizeAndKeepTheCentre) {
     EXPECT_EQ(RotatedPictureSize(64, 48, 90), glm::ivec2(48, 64));
     EXPECT_EQ(RotatedPictureSize(64, 48, -90), glm::ivec2(48, 64));
     EXPECT_EQ(RotatedPictureSize(64, 48, 180), glm::ivec2(64, 48));
+    EXPECT_EQ(RotatedPictureSize(64, 48, 270), glm::ivec2(48, 64));  // the same turn as -90, not stretched
+    EXPECT_EQ(RotatedPictureSize(64, 48, 0), glm::ivec2(64, 48));
     for (int degrees : {0, 90, -90, 180, 270}) {
         const glm::vec4 centre = DisplayTransformForRotation(degrees) * glm::vec4(0.5f, 0.5f, 0, 1);
         EXPECT_NEAR(centre.x, 0.5f, 1e-6) << degrees;
