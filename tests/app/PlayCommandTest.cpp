@@ -293,6 +293,47 @@ TEST_F(PlayCommandTest, OpeningAnotherRecordingBringsItsNameGroundTruthAndAnswer
               1.0);
 }
 
+// Localizing live, the requests after Open carry the sensor readings of the recording now open: its
+// sidecar's, here with a location of its own.
+TEST_F(PlayCommandTest, LiveRequestsAfterOpenCarryTheOpenRecordingsSidecarReadings) {
+    Tessel::Vela::Testing::LocalCloudProcess::Options options;
+    options.World = *folder / "world";
+    Tessel::Vela::Testing::LocalCloudProcess cloud(options);
+    const auto network = *folder / "network-sidecar.json";
+    std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
+    const auto elsewhere = *folder / "elsewhere.tfs";
+    std::filesystem::copy_file(*folder / "drift.tfs", elsewhere);
+    json sidecar = json::parse(std::ifstream(*folder / "drift.tfs.json"));
+    for (json& entry : sidecar["deviceInput"]) {
+        if (entry.contains("location")) entry["location"]["latitude"] = 10.5;
+    }
+    std::ofstream(*folder / "elsewhere.tfs.json") << sidecar.dump();
+    const auto data = *folder / "data-sidecar";
+    const auto steps = *folder / "sidecar.jsonl";
+    const std::string bar = "TFSPlaybackToolbar/Bar/";
+    std::ofstream(steps) << "{\"waitText\": \"" + bar +
+                                "TimelineSummary\", \"contains\": \" live\", \"timeout\": 20}\n" +
+                                "{\"fileChoice\": \"" + elsewhere.string() + "\"}\n" + "{\"click\": \"" + bar +
+                                "Buttons/Open\"}\n" + "{\"waitText\": \"" + bar +
+                                "RecordingName\", \"equals\": \"elsewhere.tfs\"}\n" +
+                                "{\"click\": \"LocalizeToolbar/Toggles/SaveToggle\"}\n" + "{\"waitText\": \"" + bar +
+                                "TimelineSummary\", \"contains\": \" 1 live\", \"timeout\": 20}\n" +
+                                "{\"wait\": {\"seconds\": 0.5}}\n";
+    const auto run = RunToolboxCommand(
+        {"--headless", "--network", network.string(), "--data-dir", data.string(), "--ui-script", steps.string(),
+         "play", (*folder / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby},
+        std::string(Password) + "\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::size_t saved = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        if (!entry.path().string().ends_with(".png.json")) continue;
+        const json record = json::parse(std::ifstream(entry.path()));
+        EXPECT_EQ(record["deviceInput"]["location"]["latitude"], 10.5) << entry.path();
+        ++saved;
+    }
+    EXPECT_GT(saved, 0u);
+}
+
 // Answers saved for frames another recording has (here: the walk's answers moved 1000 s later) are not
 // put on the timeline, where they would sit clamped at its end; the summary counts them apart.
 TEST_F(PlayCommandTest, AnswersSavedForAnotherRecordingAreCountedNotMarked) {
