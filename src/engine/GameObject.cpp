@@ -10,14 +10,10 @@ namespace Tessel::Engine {
 using Detail::Context;
 using Detail::RequireMainThread;
 
-GameObject::GameObject(std::string name) : objectName(std::move(name)), transformData(this) {}
+GameObject::GameObject(std::string name)
+    : Object(WithPartner{}), objectName(std::move(name)), transformData(this) {}
 
 GameObject::~GameObject() = default;
-
-void GameObject::MarkDestroyed() {
-    Object::MarkDestroyed();
-    transformData.MarkDestroyed();
-}
 
 GameObject* GameObject::Create(std::string name, GameObject* parent) {
     RequireMainThread("GameObject::Create");

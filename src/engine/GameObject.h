@@ -142,9 +142,6 @@ private:
 
     void PrepareAddComponent() const;
     void AttachComponent(std::unique_ptr<Component> component);
-    // The transform has a lifetime token of its own (and so an instance id of its own) and dies with
-    // the object.
-    void MarkDestroyed();
 
     std::string objectName;
     std::string objectTag;

@@ -13,6 +13,10 @@ std::atomic<std::uint64_t> nextEventHandleId{1};
 
 Object::Object() : life(new Lifetime(nextInstanceId.fetch_add(1))) {}
 
+Object::Object(WithPartner) : life(new Lifetime(nextInstanceId.fetch_add(2))) {}
+
+Object::Object(const Object& owner, WithPartner) : life(owner.life.Partner()) {}
+
 std::uint64_t Detail::NextEventHandleId() { return nextEventHandleId.fetch_add(1); }
 
 }  // namespace Tessel::Engine

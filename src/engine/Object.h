@@ -26,36 +26,49 @@ struct Lifetime {
     bool alive = true;
 };
 
-// A counted hold on a Lifetime: one pointer wide, so that the object header stays small.
+// A counted hold on a Lifetime: one pointer wide, so that the object header stays small. A partner
+// hold (a transform's, on its object's token) lives and dies with the token and reads the id after
+// the token's own; it is told apart by the pointer's lowest bit.
 class LifetimeHold {
 public:
     LifetimeHold() = default;
-    explicit LifetimeHold(Lifetime* token) : life(token) { Acquire(); }
-    LifetimeHold(const LifetimeHold& other) : life(other.life) { Acquire(); }
-    LifetimeHold(LifetimeHold&& other) noexcept : life(std::exchange(other.life, nullptr)) {}
+    explicit LifetimeHold(Lifetime* token) : bits(reinterpret_cast<std::uintptr_t>(token)) { Acquire(); }
+    LifetimeHold(const LifetimeHold& other) : bits(other.bits) { Acquire(); }
+    LifetimeHold(LifetimeHold&& other) noexcept : bits(std::exchange(other.bits, 0)) {}
     LifetimeHold& operator=(LifetimeHold other) noexcept {
-        std::swap(life, other.life);
+        std::swap(bits, other.bits);
         return *this;
     }
     ~LifetimeHold() { reset(); }
 
+    // A hold on the same token for a partner object.
+    LifetimeHold Partner() const {
+        LifetimeHold partner(*this);
+        partner.bits |= PartnerBit;
+        return partner;
+    }
+    InstanceId id() const { return get()->id + static_cast<InstanceId>(bits & PartnerBit); }
+
     void reset() {
+        Lifetime* life = get();
         if (life != nullptr && life->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             delete life;
         }
-        life = nullptr;
+        bits = 0;
     }
-    Lifetime* get() const { return life; }
-    Lifetime* operator->() const { return life; }
-    explicit operator bool() const { return life != nullptr; }
+    Lifetime* get() const { return reinterpret_cast<Lifetime*>(bits & ~PartnerBit); }
+    Lifetime* operator->() const { return get(); }
+    explicit operator bool() const { return bits != 0; }
 
 private:
+    static constexpr std::uintptr_t PartnerBit = 1;
+    static_assert(alignof(Lifetime) > PartnerBit);
     void Acquire() {
-        if (life != nullptr) {
+        if (Lifetime* life = get()) {
             life->holders.fetch_add(1, std::memory_order_relaxed);
         }
     }
-    Lifetime* life = nullptr;
+    std::uintptr_t bits = 0;
 };
 
 class Object {
@@ -64,7 +77,7 @@ public:
     Object& operator=(const Object&) = delete;
 
     // Unique for the life of the process; never reused.
-    InstanceId GetInstanceID() const { return life->id; }
+    InstanceId GetInstanceID() const { return life.id(); }
 
     // The token weak references hold.
     const LifetimeHold& lifetime() const { return life; }
@@ -74,6 +87,11 @@ public:
 
 protected:
     Object();
+    // With the id after its own kept for a partner object (see below).
+    struct WithPartner {};
+    explicit Object(WithPartner);
+    // Lives and dies with `owner` and takes the id kept for it (a transform with its scene object).
+    explicit Object(const Object& owner, WithPartner);
     ~Object() = default;
 
     void MarkDestroyed() { life->alive = false; }

@@ -54,7 +54,7 @@ glm::vec3 ToEulerDegrees(const glm::quat& rotation) {
 
 }  // namespace
 
-Transform::Transform(GameObject* ownerObject) : owner(ownerObject) {}
+Transform::Transform(GameObject* ownerObject) : Object(*ownerObject, WithPartner{}), owner(ownerObject) {}
 
 void Transform::MarkChanged() {
     hasChanged = true;
