@@ -11,7 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace Tessel::Engine {
@@ -23,6 +23,8 @@ namespace {
 struct SettingsHolder {
     std::mutex mutex;
     HttpClientSettings value;
+    // Counts the changes, so that the network thread copies the settings only when they changed.
+    std::atomic<std::uint64_t> generation{0};
 };
 
 SettingsHolder& Settings() {
@@ -65,17 +67,21 @@ public:
         }
         curl_multi_wakeup(multi);
         thread.join();
-        for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
+        idle.clear();
         curl_multi_cleanup(multi);
     }
 
     void Submit(std::shared_ptr<HttpRequest> request) {
+        bool wake = false;
         {
             std::lock_guard lock(mutex);
+            // Only the first exchange of a batch wakes the thread: it takes the whole batch at once, and
+            // a wake-up, once sent, is not lost.
+            wake = incoming.empty();
             incoming.push_back(std::move(request));
             ++count;
         }
-        curl_multi_wakeup(multi);
+        if (wake) curl_multi_wakeup(multi);
     }
 
     void Abort(const std::shared_ptr<HttpRequest>& request) {
@@ -91,16 +97,51 @@ public:
 private:
     using SharedList = std::shared_ptr<curl_slist>;
 
+    // One exchange on its easy handle. Both are kept together for the next exchanges instead of being
+    // made anew each time: curl_easy_reset clears the options but keeps the handle's buffers, and the
+    // header lines and their list keep their capacity.
     struct Transfer {
         std::shared_ptr<HttpRequest> request;
-        curl_slist* headers = nullptr;
-        SharedList connectTo;  // the redirections of the settings it started with, shared by transfers
         CURL* easy = nullptr;
+        std::size_t slot = 0;  // index in `running`
+        // The header lines, each ended by a NUL, and curl's list over them (built in place: curl only
+        // reads the list, and a list made with curl_slist_append costs two allocations per line).
+        std::string headerText;
+        std::vector<curl_slist> headerList;
+        SharedList connectTo;  // the redirections of the settings it started with, shared by transfers
         char errorBuffer[CURL_ERROR_SIZE] = {};
         std::uint64_t maxAnswerBytes = 0;  // 0: no limit
         bool tooLarge = false;             // the body passed maxAnswerBytes
 
-        ~Transfer() { curl_slist_free_all(headers); }
+        explicit Transfer(CURL* handle) : easy(handle) {}
+        Transfer(const Transfer&) = delete;
+        Transfer& operator=(const Transfer&) = delete;
+        ~Transfer() { curl_easy_cleanup(easy); }
+
+        void AppendHeader(std::string_view name, std::string_view value) {
+            const std::size_t start = headerText.size();
+            headerText.append(name);
+            // "Name;" is curl's way of sending a header with an empty value.
+            if (value.empty()) {
+                headerText.push_back(';');
+            } else {
+                headerText.append(": ");
+                headerText.append(value);
+            }
+            // A line ends at its first NUL, as a C string would (no NUL may start a further line).
+            if (const std::size_t end = headerText.find('\0', start); end != std::string::npos) headerText.resize(end);
+            headerText.push_back('\0');
+        }
+
+        // Links the lines into the list; the text must not change afterwards.
+        curl_slist* LinkHeaders() {
+            headerList.clear();
+            for (std::size_t at = 0; at < headerText.size(); at = headerText.find('\0', at) + 1) {
+                headerList.push_back(curl_slist{headerText.data() + at, nullptr});
+            }
+            for (std::size_t i = 0; i + 1 < headerList.size(); ++i) headerList[i].next = &headerList[i + 1];
+            return headerList.empty() ? nullptr : headerList.data();
+        }
     };
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -122,33 +163,47 @@ private:
         return size * count;
     }
 
-    // Easy handles are kept for the next exchanges instead of being made anew each time: curl_easy_reset
-    // clears the options but keeps the handle's buffers. At most this many idle ones are kept.
-    static constexpr std::size_t MaxIdleHandles = 64;
     // Exchanges given to curl at once: per allowed connection, and in all when connections are
     // unlimited. An HTTP/1.1 connection carries one exchange at a time, so a few per connection keep
     // it busy; an HTTP/2 connection carries many at once (servers allow about a hundred streams).
     static constexpr std::size_t InFlightPerConnection = 4;
     static constexpr std::size_t InFlightPerHttp2Connection = 32;
     static constexpr std::size_t UnlimitedInFlight = 256;
+    // Idle transfers kept for the next exchanges: as many as run at once with the default budget (8
+    // connections of 32 exchanges), so that a busy client never makes and frees handles.
+    static constexpr std::size_t MaxIdleTransfers = 256;
     // An announced length above this is not trusted for a reservation (the body still arrives).
     static constexpr curl_off_t MaxReservedBytes = 64 * 1024 * 1024;
 
-    CURL* TakeHandle() {
-        if (idleHandles.empty()) return curl_easy_init();
-        CURL* easy = idleHandles.back();
-        idleHandles.pop_back();
-        return easy;
+    std::unique_ptr<Transfer> TakeTransfer() {
+        if (idle.empty()) {
+            CURL* easy = curl_easy_init();
+            return easy != nullptr ? std::make_unique<Transfer>(easy) : nullptr;
+        }
+        std::unique_ptr<Transfer> transfer = std::move(idle.back());
+        idle.pop_back();
+        return transfer;
     }
 
-    void ReturnHandle(CURL* easy) {
-        curl_multi_remove_handle(multi, easy);
-        if (idleHandles.size() >= MaxIdleHandles) {
-            curl_easy_cleanup(easy);
-            return;
+    // Takes a transfer out of curl and out of `running`; it still holds its request.
+    std::unique_ptr<Transfer> Detach(Transfer& transfer) {
+        curl_multi_remove_handle(multi, transfer.easy);
+        const std::size_t slot = transfer.slot;
+        std::unique_ptr<Transfer> owned = std::move(running[slot]);
+        if (slot + 1 != running.size()) {
+            running[slot] = std::move(running.back());
+            running[slot]->slot = slot;
         }
-        curl_easy_reset(easy);
-        idleHandles.push_back(easy);
+        running.pop_back();
+        return owned;
+    }
+
+    void Recycle(std::unique_ptr<Transfer> transfer) {
+        transfer->request.reset();
+        transfer->connectTo.reset();
+        if (idle.size() >= MaxIdleTransfers) return;
+        curl_easy_reset(transfer->easy);
+        idle.push_back(std::move(transfer));
     }
 
     // The redirections as one list for every transfer started with these settings.
@@ -173,8 +228,10 @@ private:
 
     void Run() {
         long appliedConnectionLimit = -1;
+        // Swapped with the handed-over lists, so that their storage goes back and forth instead of
+        // being allocated each round.
+        std::vector<std::shared_ptr<HttpRequest>> starting, aborting;
         for (;;) {
-            std::vector<std::shared_ptr<HttpRequest>> starting, aborting;
             {
                 std::lock_guard lock(mutex);
                 if (stopping) break;
@@ -182,7 +239,9 @@ private:
                 aborting.swap(aborts);
             }
             for (auto& request : starting) waiting.push_back(std::move(request));
+            starting.clear();
             for (const auto& request : aborting) AbortRunning(request);
+            aborting.clear();
             StartWaiting(appliedConnectionLimit);
 
             // Drive curl until a step ends no exchange: an ended exchange left unread would wait for
@@ -205,12 +264,8 @@ private:
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         // Shutting down: end what still runs so that no caller waits for ever.
-        while (!transfers.empty()) {
-            auto it = transfers.begin();
-            CURL* easy = it->first;
-            auto transfer = std::move(it->second);
-            transfers.erase(it);
-            ReturnHandle(easy);
+        while (!running.empty()) {
+            std::unique_ptr<Transfer> transfer = Detach(*running.back());
             transfer->request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
         }
         for (auto& request : waiting) request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
@@ -225,7 +280,13 @@ private:
     // would cost every step a thousand visits.
     void StartWaiting(long& appliedConnectionLimit) {
         if (waiting.empty()) return;
-        const HttpClientSettings current = settings();
+        auto& holder = Settings();
+        if (const std::uint64_t generation = holder.generation.load(std::memory_order_acquire);
+            generation != currentGeneration) {
+            std::lock_guard lock(holder.mutex);
+            current = holder.value;
+            currentGeneration = holder.generation.load(std::memory_order_relaxed);
+        }
         if (current.maxConnectionsPerHost != appliedConnectionLimit) {
             appliedConnectionLimit = current.maxConnectionsPerHost;
             curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, appliedConnectionLimit);
@@ -234,14 +295,14 @@ private:
         const std::size_t limit = current.maxConnectionsPerHost > 0
                                       ? static_cast<std::size_t>(current.maxConnectionsPerHost) * perConnection
                                       : UnlimitedInFlight;
-        while (!waiting.empty() && transfers.size() < limit) {
+        while (!waiting.empty() && running.size() < limit) {
             std::shared_ptr<HttpRequest> request = std::move(waiting.front());
             waiting.pop_front();
-            Start(std::move(request), current);
+            Start(std::move(request));
         }
     }
 
-    void Start(std::shared_ptr<HttpRequest> request, const HttpClientSettings& current) {
+    void Start(std::shared_ptr<HttpRequest> request) {
         auto fail = [&](const char* reason) {
             request->Finish(HttpResult::ConnectionError, 0, reason);
             --count;
@@ -251,12 +312,12 @@ private:
         for (const auto& [name, value] : request->headers) {
             if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) return fail("Invalid request header");
         }
-        CURL* easy = TakeHandle();
-        if (easy == nullptr) return fail("Cannot create a transfer");
-
-        auto transfer = std::make_unique<Transfer>();
+        std::unique_ptr<Transfer> transfer = TakeTransfer();
+        if (!transfer) return fail("Cannot create a transfer");
         transfer->request = std::move(request);
-        transfer->easy = easy;
+        transfer->errorBuffer[0] = '\0';
+        transfer->tooLarge = false;
+        CURL* easy = transfer->easy;
         HttpRequest& r = *transfer->request;
 
         curl_easy_setopt(easy, CURLOPT_URL, r.requestUrl.c_str());
@@ -297,14 +358,13 @@ private:
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.requestBody.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.requestBody.data());
         }
-        for (const auto& [name, value] : r.headers) {
-            // "Name;" is curl's way of sending a header with an empty value.
-            const std::string line = value.empty() ? name + ";" : name + ": " + value;
-            transfer->headers = curl_slist_append(transfer->headers, line.c_str());
-        }
+        transfer->headerText.clear();
+        for (const auto& [name, value] : r.headers) transfer->AppendHeader(name, value);
         // Send bodies at once instead of waiting for a "100 Continue".
-        transfer->headers = curl_slist_append(transfer->headers, "Expect:");
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+        transfer->headerText.append("Expect:");
+        transfer->headerText.push_back('\0');
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->LinkHeaders());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
 
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Core::OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
@@ -314,25 +374,24 @@ private:
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
 
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-            curl_easy_reset(easy);
-            idleHandles.push_back(easy);
-            transfer->request->Finish(HttpResult::ConnectionError, 0, "Cannot start the transfer");
+            std::shared_ptr<HttpRequest> failed = std::move(transfer->request);
+            Recycle(std::move(transfer));
+            failed->Finish(HttpResult::ConnectionError, 0, "Cannot start the transfer");
             --count;
             return;
         }
-        transfers.emplace(easy, std::move(transfer));
+        transfer->slot = running.size();
+        running.push_back(std::move(transfer));
     }
 
     void Complete(CURL* easy, CURLcode code) {
-        auto it = transfers.find(easy);
-        if (it == transfers.end()) return;
-        auto transfer = std::move(it->second);
-        transfers.erase(it);
+        char* user = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_PRIVATE, &user) != CURLE_OK || user == nullptr) return;
+        std::unique_ptr<Transfer> transfer = Detach(*reinterpret_cast<Transfer*>(user));
         long status = 0;
         long version = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
-        ReturnHandle(easy);
 
         HttpRequest& r = *transfer->request;
         if (code == CURLE_OK) {
@@ -353,6 +412,7 @@ private:
             r.Finish(HttpResult::ConnectionError, 0, std::move(reason));
         }
         --count;
+        Recycle(std::move(transfer));
     }
 
     void AbortRunning(const std::shared_ptr<HttpRequest>& request) {
@@ -362,14 +422,12 @@ private:
             --count;
             return;
         }
-        for (auto it = transfers.begin(); it != transfers.end(); ++it) {
-            if (it->second->request != request) continue;
-            CURL* easy = it->first;
-            auto transfer = std::move(it->second);
-            transfers.erase(it);
-            ReturnHandle(easy);
+        for (const auto& candidate : running) {
+            if (candidate->request != request) continue;
+            std::unique_ptr<Transfer> transfer = Detach(*candidate);
             transfer->request->Finish(HttpResult::ConnectionError, 0, "Request aborted");
             --count;
+            Recycle(std::move(transfer));
             return;
         }
     }
@@ -382,8 +440,10 @@ private:
     std::vector<std::shared_ptr<HttpRequest>> aborts;
     std::atomic<std::size_t> count{0};
     // Network thread only.
-    std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
-    std::vector<CURL*> idleHandles;
+    std::vector<std::unique_ptr<Transfer>> running;  // given to curl; each knows its slot
+    std::vector<std::unique_ptr<Transfer>> idle;
+    HttpClientSettings current;  // the settings as of `currentGeneration`
+    std::uint64_t currentGeneration = ~std::uint64_t{0};
     std::deque<std::shared_ptr<HttpRequest>> waiting;  // handed over, not yet given to curl
     bool multiplexed = false;  // the last answer came over HTTP/2: more exchanges per connection
     std::vector<std::string> connectToEntries;
@@ -413,6 +473,7 @@ void HttpClient::Configure(const HttpClientSettings& value) {
     auto& holder = Settings();
     std::lock_guard lock(holder.mutex);
     holder.value = value;
+    holder.generation.fetch_add(1, std::memory_order_release);
 }
 
 HttpClientSettings HttpClient::settings() {
