@@ -10,8 +10,7 @@ namespace Tessel::Engine {
 using Detail::Context;
 using Detail::RequireMainThread;
 
-GameObject::GameObject(std::string name)
-    : Object(WithPartner{}), objectName(std::move(name)), transformData(this) {}
+GameObject::GameObject(std::string name) : Object(WithPartner{}), objectName(std::move(name)), transformData(this) {}
 
 GameObject::~GameObject() = default;
 

@@ -156,8 +156,7 @@ TEST_F(LifecycleTest, ComponentDisabledAndEnabledAgainBeforeItsStartStartsOnceIn
     FrameLoop::Step();
     EXPECT_THAT(Journal::Take(), ElementsAre("first:Awake", "first:OnEnable", "second:Awake", "second:OnEnable",
                                              "first:Start", "second:OnDisable", "second:OnEnable", "second:Start",
-                                             "first:Update", "second:Update", "first:LateUpdate",
-                                             "second:LateUpdate"));
+                                             "first:Update", "second:Update", "first:LateUpdate", "second:LateUpdate"));
     FrameLoop::Step();
     EXPECT_THAT(Journal::Take(), ElementsAre("first:Update", "second:Update", "first:LateUpdate", "second:LateUpdate"));
 }
@@ -167,10 +166,9 @@ TEST_F(LifecycleTest, ComponentDestroyedBeforeItsStartIsNeitherStartedNorLeftInT
     DestroyImmediate(doomed);  // outside a frame step, before its Start
     GameObject::Create("Successor")->AddComponent<Recorder>("successor");
     FrameLoop::Step();
-    EXPECT_THAT(Journal::Take(),
-                ElementsAre("doomed:Awake", "doomed:OnEnable", "doomed:OnDisable", "doomed:OnDestroy",
-                            "successor:Awake", "successor:OnEnable", "successor:Start", "successor:Update",
-                            "successor:LateUpdate"));
+    EXPECT_THAT(Journal::Take(), ElementsAre("doomed:Awake", "doomed:OnEnable", "doomed:OnDisable", "doomed:OnDestroy",
+                                             "successor:Awake", "successor:OnEnable", "successor:Start",
+                                             "successor:Update", "successor:LateUpdate"));
 }
 
 TEST_F(LifecycleTest, DisablingALaterComponentDuringUpdateSkipsItThisFrame) {

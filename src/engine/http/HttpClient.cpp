@@ -10,8 +10,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace Tessel::Engine {

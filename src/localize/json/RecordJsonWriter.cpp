@@ -68,20 +68,39 @@ constexpr char DigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Writes the 8 decimal digits of `value` (< 10^8, leading zeros kept) to `out`: two independent
+// halves of 32-bit arithmetic, so their divisions overlap.
+void WriteEightDigits(char* out, std::uint32_t value) {
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value - high * 10000;
+    std::memcpy(out, DigitPairs + 2 * (high / 100), 2);
+    std::memcpy(out + 2, DigitPairs + 2 * (high % 100), 2);
+    std::memcpy(out + 4, DigitPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 6, DigitPairs + 2 * (low % 100), 2);
+}
+
 // Writes the `count` decimal digits of `value` (no leading zeros: value has exactly `count` digits)
-// to `out`, two at a time from the end.
+// to `out`: eight at a time from the end while more than eight are left, then two at a time.
 void WriteDigits(char* out, std::uint64_t value, int count) {
     char* p = out + count;
-    while (value >= 100) {
-        const std::uint64_t rest = value / 100;
-        p -= 2;
-        std::memcpy(p, DigitPairs + 2 * (value - rest * 100), 2);
+    while (count > 8) {
+        const std::uint64_t rest = value / 100000000;
+        p -= 8;
+        WriteEightDigits(p, static_cast<std::uint32_t>(value - rest * 100000000));
         value = rest;
+        count -= 8;
     }
-    if (value >= 10) {
-        std::memcpy(p - 2, DigitPairs + 2 * value, 2);
+    auto small = static_cast<std::uint32_t>(value);
+    while (small >= 100) {
+        const std::uint32_t rest = small / 100;
+        p -= 2;
+        std::memcpy(p, DigitPairs + 2 * (small - rest * 100), 2);
+        small = rest;
+    }
+    if (small >= 10) {
+        std::memcpy(p - 2, DigitPairs + 2 * small, 2);
     } else {
-        p[-1] = static_cast<char>('0' + value);
+        p[-1] = static_cast<char>('0' + small);
     }
 }
 
