@@ -9,6 +9,7 @@
 // VELA_BENCH_HTTP1=1 starts the server HTTP/1.1 only), the client's connections per host (the
 // toolbox's default; VELA_BENCH_CONNECTIONS sets another) and the server's connection workers,
 // which must not be fewer than the connections (a connection holds its worker while it is open).
+// VELA_BENCH_THREADS sets the client's network threads (they share the connections out).
 #include "engine/Log.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
@@ -89,6 +90,7 @@ public:
         settings.ConfigureHttpClient();
         Tessel::Engine::HttpClientSettings transport = Tessel::Engine::HttpClient::settings();
         if (const char* n = std::getenv("VELA_BENCH_CONNECTIONS")) transport.maxConnectionsPerHost = std::atol(n);
+        if (const char* n = std::getenv("VELA_BENCH_THREADS")) transport.networkThreads = std::atol(n);
         if (transport.maxConnectionsPerHost <= 0 || transport.maxConnectionsPerHost > ServerThreads) {
             throw std::runtime_error("the client may not open more connections than the server has workers");
         }
@@ -112,8 +114,11 @@ private:
     std::filesystem::path stateDir;
 };
 
-// CPU seconds used so far by the client's network thread ("vela-http") and by the server process.
-double NetworkThreadCpuSeconds() {
+// CPU seconds used so far by the client's network threads ("vela-http", all together) and by the
+// server process.
+double NetworkThreadCpuSeconds(int* threads = nullptr) {
+    double seconds = 0;
+    int found = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
@@ -122,9 +127,11 @@ double NetworkThreadCpuSeconds() {
         std::ifstream schedstat(task.path() / "schedstat");
         double nanoseconds = 0;
         schedstat >> nanoseconds;  // the first field is the time spent on a CPU
-        return nanoseconds * 1e-9;
+        seconds += nanoseconds * 1e-9;
+        ++found;
     }
-    return 0;
+    if (threads != nullptr) *threads = found;
+    return seconds;
 }
 
 double ProcessCpuSeconds(pid_t pid) {
@@ -336,11 +343,14 @@ int main(int argc, char** argv) {
     };
     ratio("1000 block requests, concurrent / sequential wall time", "concurrent", "sequential");
     if (secondsPerIteration.count("concurrent") != 0) {
+        int networkThreads = 0;
+        NetworkThreadCpuSeconds(&networkThreads);
         std::printf(
-            "  (%s; client: %ld connections per host; server: %d connection workers and as many request "
-            "workers; identical requests, answers and encoding on both sides)\n",
-            Protocol().c_str(), Tessel::Engine::HttpClient::settings().maxConnectionsPerHost, ServerThreads);
-        std::printf("  CPU per exchange while concurrent: client network thread %.1f us, server %.1f us\n",
+            "  (%s; client: %ld connections per host in all, over %d network threads; server: %d connection "
+            "workers and as many request workers; identical requests, answers and encoding on both sides)\n",
+            Protocol().c_str(), Tessel::Engine::HttpClient::settings().maxConnectionsPerHost, networkThreads,
+            ServerThreads);
+        std::printf("  CPU per exchange while concurrent: client network threads %.1f us, server %.1f us\n",
                     secondsPerIteration["client-cpu"] * 1e6, secondsPerIteration["server-cpu"] * 1e6);
     }
     ratio("signature / bare SHA-256", "signature", "sha256");

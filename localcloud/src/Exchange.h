@@ -4,6 +4,7 @@
 // server thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,7 @@ struct Exchange {
     bool IsMultipart = false;
     std::vector<FormPart> Form;               // multipart parts, or the fields of a URL-encoded body as text parts
     std::vector<std::string> PathParameters;  // captures of the matched route
+    std::uint64_t Connection = 0;             // the number of the connection it came over
 
     // First value of a query entry, or nullptr.
     const std::string* QueryValue(std::string_view key) const;

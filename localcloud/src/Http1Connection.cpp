@@ -72,7 +72,8 @@ bool ExpectsContinue(const RequestHead& head) {
 
 }  // namespace
 
-void ServeHttp1(TlsStream& stream, const WireHandler& handler, const ConnectionLimits& limits) {
+void ServeHttp1(TlsStream& stream, const WireHandler& handler, const ConnectionLimits& limits,
+                std::uint64_t connection) {
     std::string in;
     char buffer[16 * 1024];
     auto readMore = [&](int timeoutMs) {
@@ -95,6 +96,7 @@ void ServeHttp1(TlsStream& stream, const WireHandler& handler, const ConnectionL
 
         WireRequest request;
         request.Protocol = head.Version;
+        request.Connection = connection;
         const BodyFraming framing = Http1Parser::FramingOf(head);
         if (framing.Type == BodyFraming::Kind::Bad) return Refuse(stream, 400);
         if (framing.Type == BodyFraming::Kind::Length && framing.Length > limits.MaxBodyBytes)

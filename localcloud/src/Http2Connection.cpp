@@ -92,11 +92,12 @@ std::string Lower(std::string text) {
 class Http2Session {
 public:
     Http2Session(TlsStream& stream, const WireHandler& handler, ElasticTaskQueue& workers,
-                 const ConnectionLimits& limits)
+                 const ConnectionLimits& limits, std::uint64_t connection)
         : stream(stream),
           handler(handler),
           workers(workers),
           limits(limits),
+          connection(connection),
           completions(std::make_shared<CompletionQueue>()) {}
 
     ~Http2Session() { nghttp2_session_del(session); }
@@ -305,6 +306,7 @@ private:
         auto* self = static_cast<Http2Session*>(user);
         auto s = std::make_unique<Stream>();
         s->Request.Protocol = "HTTP/2";
+        s->Request.Connection = self->connection;
         self->streams[frame->hd.stream_id] = std::move(s);
         return 0;
     }
@@ -359,6 +361,7 @@ private:
     const WireHandler& handler;
     ElasticTaskQueue& workers;
     ConnectionLimits limits;
+    std::uint64_t connection;
     std::shared_ptr<CompletionQueue> completions;
     nghttp2_session* session = nullptr;
     std::unordered_map<int32_t, std::unique_ptr<Stream>> streams;
@@ -370,8 +373,8 @@ private:
 }  // namespace
 
 void ServeHttp2(TlsStream& stream, const WireHandler& handler, ElasticTaskQueue& requestWorkers,
-                const ConnectionLimits& limits) {
-    Http2Session(stream, handler, requestWorkers, limits).Serve();
+                const ConnectionLimits& limits, std::uint64_t connection) {
+    Http2Session(stream, handler, requestWorkers, limits, connection).Serve();
 }
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -11,6 +11,7 @@
 #include "TlsStream.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Tessel::Vela::LocalCloud {
 
@@ -20,8 +21,10 @@ struct ConnectionLimits {
     unsigned MaxConcurrentStreams = 128;   // HTTP/2: requests a client may have open at once
 };
 
-void ServeHttp1(TlsStream& stream, const WireHandler& handler, const ConnectionLimits& limits);
+// `connection` is the connection's number, given to each of its requests.
+void ServeHttp1(TlsStream& stream, const WireHandler& handler, const ConnectionLimits& limits,
+                std::uint64_t connection);
 void ServeHttp2(TlsStream& stream, const WireHandler& handler, ElasticTaskQueue& requestWorkers,
-                const ConnectionLimits& limits);
+                const ConnectionLimits& limits, std::uint64_t connection);
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -131,6 +131,7 @@ void HttpsServer::Accept() {
         }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::uint64_t connection = 0;
         {
             std::lock_guard guard(lock);
             if (stopping) {
@@ -138,12 +139,13 @@ void HttpsServer::Accept() {
                 return;
             }
             open.insert(fd);
+            connection = ++accepted;
         }
-        connectionWorkers.enqueue([this, fd] { Serve(fd); });
+        connectionWorkers.enqueue([this, fd, connection] { Serve(fd, connection); });
     }
 }
 
-void HttpsServer::Serve(int fd) {
+void HttpsServer::Serve(int fd, std::uint64_t connection) {
     SetTimeout(fd, SO_RCVTIMEO, HandshakeSeconds);
     SetTimeout(fd, SO_SNDTIMEO, HandshakeSeconds);
     if (SSL* ssl = SSL_new(context)) {
@@ -157,9 +159,9 @@ void HttpsServer::Serve(int fd) {
             SSL_get0_alpn_selected(ssl, &protocol, &protocolLength);
             try {
                 if (protocolLength == 2 && std::memcmp(protocol, "h2", 2) == 0) {
-                    ServeHttp2(stream, handler, requestWorkers, options.Limits);
+                    ServeHttp2(stream, handler, requestWorkers, options.Limits, connection);
                 } else {
-                    ServeHttp1(stream, handler, options.Limits);
+                    ServeHttp1(stream, handler, options.Limits, connection);
                 }
                 SSL_shutdown(ssl);  // close_notify; the client's own is not awaited
             } catch (const std::exception& error) {

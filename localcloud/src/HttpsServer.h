@@ -16,6 +16,7 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
@@ -46,7 +47,7 @@ public:
 
 private:
     void Accept();
-    void Serve(int fd);
+    void Serve(int fd, std::uint64_t connection);
 
     HttpsServerOptions options;
     WireHandler handler;
@@ -57,6 +58,7 @@ private:
     ElasticTaskQueue requestWorkers;
     std::mutex lock;
     std::set<int> open;  // sockets of live connections
+    std::uint64_t accepted = 0;  // connections so far; each is known by its number
     bool stopping = false;
 };
 

@@ -117,6 +117,7 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
     exchange.Path = PercentDecode(target.substr(0, question), false);
     if (question != std::string_view::npos) exchange.Query = ParseUrlEncoded(target.substr(question + 1), false);
     exchange.Headers = request.Headers;
+    exchange.Connection = request.Connection;
     exchange.ContentType = request.HeaderValue("Content-Type");
     std::string lowerType = exchange.ContentType;
     std::transform(lowerType.begin(), lowerType.end(), lowerType.begin(),

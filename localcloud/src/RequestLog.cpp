@@ -24,6 +24,7 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     entry["method"] = exchange.Method;
     entry["host"] = exchange.Host;
     entry["path"] = exchange.Path;
+    entry["connection"] = exchange.Connection;
     Json query = Json::object();
     Json queryKeys = Json::array();
     for (const auto& [key, value] : exchange.Query) {

@@ -12,6 +12,8 @@
 #include "service/Network/ServiceRequest.h"
 #include "service/Network/WebResultExtension.h"
 
+#include <set>
+
 namespace Tessel::Vela::Service::Testing {
 namespace {
 
@@ -285,6 +287,107 @@ TEST_F(WebClientTest, AnExchangeDisposedWhileWaitingForAConnectionEndsAbortedAnd
     EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "HTTP 404"), Count - 1);
     EXPECT_EQ(NewRequests("/cls/wait/").size(), static_cast<std::size_t>(Count - 1));
     EXPECT_EQ(Invoker::PendingCount(), 0u);
+}
+
+// Sends `count` exchanges at once to a host of its own (so that no connection left open by an earlier
+// exchange is counted) under a budget of `budget` connections per host, and gives the numbers of the
+// connections the server saw them on.
+std::set<std::uint64_t> ConnectionsUsed(CloudServer& server, long budget, int count) {
+    server.SetFaults({{"kind", "latency"}, {"pathPrefix", "/budget/"}, {"latencyMs", 30}});
+    const Engine::HttpClientSettings before = Engine::HttpClient::settings();
+    Engine::HttpClientSettings limited = before;
+    limited.maxConnectionsPerHost = budget;
+    Engine::HttpClient::Configure(limited);
+    const std::string host = "budget" + std::to_string(budget) + VELA_API_DOMAIN_SUFFIX;
+    std::vector<std::shared_ptr<CLSRequest>> requests;
+    int completed = 0;
+    for (int i = 0; i < count; ++i) {
+        auto request = std::make_shared<CLSRequest>(3, server.Settings());
+        request->ApiKey(DemoApiKey);
+        request->AppId(LobbyAppId);
+        request->ApiSecret = DemoApiSecret;
+        StringTable query{{"index", std::to_string(i)}};
+        EXPECT_TRUE(request->Get("https://" + host + "/budget/" + std::to_string(i), DemoApiSecret, &query,
+                                 [&](const Engine::HttpRequest&) { ++completed; }));
+        requests.push_back(request);
+    }
+    const bool finished = Pump([&] { return completed == count; });
+    Engine::HttpClient::Configure(before);
+    server.ClearFaults();
+    EXPECT_TRUE(finished);
+    std::set<std::uint64_t> connections;
+    for (const auto& entry : server.Requests()) {
+        if (entry["host"] == host) connections.insert(entry["connection"].get<std::uint64_t>());
+    }
+    EXPECT_EQ(connections.count(0), 0u) << "every request names its connection";
+    return connections;
+}
+
+constexpr long Budgets[] = {1, 2, 3, 5, 8};
+
+std::size_t NetworkThreads() {
+    return static_cast<std::size_t>(std::clamp(Engine::HttpClient::settings().networkThreads, 1L, 8L));
+}
+
+// The network threads share the connection budget out: together they never open more connections
+// to a host than it allows, and each thread that has a share carries exchanges on its own
+// connection (HTTP/2 multiplexes them, so one per thread is enough).
+TEST_F(WebClientTest, TheNetworkThreadsTogetherNeverOpenMoreConnectionsPerHostThanAllowed) {
+    for (const long budget : Budgets) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        const auto connections = ConnectionsUsed(Server(), budget, 60);
+        EXPECT_LE(connections.size(), static_cast<std::size_t>(budget));
+        EXPECT_GE(connections.size(), std::min(NetworkThreads(), static_cast<std::size_t>(budget)))
+            << "every thread with a share of the budget carries exchanges";
+    }
+}
+
+// Exchanges dealt out to every network thread, some in flight and some still waiting for room on
+// their thread's connection, are disposed of at once: each of them ends as aborted, every other one
+// is answered, and nothing is left pending on any thread.
+TEST_F(WebClientTest, ExchangesDisposedOnEveryNetworkThreadEndAbortedAndTheRestAreAnswered) {
+    SetFaults({{"kind", "latency"}, {"pathPrefix", "/spread/"}, {"latencyMs", 300}});
+    const Engine::HttpClientSettings before = Engine::HttpClient::settings();
+    Engine::HttpClientSettings limited = before;
+    limited.maxConnectionsPerHost = 3;  // one connection per thread at the default thread count
+    Engine::HttpClient::Configure(limited);
+    constexpr int Count = 160;
+    std::vector<std::shared_ptr<CLSRequest>> requests;
+    std::vector<std::string> outcomes(Count);
+    int completed = 0;
+    for (int i = 0; i < Count; ++i) {
+        auto request = LobbyRequest();
+        StringTable query{{"index", std::to_string(i)}};
+        ASSERT_TRUE(request->Get("https://" + LobbyHost + "/spread/" + std::to_string(i), DemoApiSecret, &query,
+                                 [&, i](const Engine::HttpRequest& done) {
+                                     outcomes[static_cast<std::size_t>(i)] = done.error();
+                                     ++completed;
+                                 }));
+        requests.push_back(request);
+    }
+    // Every seventh, and the last few (they wait behind the others on every thread).
+    auto disposed = [](int i) { return i % 7 == 3 || i >= Count - 6; };
+    for (int i = 0; i < Count; ++i) {
+        if (disposed(i)) requests[static_cast<std::size_t>(i)]->Dispose();
+    }
+    const bool finished = Pump([&] { return completed == Count; });
+    Engine::HttpClient::Configure(before);
+    ASSERT_TRUE(finished);
+    std::set<int> logged;
+    for (const auto& entry : NewRequests("/spread/")) {
+        logged.insert(std::stoi(entry["path"].get<std::string>().substr(std::string("/spread/").size())));
+    }
+    for (int i = 0; i < Count; ++i) {
+        if (disposed(i)) {
+            EXPECT_EQ(outcomes[static_cast<std::size_t>(i)], "Request aborted") << i;
+        } else {
+            EXPECT_EQ(outcomes[static_cast<std::size_t>(i)], "HTTP 404") << i;
+            EXPECT_EQ(logged.count(i), 1u) << i;
+        }
+    }
+    for (int i = Count - 6; i < Count; ++i) EXPECT_EQ(logged.count(i), 0u) << "waited, never went out: " << i;
+    EXPECT_EQ(Invoker::PendingCount(), 0u);
+    EXPECT_EQ(Engine::HttpClient::activeCount(), 0u);
 }
 
 TEST_F(WebClientTest, ServerErrorWithJsonBodyIsDecoded) {
@@ -726,6 +829,17 @@ TEST(WebClientHttp1Test, AServerWithoutHttp2IsAnsweredOverHttp1) {
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->StatusCode(), 0) << result->Msg();
     EXPECT_EQ(http1Only.RequestCount(), 1u);
+}
+
+// Over HTTP/1.1 a connection carries one exchange at a time, so each thread opens its whole share:
+// the shares add up to the budget exactly.
+TEST(WebClientHttp1Test, TheNetworkThreadsOpenExactlyTheBudgetOfHttp1Connections) {
+    ResetProcessState();
+    CloudServer http1Only({"--http1-only"});
+    for (const long budget : Budgets) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        EXPECT_EQ(ConnectionsUsed(http1Only, budget, 24).size(), static_cast<std::size_t>(budget));
+    }
 }
 
 }  // namespace

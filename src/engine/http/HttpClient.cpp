@@ -23,14 +23,18 @@ namespace {
 struct SettingsHolder {
     std::mutex mutex;
     HttpClientSettings value;
-    // Counts the changes, so that the network thread copies the settings only when they changed.
+    // Counts the changes, so that the network threads copy the settings only when they changed.
     std::atomic<std::uint64_t> generation{0};
+    std::atomic<long> connections{HttpClientSettings().maxConnectionsPerHost};  // a copy read without the lock
 };
 
 SettingsHolder& Settings() {
     static auto* holder = new SettingsHolder();
     return *holder;
 }
+
+// More network threads than this are not started, whatever the settings say.
+constexpr long MaxNetworkThreads = 8;
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -47,11 +51,42 @@ bool IsHttpsUrl(std::string_view url) {
 
 }  // namespace
 
-// The network thread and everything it owns. Created on first use, stopped and joined at exit.
+// The network threads. Each lane is one thread with its own curl multi handle, its share of the
+// connection budget per host and the exchanges handed to it; exchanges are dealt out in turn to the
+// lanes that have a share, so that together they never open more connections per host than allowed.
+// Created on first use with the thread count of the settings then; stopped and joined at exit.
 class HttpClient::Core {
 public:
-    Core() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+    Core();
+    ~Core();
+    void Submit(std::shared_ptr<HttpRequest> request);
+    void Abort(const std::shared_ptr<HttpRequest>& request);
+    std::size_t activeCount() const { return count.load(); }
+
+    // Lanes that get exchanges under a budget of `connections` per host (0: unlimited).
+    static std::size_t ActiveLanes(long connections, std::size_t lanes) {
+        return connections > 0 ? std::min(lanes, static_cast<std::size_t>(connections)) : lanes;
+    }
+    // Connections per host allowed to lane `index` of `lanes` (0: unlimited, when the budget is).
+    static long ShareOf(long connections, std::size_t index, std::size_t lanes) {
+        if (connections <= 0) return 0;
+        const auto n = static_cast<long>(ActiveLanes(connections, lanes));
+        return connections / n + (static_cast<long>(index) < connections % n ? 1 : 0);
+    }
+
+private:
+    class Lane;
+    // Hands an exchange to a lane without counting it again (a lane gives back what it may not run).
+    void Deal(std::shared_ptr<HttpRequest> request);
+
+    std::vector<std::unique_ptr<Lane>> lanes;
+    std::atomic<std::size_t> count{0};
+    std::atomic<std::size_t> turn{0};
+};
+
+class HttpClient::Core::Lane {
+public:
+    Lane(Core& owner, std::size_t index) : core(owner), index(index) {
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
         thread = std::thread([this] {
@@ -60,39 +95,42 @@ public:
         });
     }
 
-    ~Core() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        curl_multi_wakeup(multi);
-        thread.join();
+    ~Lane() {
+        Stop();
+        Join();
         idle.clear();
         curl_multi_cleanup(multi);
     }
 
-    void Submit(std::shared_ptr<HttpRequest> request) {
-        bool wake = false;
-        {
-            std::lock_guard lock(mutex);
-            // Only the first exchange of a batch wakes the thread: it takes the whole batch at once, and
-            // a wake-up, once sent, is not lost.
-            wake = incoming.empty();
-            incoming.push_back(std::move(request));
-            ++count;
-        }
-        if (wake) curl_multi_wakeup(multi);
+    void Join() {
+        if (thread.joinable()) thread.join();
     }
 
-    void Abort(const std::shared_ptr<HttpRequest>& request) {
-        {
-            std::lock_guard lock(mutex);
-            aborts.push_back(request);
-        }
+    void Stop() {
+        std::lock_guard lock(mutex);
+        stopping = true;
         curl_multi_wakeup(multi);
     }
 
-    std::size_t activeCount() const { return count.load(); }
+    void Submit(std::shared_ptr<HttpRequest> request) {
+        {
+            std::lock_guard lock(mutex);
+            if (!drained) {
+                // Only the first exchange of a batch wakes the thread: it takes the whole batch at once,
+                // and a wake-up, once sent, is not lost.
+                if (incoming.empty()) curl_multi_wakeup(multi);
+                incoming.push_back(std::move(request));
+                return;
+            }
+        }
+        request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
+    }
+
+    void Abort(const std::shared_ptr<HttpRequest>& request) {
+        std::lock_guard lock(mutex);
+        aborts.push_back(request);
+        curl_multi_wakeup(multi);
+    }
 
 private:
     using SharedList = std::shared_ptr<curl_slist>;
@@ -174,6 +212,22 @@ private:
     static constexpr std::size_t MaxIdleTransfers = 256;
     // An announced length above this is not trusted for a reservation (the body still arrives).
     static constexpr curl_off_t MaxReservedBytes = 64 * 1024 * 1024;
+
+    // Puts a fresh multi handle in place of the old one, which closes every connection it kept; only
+    // while nothing runs. Other threads touch the handle only under the lock (to wake the thread).
+    void ReplaceMulti() {
+        CURLM* fresh = curl_multi_init();
+        if (fresh == nullptr) return;
+        curl_multi_setopt(fresh, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+        CURLM* old = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            old = multi;
+            multi = fresh;
+            curl_multi_wakeup(multi);  // a wake-up sent to the old handle is not lost
+        }
+        curl_multi_cleanup(old);
+    }
 
     std::unique_ptr<Transfer> TakeTransfer() {
         if (idle.empty()) {
@@ -270,9 +324,13 @@ private:
         }
         for (auto& request : waiting) request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
         waiting.clear();
-        std::lock_guard lock(mutex);
-        for (auto& request : incoming) request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
-        incoming.clear();
+        std::vector<std::shared_ptr<HttpRequest>> left;
+        {
+            std::lock_guard lock(mutex);
+            left.swap(incoming);
+            drained = true;  // from now on Submit ends what it is given at once
+        }
+        for (auto& request : left) request->Finish(HttpResult::ConnectionError, 0, "HTTP client shut down");
     }
 
     // Hands waiting exchanges to curl while fewer than a few per allowed connection run: curl walks
@@ -287,14 +345,30 @@ private:
             current = holder.value;
             currentGeneration = holder.generation.load(std::memory_order_relaxed);
         }
-        if (current.maxConnectionsPerHost != appliedConnectionLimit) {
-            appliedConnectionLimit = current.maxConnectionsPerHost;
+        if (index >= ActiveLanes(current.maxConnectionsPerHost, core.lanes.size())) {
+            // The budget shrank below the lanes: this one has no connection left, others take these.
+            while (!waiting.empty()) {
+                core.Deal(std::move(waiting.front()));
+                waiting.pop_front();
+            }
+            return;
+        }
+        const long share = ShareOf(current.maxConnectionsPerHost, index, core.lanes.size());
+        if (share != appliedConnectionLimit) {
+            // curl does not close connections when its limit is lowered, and to open one it may
+            // close an idle one without counting again, so the lane would keep more than its share.
+            // Under a lower share it starts nothing until what runs is done, then drops every
+            // connection it kept.
+            const bool lowered = share > 0 && (appliedConnectionLimit == 0 || share < appliedConnectionLimit);
+            if (lowered) {
+                if (!running.empty()) return;
+                ReplaceMulti();
+            }
+            appliedConnectionLimit = share;
             curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, appliedConnectionLimit);
         }
         const std::size_t perConnection = multiplexed ? InFlightPerHttp2Connection : InFlightPerConnection;
-        const std::size_t limit = current.maxConnectionsPerHost > 0
-                                      ? static_cast<std::size_t>(current.maxConnectionsPerHost) * perConnection
-                                      : UnlimitedInFlight;
+        const std::size_t limit = share > 0 ? static_cast<std::size_t>(share) * perConnection : UnlimitedInFlight;
         while (!waiting.empty() && running.size() < limit) {
             std::shared_ptr<HttpRequest> request = std::move(waiting.front());
             waiting.pop_front();
@@ -305,7 +379,7 @@ private:
     void Start(std::shared_ptr<HttpRequest> request) {
         auto fail = [&](const char* reason) {
             request->Finish(HttpResult::ConnectionError, 0, reason);
-            --count;
+            --core.count;
         };
         if (request->abortRequested.load(std::memory_order_relaxed)) return fail("Request aborted");
         if (!IsHttpsUrl(request->requestUrl)) return fail("Only https:// addresses are fetched");
@@ -366,9 +440,9 @@ private:
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->LinkHeaders());
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
 
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Core::OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Lane::OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Core::OnProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Lane::OnProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
@@ -377,7 +451,7 @@ private:
             std::shared_ptr<HttpRequest> failed = std::move(transfer->request);
             Recycle(std::move(transfer));
             failed->Finish(HttpResult::ConnectionError, 0, "Cannot start the transfer");
-            --count;
+            --core.count;
             return;
         }
         transfer->slot = running.size();
@@ -411,7 +485,7 @@ private:
             // A connection error has no usable status, even when headers had arrived before it failed.
             r.Finish(HttpResult::ConnectionError, 0, std::move(reason));
         }
-        --count;
+        --core.count;
         Recycle(std::move(transfer));
     }
 
@@ -419,26 +493,28 @@ private:
         if (auto it = std::find(waiting.begin(), waiting.end(), request); it != waiting.end()) {
             waiting.erase(it);
             request->Finish(HttpResult::ConnectionError, 0, "Request aborted");
-            --count;
+            --core.count;
             return;
         }
         for (const auto& candidate : running) {
             if (candidate->request != request) continue;
             std::unique_ptr<Transfer> transfer = Detach(*candidate);
             transfer->request->Finish(HttpResult::ConnectionError, 0, "Request aborted");
-            --count;
+            --core.count;
             Recycle(std::move(transfer));
             return;
         }
     }
 
+    Core& core;
+    const std::size_t index;  // among the core's lanes
     CURLM* multi = nullptr;
     std::thread thread;
     std::mutex mutex;
     bool stopping = false;
+    bool drained = false;  // stopped, and nothing handed over is left
     std::vector<std::shared_ptr<HttpRequest>> incoming;
     std::vector<std::shared_ptr<HttpRequest>> aborts;
-    std::atomic<std::size_t> count{0};
     // Network thread only.
     std::vector<std::unique_ptr<Transfer>> running;  // given to curl; each knows its slot
     std::vector<std::unique_ptr<Transfer>> idle;
@@ -449,6 +525,35 @@ private:
     std::vector<std::string> connectToEntries;
     SharedList connectToList;
 };
+
+HttpClient::Core::Core() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const long threads = std::clamp(HttpClient::settings().networkThreads, 1L, MaxNetworkThreads);
+    for (long i = 0; i < threads; ++i) lanes.push_back(std::make_unique<Lane>(*this, static_cast<std::size_t>(i)));
+}
+
+HttpClient::Core::~Core() {
+    // Every lane stops, and all are joined before any is destroyed: a lane that gives back an exchange
+    // while it stops still finds the others, and those that have stopped end it at once.
+    for (auto& lane : lanes) lane->Stop();
+    for (auto& lane : lanes) lane->Join();
+    lanes.clear();
+}
+
+void HttpClient::Core::Submit(std::shared_ptr<HttpRequest> request) {
+    ++count;
+    Deal(std::move(request));
+}
+
+void HttpClient::Core::Deal(std::shared_ptr<HttpRequest> request) {
+    const std::size_t active = ActiveLanes(Settings().connections.load(std::memory_order_relaxed), lanes.size());
+    lanes[turn.fetch_add(1, std::memory_order_relaxed) % active]->Submit(std::move(request));
+}
+
+void HttpClient::Core::Abort(const std::shared_ptr<HttpRequest>& request) {
+    // Only the lane that holds the exchange finds it; the others look and do nothing.
+    for (auto& lane : lanes) lane->Abort(request);
+}
 
 namespace {
 
@@ -473,6 +578,7 @@ void HttpClient::Configure(const HttpClientSettings& value) {
     auto& holder = Settings();
     std::lock_guard lock(holder.mutex);
     holder.value = value;
+    holder.connections.store(value.maxConnectionsPerHost, std::memory_order_relaxed);
     holder.generation.fetch_add(1, std::memory_order_release);
 }
 

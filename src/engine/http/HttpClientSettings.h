@@ -1,6 +1,7 @@
 // HttpClientSettings: how the engine's HTTP client connects — the extra certificate authority to
-// trust, host redirections, time-outs, the overall deadline and the connection budget per host. A plain value; the
-// client copies it (HttpClient::Configure) and applies it to every exchange started afterwards.
+// trust, host redirections, time-outs, the overall deadline, the connection budget per host and the
+// network threads. A plain value; the client copies it (HttpClient::Configure) and applies it to
+// every exchange started afterwards.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,10 @@ struct HttpClientSettings {
     // At most this many connections per host; further exchanges wait for a free one (HTTP/2 servers
     // multiplex many exchanges over one connection anyway). 0: unlimited.
     long maxConnectionsPerHost = 8;
+    // Network threads, each with its own share of the connection budget per host (together they never
+    // open more than maxConnectionsPerHost); more threads than connections get nothing to do. Read
+    // once, when the client starts with its first exchange; at least 1, at most 8.
+    long networkThreads = 3;
     // Sent as User-Agent.
     std::string userAgent = "VelaToolbox";
 };
