@@ -16,9 +16,9 @@ namespace Tessel::Vela::LocalCloud {
 struct WireRequest {
     std::string Protocol;  // "HTTP/1.1", "HTTP/1.0" or "HTTP/2"
     std::string Method;
-    std::string Target;     // path and query as sent ("/a/b?c=d")
-    NameValueList Headers;  // in wire order; HTTP/2's authority comes first as "host"
-    std::string Body;       // without transfer coding
+    std::string Target;            // path and query as sent ("/a/b?c=d")
+    NameValueList Headers;         // in wire order; HTTP/2's authority comes first as "host"
+    std::string Body;              // without transfer coding
     std::uint64_t Connection = 0;  // which connection it came over: the server counts them from 1
 
     // First value of a header, matched without regard to case; empty when absent.

@@ -57,7 +57,7 @@ private:
     ElasticTaskQueue connectionWorkers;
     ElasticTaskQueue requestWorkers;
     std::mutex lock;
-    std::set<int> open;  // sockets of live connections
+    std::set<int> open;          // sockets of live connections
     std::uint64_t accepted = 0;  // connections so far; each is known by its number
     bool stopping = false;
 };

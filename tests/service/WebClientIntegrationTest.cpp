@@ -31,6 +31,25 @@ protected:
         return request;
     }
 
+    // Sends `count` signed GETs to the lobby host at `prefix` + i; each one writes its error text to
+    // outcomes[i] and counts itself in `completed` when it ends.
+    std::vector<std::shared_ptr<CLSRequest>> SendNumbered(const std::string& prefix, int count,
+                                                          std::vector<std::string>& outcomes, int& completed) {
+        outcomes.assign(static_cast<std::size_t>(count), std::string());
+        std::vector<std::shared_ptr<CLSRequest>> requests;
+        for (int i = 0; i < count; ++i) {
+            auto request = LobbyRequest();
+            StringTable query{{"index", std::to_string(i)}};
+            EXPECT_TRUE(request->Get("https://" + LobbyHost + prefix + std::to_string(i), DemoApiSecret, &query,
+                                     [&outcomes, &completed, i](const Engine::HttpRequest& done) {
+                                         outcomes[static_cast<std::size_t>(i)] = done.error();
+                                         ++completed;
+                                     }));
+            requests.push_back(request);
+        }
+        return requests;
+    }
+
     // Sends a signed GET and decodes the answer as a CloudServiceResult.
     std::shared_ptr<CloudServiceResult> SignedGet(const std::string& url, StringTable& query) {
         auto request = LobbyRequest();
@@ -265,19 +284,9 @@ TEST_F(WebClientTest, AnExchangeDisposedWhileWaitingForAConnectionEndsAbortedAnd
     single.maxConnectionsPerHost = 1;
     Engine::HttpClient::Configure(single);
     constexpr int Count = 80;
-    std::vector<std::shared_ptr<CLSRequest>> requests;
-    std::vector<std::string> outcomes(Count);
+    std::vector<std::string> outcomes;
     int completed = 0;
-    for (int i = 0; i < Count; ++i) {
-        auto request = LobbyRequest();
-        StringTable query{{"index", std::to_string(i)}};
-        ASSERT_TRUE(request->Get("https://" + LobbyHost + "/cls/wait/" + std::to_string(i), DemoApiSecret, &query,
-                                 [&, i](const Engine::HttpRequest& done) {
-                                     outcomes[static_cast<std::size_t>(i)] = done.error();
-                                     ++completed;
-                                 }));
-        requests.push_back(request);
-    }
+    const auto requests = SendNumbered("/cls/wait/", Count, outcomes, completed);
     // The last one waits behind the others (a few per connection are in flight).
     requests.back()->Dispose();
     const bool finished = Pump([&] { return completed == Count; });
@@ -352,19 +361,9 @@ TEST_F(WebClientTest, ExchangesDisposedOnEveryNetworkThreadEndAbortedAndTheRestA
     limited.maxConnectionsPerHost = 3;  // one connection per thread at the default thread count
     Engine::HttpClient::Configure(limited);
     constexpr int Count = 160;
-    std::vector<std::shared_ptr<CLSRequest>> requests;
-    std::vector<std::string> outcomes(Count);
+    std::vector<std::string> outcomes;
     int completed = 0;
-    for (int i = 0; i < Count; ++i) {
-        auto request = LobbyRequest();
-        StringTable query{{"index", std::to_string(i)}};
-        ASSERT_TRUE(request->Get("https://" + LobbyHost + "/spread/" + std::to_string(i), DemoApiSecret, &query,
-                                 [&, i](const Engine::HttpRequest& done) {
-                                     outcomes[static_cast<std::size_t>(i)] = done.error();
-                                     ++completed;
-                                 }));
-        requests.push_back(request);
-    }
+    const auto requests = SendNumbered("/spread/", Count, outcomes, completed);
     // Every seventh, and the last few (they wait behind the others on every thread).
     auto disposed = [](int i) { return i % 7 == 3 || i >= Count - 6; };
     for (int i = 0; i < Count; ++i) {
