@@ -4,6 +4,7 @@
 #include "engine/Texture2D.h"
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
+#include "support/PictureFile.h"
 #include "support/SharedBuildFixture.h"
 
 #include <fcntl.h>
@@ -309,11 +310,9 @@ TEST_F(RegressCommandTest, TheHtmlReportDrawsItsChartsInHeadlessChromiumAndItsSc
     const auto taken = RunCommand("/usr/bin/chromium", shot);
     ASSERT_EQ(taken.exitStatus, 0) << taken.err;
     ASSERT_TRUE(std::filesystem::exists(screenshot)) << taken.err;
-    std::ifstream in(screenshot, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     Tessel::Engine::Texture2D picture(1, 1);
     std::string error;
-    ASSERT_TRUE(picture.LoadImage(bytes, &error)) << error;
+    ASSERT_TRUE(Tessel::Testing::ReadPictureFile(screenshot, picture, error)) << error;
     EXPECT_EQ(picture.width(), 1280);
     // Every recording passed, so the found-ratio chart's bars are drawn in the passing green.
     std::size_t green = 0;

@@ -15,6 +15,7 @@
 #include "localize/json/RecordJsonReader.h"
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
+#include "support/PictureFile.h"
 #include "support/RecordFixtures.h"
 #include "support/TimeScale.h"
 
@@ -232,11 +233,9 @@ TEST_F(ValidationArSceneTest, EverySavedAnswerIsARecordThatReadsBackBesideThePic
             EXPECT_EQ(file, *std::max_element(records.begin(), records.end()));
             continue;
         }
-        std::ifstream pictureIn(picture, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(pictureIn), {}};
         Tessel::Engine::Texture2D png(1, 1);
         std::string error;
-        ASSERT_TRUE(png.LoadImage(bytes, &error)) << error;
+        ASSERT_TRUE(Tessel::Testing::ReadPictureFile(picture, png, error)) << error;
         const auto& frame = *record.frameInput;
         const int rotation = frame.rotation.OnSome() ? frame.rotation.Value() : 0;
         ASSERT_EQ(rotation, 0);  // the desktop's upright walk needs no turn (turned pictures: LocalizeToolbarTest)

@@ -2,6 +2,7 @@
 // picked up by the frame loop's input phase, and the window's pixels are read back.
 #include "UiFixtures.h"
 #include "XvfbDisplay.h"
+#include "support/PictureFile.h"
 
 #include "desktop/DesktopBackend.h"
 #include "desktop/FontAtlas.h"
@@ -206,12 +207,11 @@ TEST_F(DesktopWindowTest, TheScreenshotShowsTheButtonOverTheCameraBackground) {
     ASSERT_FALSE(backend->screenshotPending());
     ASSERT_FALSE(backend->screenshotFailure()) << *backend->screenshotFailure();
 
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove(file);
     Texture2D picture(1, 1);
     std::string error;
-    ASSERT_TRUE(picture.LoadImage(bytes, &error)) << error;
+    const bool read = Tessel::Testing::ReadPictureFile(file, picture, error);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(read) << error;
     EXPECT_EQ(picture.width(), 540);
     EXPECT_EQ(picture.height(), 960);
     EXPECT_LE(Distance(PixelAt(picture, WindowPointIn(box)), {255, 0, 0, 255}), 6);

@@ -117,16 +117,9 @@ TEST_F(DialogPanelWindowTest, DrawsTheDialogOverTheWindow) {
     VELA_REQUIRE_DISPLAY();
     OpenWindow();
     DialogPanel dialog("Localize without sidecar", kMessage, "Localize", "Cancel", "Choose file");
-    const fs::path picture = fs::path(::testing::TempDir()) / "dialog-panel.png";
-    fs::remove(picture);
-    int frames = 0;
-    ASSERT_TRUE(backend->RunModal([&](const ModalKeys& keys) {
-        dialog.Draw(keys.escape, keys.enter);
-        if (++frames == 3) backend->RequestScreenshot(picture, 0);
-        return frames == 4;
-    }));
-    EXPECT_FALSE(backend->screenshotFailure().has_value());
-    EXPECT_TRUE(fs::exists(picture));
+    PictureModal(fs::path(::testing::TempDir()) / "dialog-panel.png",
+                 [&](const ModalKeys& keys) { dialog.Draw(keys.escape, keys.enter); });
+    if (HasFatalFailure()) return;
     EXPECT_FALSE(dialog.answer().has_value());
 }
 

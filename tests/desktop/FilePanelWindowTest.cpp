@@ -140,16 +140,9 @@ TEST_F(FilePanelWindowTest, DrawsTheListingOverTheWindow) {
     VELA_REQUIRE_DISPLAY();
     OpenWindow();
     FilePanel panel("Open tfs file", root, "tfs");
-    const fs::path picture = fs::path(::testing::TempDir()) / "file-panel.png";
-    fs::remove(picture);
-    int frames = 0;
-    ASSERT_TRUE(backend->RunModal([&](const ModalKeys& keys) {
-        panel.Draw(keys.escape, keys.enter);
-        if (++frames == 3) backend->RequestScreenshot(picture, 0);
-        return frames == 4;
-    }));
-    EXPECT_FALSE(backend->screenshotFailure().has_value());
-    EXPECT_TRUE(fs::exists(picture));
+    PictureModal(fs::path(::testing::TempDir()) / "file-panel.png",
+                 [&](const ModalKeys& keys) { panel.Draw(keys.escape, keys.enter); });
+    if (HasFatalFailure()) return;
     ASSERT_EQ(panel.listing().entries.size(), 3u);  // the day folder, then office.tfs and walk.tfs
     EXPECT_FALSE(panel.chosen().has_value());
 }

@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace Tessel::Testing {
@@ -28,6 +30,20 @@ protected:
         event.key.windowID = backend->windowId();
         event.key.keysym.sym = key;
         SDL_PushEvent(&event);
+    }
+    // Runs `draw` in the window's modal loop for four frames and writes a picture of the third to
+    // `picture` (an old one removed first); the modal loop and the picture must both succeed.
+    void PictureModal(const std::filesystem::path& picture,
+                      const std::function<void(const Engine::Desktop::ModalKeys&)>& draw) {
+        std::filesystem::remove(picture);
+        int frames = 0;
+        ASSERT_TRUE(backend->RunModal([&](const Engine::Desktop::ModalKeys& keys) {
+            draw(keys);
+            if (++frames == 3) backend->RequestScreenshot(picture, 0);
+            return frames == 4;
+        }));
+        EXPECT_FALSE(backend->screenshotFailure().has_value());
+        EXPECT_TRUE(std::filesystem::exists(picture));
     }
     std::unique_ptr<Engine::Desktop::DesktopBackend> backend;
 };

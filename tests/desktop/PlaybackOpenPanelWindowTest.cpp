@@ -20,6 +20,7 @@
 #include "localize/Config.h"
 #include "primitives/EditorDelegate.h"
 #include "scenes/PlaybackScene.h"
+#include "support/PictureFile.h"
 #include "support/RecordFixtures.h"
 
 #include <SDL.h>
@@ -134,10 +135,9 @@ TEST_F(PlaybackOpenPanelWindowTest, OpenDrawsThePanelOverTheReplayAndCancellingP
     ASSERT_TRUE(std::filesystem::exists(picture));
     // Left of the localize toolbar's switches, above the panel, the replayed camera image still shows
     // (dimmed): the window stands under the panel instead of going black.
-    std::ifstream in(picture, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     Texture2D shot(1, 1);
-    ASSERT_TRUE(shot.LoadImage(bytes));
+    std::string error;
+    ASSERT_TRUE(Tessel::Testing::ReadPictureFile(picture, shot, error)) << error;
     double sum = 0;
     int count = 0;
     for (int y = shot.height() - 60; y < shot.height(); ++y) {

@@ -6,6 +6,7 @@
 #include "engine/Texture2D.h"
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
+#include "support/PictureFile.h"
 #include "support/RecordFixtures.h"
 #include "support/UiDumpTexts.h"
 
@@ -28,15 +29,6 @@ using Tessel::Testing::RunToolboxCommand;
 
 constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
 constexpr const char* Tile = "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01.glb";
-
-Texture2D Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    Texture2D picture(1, 1);
-    std::string error;
-    EXPECT_TRUE(picture.LoadImage(bytes, &error)) << file << ": " << error;
-    return picture;
-}
 
 // Mean difference per channel of two pictures over the rows from `top` (fraction of the height from
 // the top) down to `bottom`, the 3D view above the playback bar.
@@ -109,9 +101,9 @@ TEST_F(PlaybackScreenshotTest, TheMeshOverlayShowsAtTheChosenOpacityBesideTheAns
                            "--tile", (folder.path() / "world" / "tiles" / Tile).string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 
-    const Texture2D faint = Load(Picture("playback-mesh-30.png"));
-    const Texture2D strong = Load(Picture("playback-mesh-80.png"));
-    const Texture2D off = Load(Picture("playback-mesh-off.png"));
+    const Texture2D faint = Tessel::Testing::LoadPictureFile(Picture("playback-mesh-30.png"));
+    const Texture2D strong = Tessel::Testing::LoadPictureFile(Picture("playback-mesh-80.png"));
+    const Texture2D off = Tessel::Testing::LoadPictureFile(Picture("playback-mesh-off.png"));
     // The same paused frame each time: only the mesh differs. The faint mesh lets more of the camera
     // image through than the strong one, and both change what the image alone shows.
     const double faintFromImage = MeanDifference(faint, off, 0.15f, 0.6f);

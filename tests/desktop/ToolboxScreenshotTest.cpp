@@ -3,6 +3,7 @@
 
 #include "engine/Texture2D.h"
 #include "support/CommandRun.h"
+#include "support/PictureFile.h"
 #include "support/TimeScale.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    static Texture2D Load(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        Texture2D picture(1, 1);
-        std::string error;
-        EXPECT_TRUE(picture.LoadImage(bytes, &error)) << error;
-        return picture;
-    }
+    static Texture2D Load(const std::filesystem::path& file) { return Tessel::Testing::LoadPictureFile(file); }
     static std::size_t Colours(const Texture2D& picture) {
         std::set<std::uint32_t> seen;
         for (const Color32 c : picture.GetPixels32()) seen.insert((c.r << 16) | (c.g << 8) | c.b);

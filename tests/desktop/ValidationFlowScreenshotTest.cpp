@@ -7,6 +7,7 @@
 #include "engine/Texture2D.h"
 #include "service/CloudFixture.h"
 #include "support/CommandRun.h"
+#include "support/PictureFile.h"
 #include "support/SecretServiceSession.h"
 
 #include <cstdlib>
@@ -22,15 +23,6 @@ using Tessel::Engine::Testing::TemporaryFolder;
 using Tessel::Testing::RunToolboxCommand;
 
 constexpr const char* Selection = "Canvas/ValidationTool/AnnotationSelectionView";
-
-Texture2D Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    Texture2D picture(1, 1);
-    std::string error;
-    EXPECT_TRUE(picture.LoadImage(bytes, &error)) << file << ": " << error;
-    return picture;
-}
 
 // The mean brightness of the pixel rows from `top` to `bottom` (0 = the top of the window).
 double Brightness(const Texture2D& picture, int top, int bottom) {
@@ -101,7 +93,7 @@ TEST_F(ValidationFlowScreenshotTest, EveryStepOfTheFlowIsPictured) {
 
     std::vector<Texture2D> pictures;
     for (const char* name : {"1-login.png", "2-profile.png", "3-annotations.png", "4-services.png", "5-question.png"}) {
-        pictures.push_back(Load(shots / name));
+        pictures.push_back(Tessel::Testing::LoadPictureFile(shots / name));
         EXPECT_EQ(pictures.back().width(), 540) << name;
         EXPECT_EQ(pictures.back().height(), 960) << name;
     }
