@@ -11,12 +11,17 @@
 //
 //   Standard output, one JSON object per line:
 //     {"kind":"answer", "index", "status", "frameTimestamp", "seconds" (frame time from the first
-//      frame), "serverResponseDuration", "serverCalculationDuration", "errorMessage", "blocks":
+//      frame), "serverResponseDuration" (seconds from the request leaving to the answer arriving, as
+//      the HTTP client measured it), "serverCalculationDuration", for an exchange that got an HTTP
+//      answer "exchange": {"connectMs", "tlsMs", "firstByteMs", "totalMs" (each the milliseconds
+//      from the start of the exchange at which that part was over; connect and TLS 0 on a kept
+//      connection), "reusedConnection"}, "errorMessage", "blocks":
 //      [{"id","name"}], "blockRoot": {"position":[x,y,z], "rotation":[x,y,z,w]} (world pose of the
 //      map holder's block root after the answer), for a Found answer to a frame with ground truth
 //      "poseError": {"positionCm", "rotationDegrees"} (localize/PoseError.h), and with --results
 //      "record" and "picture"}
 //     {"kind":"summary", "answers", "statuses": {name: count}, "foundRatio", "medianResponseSeconds",
+//      "medianResponseMs",
 //      "recordingSeconds", "playedSeconds", "frames", and for a recording with ground truth
 //      "poseError": {"answers", "positionCm": {"median", "p90", "max"}, "rotationDegrees": {...}}}
 //   Progress goes to standard error. With --results DIR every answer is also saved as a result record
@@ -36,6 +41,7 @@
 #include "ar/tracker/VelaTrackerSettings.h"
 #include "engine/Engine.h"
 #include "engine/JsonWriter.h"
+#include "engine/http/HttpRequest.h"
 #include "localize/RecordingReplay.h"
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "service/NetworkSettings.h"
@@ -109,6 +115,16 @@ std::string AnswerLine(const ReplayAnswer& answer, double startTimestamp) {
     WriteSeconds(json, answer.serverResponseDuration);
     json.Key("serverCalculationDuration");
     WriteSeconds(json, answer.serverCalculationDuration);
+    if (answer.exchange) {
+        const Engine::HttpTimings& parts = *answer.exchange;
+        json.Key("exchange").BeginObject();
+        json.Key("connectMs").Double(parts.connect * 1000.0);
+        json.Key("tlsMs").Double(parts.tls * 1000.0);
+        json.Key("firstByteMs").Double(parts.firstByte * 1000.0);
+        json.Key("totalMs").Double(parts.total * 1000.0);
+        json.Key("reusedConnection").Bool(parts.reusedConnection);
+        json.EndObject();
+    }
     if (!answer.errorMessage.empty()) json.Key("errorMessage").String(answer.errorMessage);
     json.Key("blocks").BeginArray();
     for (const ReplayAnswer::Block& block : answer.blocks) {
@@ -147,6 +163,12 @@ std::string SummaryLine(const Validation::ReplaySummary& summary, bool withResul
     json.Key("medianResponseSeconds");
     if (summary.medianResponseSeconds) {
         json.Double(*summary.medianResponseSeconds);
+    } else {
+        json.Null();
+    }
+    json.Key("medianResponseMs");
+    if (summary.medianResponseSeconds) {
+        json.Double(*summary.medianResponseSeconds * 1000.0);
     } else {
         json.Null();
     }

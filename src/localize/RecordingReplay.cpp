@@ -208,6 +208,7 @@ void RecordingReplay::OnRaw(const AR::VelaTrackerLocalizationResponse& raw) {
     if (data.frame) answer.frameTimestamp = Tessel::Optional<double>::CreateSome(data.frame->timestamp);
     answer.serverResponseDuration = data.serverResponseDuration;
     answer.serverCalculationDuration = data.serverCalculationDuration;
+    answer.exchange = data.exchangeTimings;
     answer.errorMessage = data.errorMessage.OnSome() ? data.errorMessage.Value() : std::string();
     answer.noAnswer =
         data.serverResponseDuration.OnNone() && (data.status == VelaTrackerLocalizationStatus::UnknownError ||

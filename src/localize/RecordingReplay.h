@@ -13,7 +13,8 @@
 // holds while an answer is awaited, the interval between requests counts recording seconds (the
 // tracker's paceByFrameTime), and Run steps the frame loop on the real clock at 60 steps a second with
 // each step at most 1/60 s, so a slow step (a picture drawn, a starved machine) holds the recording
-// instead of skipping frames. Response times are wall-clock. Run restores the frame loop's clock when
+// instead of skipping frames. Response times are the exchanges' own, as the HTTP client measured them
+// (VelaTracker.h), not whole frame steps. Run restores the frame loop's clock when
 // it ends; after the playback it waits for the answer of the last frame sent and for the pictures still
 // being written. A recording without
 // its sidecar (recovered after a crash) plays with no sensor readings for its frames. Failures of the
@@ -28,6 +29,7 @@
 #include "ar/tracker/VelaTrackerSettings.h"
 #include "engine/Prefab.h"
 #include "engine/Ref.h"
+#include "engine/http/HttpRequest.h"
 #include "localize/PoseError.h"
 #include "primitives/Optional.h"
 #include "service/NetworkSettings.h"
@@ -62,6 +64,7 @@ struct ReplayAnswer {
     Tessel::Optional<double> frameTimestamp;
     Tessel::Optional<double> serverResponseDuration;
     Tessel::Optional<double> serverCalculationDuration;
+    std::optional<Engine::HttpTimings> exchange;  // the HTTP client's parts of the exchange, when it had an answer
     std::string errorMessage;
     bool noAnswer = false;  // a client-side failure: nothing came back from the service
     struct Block {

@@ -303,6 +303,53 @@ TEST_F(LocalizeCommandTest, ASimulatedClientThatTurnsItsPicturesIsFoundWithTheMa
     EXPECT_GT(summary["poseError"]["rotationDegrees"]["median"].get<double>(), 90.0) << summary.dump();
 }
 
+// The server holds every localization answer for a delay that is no whole number of frames: the
+// response time is the exchange's own, from the HTTP client, not the frame at which the replay's
+// loop (60 steps a second) happened to see it.
+TEST_F(LocalizeCommandTest, ResponseTimesAreTheExchangesOwnWithTheirPartsNotWholeFrames) {
+    constexpr double DelaySeconds = 0.137;  // 8.22 frames of 1/60 s
+    const json rule = {{"kind", "latency"},
+                       {"pathPrefix", std::string("/localize/") + Lobby},
+                       {"latencyMs", static_cast<int>(DelaySeconds * 1000)}};
+    ASSERT_EQ(shared->cloud->SetFaults(rule.dump()).Status, 200);
+    const auto run = RunToolboxCommand(Localize(Lobby, {"--max-seconds", "1.2"}), std::string(Password) + "\n");
+    shared->cloud->ClearFaults();
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<json> lines = JsonLines(run.out);
+    std::vector<double> durations;
+    int reused = 0;
+    for (const json& line : lines) {
+        if (line["kind"] != "answer") continue;
+        const double seconds = line["serverResponseDuration"].get<double>();
+        EXPECT_GE(seconds, DelaySeconds) << line.dump();
+        const json& parts = line["exchange"];
+        ASSERT_TRUE(parts.is_object()) << line.dump();
+        EXPECT_NEAR(parts["totalMs"].get<double>(), seconds * 1000.0, 1e-6) << line.dump();
+        EXPECT_GE(parts["firstByteMs"].get<double>(), DelaySeconds * 1000.0) << line.dump();
+        EXPECT_LE(parts["firstByteMs"].get<double>(), parts["totalMs"].get<double>()) << line.dump();
+        EXPECT_LE(parts["connectMs"].get<double>(), parts["firstByteMs"].get<double>()) << line.dump();
+        if (parts["reusedConnection"].get<bool>()) {
+            ++reused;
+            EXPECT_EQ(parts["tlsMs"].get<double>(), 0.0) << line.dump();
+        } else {
+            EXPECT_GT(parts["tlsMs"].get<double>(), 0.0) << line.dump();
+            EXPECT_LE(parts["connectMs"].get<double>(), parts["tlsMs"].get<double>()) << line.dump();
+        }
+        durations.push_back(seconds);
+    }
+    ASSERT_GE(durations.size(), 3u) << run.out;
+    // The connection is kept between the answers of one replay.
+    EXPECT_GE(reused, 1) << run.out;
+    // Timed at frames, every duration would be a whole number of 1/60 s (to the clock's jitter).
+    const bool allWholeFrames = std::all_of(durations.begin(), durations.end(), [](double seconds) {
+        const double frames = seconds * 60.0;
+        return std::abs(frames - std::round(frames)) < 0.02;
+    });
+    EXPECT_FALSE(allWholeFrames) << run.out;
+    EXPECT_NEAR(lines.back()["medianResponseMs"].get<double>(),
+                lines.back()["medianResponseSeconds"].get<double>() * 1000.0, 1e-6);
+}
+
 TEST_F(LocalizeCommandTest, AnUnknownSimulatedClientFaultIsAUsageError) {
     const auto run =
         RunToolboxCommand(Localize(Lobby, {"--simulate-client-fault", "sideways"}), std::string(Password) + "\n");

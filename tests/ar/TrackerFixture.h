@@ -76,6 +76,7 @@ struct FakeCallState {
     std::string body;
     std::string error;
     bool aborted = false;
+    std::optional<Engine::HttpTimings> timings;  // what the call reports as measured where it ran
 };
 
 class FakeCall final : public LocalizationCall {
@@ -95,6 +96,7 @@ public:
         }
     }
     std::string RedactedUrl() const override { return "https://fake/localize"; }
+    std::optional<Engine::HttpTimings> Timings() const override { return state->done ? state->timings : std::nullopt; }
 
 private:
     std::shared_ptr<FakeCallState> state;

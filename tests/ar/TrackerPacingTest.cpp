@@ -90,6 +90,27 @@ TEST_F(TrackerPacingTest, ResponseTimeIsMeasuredFromSendingToTheFinishedExchange
     EXPECT_DOUBLE_EQ(response->serverResponseDuration().ValueOrDefault(-1), 0.5);
 }
 
+// An exchange timed where it ran: the poll that sees it done comes whenever the frame loop steps, and
+// must not add its lateness to the response time.
+TEST_F(TrackerPacingTest, ResponseTimeIsTheExchangesOwnWhenTheCallReportsIt) {
+    auto tracker = MakeTracker(0, 10.0);
+    ASSERT_TRUE(tracker->OfferFrame(MakeFrame(0), {}));
+    AnswerLast();
+    Engine::HttpTimings timings;
+    timings.connect = 0.002;
+    timings.tls = 0.009;
+    timings.firstByte = 0.2101;
+    timings.total = 0.2125;
+    service.requests.back().call->timings = timings;
+    now += 0.5;  // the poll comes long after the answer arrived
+    const auto response = tracker->Poll();
+    ASSERT_TRUE(response.has_value());
+    EXPECT_DOUBLE_EQ(response->serverResponseDuration().ValueOrDefault(-1), 0.2125);
+    ASSERT_TRUE(response->exchangeTimings().has_value());
+    EXPECT_DOUBLE_EQ(response->exchangeTimings()->firstByte, 0.2101);
+    EXPECT_DOUBLE_EQ(response->exchangeTimings()->tls, 0.009);
+}
+
 TEST_F(TrackerPacingTest, AnExchangeWithoutAnswerTimesOut) {
     auto tracker = MakeTracker(0, /*timeout=*/2.0);
     ASSERT_TRUE(tracker->OfferFrame(MakeFrame(0), {}));

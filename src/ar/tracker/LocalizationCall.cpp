@@ -1,7 +1,5 @@
 #include "ar/tracker/LocalizationCall.h"
 
-#include "engine/http/HttpRequest.h"
-
 namespace Tessel::AR {
 
 namespace {
@@ -20,6 +18,7 @@ public:
     std::string Error() const override { return request->error(); }
     void Abort() override { request->Abort(); }
     std::string RedactedUrl() const override { return request->RedactedUrl(); }
+    std::optional<Engine::HttpTimings> Timings() const override { return request->timings(); }
 
 private:
     std::shared_ptr<Engine::HttpRequest> request;

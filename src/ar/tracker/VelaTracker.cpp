@@ -156,7 +156,8 @@ std::optional<VelaTrackerLocalizationResponse> VelaTracker::Poll() {
         Engine::Log::Warning("localization request to {} timed out", request.RedactedUrl());
         return Finish(*inFlight, timeout, Tessel::Optional<double>::CreateNone());
     }
-    const double duration = now - inFlight->sentAt;
+    const std::optional<Engine::HttpTimings> timings = request.Timings();
+    const double duration = timings ? timings->total : now - inFlight->sentAt;
     if (request.ConnectionFailed()) {
         LocalizationAnswer failure;
         failure.errorMessage = Tessel::Optional<std::string>::CreateSome(request.Error());
@@ -168,11 +169,12 @@ std::optional<VelaTrackerLocalizationResponse> VelaTracker::Poll() {
         Engine::Log::Warning("localization request to {}: {}", request.RedactedUrl(),
                              answer.errorMessage.ValueOrDefault("unknown error"));
     }
-    return Finish(*inFlight, answer, Tessel::Optional<double>::CreateSome(duration));
+    return Finish(*inFlight, answer, Tessel::Optional<double>::CreateSome(duration), timings);
 }
 
 VelaTrackerLocalizationResponse VelaTracker::Finish(Exchange& exchange, const LocalizationAnswer& answer,
-                                                    Tessel::Optional<double> responseDuration) {
+                                                    Tessel::Optional<double> responseDuration,
+                                                    std::optional<Engine::HttpTimings> timings) {
     auto data = std::make_shared<VelaTrackerLocalizationResponseData>();
     data->frame = exchange.frame;
     data->acceleration = exchange.context.acceleration;
@@ -183,6 +185,7 @@ VelaTrackerLocalizationResponse VelaTracker::Finish(Exchange& exchange, const Lo
     data->serverCalculationDuration = answer.calculationDuration;
     data->errorMessage = answer.errorMessage;
     data->extraInfo = answer.extraInfo;
+    data->exchangeTimings = timings;
     if (inFlight.get() == &exchange) inFlight.reset();
     return VelaTrackerLocalizationResponse(std::move(data));
 }

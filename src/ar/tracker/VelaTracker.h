@@ -7,8 +7,10 @@
 // seconds have passed since the previous send — on the steady clock, or, with paceByFrameTime, between
 // the timestamps of the frames sent (a replay paced by its recording sends the same frames however fast
 // the machine is; a frame older than the last one sent, after a seek back, may go at once). An exchange that takes
-// longer than requestTimeout is aborted and answered RequestTimeout. The response time is measured here, from sending
-// to seeing the finished exchange in Poll.
+// longer than requestTimeout is aborted and answered RequestTimeout. The response time is the exchange's own, as the
+// HTTP client measured it on its network thread (LocalizationCall::Timings), so it does not depend on how often the
+// frame loop polls; the answer itself is still delivered from Poll on the main thread. Only a sender that reports no
+// timings is timed here, from sending to the poll that sees the finished exchange.
 //
 // Reset() forgets the localization state: a running exchange is abandoned (its answer is never
 // delivered) and the pacing starts afresh. Stop() does the same and sends nothing until Start().
@@ -90,7 +92,8 @@ public:
 private:
     struct Exchange;
     VelaTrackerLocalizationResponse Finish(Exchange& exchange, const LocalizationAnswer& answer,
-                                           Tessel::Optional<double> responseDuration);
+                                           Tessel::Optional<double> responseDuration,
+                                           std::optional<Engine::HttpTimings> timings = std::nullopt);
 
     VelaTrackerOptions options;
     LocalizationSender sender;

@@ -12,9 +12,11 @@
 #include "ar/LocationResult.h"
 #include "ar/VelaTrackerLocalizationStatus.h"
 #include "ar/tracker/VelaTrackerBlockInstance.h"
+#include "engine/http/HttpRequest.h"
 #include "primitives/Optional.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,15 @@ struct VelaTrackerLocalizationResponseData {
     Tessel::Optional<LocationResult> location;
     VelaTrackerLocalizationStatus status = VelaTrackerLocalizationStatus::UnknownError;
     std::vector<VelaTrackerBlockInstance> instances;
-    Tessel::Optional<double> serverResponseDuration;     // seconds, measured by the tracker
+    // Seconds from the request leaving to the whole answer arriving, as the HTTP client measured it
+    // on its network thread (exchangeTimings.total); only a sender that cannot tell leaves the
+    // tracker to time it from sending to the poll that saw the answer.
+    Tessel::Optional<double> serverResponseDuration;
     Tessel::Optional<double> serverCalculationDuration;  // seconds, as the service reported
     Tessel::Optional<std::string> errorMessage;
     std::string extraInfo;  // a JSON object text, or empty
+    // The parts of the exchange (connect, TLS, first byte, total), when the sender reported them.
+    std::optional<Engine::HttpTimings> exchangeTimings;
 };
 
 class VelaTrackerLocalizationResponse {
@@ -47,6 +54,7 @@ public:
     const Tessel::Optional<double>& serverCalculationDuration() const { return content->serverCalculationDuration; }
     const Tessel::Optional<std::string>& errorMessage() const { return content->errorMessage; }
     const std::string& extraInfo() const { return content->extraInfo; }
+    const std::optional<Engine::HttpTimings>& exchangeTimings() const { return content->exchangeTimings; }
 
     const VelaTrackerLocalizationResponseData& data() const { return *content; }
 

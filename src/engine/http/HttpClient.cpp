@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -150,6 +152,10 @@ private:
         char errorBuffer[CURL_ERROR_SIZE] = {};
         std::uint64_t maxAnswerBytes = 0;  // 0: no limit
         bool tooLarge = false;             // the body passed maxAnswerBytes
+        // When the exchange was given to curl and when the first line of its answer came: curl's own
+        // start-transfer time marks the start of an HTTP/2 upload, not the answer.
+        std::chrono::steady_clock::time_point startedAt;
+        std::optional<std::chrono::steady_clock::time_point> firstByteAt;
 
         explicit Transfer(CURL* handle) : easy(handle) {}
         Transfer(const Transfer&) = delete;
@@ -181,6 +187,12 @@ private:
             return headerList.empty() ? nullptr : headerList.data();
         }
     };
+
+    static std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        if (!transfer->firstByteAt) transfer->firstByteAt = std::chrono::steady_clock::now();
+        return size * count;
+    }
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
@@ -440,6 +452,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->LinkHeaders());
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
 
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Lane::OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Lane::OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Lane::OnProgress);
@@ -454,6 +468,8 @@ private:
             --core.count;
             return;
         }
+        transfer->startedAt = std::chrono::steady_clock::now();
+        transfer->firstByteAt.reset();
         transfer->slot = running.size();
         running.push_back(std::move(transfer));
     }
@@ -470,6 +486,7 @@ private:
         HttpRequest& r = *transfer->request;
         if (code == CURLE_OK) {
             r.httpVersion = version;
+            r.exchangeTimings = TimingsOf(*transfer);
             multiplexed = version == CURL_HTTP_VERSION_2_0;
             if (status >= 400) {
                 r.Finish(HttpResult::ProtocolError, status, "HTTP " + std::to_string(status));
@@ -487,6 +504,32 @@ private:
         }
         --core.count;
         Recycle(std::move(transfer));
+    }
+
+    // The times of the exchange that just ended, in seconds from its start: curl's, and the first
+    // byte of the answer as the header callback saw it.
+    static HttpTimings TimingsOf(const Transfer& transfer) {
+        CURL* easy = transfer.easy;
+        const auto seconds = [easy](CURLINFO info) {
+            curl_off_t microseconds = 0;
+            return curl_easy_getinfo(easy, info, &microseconds) == CURLE_OK ? static_cast<double>(microseconds) / 1e6
+                                                                            : 0.0;
+        };
+        HttpTimings timings;
+        timings.nameLookup = seconds(CURLINFO_NAMELOOKUP_TIME_T);
+        timings.connect = seconds(CURLINFO_CONNECT_TIME_T);
+        timings.tls = seconds(CURLINFO_APPCONNECT_TIME_T);
+        timings.total = seconds(CURLINFO_TOTAL_TIME_T);
+        timings.firstByte = timings.total;
+        if (transfer.firstByteAt) {
+            const double first = std::chrono::duration<double>(*transfer.firstByteAt - transfer.startedAt).count();
+            timings.firstByte = std::clamp(first, timings.tls, timings.total);
+        }
+        long connects = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK) {
+            timings.reusedConnection = connects == 0;
+        }
+        return timings;
     }
 
     void AbortRunning(const std::shared_ptr<HttpRequest>& request) {

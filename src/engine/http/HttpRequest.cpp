@@ -130,6 +130,10 @@ std::string HttpRequest::protocol() const {
     }
 }
 
+std::optional<HttpTimings> HttpRequest::timings() const {
+    return isDone() ? exchangeTimings : std::optional<HttpTimings>();
+}
+
 const std::string& HttpRequest::text() const {
     static const std::string empty;
     return isDone() ? responseBody : empty;

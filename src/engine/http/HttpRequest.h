@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,19 @@ enum class HttpResult {
     Success,          // an HTTP answer with a status below 400
     ConnectionError,  // no HTTP answer: name resolution, connection, TLS, time-out, abort
     ProtocolError,    // an HTTP answer with status 400 or more (its body is still readable)
+};
+
+// How long the parts of one exchange took, measured by the HTTP client on its network thread (curl's
+// timing info), so that the figures do not depend on when the caller looks. Each is the number of
+// seconds from the start of the exchange at which that part was over; connect and TLS are 0 when
+// the exchange went over a connection kept from an earlier one.
+struct HttpTimings {
+    double nameLookup = 0;  // the host name resolved
+    double connect = 0;     // TCP connected
+    double tls = 0;         // TLS handshake done
+    double firstByte = 0;   // the first byte of the answer arrived
+    double total = 0;       // the whole answer arrived: what the exchange took
+    bool reusedConnection = false;
 };
 
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
@@ -83,6 +97,9 @@ public:
     // The protocol the answer came over: "HTTP/2", "HTTP/1.1" or "HTTP/1.0"; empty while running
     // and when no answer came.
     std::string protocol() const;
+    // The timings of an exchange that got an HTTP answer; empty while running, after a connection
+    // error and for a request made with CreateCompleted.
+    std::optional<HttpTimings> timings() const;
 
     // Fractions 0..1 of the download and the upload; 1 once done.
     float downloadProgress() const;
@@ -106,6 +123,7 @@ private:
     HttpResult outcome = HttpResult::InProgress;
     long status = 0;
     long httpVersion = 0;  // curl's CURL_HTTP_VERSION_* of the answer, 0 for none
+    std::optional<HttpTimings> exchangeTimings;
     std::string errorText;
     std::atomic<bool> done{false};
     std::mutex finishLock;  // orders OnFinished against Finish
