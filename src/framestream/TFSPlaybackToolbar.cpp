@@ -2,36 +2,27 @@
 
 #include "ar/ARSession.h"
 #include "ar/CameraImageRenderer.h"
-#include "ar/DenseSpatialMapDepthRenderer.h"
 #include "ar/DiagnosticsController.h"
 #include "ar/FramePlayer.h"
 #include "ar/OutputFrame.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "engine/Application.h"
-#include "engine/AtomicFile.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/Material.h"
-#include "engine/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "framestream/CameraEventHandler.h"
 #include "framestream/RecordClock.h"
 #include "localize/Config.h"
 #include "localize/UtilSession.h"
-#include "localize/json/KnownEnums.h"
-#include "localize/json/RecordJsonReader.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/BlockRootController.h"
-#include "mapscene/TileMeshHolder.h"
 #include "primitives/EditorDelegate.h"
 
 #include <fmt/format.h>
@@ -44,8 +35,6 @@ namespace {
 
 constexpr double CustomSessionWarningSeconds = 3.0;
 constexpr double EditorOnlyWarningSeconds = 10.0;
-constexpr float LowAlpha = 0.35686275f;
-constexpr float Blue = 0.5254902f;
 
 template <class T> T* FindNamed(Engine::GameObject* root, std::string_view name) {
     // Several controls share a name (the slider and the text "TFSProgress"): find the one of this kind.
@@ -62,21 +51,12 @@ std::string EditorOnlyWarning() {
 
 }  // namespace
 
-std::string ShortFolderLabel(const std::string& fileStem) {
-    if (fileStem.size() <= 9) return fileStem;
-    return fileStem.substr(0, 3) + "..." + fileStem.substr(fileStem.size() - 3);
-}
-
 std::string PlaybackProgressText(float position, float length) {
     return RecordClock::Text(position) + " / " + RecordClock::Text(length);
 }
 
 TFSPlaybackToolbar::TFSPlaybackToolbar() = default;
 TFSPlaybackToolbar::~TFSPlaybackToolbar() = default;
-
-const ResolveDataPlayer* TFSPlaybackToolbar::resultPlayer(int index) const {
-    return index >= 0 && index < 2 ? resolveDataPlayer[static_cast<std::size_t>(index)].get() : nullptr;
-}
 
 void TFSPlaybackToolbar::Setup(AR::ARSession* arSession) {
     isReady = false;
@@ -121,7 +101,7 @@ void TFSPlaybackToolbar::Start() {
     velaTracker = session->gameObject()->GetComponentInChildren<AR::VelaTrackerFrameFilter>(true);
     framePlayer->FilePathType = AR::PathType::Absolute;
     framePlayer->FilePath = Config::Instance().tfsPath;
-    SetUpMeshOverlay();
+    overlay.SetUp(TVMMaterial, gameObject());
     if (TVMAlphaSlider) {
         TVMAlphaSlider->SetValueWithoutNotify(Config::Instance().tvmAlpha);
         TVMAlpha(TVMAlphaSlider->value());
@@ -132,7 +112,8 @@ void TFSPlaybackToolbar::Start() {
         main->clearFlags = Engine::CameraClearFlags::SolidColor;
         main->backgroundColor = {0, 0, 0, 1};
     }
-    frameUpdateHandle = session->FrameUpdate.Add([this](const AR::OutputFrame& frame) { CheckAspect(frame); });
+    frameUpdateHandle = session->FrameUpdate.Add(
+        [this](const AR::OutputFrame& frame) { aspect.Check(frame, session ? session->Assembly() : nullptr); });
     frameChangeHandle =
         session->FrameChange.Add([this](const AR::OutputFrame& frame, const glm::quat&) { OnFrameChange(frame); });
     canvas = gameObject()->GetComponent<Engine::Canvas>();
@@ -149,15 +130,7 @@ void TFSPlaybackToolbar::BindControls() {
     TFSPauseButton = button("Pause", &TFSPlaybackToolbar::TFSPause);
     button("Replay", &TFSPlaybackToolbar::TFSRestart);
     button("Open", &TFSPlaybackToolbar::TFSOpen);
-    for (int i = 0; i < 2; ++i) {
-        Engine::Button* folder = FindNamed<Engine::Button>(gameObject(), i == 0 ? "Folder1" : "Folder2");
-        ResolveDataFolder[static_cast<std::size_t>(i)] = folder;
-        if (!folder) continue;
-        folder->onClick.Add([this, i] { OpenResolveData(i); });
-        if (auto* label = folder->gameObject()->GetComponentInChildren<Engine::Text>(true))
-            folderCaptions[static_cast<std::size_t>(i)] = label->text();
-        folder->gameObject()->SetActive(false);
-    }
+    slots.Bind(gameObject(), [this](int index) { OpenResolveData(index); });
     auto toggle = [this](const char* name, auto action) {
         Engine::Toggle* found = FindNamed<Engine::Toggle>(gameObject(), name);
         if (found) found->onValueChanged.Add([this, action](bool on) { (this->*action)(on); });
@@ -173,36 +146,7 @@ void TFSPlaybackToolbar::BindControls() {
     TfsProgressText = FindNamed<Engine::Text>(gameObject(), "TFSProgress");
 }
 
-void TFSPlaybackToolbar::SetUpMeshOverlay() {
-    Engine::Camera* main = Engine::Camera::main();
-    const auto loaded = EditorDelegate::LoadMaterialAtPath(TVMMaterial);
-    overlayMaterial =
-        loaded.OnSome() && loaded.Value() ? loaded.Value() : std::make_shared<Engine::Material>("Tessel/TVMMesh");
-    if (loaded.OnNone()) Engine::Log::Warning("mesh overlay material {} not found; a plain one is used", TVMMaterial);
-    for (MapScene::TileMeshHolder* holder : Engine::GameObject::FindObjectsOfType<MapScene::TileMeshHolder>(true)) {
-        AddMeshTile(holder);
-    }
-    if (main == nullptr) return;
-    auto* events = main->gameObject()->AddComponent<CameraEventHandler>();
-    cameraEvents = events;
-    preRenderHandle = events->PreRender.Add([this] {
-        for (auto& material : tvmMaterial) material->SetColor({1, 1, 1, tvmHidden ? 0.0f : alpha});
-    });
-    postRenderHandle = events->PostRender.Add([this] {
-        for (auto& material : tvmMaterial) material->SetColor({1, 1, 1, 1});
-    });
-}
-
-void TFSPlaybackToolbar::AddMeshTile(MapScene::TileMeshHolder* holder) {
-    if (holder == nullptr || !overlayMaterial) return;
-    auto copy = std::make_shared<Engine::Material>(*overlayMaterial);
-    tvmMaterial.push_back(copy);
-    holder->SetMaterial(copy);
-    auto* depth = gameObject()->AddComponent<AR::DenseSpatialMapDepthRenderer>();
-    depth->Shader = AR::DenseSpatialMapDepthRenderer::DepthShader;
-    depth->MapMeshMaterial = copy;
-    depth->RenderDepthCamera = Engine::Camera::main();
-}
+void TFSPlaybackToolbar::AddMeshTile(MapScene::TileMeshHolder* holder) { overlay.AddTile(holder); }
 
 void TFSPlaybackToolbar::SetPlaying(bool playing) {
     if (TFSPlayButton) TFSPlayButton->gameObject()->SetActive(!playing);
@@ -256,9 +200,7 @@ void TFSPlaybackToolbar::TFSRestart() {
     if (!PlayerActive()) return;
     framePlayer->Stop();
     TFSResume();
-    for (auto& player : resolveDataPlayer) {
-        if (player) player->Restart();
-    }
+    slots.Restart();
     if (velaTracker) velaTracker->ResetTracker();
 }
 
@@ -304,98 +246,41 @@ Engine::Routine TFSPlaybackToolbar::OpenRecording(std::string path, bool wasPlay
     TFSRestart();
 }
 
-void TFSPlaybackToolbar::ColourFolderButton(int index, float r, float g, float b) {
-    Engine::Button* button = ResolveDataFolder[static_cast<std::size_t>(index)].Get();
-    if (button == nullptr) return;
-    Engine::Graphic* graphic = button->targetGraphic.Get();
-    if (graphic == nullptr) graphic = button->gameObject()->GetComponent<Engine::Graphic>();
-    if (graphic != nullptr) graphic->color = {r, g, b, LowAlpha};
-}
-
 void TFSPlaybackToolbar::OpenResolveData(int index) {
     if (index < 0 || index > 1 || !velaTracker) return;
     const auto chosen = EditorDelegate::OpenFilePanel("Resolve Data (List) file", "", "json");
     if (chosen.OnNone() || chosen.Value().empty()) {
-        ColourFolderButton(index, 1, 1, 1);
+        slots.ShowNotLoaded(index);
         return;
     }
     const std::filesystem::path file = chosen.Value();
-    const auto text = Engine::ReadFile(file);
-    std::optional<ResolveDataPlayer::Config> config;
-    if (text) {
-        try {
-            config = ResolveDataPlayer::Config::FromText(*text);
-        } catch (const std::exception&) {}
-        if (!config || config->folders.empty()) {
-            config.reset();
-            try {
-                const auto record = Data::FromRecordJson<Data::ResolveData>(*text);
-                if (record.application && record.frameInput) {
-                    config = ResolveDataPlayer::Config{};
-                    config->folders = {file.parent_path().string()};
-                    config->stabilizer = true;
-                }
-            } catch (const std::exception&) {}
-        }
-    }
-    if (!config || config->folders.empty()) {
-        ColourFolderButton(index, 1, 1, 1);
+    const auto config = PlaybackResultSlots::ReadResultSet(file);
+    if (!config) {
+        slots.ShowNotLoaded(index);
         return;
     }
     LoadResolveData(index, *config, file.stem().string());
 }
 
-void TFSPlaybackToolbar::UnloadResolveData(int index) {
-    if (index < 0 || index > 1) return;
-    auto& slot = resolveDataPlayer[static_cast<std::size_t>(index)];
-    if (!slot) return;
-    slot->Stop();
-    unloadedPlayers.push_back(std::move(slot));
-    if (Engine::Button* button = ResolveDataFolder[static_cast<std::size_t>(index)].Get()) {
-        if (auto* label = button->gameObject()->GetComponentInChildren<Engine::Text>(true))
-            label->SetText(folderCaptions[static_cast<std::size_t>(index)]);
-        button->SetInteractable(true);
-    }
-    ColourFolderButton(index, 1, 1, 1);
-}
+void TFSPlaybackToolbar::UnloadResolveData(int index) { slots.Unload(index); }
 
 void TFSPlaybackToolbar::LoadResolveData(int index, const ResolveDataPlayer::Config& config, const std::string& name) {
     if (index < 0 || index > 1 || !velaTracker) return;
-    auto& slot = resolveDataPlayer[static_cast<std::size_t>(index)];
-    // A slot still loading keeps its player: the loading routine runs on this toolbar and refers to it.
-    if (slot && !slot->loaded()) return;
-    if (Engine::Button* button = ResolveDataFolder[static_cast<std::size_t>(index)].Get()) {
-        if (auto* label = button->gameObject()->GetComponentInChildren<Engine::Text>(true)) {
-            label->SetText(ShortFolderLabel(name));
+    slots.Load(index, session.Get(), this, config, name, [this](double timestamp, const Data::ResolveData* record) {
+        if (record == nullptr) {
+            if (LogToggle && LogToggle->isOn()) Engine::Log::Warning("no data {}", timestamp);
+            return;
         }
-        button->SetInteractable(false);
-    }
-    ColourFolderButton(index, 0, Blue, 1);
-    slot = std::make_unique<ResolveDataPlayer>();
-    const ResolveDataPlayer* started = slot.get();
-    slot->Start(
-        session.Get(), config, this,
-        [this, index, started] {
-            if (resolveDataPlayer[static_cast<std::size_t>(index)].get() != started) return;  // unloaded meanwhile
-            ColourFolderButton(index, Blue, 1, 0);
-            if (Engine::Button* button = ResolveDataFolder[static_cast<std::size_t>(index)].Get())
-                button->SetInteractable(true);
-        },
-        [this](double timestamp, const Data::ResolveData* record) {
-            if (record == nullptr) {
-                if (LogToggle && LogToggle->isOn()) Engine::Log::Warning("no data {}", timestamp);
-                return;
-            }
-            ResolveUpdate.Raise(*record);
-        });
+        ResolveUpdate.Raise(*record);
+    });
 }
 
 void TFSPlaybackToolbar::TVMAlpha(float value) {
-    alpha = value;
+    overlay.alpha = value;
     Config::Instance().tvmAlpha = value;
 }
 
-void TFSPlaybackToolbar::SwitchTvmDisplay(bool on) { tvmHidden = !on; }
+void TFSPlaybackToolbar::SwitchTvmDisplay(bool on) { overlay.hidden = !on; }
 
 void TFSPlaybackToolbar::SwitchCameraImage(bool on) {
     if (!session) return;
@@ -430,37 +315,7 @@ void TFSPlaybackToolbar::OnFrameChange(const AR::OutputFrame& frame) {
     if (!input) return;
     const std::shared_ptr<const AR::InputFrameData> played = input.shared();
     input.Release();
-    for (auto& player : resolveDataPlayer) {
-        if (player && player->loaded()) player->Deliver(played);
-    }
-}
-
-void TFSPlaybackToolbar::CheckAspect(const AR::OutputFrame& frame) {
-    if (!frame) return;
-    AR::InputFrame input = frame.inputFrame();
-    if (!input) return;
-    if (input.hasCameraParameters() && Engine::Screen::height() > 0) {
-        AR::CameraParameters parameters = input.cameraParameters();
-        const glm::ivec2 size = parameters.size();
-        const AR::ARAssembly* assembly = session ? session->Assembly() : nullptr;
-        const int orientation = parameters.imageOrientation(assembly ? assembly->Display.Rotation() : 0);
-        parameters.Release();
-        if (size.y > 0) {
-            float c = static_cast<float>(size.x) / static_cast<float>(size.y);
-            if (orientation == 90 || orientation == 270) c = 1.0f / c;
-            const float screen =
-                static_cast<float>(Engine::Screen::width()) / static_cast<float>(Engine::Screen::height());
-            const float r = c / screen;
-            if (r != preAspect) {
-                if (r > 1.5f || r < 0.667f) {
-                    Engine::Log::Warning(
-                        "aspect ratio not match (screen={} device={}), you are losing too much of view", screen, c);
-                }
-                preAspect = r;
-            }
-        }
-    }
-    input.Release();
+    slots.Deliver(played);
 }
 
 void TFSPlaybackToolbar::Update() {
@@ -495,21 +350,15 @@ void TFSPlaybackToolbar::OnDestroy() {
         if (frameChangeHandle) session->FrameChange.Remove(frameChangeHandle);
         if (frameUpdateHandle) session->FrameUpdate.Remove(frameUpdateHandle);
     }
-    if (auto* events = dynamic_cast<CameraEventHandler*>(cameraEvents.Get())) {
-        events->PreRender.Remove(preRenderHandle);
-        events->PostRender.Remove(postRenderHandle);
-    }
+    overlay.Unsubscribe();
     if (!isReady) return;
     try {
         Config::Instance().Save();
     } catch (const std::exception& error) {
         Engine::Log::Error("Cannot save the settings: {}", error.what());
     }
-    tvmMaterial.clear();
-    for (auto& player : resolveDataPlayer) {
-        if (player) player->Stop();
-    }
-    for (auto& player : unloadedPlayers) player->Stop();
+    overlay.Clear();
+    slots.StopAll();
 }
 
 }  // namespace Tessel::Vela::Validation

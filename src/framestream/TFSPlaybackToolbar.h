@@ -16,14 +16,12 @@
 // the one played before as it was, and the overlay says why ("Cannot open <path>: <reason>"); one whose
 // metadata cannot be loaded when Play is pressed stays paused ("Cannot play <path>: <reason>").
 //
-// Two result-set slots load saved results (a result-list configuration, or one saved record whose
-// folder is then played with the stabilizer on) through ResolveDataPlayer; each played frame's saved
-// result is raised as ResolveUpdate (the localize toolbar shows it). The map's mesh tiles get one copy
-// each of the overlay material, drawn over the camera image with the depth of the map: see-through at
-// `tvmAlpha` (or fully when hidden) while the main camera renders, opaque white otherwise.
-// Outside the editor the toolbar only warns that it cannot be used.
+// Two result-set slots (PlaybackResultSlots) load saved results (a result-list configuration, or one
+// saved record whose folder is then played with the stabilizer on); each played frame's saved result
+// is raised as ResolveUpdate (the localize toolbar shows it). The map's mesh tiles are drawn over the
+// camera image by PlaybackMeshOverlay. Outside the editor the toolbar only warns that it cannot be used.
 //
-// Ownership: a component of the toolbar's canvas object; owns its materials and result players.
+// Ownership: a component of the toolbar's canvas object; owns its overlay and result slots.
 // Thread affinity: main thread.
 #pragma once
 
@@ -31,6 +29,9 @@
 #include "engine/Event.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
+#include "framestream/CameraAspectCheck.h"
+#include "framestream/PlaybackMeshOverlay.h"
+#include "framestream/PlaybackResultSlots.h"
 #include "localize/ResolveDataPlayer.h"
 #include "localize/ResolveUpdateSource.h"
 
@@ -50,7 +51,6 @@ class VelaTrackerFrameFilter;
 namespace Tessel::Engine {
 class Button;
 class Canvas;
-class Material;
 class Slider;
 class Text;
 class Toggle;
@@ -107,10 +107,10 @@ public:
 
     bool ready() const { return isReady; }
     AR::FramePlayer* player() const { return framePlayer.Get(); }
-    float tvmAlpha() const { return alpha; }
-    bool isTvmHide() const { return tvmHidden; }
-    const std::vector<std::shared_ptr<Engine::Material>>& tvmMaterials() const { return tvmMaterial; }
-    const ResolveDataPlayer* resultPlayer(int index) const;
+    float tvmAlpha() const { return overlay.alpha; }
+    bool isTvmHide() const { return overlay.hidden; }
+    const std::vector<std::shared_ptr<Engine::Material>>& tvmMaterials() const { return overlay.tileMaterials(); }
+    const ResolveDataPlayer* resultPlayer(int index) const { return slots.player(index); }
 
     Engine::Ref<Engine::Button> TFSPlayButton, TFSPauseButton;
     Engine::Ref<Engine::Slider> TFSSlider, TVMAlphaSlider;
@@ -126,13 +126,10 @@ protected:
 private:
     void WarnOutsideEditor();
     void BindControls();
-    void SetUpMeshOverlay();
     void OnFrameChange(const AR::OutputFrame& frame);
-    void CheckAspect(const AR::OutputFrame& frame);
     Engine::Routine PreloadAndPlay();
     void ShowFailure(const std::string& message);
     Engine::Routine OpenRecording(std::string path, bool wasPlaying);
-    void ColourFolderButton(int index, float r, float g, float b);
     void SetPlaying(bool playing);
     bool PlayerActive() const;
 
@@ -142,22 +139,13 @@ private:
     Engine::Ref<AR::VelaTrackerFrameFilter> velaTracker;
     bool isReady = false;
     bool preloading = false;  // Play pressed, the player not started yet
-    float alpha = 0.85f;
-    bool tvmHidden = false;
-    float preAspect = 0;
-    std::vector<std::shared_ptr<Engine::Material>> tvmMaterial;
-    std::shared_ptr<Engine::Material> overlayMaterial;  // the one copied per tile
-    std::array<std::unique_ptr<ResolveDataPlayer>, 2> resolveDataPlayer;
-    // Unloaded players, kept until the toolbar goes: a stopped load still ends on this toolbar.
-    std::vector<std::unique_ptr<ResolveDataPlayer>> unloadedPlayers;
-    std::array<std::string, 2> folderCaptions;
-    Engine::EventHandle frameChangeHandle, frameUpdateHandle, preRenderHandle, postRenderHandle;
-    Engine::Ref<Engine::Component> cameraEvents;
+    PlaybackMeshOverlay overlay;
+    PlaybackResultSlots slots{ResolveDataFolder};
+    CameraAspectCheck aspect;
+    Engine::EventHandle frameChangeHandle, frameUpdateHandle;
     Engine::Ref<Engine::Canvas> canvas;
 };
 
-// "202...bby" for a name longer than 9 characters: its first 3, "..." and its last 3; else the name.
-std::string ShortFolderLabel(const std::string& fileStem);
 // "01:01 / 02:05": position and length as whole minutes and seconds.
 std::string PlaybackProgressText(float position, float length);
 

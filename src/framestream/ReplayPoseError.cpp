@@ -1,0 +1,38 @@
+#include "framestream/ReplayPoseError.h"
+
+#include "engine/Log.h"
+#include "engine/ui/Text.h"
+
+#include <fmt/format.h>
+
+namespace Tessel::Vela::Validation {
+
+void ReplayPoseError::Load(const std::string& recording) {
+    accuracy.reset();
+    lastError.reset();
+    if (recording.empty()) return;
+    try {
+        if (auto truth = GroundTruthTrack::Load(recording)) accuracy.emplace(std::move(truth));
+    } catch (const std::exception& error) {
+        Engine::Log::Warning("no ground truth from {}: {}", recording, error.what());
+    }
+}
+
+void ReplayPoseError::Record(double timestamp, const AR::Pose& placedRoot) {
+    if (!accuracy) return;
+    lastError = accuracy->Record(timestamp, placedRoot);
+    Show();
+}
+
+void ReplayPoseError::Show() {
+    if (!errorText) return;
+    if (!accuracy) {
+        errorText->SetText("");
+        return;
+    }
+    errorText->SetText(lastError ? fmt::format("pose error {:.2f} cm, {:.2f}°", lastError->positionCentimetres,
+                                               lastError->rotationDegrees)
+                                 : std::string("pose error -"));
+}
+
+}  // namespace Tessel::Vela::Validation
