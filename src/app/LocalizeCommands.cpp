@@ -1,5 +1,5 @@
 // localize RECORDING --user NAME --app-id ID [--network FILE] [--results DIR] [--max-seconds S]
-//          [--interval S] [--request-timeout S] [--simulate-client-fault image-turned]
+//          [--interval S] [--request-timeout S] [--trajectory DIR] [--simulate-client-fault image-turned]
 //   Replays a frame-stream recording through the Vela tracker against one localization service of
 //   the account, as the validation toolbars do on a device: sign in (password from the first line of
 //   standard input), look up the service's address and keys, and replay the recording through the
@@ -24,6 +24,12 @@
 //      "medianResponseMs",
 //      "recordingSeconds", "playedSeconds", "frames", and for a recording with ground truth
 //      "poseError": {"answers", "positionCm": {"median", "p90", "max"}, "rotationDegrees": {...}}}
+//   With --trajectory DIR the camera poses of the Found answers are written in the TUM format
+//   (localize/TumTrajectory.h) after the summary: DIR/estimate.tum (the camera in the located block's
+//   frame by each answer) and, for a recording with ground truth, DIR/truth.tum (where it truly was),
+//   both with the same timestamps. Their pose errors are the ones printed: the distance between the
+//   block's origin as seen from the estimated and from the true camera, and the angle between the two
+//   camera rotations, are the placed map's errors.
 //   Progress goes to standard error. With --results DIR every answer is also saved as a result record
 //   ("<stamp>.png.json") by the toolbar, with the PNG of the sent camera frame (upright by the
 //   answer's rotation) written on its worker beside it. --interval is the tracker's
@@ -43,6 +49,7 @@
 #include "engine/JsonWriter.h"
 #include "engine/http/HttpRequest.h"
 #include "localize/RecordingReplay.h"
+#include "localize/TumTrajectory.h"
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "service/NetworkSettings.h"
 
@@ -70,7 +77,34 @@ struct LocalizeOptions {
     double interval = 0.25;
     double requestTimeout = 10.0;
     std::string simulateClientFault;  // "image-turned": the pictures go out turned by 180°
+    std::string trajectory;           // folder for estimate.tum and truth.tum; empty: none
 };
+
+// The estimated and the true camera poses of the answers that have both (only the estimate for a
+// recording without ground truth), in the block's frame, as TUM files in `folder`.
+void WriteTrajectories(const std::filesystem::path& folder, const RecordingReplay& replay) {
+    const bool withTruth = replay.GroundTruth().has_value();
+    std::vector<Validation::StampedPose> estimate, truth;
+    for (const ReplayAnswer& answer : replay.Answers()) {
+        if (!answer.cameraInBlock || answer.frameTimestamp.OnNone()) continue;
+        if (withTruth && !answer.trueCameraInBlock) continue;
+        const double timestamp = answer.frameTimestamp.Value();
+        estimate.push_back({timestamp, *answer.cameraInBlock});
+        if (withTruth) truth.push_back({timestamp, *answer.trueCameraInBlock});
+    }
+    try {
+        Validation::TumTrajectory::Write(folder / "estimate.tum", estimate);
+        if (withTruth) Validation::TumTrajectory::Write(folder / "truth.tum", truth);
+    } catch (const std::exception& error) {
+        throw Validation::ReplayError("--trajectory " + folder.string() + ": " + error.what());
+    }
+    std::cerr << "localize: " << estimate.size() << " poses in " << (folder / "estimate.tum").string();
+    if (withTruth) {
+        std::cerr << " and " << (folder / "truth.tum").string() << "\n";
+    } else {
+        std::cerr << "; the recording has no ground truth, so no truth.tum\n";
+    }
+}
 
 // Seconds as JSON; null when unknown.
 void WriteSeconds(Engine::JsonWriter& json, const Tessel::Optional<double>& value) {
@@ -207,10 +241,12 @@ void RunLocalize(const LocalizeOptions& options) {
                   << " is missing; the frames are sent without sensor readings (accelerometer, location)\n";
     }
     const double startTimestamp = check.startTimestamp;
-    if (!options.results.empty()) {
+    for (const auto& [flag, folder] :
+         {std::pair{"--results", &options.results}, {"--trajectory", &options.trajectory}}) {
+        if (folder->empty()) continue;
         std::error_code error;
-        std::filesystem::create_directories(options.results, error);
-        if (error) throw CommandFailure("--results " + options.results + ": " + error.message());
+        std::filesystem::create_directories(*folder, error);
+        if (error) throw CommandFailure(std::string(flag) + " " + *folder + ": " + error.message());
     }
     const Service::NetworkSettings network = UseNetwork(options.network, *options.base);
     Engine::Reset();
@@ -246,6 +282,7 @@ void RunLocalize(const LocalizeOptions& options) {
         std::cout << SummaryLine(replay.Summary(), !options.results.empty()) << std::endl;
         silence = replay.ServiceSilence();
         shortfall = replay.Shortfall();
+        if (!options.trajectory.empty()) WriteTrajectories(options.trajectory, replay);
     } catch (const Validation::ReplayError& error) {
         failure = error.what();
     }
@@ -280,6 +317,8 @@ void AddLocalizeCommands(CLI::App& root, const Service::NetworkSettings& network
     localize->add_option("--request-timeout", options->requestTimeout, "Seconds to wait for an answer")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    localize->add_option("--trajectory", options->trajectory,
+                         "Folder for estimate.tum and truth.tum: the estimated and the true camera poses (TUM format)");
     localize
         ->add_option("--simulate-client-fault", options->simulateClientFault,
                      "Test setting: behave like a broken client (image-turned: send the pictures turned by 180°)")

@@ -30,13 +30,19 @@ std::optional<GroundTruthTrack> GroundTruthTrack::Load(const std::filesystem::pa
 }
 
 void GroundTruthTrack::Add(double frameTimestamp, const AR::Pose& mapPose, const AR::Pose& trackingPose) {
-    originByTimestamp[frameTimestamp] = trackingPose * mapPose.Inverse();
+    frames[frameTimestamp] = {mapPose, trackingPose};
+}
+
+std::optional<GroundTruthTrack::Frame> GroundTruthTrack::FrameAt(double frameTimestamp) const {
+    auto next = frames.lower_bound(frameTimestamp - 1e-6);
+    if (next != frames.end() && std::fabs(next->first - frameTimestamp) <= 1e-6) return next->second;
+    return std::nullopt;
 }
 
 std::optional<AR::Pose> GroundTruthTrack::MapOriginInTrackingAt(double frameTimestamp) const {
-    auto next = originByTimestamp.lower_bound(frameTimestamp - 1e-6);
-    if (next != originByTimestamp.end() && std::fabs(next->first - frameTimestamp) <= 1e-6) return next->second;
-    return std::nullopt;
+    const std::optional<Frame> frame = FrameAt(frameTimestamp);
+    if (!frame) return std::nullopt;
+    return frame->trackingPose * frame->mapPose.Inverse();
 }
 
 ErrorSpread ErrorSpread::Of(std::vector<double> values) {

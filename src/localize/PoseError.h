@@ -27,17 +27,27 @@ struct PoseError {
 
 class GroundTruthTrack {
 public:
+    // One frame's ground truth: the true camera pose in the map and the pose motion tracking reported.
+    struct Frame {
+        AR::Pose mapPose;
+        AR::Pose trackingPose;
+    };
+
     // The ground truth of a recording; nothing when it has none. Throws what AR::Tfs::TfsReader throws.
     static std::optional<GroundTruthTrack> Load(const std::filesystem::path& recording);
 
     // Where the map origin truly is in the tracking world at the frame of that timestamp (within
     // 1 µs); nothing for a frame without ground truth.
     std::optional<AR::Pose> MapOriginInTrackingAt(double frameTimestamp) const;
+    // The frame of that timestamp (within 1 µs); nothing for a frame without ground truth.
+    std::optional<Frame> FrameAt(double frameTimestamp) const;
+    // Every frame with ground truth, by timestamp: the camera's true walk.
+    const std::map<double, Frame>& Frames() const { return frames; }
 
     void Add(double frameTimestamp, const AR::Pose& mapPose, const AR::Pose& trackingPose);
 
 private:
-    std::map<double, AR::Pose> originByTimestamp;
+    std::map<double, Frame> frames;
 };
 
 // Median, 90th percentile and maximum of one error over the answers that have it (linear
@@ -58,6 +68,7 @@ public:
     explicit LocalizationAccuracy(std::optional<GroundTruthTrack> truth) : truth(std::move(truth)) {}
 
     bool HasGroundTruth() const { return truth.has_value(); }
+    const std::optional<GroundTruthTrack>& Truth() const { return truth; }
     // The error of the block root placed after a Found answer to the frame of that timestamp, recorded
     // for the spreads; nothing when the frame has no ground truth.
     std::optional<PoseError> Record(double frameTimestamp, const AR::Pose& placedRoot);

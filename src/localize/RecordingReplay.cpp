@@ -216,6 +216,8 @@ void RecordingReplay::OnRaw(const AR::VelaTrackerLocalizationResponse& raw) {
     for (const AR::VelaTrackerBlockInstance& instance : data.instances) {
         answer.blocks.push_back({instance.blockId(), instance.name()});
     }
+    pendingTrackingPose.reset();
+    if (data.frame && data.frame->hasSpatialInformation) pendingTrackingPose = data.frame->cameraPose;
     answers.push_back(answer);
     pending = std::move(answer);
 }
@@ -227,6 +229,14 @@ void RecordingReplay::OnPlaced() {
     pending->blockRoot = {root->position(), root->rotation()};
     if (pending->status == VelaTrackerLocalizationStatus::Found && pending->frameTimestamp.OnSome()) {
         pending->poseError = accuracy.Record(pending->frameTimestamp.Value(), pending->blockRoot);
+    }
+    if (pending->status == VelaTrackerLocalizationStatus::Found && pendingTrackingPose) {
+        pending->cameraInBlock = pending->blockRoot.Inverse() * *pendingTrackingPose;
+    }
+    if (accuracy.Truth() && pending->frameTimestamp.OnSome()) {
+        if (const auto truth = accuracy.Truth()->FrameAt(pending->frameTimestamp.Value())) {
+            pending->trueCameraInBlock = truth->mapPose;
+        }
     }
     if (!options.resultsFolder.empty() && !pending->record) ++recordsNotWritten;
     answers[pending->index] = *pending;

@@ -72,8 +72,13 @@ struct ReplayAnswer {
         std::string name;
     };
     std::vector<Block> blocks;
-    AR::Pose blockRoot;                            // world pose of the map's block root once the answer was applied
-    std::optional<PoseError> poseError;            // Found, in a recording with ground truth (localize/PoseError.h)
+    AR::Pose blockRoot;                  // world pose of the map's block root once the answer was applied
+    std::optional<PoseError> poseError;  // Found, in a recording with ground truth (localize/PoseError.h)
+    // Found, for a frame with a tracked pose: where the camera was in the located block's frame by this
+    // answer (blockRoot⁻¹ · the frame's tracking pose).
+    std::optional<AR::Pose> cameraInBlock;
+    // In a recording with ground truth: where the camera truly was in the block's frame at that frame.
+    std::optional<AR::Pose> trueCameraInBlock;
     std::optional<std::filesystem::path> record;   // with a results folder
     std::optional<std::filesystem::path> picture;  // written by the toolbar's worker
 };
@@ -131,6 +136,8 @@ public:
     void Run();
 
     const std::vector<ReplayAnswer>& Answers() const { return answers; }
+    // The recording's ground truth, when it has it (the walk of the camera).
+    const std::optional<GroundTruthTrack>& GroundTruth() const { return accuracy.Truth(); }
     ReplaySummary Summary() const;
     // When the service never answered (no answer, or every answer a client-side failure): why.
     std::optional<std::string> ServiceSilence() const;
@@ -156,6 +163,7 @@ private:
     Engine::Ref<LocalizeToolbar> toolbar;
     std::vector<ReplayAnswer> answers;
     std::optional<ReplayAnswer> pending;
+    std::optional<AR::Pose> pendingTrackingPose;  // of the frame the pending answer is for
     LocalizationAccuracy accuracy;
     double length = 0;
     double played = 0;

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -246,6 +248,102 @@ TEST_F(LocalizeCommandTest, TheRecordingLocalizesMostlyFoundOnTheRightBlockWithT
     const json record = json::parse(std::ifstream(answers.back()["record"].get<std::string>()));
     EXPECT_EQ(record["request"]["cls"]["AppID"], Lobby);
     EXPECT_EQ(record.dump().find("demo-secret"), std::string::npos);
+}
+
+// A pose of a TUM trajectory file, read and combined here with the test's own small math, in double.
+struct TumPose {
+    double t = 0;
+    std::array<double, 3> p{};
+    std::array<double, 4> q{};  // x, y, z, w
+};
+
+std::vector<TumPose> ReadTum(const std::filesystem::path& file) {
+    std::vector<TumPose> poses;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        TumPose pose;
+        fields >> pose.t >> pose.p[0] >> pose.p[1] >> pose.p[2] >> pose.q[0] >> pose.q[1] >> pose.q[2] >> pose.q[3];
+        std::string rest;
+        EXPECT_TRUE(fields && !(fields >> rest)) << file << ": " << line;
+        poses.push_back(pose);
+    }
+    return poses;
+}
+
+using Quaternion = std::array<double, 4>;
+Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
+    return {
+        a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+        a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+}
+Quaternion Conjugate(const Quaternion& q) { return {-q[0], -q[1], -q[2], q[3]}; }
+std::array<double, 3> Rotate(const Quaternion& q, const std::array<double, 3>& v) {
+    const double n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    const Quaternion r = Multiply(Multiply(q, {v[0], v[1], v[2], 0.0}), Conjugate(q));
+    return {r[0] / n, r[1] / n, r[2] / n};
+}
+// Where the block's origin is in the camera's frame: the inverse pose applied to the origin.
+std::array<double, 3> OriginSeenFromCamera(const TumPose& camera) {
+    const std::array<double, 3> p = Rotate(Conjugate(camera.q), camera.p);
+    return {-p[0], -p[1], -p[2]};
+}
+double AngleDegrees(const Quaternion& a, const Quaternion& b) {
+    const Quaternion r = Multiply(a, Conjugate(b));
+    const double vector = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    return 2.0 * std::atan2(vector, std::abs(r[3])) * 180.0 / 3.14159265358979323846;
+}
+// Median / 90th percentile by linear interpolation between ranks.
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const double rank = fraction * static_cast<double>(values.size() - 1);
+    const std::size_t low = static_cast<std::size_t>(std::floor(rank));
+    const std::size_t high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (rank - static_cast<double>(low));
+}
+
+// The trajectories localize writes give back, with a reader and math of the test's own, the pose
+// errors it printed: the map placed wrongly by (dp, dR) puts the block's origin at a different place
+// as seen from the camera, and turns the camera by the same angle.
+TEST_F(LocalizeCommandTest, TheTrajectoryFilesGiveBackThePoseErrorsLocalizePrinted) {
+    const std::filesystem::path folder = shared->folder / "trajectory";
+    const auto run =
+        RunToolboxCommand(Localize(Lobby, {"--trajectory", folder.string()}), std::string(Password) + "\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<json> lines = JsonLines(run.out);
+    std::map<double, json> printed;
+    for (const json& line : lines) {
+        if (line["kind"] == "answer" && line.contains("poseError")) printed[line["frameTimestamp"]] = line["poseError"];
+    }
+    const std::vector<TumPose> estimate = ReadTum(folder / "estimate.tum");
+    const std::vector<TumPose> truth = ReadTum(folder / "truth.tum");
+    ASSERT_EQ(estimate.size(), truth.size());
+    ASSERT_EQ(estimate.size(), printed.size()) << run.out;
+    ASSERT_GE(estimate.size(), 3u);
+    std::vector<double> positions, rotations;
+    for (std::size_t i = 0; i < estimate.size(); ++i) {
+        EXPECT_EQ(estimate[i].t, truth[i].t);
+        const auto answer = printed.lower_bound(estimate[i].t - 1e-9);
+        ASSERT_NE(answer, printed.end());
+        ASSERT_NEAR(answer->first, estimate[i].t, 1e-9);
+        const auto a = OriginSeenFromCamera(estimate[i]);
+        const auto b = OriginSeenFromCamera(truth[i]);
+        const double position = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) * 100.0;
+        const double rotation = AngleDegrees(estimate[i].q, truth[i].q);
+        EXPECT_NEAR(position, answer->second["positionCm"].get<double>(), 1e-3) << answer->second.dump();
+        EXPECT_NEAR(rotation, answer->second["rotationDegrees"].get<double>(), 2e-3) << answer->second.dump();
+        // The true camera walks through the room, metres from the block's origin.
+        EXPECT_GT(std::hypot(truth[i].p[0], truth[i].p[2]), 0.1);
+        positions.push_back(position);
+        rotations.push_back(rotation);
+    }
+    const json& spread = lines.back()["poseError"];
+    EXPECT_NEAR(Percentile(positions, 0.5), spread["positionCm"]["median"].get<double>(), 1e-3);
+    EXPECT_NEAR(Percentile(positions, 0.9), spread["positionCm"]["p90"].get<double>(), 1e-3);
+    EXPECT_NEAR(*std::max_element(positions.begin(), positions.end()), spread["positionCm"]["max"].get<double>(), 1e-3);
+    EXPECT_NEAR(Percentile(rotations, 0.5), spread["rotationDegrees"]["median"].get<double>(), 2e-3);
 }
 
 // The answer comes from the pixels: with the block's tags moved by d in the block, the same pictures
