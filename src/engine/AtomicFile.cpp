@@ -76,8 +76,27 @@ void SyncFolder(const std::filesystem::path& folder) {
 FileError::FileError(const std::string& operation, const std::filesystem::path& path, int errorNumber)
     : std::runtime_error(DescribeError(operation, path, errorNumber)), filePath(path), error(errorNumber) {}
 
+FileError::FileError(const std::string& message, const std::filesystem::path& path, int errorNumber, bool)
+    : std::runtime_error(message), filePath(path), error(errorNumber) {}
+
+FileError FileError::Refused(const std::filesystem::path& path, const std::string& reason, int errorNumber) {
+    return FileError(reason, path, errorNumber, true);
+}
+
+std::optional<std::string> NotAWritableTarget(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return std::nullopt;
+    return fmt::format(
+        "write '{}' refused: it is {}, not a regular file, and is left as it is; name a new file or a "
+        "regular one",
+        path.string(), FileKindName(status.st_mode));
+}
+
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes) {
     if (path.empty() || !path.has_filename()) throw FileError("write", path, EINVAL);
+    if (const std::optional<std::string> refusal = NotAWritableTarget(path)) {
+        throw FileError::Refused(path, *refusal, EEXIST);
+    }
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty()) {
         std::error_code error;
@@ -110,6 +129,11 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
     }
     if (::fsync(file.get()) != 0) fail("flush", errno);
     if (file.Close() != 0) fail("close", errno);
+    // Again just before the rename: the target may have been made while the bytes were written.
+    if (const std::optional<std::string> refusal = NotAWritableTarget(path)) {
+        ::unlink(temporary.c_str());
+        throw FileError::Refused(path, *refusal, EEXIST);
+    }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int errorNumber = errno;
         ::unlink(temporary.c_str());

@@ -22,15 +22,20 @@ namespace Tessel::Engine {
 class FileError : public std::runtime_error {
 public:
     FileError(const std::string& operation, const std::filesystem::path& path, int errorNumber);
+    // A write refused before anything was written; `reason` says why (what() names the path too).
+    static FileError Refused(const std::filesystem::path& path, const std::string& reason, int errorNumber);
     const std::filesystem::path& path() const { return filePath; }
     int errorNumber() const { return error; }
 
 private:
+    FileError(const std::string& message, const std::filesystem::path& path, int errorNumber, bool);
     std::filesystem::path filePath;
     int error;
 };
 
-// Replaces (or creates) the file at `path` with `bytes`; creates missing parent folders.
+// Replaces (or creates) the file at `path` with `bytes`; creates missing parent folders. A target that
+// exists and is not a regular file (a device such as /dev/null, a FIFO, a folder, a socket; a link is
+// followed) is refused before anything is written: a writer never turns what is not its file into one.
 // Throws FileError; on failure the previous content of `path` is kept.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes);
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
@@ -45,6 +50,10 @@ inline constexpr std::uint64_t DefaultReadLimitBytes = 256ull * 1024 * 1024;
 // `limitBytes` (0: no limit). When `reason` is given it receives why the read failed.
 std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* reason = nullptr,
                                     std::uint64_t limitBytes = DefaultReadLimitBytes);
+
+// Why `path` must not be replaced by a writer — it exists and is not a regular file — or nothing when
+// it is missing or a regular file. The reason names the path, what it is and what to do instead.
+std::optional<std::string> NotAWritableTarget(const std::filesystem::path& path);
 
 // What the file at `mode` (st_mode) is, in words: "a folder", "a FIFO", "a device", ...
 std::string_view FileKindName(unsigned mode);

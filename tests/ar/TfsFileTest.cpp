@@ -10,9 +10,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <limits>
 #include <string_view>
@@ -426,6 +429,122 @@ TEST(TfsFileTest, ARecordingThatAKilledWriterLeftAsATemporaryGoesWhenTheNextWrit
     ::close(fd);
     replacing.Close();
     EXPECT_FALSE(std::filesystem::exists(held));
+}
+
+TEST(TfsFileTest, ASecondWriterOfOneFileIsRefusedAndTheFirstKeepsItsFrames) {
+    TestFolder folder;
+    for (const bool existed : {false, true}) {
+        const auto path = folder / (existed ? "old.tfs" : "new.tfs");
+        if (existed) WriteStream(path, 2);
+        for (const auto publish : {TfsWriter::Publish::AsWritten, TfsWriter::Publish::WhenClosed}) {
+            TfsWriter first(path, SampleHeader(), publish);
+            for (int i = 0; i < 3; ++i) ASSERT_TRUE(first.WriteFrame(SampleFrame(i)));
+            try {
+                TfsWriter second(path, SampleHeader(), publish);
+                ADD_FAILURE() << path << ": a second writer was let in";
+            } catch (const TfsIoError& e) {
+                EXPECT_EQ(e.errorNumber(), EBUSY) << e.what();
+                EXPECT_NE(std::string(e.what()).find("another writer"), std::string::npos) << e.what();
+            }
+            first.Close();
+            const TfsReader reader(path);
+            EXPECT_FALSE(reader.recovered()) << reader.recoveryReason();
+            EXPECT_EQ(reader.frameCount(), 3u) << path;
+        }
+        // Once the first is done, the next writer may replace it.
+        WriteStream(path, 4);
+        EXPECT_EQ(TfsReader(path).frameCount(), 4u);
+    }
+    // No lock or temporary is left beside the recordings.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"new.tfs", "old.tfs"}));
+}
+
+// A file-size limit makes a write fail part-way (as a full disk does), even for root; a writer that is
+// never closed stands for one that was killed.
+TEST(TfsFileTest, AStreamWhoseWriterFailedOrDiedIsNeverReadAsFinished) {
+    struct Case {
+        const char* name;
+        TfsWriter::Publish publish;
+        bool diskFull;  // else killed
+    };
+    const Case cases[] = {
+        {"synthetic, disk full", TfsWriter::Publish::WhenClosed, true},
+        {"synthetic, killed", TfsWriter::Publish::WhenClosed, false},
+        {"live, disk full", TfsWriter::Publish::AsWritten, true},
+        {"live, killed", TfsWriter::Publish::AsWritten, false},
+    };
+    for (const Case& c : cases) {
+        TestFolder folder;
+        const auto path = folder / "walk.tfs";
+        if (c.diskFull) {
+            rlimit saved{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+            auto* savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 8 * 1024;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            bool threw = false;
+            {
+                TfsWriter writer(path, SampleHeader(), c.publish);
+                try {
+                    for (int i = 0; i < 400; ++i) writer.WriteFrame(SampleFrame(i, 64, 48));
+                } catch (const TfsIoError&) {
+                    threw = true;
+                }
+                EXPECT_THROW(writer.Close(), TfsIoError) << c.name;
+            }
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, savedHandler);
+            EXPECT_TRUE(threw) << c.name;
+        } else {
+            std::vector<FrameRecord> frames;
+            for (int i = 0; i < 4; ++i) frames.push_back(SampleFrame(i));
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                auto* writer = new TfsWriter(path, SampleHeader(), c.publish);
+                for (const FrameRecord& frame : frames) writer->WriteFrame(frame);
+                ::kill(::getpid(), SIGKILL);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status)) << c.name;
+        }
+        if (c.publish == TfsWriter::Publish::WhenClosed) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        } else {
+            const TfsReader reader(path);
+            EXPECT_TRUE(reader.recovered()) << c.name;
+            EXPECT_GE(reader.frameCount(), 1u) << c.name;
+        }
+        // No lock stays taken: the next writer goes ahead.
+        WriteStream(path, 2);
+        EXPECT_EQ(TfsReader(path).frameCount(), 2u) << c.name;
+    }
+}
+
+TEST(TfsFileTest, AWriterRefusesATargetThatIsNotARegularFile) {
+    TestFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo.tfs").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder.tfs");
+    for (const char* name : {"fifo.tfs", "folder.tfs"}) {
+        for (const auto publish : {TfsWriter::Publish::AsWritten, TfsWriter::Publish::WhenClosed}) {
+            try {
+                TfsWriter writer(folder / name, SampleHeader(), publish);
+                ADD_FAILURE() << name << " was taken";
+            } catch (const TfsIoError& e) {
+                EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+            }
+        }
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat((folder / "fifo.tfs").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "folder.tfs"));
 }
 
 TEST(TfsFileTest, SomethingThatIsNotAFileIsRefusedWithoutBlocking) {

@@ -7,7 +7,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -97,6 +100,61 @@ TEST(AtomicFileTest, TargetThatIsAFolderFailsWithoutLeavingTemporary) {
     }
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"target"});
     EXPECT_TRUE(std::filesystem::is_directory(folder / "target" / "inside"));
+}
+
+// A writer never turns what is not its file into one: a device (as root, /dev/null itself would be
+// replaced), a FIFO, a socket, an empty folder, or a link to one of them.
+TEST(AtomicFileTest, ATargetThatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+    TemporaryFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "empty folder");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (folder / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_symlink(folder / "fifo", folder / "link to fifo");
+    const struct Case {
+        std::filesystem::path path;
+        const char* kind;
+    } cases[] = {
+        {folder / "fifo", "a FIFO"},
+        {folder / "empty folder", "a folder"},
+        {folder / "socket", "a socket"},
+        {folder / "link to fifo", "a FIFO"},
+        // A copy of /dev/null (made only as root): as root, /dev/null itself would be replaced.
+        {folder / "null", "a device"},
+    };
+    const bool root = ::mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    for (const Case& c : cases) {
+        if (c.path.filename() == "null" && !root) continue;
+        struct stat before {};
+        ASSERT_EQ(::lstat(c.path.c_str(), &before), 0) << c.path;
+        try {
+            WriteFileAtomically(c.path, std::string_view("replacement"));
+            ADD_FAILURE() << c.path << " was replaced";
+        } catch (const FileError& error) {
+            EXPECT_NE(std::string(error.what()).find(std::string(c.kind) + ", not a regular file"), std::string::npos)
+                << error.what();
+            EXPECT_EQ(error.path(), c.path);
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(c.path.c_str(), &after), 0) << c.path;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.path;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.path;
+    }
+    ::close(listener);
+    // Nothing was left behind in the folder.
+    std::vector<std::string> expected{"empty folder", "fifo", "link to fifo", "socket"};
+    if (root) expected.insert(expected.begin() + 3, "null");
+    EXPECT_EQ(FolderEntries(folder.path()), expected);
+    // A regular file and a new name are written as before.
+    WriteFileAtomically(folder / "plain", std::string_view("x"));
+    WriteFileAtomically(folder / "plain", std::string_view("y"));
+    EXPECT_EQ(ReadFile(folder / "plain"), "y");
 }
 
 TEST(AtomicFileTest, ParentThatIsAFileFails) {

@@ -133,7 +133,7 @@ SyntheticResult SyntheticRecording::Write(const std::filesystem::path& streamPat
             .count();
     header.producer = fmt::format("Tessel engine {} (synthetic room)", Engine::versionString());
     header.frameSourceName = FrameSourceName;
-    Tfs::TfsWriter writer(streamPath, header);
+    Tfs::TfsWriter writer(streamPath, header, Tfs::TfsWriter::Publish::WhenClosed);
     writer.WriteGroundTruthHeader(
         {"synthetic-room-1", mapFromTracking, options.originLatitude, options.originLongitude, options.originAltitude});
 

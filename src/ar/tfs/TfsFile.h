@@ -14,6 +14,8 @@ namespace Tessel::AR::Tfs {
 class TfsIoError : public std::runtime_error {
 public:
     TfsIoError(const std::string& operation, const std::filesystem::path& path, int errorNumber);
+    // A refusal that `message` explains in full.
+    TfsIoError(const std::string& message, int errorNumber) : std::runtime_error(message), error(errorNumber) {}
     int errorNumber() const { return error; }
 
 private:
