@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,9 +22,20 @@ std::atomic<unsigned> temporaryCounter{0};
     throw std::system_error(errno, std::generic_category(), what + " " + path.string());
 }
 
+// A target that exists and is not a regular file (a device, a FIFO, a folder; a link is followed) is
+// never renamed over.
+void RefuseNonRegular(const std::filesystem::path& target) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        errno = EEXIST;
+        Fail("refusing to replace what is not a regular file:", target);
+    }
+}
+
 }  // namespace
 
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view content, unsigned mode) {
+    RefuseNonRegular(target);
     auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     auto temporary = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
                                std::to_string(temporaryCounter.fetch_add(1)));
@@ -47,6 +59,12 @@ void WriteFileAtomically(const std::filesystem::path& target, std::string_view c
         ::unlink(temporary.c_str());
         errno = error;
         Fail("cannot flush", temporary);
+    }
+    try {
+        RefuseNonRegular(target);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         int error = errno;

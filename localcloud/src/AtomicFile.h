@@ -8,7 +8,8 @@
 
 namespace Tessel::Vela::LocalCloud {
 
-// Throws std::system_error on failure; the target is then unchanged. `mode` is the permission of
+// Throws std::system_error on failure; the target is then unchanged. A target that is not a regular
+// file (a device, a FIFO, a folder) is refused. `mode` is the permission of
 // the new file (0600 for keys).
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view content, unsigned mode = 0644);
 

@@ -1,0 +1,38 @@
+// The local cloud's writer keeps to its own files: what is not a regular file is never replaced.
+#include "CloudTestSupport.h"
+
+#include "AtomicFile.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+namespace Tessel::Vela::LocalCloud::Testing {
+namespace {
+
+TEST(LocalCloudWriteTest, ATargetThatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+    ScratchFolder folder;
+    const std::filesystem::path fifo = folder.Path() / "annotations.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.Path() / "folder");
+    for (const std::filesystem::path& target : {fifo, folder.Path() / "folder"}) {
+        try {
+            WriteFileAtomically(target, "{}");
+            ADD_FAILURE() << target << " was replaced";
+        } catch (const std::system_error& error) {
+            EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos) << error.what();
+        }
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "folder"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++entries;
+    EXPECT_EQ(entries, 2u) << "no temporary is left behind";
+    WriteFileAtomically(folder.Path() / "plain.json", "{}");
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "plain.json"), "{}");
+}
+
+}  // namespace
+}  // namespace Tessel::Vela::LocalCloud::Testing
