@@ -72,6 +72,8 @@ void RunInfo(const std::string& file) {
         json.Key("index").String(reader.recovered() ? "recovered" : "intact");
         json.Key("recovered").Bool(reader.recovered());
         if (reader.recovered()) json.Key("recoveryReason").String(reader.recoveryReason());
+        json.Key("malformedFrames").Int(static_cast<std::int64_t>(reader.malformedFrames()));
+        if (reader.malformedFrames() > 0) json.Key("firstMalformed").String(reader.firstMalformed());
         json.Key("groundTruth").Bool(reader.hasGroundTruth());
         if (reader.frameCount() > 0) {
             json.Key("startTimestamp").Double(reader.startTimestamp());

@@ -6,7 +6,22 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
+
 namespace Tessel::AR {
+
+// How far the length of a rotation quaternion may be from 1. Rotations are stored as floats and
+// normalised by whoever made them (rounding leaves about 1e-7); anything further off is not a rotation
+// — (3e38, 3e38, 3e38, 3e38) is finite, but its products are not — and is refused where poses enter.
+inline constexpr double UnitRotationTolerance = 1e-3;
+
+// True when `rotation` is finite and its length is within UnitRotationTolerance of 1 (computed in
+// double, so that huge parts cannot overflow into a pass).
+inline bool IsUnitRotation(const glm::quat& rotation) {
+    const double x = rotation.x, y = rotation.y, z = rotation.z, w = rotation.w;
+    const double length = std::sqrt(x * x + y * y + z * z + w * w);
+    return std::isfinite(length) && std::fabs(length - 1.0) <= UnitRotationTolerance;
+}
 
 struct Pose {
     glm::vec3 position{0.0f};

@@ -3,6 +3,7 @@
 #include "ar/ARSession.h"
 #include "ar/InputFrameData.h"
 #include "ar/ThreadWorker.h"
+#include "ar/tracker/Matrix44F.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "ar/tracker/VelaTrackerLocalizationResponse.h"
 #include "engine/AtomicFile.h"
@@ -45,6 +46,9 @@ std::optional<std::string> ReplayProblem(const Data::ResolveData& record) {
     for (const Data::BlockInstance& instance : record.response->instances) {
         for (const float value : instance.pose) {
             if (!std::isfinite(value)) return "the pose of block " + instance.blockId + " is not a finite number";
+        }
+        if (!AR::IsRigidTransform(instance.pose)) {
+            return "the pose of block " + instance.blockId + " is not a rotation and a translation";
         }
     }
     return std::nullopt;

@@ -68,6 +68,31 @@ TEST_F(TfsCommandsTest, InfoOfACutFileSaysItWasRecovered) {
     EXPECT_EQ(info["sidecar"]["present"], false);
 }
 
+// One bad frame is one bad frame: with the index intact or without it, it is left out with a count.
+TEST_F(TfsCommandsTest, InfoLeavesOutABadFirstFrameWithACountOnBothPaths) {
+    const std::string stream = Path("bad-first.tfs");
+    Synthesize(stream);
+    std::vector<char> bytes(std::filesystem::file_size(stream));
+    std::ifstream(stream, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string_view view(bytes.data(), bytes.size());
+    const std::size_t firstFrame = view.find("FRAM");
+    ASSERT_NE(firstFrame, std::string_view::npos);
+    bytes[firstFrame + 40] ^= 0x5A;  // inside its pose: the checksum fails
+    for (const bool cut : {false, true}) {
+        const std::size_t size = bytes.size() - (cut ? 24 : 0);  // without its tail, the index is lost
+        std::ofstream(stream, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(size));
+        const auto run = RunToolboxCommand({"tfs", "info", stream});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const json info = json::parse(run.out);
+        EXPECT_EQ(info["recovered"], cut);
+        EXPECT_EQ(info["frames"], 9) << run.out;
+        EXPECT_EQ(info["malformedFrames"], 1) << run.out;
+        EXPECT_NE(info["firstMalformed"].get<std::string>().find("checksum"), std::string::npos) << run.out;
+        EXPECT_EQ(info["resolution"], "64x48");
+    }
+}
+
 TEST_F(TfsCommandsTest, FrameWritesThePictureShownAtThatTime) {
     const std::string stream = Path("walk.tfs");
     Synthesize(stream);

@@ -206,7 +206,7 @@ TEST(TfsFileTest, AWriterThatNeverClosedLeavesAReadableFile) {
     EXPECT_EQ(closed.frameCount(), 4u);
 }
 
-TEST(TfsFileTest, ADamagedFrameEndsTheStreamBeforeIt) {
+TEST(TfsFileTest, ADamagedFrameIsLeftOutOrEndsARecoveryBeforeIt) {
     TestFolder folder;
     const auto path = folder / "damaged.tfs";
     WriteStream(path, 6);
@@ -219,19 +219,29 @@ TEST(TfsFileTest, ADamagedFrameEndsTheStreamBeforeIt) {
     bytes[damagedAt] ^= 0x5A;
     Testing::WriteBytes(path, bytes);
 
-    // The index is intact, so the damage shows only when that frame is read.
+    // The index is intact: the damaged frame alone is left out, with a count.
     const TfsReader indexed(path);
-    EXPECT_EQ(indexed.frameCount(), 6u);
-    EXPECT_THROW(indexed.ReadFrame(3), TfsFormatError);
-    EXPECT_NO_THROW(indexed.ReadFrame(4));
+    EXPECT_FALSE(indexed.recovered());
+    EXPECT_EQ(indexed.frameCount(), 5u);
+    EXPECT_EQ(indexed.malformedFrames(), 1u);
+    EXPECT_NE(indexed.firstMalformed().find("checksum"), std::string::npos) << indexed.firstMalformed();
+    for (std::size_t i = 0; i < indexed.frameCount(); ++i) EXPECT_NO_THROW(indexed.ReadFrame(i));
 
-    // Without the index, recovery stops at the damaged chunk.
+    // Without the index, recovery passes over it as well: the next chunk starts where its length says.
     bytes.resize(bytes.size() - TailChunkSize);
     Testing::WriteBytes(path, bytes);
     const TfsReader scanned(path);
     EXPECT_TRUE(scanned.recovered());
-    EXPECT_EQ(scanned.frameCount(), 3u);
+    EXPECT_EQ(scanned.frameCount(), 5u);
+    EXPECT_EQ(scanned.malformedFrames(), 1u);
     EXPECT_NE(scanned.recoveryReason().find("checksum"), std::string::npos) << scanned.recoveryReason();
+
+    // A damaged length leads nowhere sound: recovery stops before it.
+    bytes[damagedAt - 60 + 5] ^= 0x01;
+    Testing::WriteBytes(path, bytes);
+    const TfsReader stopped(path);
+    EXPECT_TRUE(stopped.recovered());
+    EXPECT_EQ(stopped.frameCount(), 3u) << stopped.recoveryReason();
 }
 
 TEST(TfsFileTest, FilesThatAreNotFrameStreamsAreRejectedClearly) {
@@ -294,8 +304,9 @@ TEST(TfsFileTest, AFrameChunkWithAWrongFieldIsRejectedWithItsName) {
 }
 
 // Writes frames as they are, without the writer's checks, as a faulty recorder would; with an index
-// and tail when `indexed`.
-void WriteFramesUnchecked(const std::filesystem::path& path, const std::vector<FrameRecord>& frames, bool indexed) {
+// and tail when `indexed`, whose times are `indexTimes` when given (else the frames' own).
+void WriteFramesUnchecked(const std::filesystem::path& path, const std::vector<FrameRecord>& frames, bool indexed,
+                          const std::vector<double>& indexTimes = {}) {
     std::vector<std::uint8_t> bytes(Signature.begin(), Signature.end());
     const auto header = EncodeHeader(SampleHeader());
     bytes.insert(bytes.end(), header.begin(), header.end());
@@ -303,7 +314,7 @@ void WriteFramesUnchecked(const std::filesystem::path& path, const std::vector<F
     for (std::size_t i = 0; i < frames.size(); ++i) {
         FrameRecord frame = frames[i];
         frame.frameIndex = static_cast<std::uint32_t>(i);
-        entries.push_back({frame.timestamp, bytes.size(), 0});
+        entries.push_back({indexTimes.empty() ? frame.timestamp : indexTimes[i], bytes.size(), 0});
         const FrameChunkParts parts = EncodeFrame(frame);
         bytes.insert(bytes.end(), parts.prefix.begin(), parts.prefix.end());
         bytes.insert(bytes.end(), frame.imageBytes->begin(), frame.imageBytes->end());
@@ -342,6 +353,11 @@ TEST(TfsFileTest, AFrameWithMalformedValuesIsNeitherWrittenNorDecodedNorRecovere
         {"an orientation of -90 degrees", [](FrameRecord& f) { f.intrinsics.cameraOrientation = -90; }, 0},
         {"a camera pose that is not a number",
          [](FrameRecord& f) { f.cameraPose.position.y = std::numeric_limits<float>::quiet_NaN(); }, 1},
+        // Finite, but not a rotation: its products on the wire would not be finite.
+        {"a rotation of huge parts",
+         [](FrameRecord& f) { f.cameraPose.rotation = glm::quat(3e38f, 3e38f, 3e38f, 3e38f); }, 3},
+        {"a rotation of length 2", [](FrameRecord& f) { f.cameraPose.rotation = glm::quat(2, 0, 0, 0); }, 0},
+        {"a rotation of length 0", [](FrameRecord& f) { f.cameraPose.rotation = glm::quat(0, 0, 0, 0); }, 2},
     };
     TestFolder folder;
     for (const Case& c : cases) {
@@ -361,19 +377,15 @@ TEST(TfsFileTest, AFrameWithMalformedValuesIsNeitherWrittenNorDecodedNorRecovere
             EXPECT_EQ(TfsReader(folder / "checked.tfs").frameCount(), 4u) << c.name;
         }
 
-        // An index that lists it: the frame is not decoded (the player skips it); an index holding an
-        // infinite time counts as damaged and the file is read by recovery.
+        // An index that lists it: the frame is left out with a count, as by recovery; an index holding
+        // an infinite time counts as damaged and the file is read by recovery.
         WriteFramesUnchecked(folder / "indexed.tfs", frames, true);
         const TfsReader indexed(folder / "indexed.tfs");
-        if (indexed.recovered()) {
-            EXPECT_TRUE(c.damagesIndex) << c.name << ": " << indexed.recoveryReason();
-            EXPECT_EQ(indexed.frameCount(), 4u) << c.name;
-            EXPECT_TRUE(std::isfinite(indexed.duration())) << c.name;
-        } else {
-            EXPECT_FALSE(c.damagesIndex) << c.name;
-            ASSERT_EQ(indexed.frameCount(), 5u) << c.name;
-            EXPECT_THROW(indexed.ReadFrame(c.at), TfsFormatError) << c.name;
-        }
+        EXPECT_EQ(indexed.recovered(), c.damagesIndex) << c.name << ": " << indexed.recoveryReason();
+        EXPECT_EQ(indexed.frameCount(), 4u) << c.name;
+        EXPECT_EQ(indexed.malformedFrames(), 1u) << c.name;
+        EXPECT_TRUE(std::isfinite(indexed.duration())) << c.name;
+        for (std::size_t i = 0; i < indexed.frameCount(); ++i) EXPECT_NO_THROW(indexed.ReadFrame(i)) << c.name;
 
         // Without an index the scan leaves the frame out and keeps the frames after it.
         WriteFramesUnchecked(folder / "cut.tfs", frames, false);
@@ -381,7 +393,55 @@ TEST(TfsFileTest, AFrameWithMalformedValuesIsNeitherWrittenNorDecodedNorRecovere
         EXPECT_TRUE(scanned.recovered()) << c.name;
         EXPECT_EQ(scanned.frameCount(), 4u) << c.name << ": " << scanned.recoveryReason();
         EXPECT_NE(scanned.recoveryReason().find("left out 1 malformed"), std::string::npos) << scanned.recoveryReason();
+        EXPECT_EQ(scanned.malformedFrames(), 1u) << c.name;
         for (std::size_t i = 0; i < scanned.frameCount(); ++i) EXPECT_NO_THROW(scanned.ReadFrame(i)) << c.name;
+    }
+}
+
+// An intact index is checked against the frames it lists: a frame whose own time is not the index's,
+// or does not follow the frame before it, is malformed and left out, and the length comes from the
+// frames kept. Without the index the frames are checked against each other the same way.
+TEST(TfsFileTest, AnIndexThatLiesAboutItsFramesDoesNotMakeThemPlay) {
+    struct Case {
+        const char* name;
+        std::vector<double> frameTimes;  // each frame's own timestamp
+        std::vector<double> indexTimes;  // what the index claims
+        std::size_t keptIndexed;
+        std::size_t keptScanned;
+        double duration;  // of the frames kept from the index
+    };
+    const Case cases[] = {
+        {"a frame whose own time is 10^15 s", {0, 0.1, 1e15, 0.3, 0.4}, {0, 0.1, 0.2, 0.3, 0.4}, 4, 4, 0.4},
+        {"five frames of one time", {0.5, 0.5, 0.5, 0.5, 0.5}, {0.5, 0.6, 0.7, 0.8, 0.9}, 1, 1, 0},
+        {"an index claiming a day over 0.8 s", {0, 0.2, 0.4, 0.6, 0.8}, {0, 0.2, 0.4, 0.6, 86400}, 4, 5, 0.6},
+        {"a frame going back in time", {0, 0.2, 0.1, 0.3, 0.4}, {0, 0.2, 0.25, 0.3, 0.4}, 4, 4, 0.4},
+    };
+    TestFolder folder;
+    for (const Case& c : cases) {
+        std::vector<FrameRecord> frames;
+        for (std::size_t i = 0; i < c.frameTimes.size(); ++i) {
+            frames.push_back(SampleFrame(static_cast<int>(i)));
+            frames.back().timestamp = c.frameTimes[i];
+        }
+        WriteFramesUnchecked(folder / "indexed.tfs", frames, true, c.indexTimes);
+        const TfsReader indexed(folder / "indexed.tfs");
+        EXPECT_FALSE(indexed.recovered()) << c.name << ": " << indexed.recoveryReason();
+        EXPECT_EQ(indexed.frameCount(), c.keptIndexed) << c.name;
+        EXPECT_EQ(indexed.malformedFrames(), c.frameTimes.size() - c.keptIndexed) << c.name;
+        EXPECT_DOUBLE_EQ(indexed.duration(), c.duration) << c.name;
+        double previous = -1;
+        for (std::size_t i = 0; i < indexed.frameCount(); ++i) {
+            const FrameRecord frame = indexed.ReadFrame(i);
+            EXPECT_EQ(frame.timestamp, indexed.index()[i].timestamp) << c.name;
+            EXPECT_GT(frame.timestamp, previous) << c.name;
+            previous = frame.timestamp;
+        }
+
+        WriteFramesUnchecked(folder / "cut.tfs", frames, false);
+        const TfsReader scanned(folder / "cut.tfs");
+        EXPECT_TRUE(scanned.recovered()) << c.name;
+        EXPECT_EQ(scanned.frameCount(), c.keptScanned) << c.name << ": " << scanned.recoveryReason();
+        EXPECT_EQ(scanned.malformedFrames(), c.frameTimes.size() - c.keptScanned) << c.name;
     }
 }
 

@@ -182,6 +182,12 @@ TEST(TrackerExchange, BadAnswersBecomeUnknownErrorsThatSayWhy) {
         {200, R"({"status":"Found","blocks":[]})", "Found answer without blocks"},
         {200, R"({"status":"Found","blocks":[{"blockId":"b","name":"n","pose":[1,2,3]}]})",
          "answer with a block pose that is not 16 finite numbers"},
+        {200, R"({"status":"Found","blocks":[{"blockId":"b","name":"n","pose":[3e38,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]}]})",
+         "answer with a block pose that is not a rotation and a translation"},
+        {200, R"({"status":"Found","blocks":[{"blockId":"b","name":"n","pose":[2,0,0,0,0,2,0,0,0,0,2,0,0,0,0,1]}]})",
+         "answer with a block pose that is not a rotation and a translation"},
+        {200, R"({"status":"Found","blocks":[{"blockId":"b","name":"n","pose":[-1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]}]})",
+         "answer with a block pose that is not a rotation and a translation"},
         {200, R"({"status":"Found","blocks":[{"name":"n","pose":[]}]})",
          "answer with a block without blockId, name or pose"},
     };

@@ -174,6 +174,13 @@ TEST_F(TrackerPacingTest, AFrameWithValuesTheServerWouldRefuseIsSkippedAndTheNex
         {"an image rotation of 45 degrees", [](InputFrameData&, VelaTrackerFrameContext& c) { c.imageRotation = 45; }},
         {"a camera pose that is not a number",
          [](InputFrameData& f, VelaTrackerFrameContext&) { f.cameraPose.rotation.w = nan; }},
+        // Finite, but its products on the wire would not be.
+        {"a camera rotation of huge parts",
+         [](InputFrameData& f, VelaTrackerFrameContext&) {
+             f.cameraPose.rotation = glm::quat(3e38f, 3e38f, 3e38f, 3e38f);
+         }},
+        {"a camera rotation of length 0",
+         [](InputFrameData& f, VelaTrackerFrameContext&) { f.cameraPose.rotation = glm::quat(0, 0, 0, 0); }},
         {"an accelerometer reading that is not a number",
          [](InputFrameData&, VelaTrackerFrameContext& c) {
              c.acceleration = Tessel::Optional<AccelerometerResult>::CreateSome({0, nan, 1, 50});

@@ -32,6 +32,7 @@ std::string RecordText(double timestamp, std::vector<std::string> blocks = {}) {
     for (const std::string& id : blocks) {
         Data::BlockInstance instance;
         instance.blockId = id;
+        instance.pose = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 2, 1};
         record.response->instances.push_back(instance);
     }
     return Data::ToRecordJson(record);
@@ -141,16 +142,21 @@ TEST_F(ResolveDataPlayerTest, RecordsWithValuesThatAreNotFiniteAreSkippedWithAWa
         std::string text;
     };
     std::string posed = RecordText(7.0, {"b1"});
+    std::string scaled;
     {
         Data::ResolveData record = Data::FromRecordJson<Data::ResolveData>(posed);
         record.response->instances[0].pose[13] = std::numeric_limits<float>::quiet_NaN();
         posed = Data::ToRecordJson(record);
+        record.response->instances[0].pose[13] = 0;
+        record.response->instances[0].pose[0] = 3e38f;  // finite, but no rotation
+        scaled = Data::ToRecordJson(record);
     }
     const Case cases[] = {
         {"nan.png.json", RecordText(nan)},
         {"infinite.png.json", RecordText(infinity)},
         {"below.png.json", RecordText(-infinity)},
         {"pose.png.json", posed},
+        {"scaled.png.json", scaled},
     };
     for (const Case& c : cases) Write(c.file, c.text);
     for (int i = 0; i < 40; ++i) Write(std::to_string(i) + "-sound.png.json", RecordText(40.0 - i));

@@ -37,6 +37,10 @@ bool Finite(const Pose& pose) {
 
 void RequireFinite(const Pose& pose, const char* what) {
     if (!Finite(pose)) throw TfsFormatError(fmt::format("{} holds a pose that is not a finite number", what));
+    if (!IsUnitRotation(pose.rotation)) {
+        throw TfsFormatError(
+            fmt::format("{} holds a rotation whose length is not 1 (within {})", what, UnitRotationTolerance));
+    }
 }
 
 }  // namespace
@@ -202,6 +206,9 @@ GroundTruthHeader DecodeGroundTruthHeader(std::span<const std::uint8_t> payload)
 std::optional<std::string> FrameValueProblem(const FrameRecord& frame) {
     if (!std::isfinite(frame.timestamp)) return "timestamp is not a finite number";
     if (!Finite(frame.cameraPose)) return "camera pose is not a finite number";
+    if (!IsUnitRotation(frame.cameraPose.rotation)) {
+        return fmt::format("camera rotation is not of length 1 (within {})", UnitRotationTolerance);
+    }
     const Intrinsics& camera = frame.intrinsics;
     if (!std::isfinite(camera.focalLengthX) || !std::isfinite(camera.focalLengthY) || camera.focalLengthX < 0 ||
         camera.focalLengthY < 0) {

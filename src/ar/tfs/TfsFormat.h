@@ -136,9 +136,9 @@ struct Tail {
 };
 
 // Why a frame's values cannot be recorded, played or sent — a timestamp, pose or intrinsics that is
-// not a finite number, a negative focal length (0 means unknown), a camera orientation other than 0,
-// 90, 180 or 270, an image size out of range — or nothing when they are sound. The writer refuses
-// such a frame and the reader does not decode one.
+// not a finite number, a rotation whose length is not 1 (IsUnitRotation), a negative focal length (0 means unknown), a
+// camera orientation other than 0, 90, 180 or 270, an image size out of range — or nothing when they are sound. The
+// writer refuses such a frame and the reader does not decode one.
 std::optional<std::string> FrameValueProblem(const FrameRecord& frame);
 
 // --- whole chunks (type, length, payload, checksum) ---

@@ -115,11 +115,78 @@ bool TfsReader::TryReadIndex() {
         }
         entries = std::move(read);
         ReadHeadersUpTo(entries.empty() ? tail.indexOffset : entries.front().frameOffset);
+        CheckIndexedFrames();
         return true;
     } catch (const TfsFormatError& e) {
         reason = fmt::format("no valid index: {}", e.what());
         entries.clear();
         return false;
+    }
+}
+
+bool TfsReader::ChunkSoundAt(std::uint64_t offset) const {
+    if (offset == fileSize) return true;
+    std::array<std::uint8_t, 8> headerBytes{};
+    if (fileSize - std::min(offset, fileSize) < ChunkOverhead ||
+        !Detail::ReadAt(file.get(), offset, headerBytes, filePath)) {
+        return false;
+    }
+    try {
+        ReadChunk(offset, DecodeChunkHeader(headerBytes).type);
+        return true;
+    } catch (const TfsFormatError&) {
+        return false;
+    }
+}
+
+FrameRecord TfsReader::DecodeFrameAt(std::uint64_t offset) const {
+    return DecodeFrame(PayloadOf(ReadChunk(offset, FrameChunk)));
+}
+
+std::optional<std::string> TfsReader::OrderProblem(const FrameRecord& frame) const {
+    if (entries.empty()) return std::nullopt;
+    if (!(frame.timestamp > entries.back().timestamp)) {
+        return fmt::format("its timestamp {} is not later than the frame before it ({})", frame.timestamp,
+                           entries.back().timestamp);
+    }
+    if (frame.timestamp - entries.front().timestamp > MaxStreamSeconds) {
+        return fmt::format("its timestamp {} is more than {} s after the first frame's", frame.timestamp,
+                           MaxStreamSeconds);
+    }
+    return std::nullopt;
+}
+
+void TfsReader::CountMalformed(std::uint64_t offset, const std::string& why) {
+    if (malformed++ == 0) firstMalformedReason = fmt::format("frame chunk at offset {}: {}", offset, why);
+}
+
+void TfsReader::CheckIndexedFrames() {
+    std::vector<IndexEntry> listed = std::move(entries);
+    entries.clear();
+    for (IndexEntry entry : listed) {
+        std::optional<std::string> problem;
+        try {
+            const FrameRecord frame = DecodeFrameAt(entry.frameOffset);
+            if (frame.timestamp != entry.timestamp) {
+                problem = fmt::format("its timestamp {} is not the index's {}", frame.timestamp, entry.timestamp);
+            } else {
+                problem = OrderProblem(frame);
+            }
+        } catch (const TfsFormatError& e) {
+            problem = e.what();
+        }
+        if (problem) {
+            CountMalformed(entry.frameOffset, *problem);
+            continue;
+        }
+        if (entry.groundTruthOffset != 0) {
+            try {
+                DecodeGroundTruth(PayloadOf(ReadChunk(entry.groundTruthOffset, GroundTruthChunk)));
+            } catch (const TfsFormatError&) {
+                entry.groundTruthOffset = 0;  // the frame plays without its ground truth
+            }
+        }
+        entries.push_back(entry);
     }
 }
 
@@ -139,10 +206,8 @@ void TfsReader::ReadHeadersUpTo(std::uint64_t end) {
 void TfsReader::Scan() {
     std::uint64_t offset = firstChunkOffset;
     std::string stop = "the file ends after its last whole frame";
-    // A whole frame chunk (its checksum holds) whose values are malformed is left out, with its
-    // ground truth, and the scan goes on: the frames after it are sound.
-    std::size_t skipped = 0;
-    std::string firstSkip;
+    // A whole frame chunk (its checksum holds) whose values are malformed or out of order is left out,
+    // with its ground truth, and the scan goes on: the frames after it are sound.
     bool lastFrameSkipped = false;
     while (offset < fileSize) {
         std::array<std::uint8_t, 8> headerBytes{};
@@ -167,26 +232,33 @@ void TfsReader::Scan() {
             break;
         }
         try {
-            const auto chunk = ReadChunk(offset, header.type);
+            std::vector<std::uint8_t> chunk;
+            try {
+                chunk = ReadChunk(offset, header.type);
+            } catch (const TfsFormatError& e) {
+                // A frame that fails its checksum is one bad frame when its length is proven right: a
+                // whole, sound chunk (or the end of the file) follows where it says it ends.
+                if (header.type != FrameChunk || !ChunkSoundAt(offset + chunkSize)) throw;
+                CountMalformed(offset, e.what());
+                lastFrameSkipped = true;
+                offset += chunkSize;
+                continue;
+            }
             if (header.type == FrameChunk) {
+                std::optional<std::string> problem;
                 FrameRecord frame;
                 try {
                     frame = DecodeFrame(PayloadOf(chunk));
-                    if (!entries.empty() && frame.timestamp - entries.front().timestamp > MaxStreamSeconds) {
-                        throw TfsFormatError(fmt::format("FRAM timestamp {} is more than {} s after the first frame's",
-                                                         frame.timestamp, MaxStreamSeconds));
-                    }
-                    lastFrameSkipped = false;
+                    problem = OrderProblem(frame);
                 } catch (const TfsFormatError& e) {
-                    if (skipped++ == 0) firstSkip = fmt::format("frame chunk at offset {}: {}", offset, e.what());
-                    lastFrameSkipped = true;
-                    offset += chunkSize;
-                    continue;
+                    problem = e.what();
                 }
-                if (!entries.empty() && !(frame.timestamp > entries.back().timestamp)) {
-                    throw TfsFormatError(fmt::format("frame {} goes back in time", frame.frameIndex));
+                lastFrameSkipped = problem.has_value();
+                if (problem) {
+                    CountMalformed(offset, *problem);
+                } else {
+                    entries.push_back({frame.timestamp, offset, 0});
                 }
-                entries.push_back({frame.timestamp, offset, 0});
             } else if (header.type == GroundTruthChunk) {
                 DecodeGroundTruth(PayloadOf(chunk));
                 if (!lastFrameSkipped && !entries.empty() && entries.back().groundTruthOffset == 0) {
@@ -202,7 +274,8 @@ void TfsReader::Scan() {
         offset += chunkSize;
     }
     reason = fmt::format("{}; kept {} whole frames, then {}", reason, entries.size(), stop);
-    if (skipped > 0) reason += fmt::format("; left out {} malformed frames (the first: {})", skipped, firstSkip);
+    if (malformed > 0)
+        reason += fmt::format("; left out {} malformed frames (the first: {})", malformed, firstMalformedReason);
 }
 
 bool TfsReader::hasGroundTruth() const {
@@ -219,8 +292,12 @@ FrameRecord TfsReader::ReadFrame(std::size_t frame) const {
     if (frame >= entries.size()) {
         throw std::out_of_range(fmt::format("frame {} of a stream of {} frames", frame, entries.size()));
     }
-    const auto chunk = ReadChunk(entries[frame].frameOffset, FrameChunk);
-    return DecodeFrame(PayloadOf(chunk));
+    FrameRecord record = DecodeFrameAt(entries[frame].frameOffset);
+    if (record.timestamp != entries[frame].timestamp) {
+        throw TfsFormatError(fmt::format("frame {} changed since the stream was opened: its timestamp is {}, not {}",
+                                         frame, record.timestamp, entries[frame].timestamp));
+    }
+    return record;
 }
 
 std::optional<GroundTruthRecord> TfsReader::ReadGroundTruth(std::size_t frame) const {

@@ -76,6 +76,10 @@ bool ReadBlocks(simdjson::dom::array blocks, std::vector<VelaTrackerBlockInstanc
             problem = "a block pose that is not 16 finite numbers";
             return false;
         }
+        if (!IsRigidTransform(matrix)) {
+            problem = "a block pose that is not a rotation and a translation";
+            return false;
+        }
         instances.emplace_back(std::string(id), std::string(name), matrix);
     }
     return true;
@@ -116,6 +120,9 @@ Tessel::Optional<std::string> LocalizationExchange::FieldsProblem(const Localiza
     }
     if (fields.cameraPose.OnSome() && !Finite(fields.cameraPose.Value())) {
         return problem("the camera pose is not a finite number");
+    }
+    if (fields.cameraPose.OnSome() && !IsUnitRotation(fields.cameraPose.Value().rotation)) {
+        return problem(fmt::format("the camera rotation is not of length 1 (within {})", UnitRotationTolerance));
     }
     if (fields.accelerometer.OnSome()) {
         const AccelerometerResult& a = fields.accelerometer.Value();

@@ -18,4 +18,11 @@ struct Matrix44F {
     bool operator==(const Matrix44F&) const = default;
 };
 
+// True when the 16 values (column-major) are a rigid transform: all finite, the upper 3x3 a rotation
+// (columns of length 1, at right angles, not mirrored; each within UnitRotationTolerance) and the last
+// row 0, 0, 0, 1. A pose that is not one — a scale, a shear, values of 3e38 — is refused where poses
+// enter, as a quaternion of another length is.
+bool IsRigidTransform(const std::array<float, 16>& values);
+inline bool IsRigidTransform(const Matrix44F& matrix) { return IsRigidTransform(matrix.data); }
+
 }  // namespace Tessel::AR
