@@ -34,21 +34,30 @@ std::string ReadPasswordLine() {
 }
 
 CloudSession SignInFromStandardInput(const std::string& user, const NetworkSettings& network) {
-    AccountInfo account{user, ReadPasswordLine()};
+    return SignIn(user, ReadPasswordLine(), network);
+}
+
+CloudSession SignIn(const std::string& user, const std::string& password, const NetworkSettings& network) {
+    AccountInfo account{user, password};
     bool finished = false;
-    Optional<AccessInfo> access;
-    Optional<std::string> token;
-    DevCenter::Login(network, account, [&](Optional<AccessInfo> a, Optional<std::string> t) {
-        access = std::move(a);
-        token = std::move(t);
+    DevCenter::SignInOutcome outcome;
+    DevCenter::SignIn(network, account, [&](const DevCenter::SignInOutcome& answer) {
+        outcome = answer;
         finished = true;
     });
     Network::CompleteExchangesUntil([&] { return finished; });
-    if (access.OnNone() || token.OnNone()) {
+    switch (outcome.failure) {
+    case DevCenter::SignInFailure::None: break;
+    case DevCenter::SignInFailure::Refused:
+        throw CommandFailure("sign-in failed for user " + user + ": wrong user name or password");
+    case DevCenter::SignInFailure::Unreachable:
         throw CommandFailure("sign-in failed for user " + user +
-                             " (wrong user name or password, or the account service cannot be reached)");
+                             ": the account service cannot be reached (check the network, or the hosts of --network)");
+    case DevCenter::SignInFailure::BadAnswer:
+        throw CommandFailure("sign-in failed for user " + user + ": the account service's answer cannot be read");
     }
-    return CloudSession{access.Value(), token.Value(), network};
+    if (outcome.access.OnNone() || outcome.token.OnNone()) throw CommandFailure("sign-in failed for user " + user);
+    return CloudSession{outcome.access.Value(), outcome.token.Value(), network};
 }
 
 LocalizationServices ListLocalizationServices(const CloudSession& session) {

@@ -27,7 +27,10 @@ struct CloudSession {
 Service::NetworkSettings UseNetwork(const std::string& path, const Service::NetworkSettings& base);
 // The first line of standard input (a trailing CR dropped).
 std::string ReadPasswordLine();
-// Signs in at the account portal of `network` with the password from standard input.
+// Signs in at the account portal of `network`. The failure says whether the credentials were refused
+// or the portal could not be reached.
+CloudSession SignIn(const std::string& user, const std::string& password, const Service::NetworkSettings& network);
+// SignIn with the password from standard input.
 CloudSession SignInFromStandardInput(const std::string& user, const Service::NetworkSettings& network);
 struct LocalizationServices {
     std::vector<Service::CLSGroupInfo> groups;

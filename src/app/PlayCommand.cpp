@@ -76,6 +76,7 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         EditorDelegate::Install(editor);
         const int status = RunToolbox(options);
         EditorDelegate::Install(nullptr);
+        if (status == 2) throw CommandUsageError("play: nothing was replayed");
         if (status != 0) throw CommandFailure("play: the replay did not end cleanly", status);
     });
 }

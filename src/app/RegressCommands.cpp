@@ -101,6 +101,8 @@ void RunRegress(const RegressOptions& options) {
         !options.network.empty() ? options.network : options.toolboxNetwork->value_or(std::string());
     settings.network = network.empty() ? std::string() : std::filesystem::absolute(network).string();
     settings.password = ReadPasswordLine();
+    // Once here, so that a wrong password fails the run with one message before any replay starts.
+    SignIn(options.user, settings.password, UseNetwork(settings.network, Service::NetworkSettings::Defaults()));
     settings.jobs = options.jobs;
     settings.interval = options.interval;
     settings.clientFault = options.clientFault;

@@ -31,11 +31,19 @@ using namespace Engine;
 
 namespace {
 
+constexpr int UsageStatus = 2;
+
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
 bool ApplyPlatform(const ToolboxOptions& options) {
     if (!options.platform) return true;
     auto platform = ParseRuntimePlatform(*options.platform);
     if (!platform) {
-        std::cerr << "unknown platform: " << *options.platform << "\n";
+        std::cerr << "--platform: " << PlatformProblem(*options.platform) << "\n";
         return false;
     }
     Application::SetPlatform(*platform);
@@ -82,9 +90,16 @@ std::string DumpText() {
 
 bool IsLocationText(const std::string& text) { return ParseLocation(text).has_value(); }
 
+std::string PlatformProblem(const std::string& name) {
+    if (ParseRuntimePlatform(name)) return {};
+    std::vector<std::string> names;
+    for (RuntimePlatform platform : AllRuntimePlatforms()) names.emplace_back(ToString(platform));
+    return "unknown platform " + name + "; one of: " + Listed(names);
+}
+
 int RunToolbox(const ToolboxOptions& options) {
     Engine::Reset();
-    if (!ApplyPlatform(options)) return 1;
+    if (!ApplyPlatform(options)) return UsageStatus;
     MapScene::LocationService::Reset();
     if (options.location) {
         const auto fix = ParseLocation(*options.location);
@@ -102,7 +117,7 @@ int RunToolbox(const ToolboxOptions& options) {
         FrameLoop::AddHook(FramePhase::NetworkCompletions, [] { Service::Network::Invoker::Execute(); });
     if (options.headless && options.screenshot) {
         std::cerr << "--screenshot needs the window; run without --headless (under Xvfb when there is no display)\n";
-        return 1;
+        return UsageStatus;
     }
     std::vector<UiStep> script;
     if (options.uiScript) {
@@ -132,8 +147,13 @@ int RunToolbox(const ToolboxOptions& options) {
     options.networkSettings.ConfigureHttpClient();
     Scenes::RegisterToolboxScenes(options.networkSettings, Scenes::ParseDesktopFrameSource(options.frameSource));
     if (options.registerJobScenes) options.registerJobScenes();
+    if (!SceneManager::IsSceneRegistered(options.scene)) {
+        std::cerr << "--scene: no scene named \"" << options.scene
+                  << "\"; one of: " << Listed(SceneManager::RegisteredScenes()) << "\n";
+        return UsageStatus;
+    }
     if (!SceneManager::LoadScene(options.scene)) {
-        std::cerr << "no scene named \"" << options.scene << "\"\n";
+        std::cerr << "the scene \"" << options.scene << "\" cannot be opened\n";
         return 1;
     }
     std::optional<UiScriptRunner> runner;

@@ -37,7 +37,11 @@ struct ToolboxOptions {
 // Whether `text` is a location as --location takes it ("31.23,121.47" or "31.23,121.47,12.5").
 bool IsLocationText(const std::string& text);
 
-// Runs the toolbox and returns the process exit status (0, or 1 with a message on standard error).
+// Empty when `name` is a platform --platform takes; else why not, with the names it takes.
+std::string PlatformProblem(const std::string& name);
+
+// Runs the toolbox and returns the process exit status: 0, 1 with a message on standard error, or 2
+// for options that cannot go together or name nothing (a platform or scene that does not exist).
 int RunToolbox(const ToolboxOptions& options);
 
 }  // namespace Tessel::Vela::Toolbox::App

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Validator(
             [](std::string& text) { return App::IsLocationText(text) ? std::string() : "not LAT,LON[,ALT]: " + text; },
             "LAT,LON[,ALT]"));
-    cli.add_option("--platform", options.platform, "Run as if on this platform (Android, LinuxPlayer, ...)");
+    cli.add_option("--platform", options.platform, "Run as if on this platform (Android, LinuxPlayer, ...)")
+        ->check(CLI::Validator([](std::string& text) { return App::PlatformProblem(text); }, "PLATFORM"));
     // Read as soon as it is given, so that it also holds for a sub-command that follows it
     // (`vela-toolbox --network FILE cloud services ...`); a sub-command's own --network wins.
     cli.add_option("--network", options.network, "Network settings file (JSON)")
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
             try {
                 options.networkSettings = Tessel::Vela::Service::NetworkSettings::LoadFile(path);
             } catch (const Tessel::Vela::Service::NetworkSettingsError& error) {
-                throw CLI::ValidationError("--network", path + ": " + error.what());
+                // The parser names the option itself.
+                throw CLI::ValidationError(path + ": " + error.what());
             }
         });
     cli.add_option("--ui-script", options.uiScript,

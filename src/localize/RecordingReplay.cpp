@@ -157,8 +157,7 @@ void RecordingReplay::Run() {
     if (!loaded) throw ReplayError(options.recording.string() + ": cannot load the recording's index and sidecar");
     if (!player->Play()) throw ReplayError(options.recording.string() + ": the frame player cannot play the recording");
     length = player->Length();
-    Progress("playing " + options.recording.string() + " (" + std::to_string(player->FrameCount()) + " frames, " +
-             std::to_string(length) + " s)");
+    Progress(fmt::format("playing {} ({} frames, {:.1f} s)", options.recording.string(), player->FrameCount(), length));
     PlayHeldForAnswers();
     played = player->Time();
     if (player->IsPlaying()) player->Pause();
@@ -171,7 +170,7 @@ void RecordingReplay::Run() {
         options.requestTimeout + 2.0);
     StepWhile([&] { return toolbar && toolbar->PendingPictures() > 0; }, 30.0);
     if (toolbar) picturesNotWritten += static_cast<std::size_t>(std::max(0, toolbar->PendingPictures()));
-    Progress("played " + std::to_string(played) + " s, " + std::to_string(answers.size()) + " answers");
+    Progress(fmt::format("played {:.1f} s, {} answers", played, answers.size()));
 }
 
 // Plays to the end or to maxSeconds of the recording, holding the playback while a request is in
@@ -192,8 +191,7 @@ void RecordingReplay::PlayHeldForAnswers() {
         }
         if (std::floor(player->Time()) > shown) {
             shown = std::floor(player->Time());
-            Progress(std::to_string(player->Time()) + " / " + std::to_string(length) + " s, " +
-                     std::to_string(answers.size()) + " answers");
+            Progress(fmt::format("{:.1f} / {:.1f} s, {} answers", player->Time(), length, answers.size()));
         }
         if (options.maxSeconds > 0 && player->Time() >= end) break;
         Engine::FrameLoop::Step();

@@ -1,5 +1,7 @@
 #include "service/DevCenter.h"
 
+#include "engine/Log.h"
+#include "engine/http/HttpRequest.h"
 #include "service/CatalogueResults.h"
 #include "service/Network/DevCenterRequest.h"
 #include "service/Network/WebResultExtension.h"
@@ -20,21 +22,53 @@ std::string MapWith(const Optional<VersionMapper>& mapper, const std::string& ve
 }  // namespace
 
 void DevCenter::Login(const NetworkSettings& settings, const AccountInfo& account, LoginCallback callback) {
+    SignIn(settings, account, [callback = std::move(callback)](const SignInOutcome& outcome) {
+        if (callback) callback(outcome.access, outcome.token);
+    });
+}
+
+void DevCenter::SignIn(const NetworkSettings& settings, const AccountInfo& account, SignInCallback callback) {
     auto request = std::make_shared<LoginRequest>(settings);
     request->Form.Set("username", account.Username);
     request->Form.Set("password", account.Password);
-    WebResultExtension::Send<LoginResult>(request, [callback =
-                                                        std::move(callback)](std::shared_ptr<LoginResult> result) {
+    auto finish = [callback](SignInOutcome outcome) {
         if (!callback) return;
-        if (!result || result->code != 0) {
-            callback(Optional<AccessInfo>::CreateNone(), Optional<std::string>::CreateNone());
-            return;
+        try {
+            callback(outcome);
+        } catch (const std::exception& error) {
+            Engine::Log::Error("{}", error.what());
         }
-        AccessInfo access;
-        access.APIKey = result->apiKey;
-        access.APISecret = result->apiSecret;
-        callback(Optional<AccessInfo>::CreateSome(std::move(access)), Optional<std::string>::CreateSome(result->token));
-    });
+    };
+    const bool sent = request->Send(
+        [finish](const Engine::HttpRequest& finished) {
+            SignInOutcome outcome;
+            if (finished.result() == Engine::HttpResult::ConnectionError) {
+                Engine::Log::Error("{}", finished.error());
+                outcome.failure = SignInFailure::Unreachable;
+                finish(std::move(outcome));
+                return;
+            }
+            std::shared_ptr<LoginResult> result;
+            try {
+                result = WebResultExtension::ParseWebResult<LoginResult>(finished);
+            } catch (const std::exception& error) {
+                Engine::Log::Error("{}", error.what());
+            }
+            if (!result) {
+                outcome.failure = SignInFailure::BadAnswer;
+            } else if (result->code != 0) {
+                outcome.failure = SignInFailure::Refused;
+            } else {
+                AccessInfo access;
+                access.APIKey = result->apiKey;
+                access.APISecret = result->apiSecret;
+                outcome.access = Optional<AccessInfo>::CreateSome(std::move(access));
+                outcome.token = Optional<std::string>::CreateSome(result->token);
+            }
+            finish(std::move(outcome));
+        },
+        nullptr);
+    if (!sent) finish(SignInOutcome{.failure = SignInFailure::Unreachable});
 }
 
 void DevCenter::GetVelaCLSList(VersionNumber minVer, CLSListCallback callback) const {

@@ -35,9 +35,21 @@ public:
     AccessInfo Info;
     std::string Token;
 
+    // Why a sign-in failed: the portal said no to the credentials, could not be reached (no HTTP answer:
+    // refused, timed out, TLS), or answered with what is no sign-in answer.
+    enum class SignInFailure { None, Refused, Unreachable, BadAnswer };
+    struct SignInOutcome {
+        Optional<AccessInfo> access;
+        Optional<std::string> token;
+        SignInFailure failure = SignInFailure::None;  // None exactly when access and token hold
+    };
+    using SignInCallback = std::function<void(const SignInOutcome&)>;
+
     // Signs in at the account portal of `settings`; (access, token) on success, (empty, empty) on any
     // failure.
     static void Login(const NetworkSettings& settings, const AccountInfo& account, LoginCallback callback);
+    // As Login, and on failure says which kind it was.
+    static void SignIn(const NetworkSettings& settings, const AccountInfo& account, SignInCallback callback);
 
     // The groups and the services whose version is at least minVer.
     void GetVelaCLSList(VersionNumber minVer, CLSListCallback callback) const;

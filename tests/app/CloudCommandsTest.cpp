@@ -92,6 +92,43 @@ TEST_F(CloudCommandsTest, WrongPasswordFailsOnStandardError) {
     EXPECT_EQ(outcome.err.find("not-it"), std::string::npos);
 }
 
+// An account service that cannot be reached is not a wrong password: the message says which it is.
+TEST_F(CloudCommandsTest, AnUnreachableAccountServiceIsNotAWrongPassword) {
+    struct Case {
+        const char* name;
+        nlohmann::json network;
+        std::string password;
+        std::string said;
+    };
+    const auto settings = Server().Settings();
+    const std::vector<Case> cases = {
+        {"refused connection",
+         {{"caFile", settings.caFile}, {"connectTo", {"::127.0.0.1:1"}}},
+         DemoPassword,
+         "the account service cannot be reached"},
+        {"untrusted certificate",
+         {{"connectTo", settings.connectTo}},
+         DemoPassword,
+         "the account service cannot be reached"},
+        {"wrong password",
+         {{"caFile", settings.caFile}, {"connectTo", settings.connectTo}},
+         "not-it",
+         "wrong user name or password"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder / "case.json") << c.network.dump();
+        const auto outcome = RunToolboxCommand(
+            {"cloud", "services", "--user", DemoUser, "--network", (folder / "case.json").string()}, c.password + "\n");
+        EXPECT_EQ(outcome.exitStatus, 1) << c.name;
+        EXPECT_TRUE(outcome.out.empty()) << c.name;
+        EXPECT_NE(outcome.err.find("sign-in failed for user " + std::string(DemoUser) + ": " + c.said),
+                  std::string::npos)
+            << c.name << ": " << outcome.err;
+        const bool wrongPasswordSaid = outcome.err.find("wrong user name or password") != std::string::npos;
+        EXPECT_EQ(wrongPasswordSaid, c.said == "wrong user name or password") << c.name << ": " << outcome.err;
+    }
+}
+
 TEST_F(CloudCommandsTest, MissingPasswordFails) {
     const auto outcome = Run({"cloud", "services", "--user", DemoUser}, "");
     EXPECT_EQ(outcome.exitStatus, 1);

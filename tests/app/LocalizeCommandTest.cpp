@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -479,6 +480,9 @@ TEST_F(LocalizeCommandTest, MaxSecondsStopsThePlaybackEarly) {
     const json summary = JsonLines(run.out).back();
     EXPECT_NEAR(summary["playedSeconds"].get<double>(), 0.6, 1.0 / 30);
     EXPECT_EQ(summary["answers"].get<int>(), 3);  // the frames at 0, 0.3 and 0.6 s of the recording
+    // Progress for people: tenths of a second, not six decimals.
+    EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(localize: 0\.0 / \d+\.\d s, \d+ answers\n)"))) << run.err;
+    EXPECT_FALSE(std::regex_search(run.err, std::regex(R"(\d\.\d{4})"))) << run.err;
 }
 
 TEST_F(LocalizeCommandTest, AnUnknownAppIdExitsWithOneAndSaysSo) {
@@ -492,7 +496,7 @@ TEST_F(LocalizeCommandTest, AnUnknownAppIdExitsWithOneAndSaysSo) {
 TEST_F(LocalizeCommandTest, AWrongPasswordExitsWithOneAndSaysSo) {
     const auto run = RunToolboxCommand(Localize(Lobby), "not-the-password\n");
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.err.find("sign-in failed for user demo"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("sign-in failed for user demo: wrong user name or password"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("not-the-password"), std::string::npos);
     EXPECT_EQ(run.out, "");
 }
@@ -504,7 +508,8 @@ TEST_F(LocalizeCommandTest, NoAccountServiceToReachExitsWithOneAndSaysSo) {
     arguments[7] = dead.string();
     const auto run = RunToolboxCommand(arguments, std::string(Password) + "\n");
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.err.find("sign-in failed for user demo"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("sign-in failed for user demo: the account service cannot be reached"), std::string::npos)
+        << run.err;
     EXPECT_EQ(run.out, "");
 }
 

@@ -239,18 +239,28 @@ TEST_F(RegressCommandTest, TheShardsOfTheSetJoinIntoTheWholeRun) {
     EXPECT_TRUE(std::filesystem::exists(merged / "report.html"));
 }
 
-TEST_F(RegressCommandTest, AWrongPasswordFailsEveryReplayWithExitOneAndIsNeverShown) {
+TEST_F(RegressCommandTest, AWrongPasswordFailsOnceAtTheSignInBeforeAnyReplayAndIsNeverShown) {
+    auto loginsAtTheServer = [] {
+        const json log = json::parse(shared->cloud->Requests());
+        return std::count_if(log["requests"].begin(), log["requests"].end(),
+                             [](const json& entry) { return entry.value("path", "") == "/user/login/mobile"; });
+    };
+    const auto before = loginsAtTheServer();
     const auto run =
         RunToolboxCommand(shared->Regress({shared->recordings.string(), "--jobs", "4"}), "not-the-password\n");
     EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("regress: gate replay failed for well-lit.tfs"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("sign-in failed for user demo"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("sign-in failed for user demo: wrong user name or password"), std::string::npos) << run.err;
+    // One message, and no replay was started: no table, no gate, one sign-in at the server.
+    EXPECT_EQ(run.err.find("sign-in failed"), run.err.rfind("sign-in failed")) << run.err;
+    EXPECT_EQ(run.err.find("gate replay"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(loginsAtTheServer() - before, 1);
     EXPECT_EQ(run.err.find("not-the-password"), std::string::npos);
-    EXPECT_EQ(run.out.find("not-the-password"), std::string::npos);
 }
 
 // The network settings given to the toolbox before the sub-command reach every replay (each a child
-// process): their sign-ins arrive at the server those settings point to.
+// process): their sign-ins arrive at the server those settings point to, one per replay after the
+// run's own.
 TEST_F(RegressCommandTest, TheToolboxsNetworkSettingsReachEveryReplay) {
     auto loginsAtTheServer = [] {
         const json log = json::parse(shared->cloud->Requests());
@@ -260,14 +270,12 @@ TEST_F(RegressCommandTest, TheToolboxsNetworkSettingsReachEveryReplay) {
     const auto before = loginsAtTheServer();
     const auto run = RunToolboxCommand({"--network", shared->network.string(), "regress", "--user", "demo", "--app-id",
                                         Lobby, shared->recordings.string(), "--jobs", "4"},
-                                       "not-the-password\n");
-    EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("sign-in failed for user demo"), std::string::npos) << run.err;
+                                       Password);
     std::size_t recordings = 0;
     for (const auto& entry : std::filesystem::directory_iterator(shared->recordings))
         recordings += entry.path().extension() == ".tfs" ? 1 : 0;
     ASSERT_GT(recordings, 0u);
-    EXPECT_EQ(static_cast<std::size_t>(loginsAtTheServer() - before), recordings);
+    EXPECT_EQ(static_cast<std::size_t>(loginsAtTheServer() - before), recordings + 1) << run.out << run.err;
 }
 
 TEST_F(RegressCommandTest, UsageErrorsExitWithTwo) {

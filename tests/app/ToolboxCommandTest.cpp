@@ -62,11 +62,18 @@ TEST_P(ToolboxBadArguments, PrintAClearErrorAndExitWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ToolboxBadArguments,
-    ::testing::Values(BadArguments{{"--frames", "0", "--headless"}, 2, "at least 1"},
-                      BadArguments{{"--frames", "many"}, 2, "at least 1"},
-                      BadArguments{{"--no-such-option"}, 2, "--no-such-option"},
-                      BadArguments{{"--headless", "--frames", "1", "--scene", "Nowhere"}, 1, "Nowhere"},
-                      BadArguments{{"--headless", "--frames", "1", "--platform", "Amiga"}, 1, "Amiga"}));
+    ::testing::Values(
+        BadArguments{{"--frames", "0", "--headless"}, 2, "at least 1"},
+        BadArguments{{"--frames", "many"}, 2, "at least 1"}, BadArguments{{"--no-such-option"}, 2, "--no-such-option"},
+        // A name that names nothing is a usage error that lists what there is.
+        BadArguments{{"--headless", "--frames", "1", "--scene", "Nowhere"},
+                     2,
+                     "no scene named \"Nowhere\"; one of: FrameStreamPlayback, "},
+        BadArguments{{"--headless", "--frames", "1", "--scene", "Nowhere"}, 2, "VelaToolBoxMenu"},
+        BadArguments{{"--headless", "--frames", "1", "--platform", "Amiga"}, 2, "unknown platform Amiga; one of: "},
+        BadArguments{{"--headless", "--frames", "1", "--platform", "Amiga"}, 2, "LinuxEditor"},
+        BadArguments{
+            {"--headless", "--frames", "1", "--screenshot", "/tmp/never.png"}, 2, "--screenshot needs the window"}));
 
 TEST(ToolboxCommand, UnusableNetworkSettingsAreRefusedWhileTheArgumentsAreRead) {
     const auto file = std::filesystem::temp_directory_path() / ("vela-network-" + std::to_string(::getpid()) + ".json");
@@ -76,6 +83,7 @@ TEST(ToolboxCommand, UnusableNetworkSettingsAreRefusedWhileTheArgumentsAreRead) 
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find("--network"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("caFile"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("--network: --network"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
 }
 

@@ -108,7 +108,7 @@ TEST_F(ToolboxScreenshotTest, TheRecordingScenesWhileRecordingShowTheWalkAndTheC
 TEST_F(ToolboxScreenshotTest, AScreenshotNeedsTheWindow) {
     const auto file = folder / "headless.png";
     const auto run = RunToolboxCommand({"--headless", "--frames", "2", "--screenshot", file.string()});
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find("--screenshot needs the window"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(file));
 }
