@@ -16,6 +16,9 @@ pkg_check_modules(apriltag REQUIRED IMPORTED_TARGET apriltag)
 pkg_check_modules(sdl2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(imgui REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(tinygltf REQUIRED IMPORTED_TARGET tinygltf)
+# The regression history: a SQLite file, or a team's PostgreSQL server.
+pkg_check_modules(sqlite3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(libpq REQUIRED IMPORTED_TARGET libpq)
 # OpenCV's pose solvers (calib3d and what it needs), without the rest of OpenCV: Debian ships no
 # CMake package for the split -dev packages.
 find_path(OPENCV_INCLUDE_DIR opencv2/calib3d.hpp PATH_SUFFIXES opencv4 REQUIRED)

@@ -32,5 +32,7 @@ void AddLocalizeCommands(CLI::App& root, const Service::NetworkSettings& network
 // regress RECORDINGS..., regress merge; `toolboxNetwork` is the toolbox's --network file, handed to
 // the replays (child processes) when the job has none of its own
 void AddRegressCommands(CLI::App& root, const std::optional<std::string>& toolboxNetwork);
+// regress history, regress compare (the runs kept by regress --history)
+void AddRegressHistoryCommands(CLI::App& regress);
 
 }  // namespace Tessel::Vela::Toolbox::App

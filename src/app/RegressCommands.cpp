@@ -1,5 +1,6 @@
 // regress RECORDINGS... --user NAME --app-id ID [--network FILE] [--baseline FILE] [--report DIR]
-//         [--jobs N] [--shard I/N] [gate thresholds] [--simulate-client-fault image-turned]
+//         [--history FILE|URL] [--jobs N] [--shard I/N | --shard-from-env [--shards N]]
+//         [gate thresholds] [--simulate-client-fault image-turned]
 //   Replays many recordings (files, or folders of *.tfs) against one localization service, each by
 //   its own `localize` run with its own sign-in session, N at a time (regress/RegressionRunner.h), and
 //   applies the gates (regress/RegressionGates.h): thresholds that a recording's own expectation file
@@ -7,17 +8,24 @@
 //   standard input; it reaches each replay on its standard input, never on a command line.
 //   Standard output: the table of recordings and the failed gates; standard error: a progress bar.
 //   --report DIR writes report.json (docs/regression-report.md) and report.html.
-// regress merge REPORTS... [--report DIR]
+//   --history appends the run to a history (regress/RunHistory.h); report.html then shows the trend
+//   of the service's runs on the same set.
+//   --shard-from-env takes the shard from a Kubernetes Indexed Job or a Slurm array (docs/fleet.md).
+// regress merge REPORTS... [--report DIR] [--history FILE|URL]
 //   Joins the reports of shards into one, prints its table and writes it like a run does.
 // Exit status: 0 when every gate holds, 1 when one fails (each named on standard error) or the run
 // cannot be made, 2 on usage errors.
 #include "app/CloudSession.h"
 #include "app/Commands.h"
 
+#include "engine/Application.h"
+#include "regress/HistoryTrend.h"
 #include "regress/RegressionRunner.h"
 #include "regress/ReportFolder.h"
 #include "regress/ReportJson.h"
 #include "regress/ResultTable.h"
+#include "regress/RunHistory.h"
+#include "regress/ShardEnvironment.h"
 
 #include <unistd.h>
 
@@ -42,8 +50,11 @@ struct RegressOptions {
     std::string network;
     std::string baseline;
     std::string report;
+    std::string history;
     int jobs = 1;
     std::string shard;
+    bool shardFromEnv = false;
+    std::optional<int> shards;
     double interval = 0.25;
     std::string clientFault;
     Regress::Gates gates;
@@ -52,17 +63,38 @@ struct RegressOptions {
 struct MergeOptions {
     std::vector<std::string> reports;
     std::string report;
+    std::string history;
 };
 
-// Prints the table, writes the folder, and fails naming every gate that does not hold.
-void Finish(const Regress::Report& report, const std::string& folder) {
+// Appends the run to the history and gives the trend section of its report.html. A history that
+// fails leaves the report without a trend; its message is returned in `failure`.
+std::string KeepInHistory(const std::string& location, const Regress::Report& report, std::string& failure) {
+    if (location.empty()) return {};
+    try {
+        Regress::RunHistory history(location);
+        const std::int64_t run = history.Append(report);
+        std::cerr << "regress: run " << run << " kept in history " << history.Where() << "\n";
+        return Regress::TrendSection(
+            Regress::TrendOf(history.RunsOfSet(report.appId, Regress::RecordingSetKey(report))));
+    } catch (const std::runtime_error& error) {
+        failure = std::string("regress: ") + error.what();
+        return {};
+    }
+}
+
+// Prints the table, keeps the run in the history, writes the folder, and fails naming every gate
+// that does not hold.
+void Finish(const Regress::Report& report, const std::string& folder, const std::string& history) {
     std::cout << Regress::FormatTable(report) << std::flush;
+    std::string historyFailure;
+    const std::string trend = KeepInHistory(history, report, historyFailure);
     if (!folder.empty()) {
-        Regress::WriteReportFolder(folder, report);
+        Regress::WriteReportFolder(folder, report, trend);
         std::cerr << "regress: report in " << (std::filesystem::path(folder) / "report.html").string() << "\n";
     }
+    if (!historyFailure.empty() && report.passed) throw CommandFailure(historyFailure);
     if (report.passed) return;
-    std::string message;
+    std::string message = historyFailure;
     for (const Regress::GateFailure& failure : report.failures) {
         if (!message.empty()) message += "\n";
         message += "regress: gate " + failure.gate + " failed for " + failure.recording + ": " + failure.message;
@@ -75,6 +107,16 @@ void RunRegress(const RegressOptions& options) {
     if (options.user.empty() || options.appId.empty())
         throw CommandUsageError("regress: --user and --app-id are required");
     Regress::RunSettings settings;
+    if (options.shardFromEnv) {
+        try {
+            settings.shard = Regress::ShardFromEnvironment(Regress::ProcessEnvironment, options.shards);
+        } catch (const std::invalid_argument& error) {
+            throw CommandUsageError(error.what());
+        }
+        settings.sharded = true;
+    } else if (options.shards) {
+        throw CommandUsageError("--shards: goes with --shard-from-env (or give the shard as --shard I/N)");
+    }
     if (!options.shard.empty()) {
         const std::optional<Regress::Shard> shard = Regress::Shard::Parse(options.shard);
         if (!shard) throw CommandUsageError("--shard " + options.shard + ": must be I/N with 1 <= I <= N");
@@ -96,6 +138,7 @@ void RunRegress(const RegressOptions& options) {
     settings.toolbox = std::filesystem::read_symlink("/proc/self/exe");
     settings.user = options.user;
     settings.appId = options.appId;
+    settings.clientVersion = Engine::Application::version();
     // Each replay is a child process: it gets the settings file, this job's own or else the toolbox's.
     const std::string network =
         !options.network.empty() ? options.network : options.toolboxNetwork->value_or(std::string());
@@ -114,13 +157,13 @@ void RunRegress(const RegressOptions& options) {
     };
     std::cerr << "regress: " << recordings.size() << " recordings, " << options.jobs << " at a time"
               << (settings.sharded ? ", shard " + settings.shard.Text() : std::string()) << "\n";
-    Finish(Regress::RunRegression(recordings, settings), options.report);
+    Finish(Regress::RunRegression(recordings, settings), options.report, options.history);
 }
 
 void RunMerge(const MergeOptions& options) {
     std::vector<Regress::Report> reports;
     for (const std::string& path : options.reports) reports.push_back(Regress::ReadReport(path));
-    Finish(Regress::MergeReports(reports), options.report);
+    Finish(Regress::MergeReports(reports), options.report, options.history);
 }
 
 }  // namespace
@@ -140,7 +183,17 @@ void AddRegressCommands(CLI::App& root, const std::optional<std::string>& toolbo
         ->check(CLI::ExistingFile);
     regress->add_option("--report", options->report, "Folder to write report.json and report.html into");
     regress->add_option("--jobs", options->jobs, "Replays at a time")->capture_default_str()->check(CLI::Range(1, 64));
-    regress->add_option("--shard", options->shard, "Take the I-th of N slices of the sorted set (I/N)");
+    regress->add_option("--history", options->history,
+                        "Keep the run in this history: a SQLite file (made when missing) or a postgresql:// URL");
+    CLI::Option* shard =
+        regress->add_option("--shard", options->shard, "Take the I-th of N slices of the sorted set (I/N)");
+    regress
+        ->add_flag("--shard-from-env", options->shardFromEnv,
+                   "Take the shard from a Kubernetes Indexed Job (JOB_COMPLETION_INDEX) or a Slurm array "
+                   "(SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_COUNT)")
+        ->excludes(shard);
+    regress->add_option("--shards", options->shards, "With --shard-from-env: how many shards (a Job's completions)")
+        ->check(CLI::Range(1, 100000));
     regress->add_option("--interval", options->interval, "Least seconds between two requests of a replay")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
@@ -174,14 +227,16 @@ void AddRegressCommands(CLI::App& root, const std::optional<std::string>& toolbo
     CLI::App* mergeCommand = regress->add_subcommand("merge", "Join the report.json files of shards into one report");
     mergeCommand->add_option("REPORTS", merge->reports, "report.json files")->required()->check(CLI::ExistingFile);
     mergeCommand->add_option("--report", merge->report, "Folder to write the joined report.json and report.html into");
+    mergeCommand->add_option("--history", merge->history, "Keep the joined run in this history (a file or a URL)");
     mergeCommand->callback([merge] { RunMerge(*merge); });
+    AddRegressHistoryCommands(*regress);
 
     regress->footer(
         "Exit status: 0 when every gate holds; 1 when one fails (each named on standard error) or the run "
         "cannot be made (a replay that exits 1 fails its recording's \"replay\" gate); 2 for a usage "
         "error.");
-    regress->callback([options, regress, mergeCommand] {
-        if (regress->got_subcommand(mergeCommand)) return;
+    regress->callback([options, regress] {
+        if (!regress->get_subcommands().empty()) return;  // merge, history, compare
         RunRegress(*options);
     });
 }

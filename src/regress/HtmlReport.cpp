@@ -130,8 +130,8 @@ figure { display: inline-block; margin: 8px; } figcaption { font-size: 12px; col
 <div id="thumbnails"></div>
 )html";
 
-// A text inside <script>: "</" would end the element early, so it is written "<\/" (the same string
-// in JavaScript and in JSON).
+}  // namespace
+
 void AppendScriptText(std::string& page, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         page += text[i];
@@ -139,9 +139,7 @@ void AppendScriptText(std::string& page, std::string_view text) {
     }
 }
 
-}  // namespace
-
-std::string ReportToHtml(const Report& report) {
+std::string ReportToHtml(const Report& report, std::string_view section) {
     const std::string_view chart = ChartJsSource();
     const std::string data = ReportToJson(report);
     std::string page;
@@ -153,7 +151,9 @@ std::string ReportToHtml(const Report& report) {
     AppendScriptText(page, chart);
     page += "\n</script>\n<script>";
     AppendScriptText(page, PageScript);
-    page += "</script>\n</body>\n</html>\n";
+    page += "</script>\n";
+    page += section;
+    page += "</body>\n</html>\n";
     return page;
 }
 

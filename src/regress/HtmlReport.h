@@ -17,6 +17,12 @@ std::string_view ChartJsSource();
 
 namespace Tessel::Vela::Regress {
 
-std::string ReportToHtml(const Report& report);
+// `section`: more of the page (the history's trend, regress/HistoryTrend.h), placed after the page's
+// own script so that it can draw with Chart.js.
+std::string ReportToHtml(const Report& report, std::string_view section = {});
+
+// Appends a text meant for a <script> element: "</" would end the element early, so it is written
+// "<\/" (the same string in JavaScript and in JSON).
+void AppendScriptText(std::string& page, std::string_view text);
 
 }  // namespace Tessel::Vela::Regress

@@ -89,8 +89,10 @@ struct Report {
     int version = 1;
     std::string created;  // UTC, ISO 8601
     std::string appId;
-    std::string shard;        // "I/N", or "" for the whole set
-    std::string clientFault;  // the simulated client fault, "" for none
+    std::string serviceName;    // the service's name in the catalogue, "" when not known
+    std::string clientVersion;  // of the toolbox that made the replays
+    std::string shard;          // "I/N", or "" for the whole set
+    std::string clientFault;    // the simulated client fault, "" for none
     Gates gates;
     std::optional<std::string> baseline;  // the baseline report's path
     std::vector<RecordingResult> recordings;

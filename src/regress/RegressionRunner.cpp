@@ -236,6 +236,8 @@ Report RunRegression(const std::vector<std::filesystem::path>& recordings, const
     Report report;
     report.created = UtcNow();
     report.appId = settings.appId;
+    report.serviceName = settings.serviceName;
+    report.clientVersion = settings.clientVersion;
     report.shard = settings.sharded ? settings.shard.Text() : std::string();
     report.clientFault = settings.clientFault;
     report.gates = settings.gates;

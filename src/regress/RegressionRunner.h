@@ -34,8 +34,10 @@ struct RunSettings {
     std::filesystem::path toolbox;  // the vela-toolbox executable
     std::string user;
     std::string appId;
-    std::string network;   // network settings file, "" for none
-    std::string password;  // handed to each replay on its standard input, never as an argument
+    std::string serviceName;    // recorded in the report, "" when not known
+    std::string clientVersion;  // the toolbox's version, recorded in the report
+    std::string network;        // network settings file, "" for none
+    std::string password;       // handed to each replay on its standard input, never as an argument
     int jobs = 1;
     double interval = 0.25;
     std::string clientFault;  // localize --simulate-client-fault, "" for none

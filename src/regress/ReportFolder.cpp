@@ -6,9 +6,9 @@
 
 namespace Tessel::Vela::Regress {
 
-void WriteReportFolder(const std::filesystem::path& folder, const Report& report) {
+void WriteReportFolder(const std::filesystem::path& folder, const Report& report, std::string_view section) {
     Engine::WriteFileAtomically(folder / "report.json", ReportToJson(report));
-    Engine::WriteFileAtomically(folder / "report.html", ReportToHtml(report));
+    Engine::WriteFileAtomically(folder / "report.html", ReportToHtml(report, section));
 }
 
 }  // namespace Tessel::Vela::Regress

@@ -6,9 +6,11 @@
 #include "regress/RegressionReport.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace Tessel::Vela::Regress {
 
-void WriteReportFolder(const std::filesystem::path& folder, const Report& report);
+// `section`: more of report.html (regress/HtmlReport.h), "" for none.
+void WriteReportFolder(const std::filesystem::path& folder, const Report& report, std::string_view section = {});
 
 }  // namespace Tessel::Vela::Regress

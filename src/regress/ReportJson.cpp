@@ -95,6 +95,13 @@ struct Fields {
         if (o[key].get(value) != simdjson::SUCCESS) Fault(key);
         return std::string(value);
     }
+    std::string TextOr(object o, const char* key) const {
+        element value;
+        if (o[key].get(value) != simdjson::SUCCESS) return {};
+        std::string_view text;
+        if (value.get(text) != simdjson::SUCCESS) Fault(key);
+        return std::string(text);
+    }
     double Number(object o, const char* key) const {
         double value = 0;
         if (o[key].get(value) != simdjson::SUCCESS) Fault(key);
@@ -135,6 +142,8 @@ std::string ReportToJson(const Report& report) {
     json.Key("version").Int(report.version);
     json.Key("created").String(report.created);
     json.Key("appId").String(report.appId);
+    json.Key("serviceName").String(report.serviceName);
+    json.Key("clientVersion").String(report.clientVersion);
     json.Key("shard").String(report.shard);
     json.Key("clientFault").String(report.clientFault);
     json.Key("baseline");
@@ -181,6 +190,8 @@ Report ParseReport(std::string_view text, const std::string& file) {
     if (report.version != 1) throw std::runtime_error(file + ": a report of version " + std::to_string(report.version));
     report.created = f.Text(root, "created");
     report.appId = f.Text(root, "appId");
+    report.serviceName = f.TextOr(root, "serviceName");  // absent from the reports of older toolboxes
+    report.clientVersion = f.TextOr(root, "clientVersion");
     report.shard = f.Text(root, "shard");
     report.clientFault = f.Text(root, "clientFault");
     element baseline;

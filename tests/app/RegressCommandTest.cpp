@@ -5,6 +5,7 @@
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
 #include "support/PictureFile.h"
+#include "support/PostgresServer.h"
 #include "support/SharedBuildFixture.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,8 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -328,6 +332,191 @@ TEST_F(RegressCommandTest, TheHtmlReportDrawsItsChartsInHeadlessChromiumAndItsSc
         if (c.r == 0x2c && c.g == 0xa0 && c.b == 0x2c) ++green;
     }
     EXPECT_GT(green, 2000u) << "no found-ratio bars in " << screenshot;
+}
+
+// The lines of `regress history`, each read as JSON.
+std::vector<json> HistoryLines(const std::string& out) {
+    std::vector<json> lines;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);) lines.push_back(json::parse(line));
+    return lines;
+}
+
+// Headless chromium's view of a page once its scripts ran.
+Tessel::Testing::CommandOutcome DrawnPage(const std::filesystem::path& page, const std::filesystem::path& profile,
+                                          const std::filesystem::path& screenshot = {}) {
+    std::vector<std::string> arguments{"--headless",        "--no-sandbox",   "--disable-gpu",
+                                       "--hide-scrollbars", "--no-first-run", "--user-data-dir=" + profile.string()};
+    if (screenshot.empty()) {
+        arguments.insert(arguments.end(), {"--virtual-time-budget=5000", "--dump-dom"});
+    } else {
+        arguments.insert(arguments.end(), {"--window-size=1280,1500", "--screenshot=" + screenshot.string()});
+    }
+    arguments.push_back("file://" + page.string());
+    return RunCommand("/usr/bin/chromium", arguments);
+}
+
+TEST_F(RegressCommandTest, TheHistoryKeepsEachRunAndTheTrendNamesTheRunAtWhichAGateBeganToFail) {
+    const std::string history = (shared->folder / "history.sqlite").string();
+    const std::vector<std::string> set{(shared->recordings / "well-lit.tfs").string(),
+                                       (shared->recordings / "no-tags.tfs").string()};
+    const auto regress = [&](std::vector<std::string> extra, const std::string& report) {
+        std::vector<std::string> arguments = set;
+        arguments.insert(arguments.end(), {"--jobs", "2", "--history", history, "--report", report});
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return RunToolboxCommand(shared->Regress(arguments), Password);
+    };
+    const auto first = regress({}, (shared->folder / "run-1").string());
+    ASSERT_EQ(first.exitStatus, 0) << first.out << first.err;
+    EXPECT_NE(first.err.find("regress: run 1 kept in history " + history), std::string::npos) << first.err;
+    for (const char* run : {"run-2", "run-3"}) {
+        const auto faulty = regress({"--simulate-client-fault", "image-turned"}, (shared->folder / run).string());
+        EXPECT_EQ(faulty.exitStatus, 1) << faulty.out << faulty.err;
+    }
+
+    const auto listed = RunToolboxCommand({"regress", "history", history});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+    const std::vector<json> runs = HistoryLines(listed.out);
+    ASSERT_EQ(runs.size(), 3u) << listed.out;
+    const json whole = ReadJson(shared->folder / "run-1" / "report.json");
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i]["run"], i + 1);
+        EXPECT_EQ(runs[i]["appId"], Lobby);
+        EXPECT_EQ(runs[i]["recordings"], 2);
+        EXPECT_EQ(runs[i]["verdict"], i == 0 ? "passed" : "failed");
+        EXPECT_FALSE(runs[i]["clientVersion"].get<std::string>().empty());
+        for (const char* member : {"time", "foundRatio", "medianPositionCm", "medianResponseMs"})
+            EXPECT_TRUE(runs[i].contains(member)) << member;
+    }
+    EXPECT_EQ(runs[0]["time"], whole["created"]);
+    EXPECT_LT(runs[0]["medianPositionCm"].get<double>(), 1.0);
+    EXPECT_GT(runs[1]["medianPositionCm"].get<double>(), 100.0);  // the block lands metres off
+
+    const auto worse = RunToolboxCommand({"regress", "compare", history, "1", "2"});
+    EXPECT_EQ(worse.exitStatus, 1) << worse.out << worse.err;
+    EXPECT_NE(worse.out.find("worse: well-lit.tfs median position"), std::string::npos) << worse.out;
+    EXPECT_EQ(worse.out.find("worse: no-tags.tfs"), std::string::npos) << worse.out;  // it still finds nothing
+    const auto same = RunToolboxCommand({"regress", "compare", history, "2", "3"});
+    EXPECT_EQ(same.exitStatus, 0) << same.out << same.err;
+    EXPECT_NE(same.out.find("no figure got worse"), std::string::npos) << same.out;
+    const auto missing = RunToolboxCommand({"regress", "compare", history, "1", "9"});
+    EXPECT_EQ(missing.exitStatus, 2) << missing.err;
+    EXPECT_NE(missing.err.find("has no run 9"), std::string::npos) << missing.err;
+
+    const std::filesystem::path page = shared->folder / "run-3" / "report.html";
+    const auto drawn = DrawnPage(page, shared->folder / "chromium-trend");
+    ASSERT_EQ(drawn.exitStatus, 0) << drawn.err;
+    EXPECT_NE(drawn.out.find("data-trend=\"3\""), std::string::npos) << drawn.out.substr(0, 3000);
+    EXPECT_NE(drawn.out.find("gate median-position began to fail at run 2"), std::string::npos)
+        << drawn.out.substr(0, 3000);
+    const std::filesystem::path screenshot = std::filesystem::current_path() / "regress-report-trend.png";
+    std::filesystem::remove(screenshot);
+    const auto shot = DrawnPage(page, shared->folder / "chromium-trend", screenshot);
+    ASSERT_EQ(shot.exitStatus, 0) << shot.err;
+    EXPECT_TRUE(std::filesystem::exists(screenshot));
+}
+
+// A fleet on one machine: GNU parallel starts the shards as a Kubernetes Indexed Job would (each with
+// its JOB_COMPLETION_INDEX), each writes its own report folder and the one history file; merged they
+// are the whole run.
+TEST_F(RegressCommandTest, ShardsStartedByGnuParallelJoinIntoTheWholeRun) {
+    ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;
+    const std::filesystem::path passwordFile = shared->folder / "password";
+    std::ofstream(passwordFile) << Password;
+    ::chmod(passwordFile.c_str(), 0600);
+    const std::filesystem::path history = shared->folder / "fleet.sqlite";
+    std::string command = "JOB_COMPLETION_INDEX={} " + std::string(VELA_TOOLBOX_EXE);
+    for (const std::string& argument :
+         shared->Regress({shared->recordings.string(), "--shard-from-env", "--shards", "3", "--report",
+                          (shared->folder / "fleet-{}").string(), "--history", history.string()}))
+        command += " " + argument;
+    command += " < " + passwordFile.string();
+    const auto fleet =
+        RunCommand("/usr/bin/parallel", {"--will-cite", "--jobs", "3", "--tag", command, ":::", "0", "1", "2"});
+    ASSERT_EQ(fleet.exitStatus, 0) << fleet.out << fleet.err;
+
+    std::vector<std::string> merge{"regress", "merge"};
+    for (const char* index : {"0", "1", "2"}) {
+        const std::filesystem::path report = shared->folder / (std::string("fleet-") + index) / "report.json";
+        EXPECT_EQ(ReadJson(report)["shard"], std::to_string(std::stoi(index) + 1) + "/3");
+        merge.push_back(report.string());
+    }
+    merge.insert(merge.end(), {"--report", (shared->folder / "fleet-merged").string()});
+    const auto merged = RunToolboxCommand(merge);
+    ASSERT_EQ(merged.exitStatus, 0) << merged.out << merged.err;
+    const json whole = ReadJson(shared->report / "report.json");
+    const json joined = ReadJson(shared->folder / "fleet-merged" / "report.json");
+    EXPECT_EQ(joined["passed"], whole["passed"]);
+    ASSERT_EQ(joined["recordings"].size(), whole["recordings"].size());
+    for (std::size_t i = 0; i < whole["recordings"].size(); ++i) {
+        EXPECT_EQ(joined["recordings"][i]["name"], whole["recordings"][i]["name"]);
+        EXPECT_EQ(joined["recordings"][i]["answers"], whole["recordings"][i]["answers"]);
+        EXPECT_EQ(joined["recordings"][i]["failures"].size(), whole["recordings"][i]["failures"].size());
+    }
+
+    const auto listed = RunToolboxCommand({"regress", "history", history.string()});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+    std::set<std::string> shards;
+    std::size_t recordings = 0;
+    for (const json& run : HistoryLines(listed.out)) {
+        shards.insert(run["shard"].get<std::string>());
+        recordings += run["recordings"].get<std::size_t>();
+    }
+    EXPECT_EQ(shards, (std::set<std::string>{"1/3", "2/3", "3/3"})) << listed.out;
+    EXPECT_EQ(recordings, whole["recordings"].size());
+}
+
+TEST_F(RegressCommandTest, TheShardFromTheEnvironmentIsRefusedWithExitTwoWhenTheSchedulersVariablesDoNotFit) {
+    const std::string set = shared->recordings.string();
+    const auto run = RunCommand(
+        "/usr/bin/env",
+        [&] {
+            std::vector<std::string> arguments{"JOB_COMPLETION_INDEX=3", VELA_TOOLBOX_EXE};
+            for (const std::string& argument : shared->Regress({set, "--shard-from-env", "--shards", "3"}))
+                arguments.push_back(argument);
+            return arguments;
+        }(),
+        Password);
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_NE(run.err.find("JOB_COMPLETION_INDEX=3 is not below --shards 3"), std::string::npos) << run.err;
+    const auto both = RunToolboxCommand(shared->Regress({set, "--shard-from-env", "--shard", "1/2"}), Password);
+    EXPECT_EQ(both.exitStatus, 2) << both.err;
+}
+
+// The same runs kept on a PostgreSQL server and in a SQLite file read back alike; the server's
+// password, given in its URL, is never shown.
+TEST_F(RegressCommandTest, AHistoryOnAPostgresServerGivesTheSameOutputsAsAFileAndNeverShowsItsPassword) {
+    ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;
+    std::string whyNot;
+    const auto server = Tessel::Testing::PostgresServer::Start(whyNot);
+    if (!server) GTEST_SKIP() << "no PostgreSQL server could be started here: " << whyNot;
+    const std::string url = server->CreateDatabase("fleet");
+    const std::string file = (shared->folder / "same.sqlite").string();
+    const std::string report = (shared->report / "report.json").string();
+    for (const std::string& history : {url, file}) {
+        for (int i = 0; i < 2; ++i) {
+            const auto kept = RunToolboxCommand({"regress", "merge", report, "--history", history});
+            ASSERT_EQ(kept.exitStatus, 0) << kept.out << kept.err;
+            EXPECT_EQ(kept.err.find(server->Password()), std::string::npos) << kept.err;
+            EXPECT_EQ(kept.out.find(server->Password()), std::string::npos);
+        }
+    }
+    const auto fromServer = RunToolboxCommand({"regress", "history", url});
+    const auto fromFile = RunToolboxCommand({"regress", "history", file});
+    ASSERT_EQ(fromServer.exitStatus, 0) << fromServer.err;
+    EXPECT_EQ(HistoryLines(fromServer.out).size(), 2u);
+    EXPECT_EQ(fromServer.out, fromFile.out);
+    const auto compared = RunToolboxCommand({"regress", "compare", url, "1", "2"});
+    EXPECT_EQ(compared.exitStatus, 0) << compared.out << compared.err;
+    EXPECT_EQ(compared.out, RunToolboxCommand({"regress", "compare", file, "1", "2"}).out);
+
+    // A wrong password: exit 1, the server's reason, the URL masked.
+    std::string wrong = url;
+    wrong.replace(wrong.find(server->Password()), server->Password().size(), "not-it");
+    const auto refused = RunToolboxCommand({"regress", "history", wrong});
+    EXPECT_EQ(refused.exitStatus, 1) << refused.err;
+    EXPECT_NE(refused.err.find("postgresql://vela:***@127.0.0.1"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("not-it"), std::string::npos) << refused.err;
 }
 
 }  // namespace
