@@ -7,8 +7,8 @@
 //
 // The scene is reset between iterations, outside the timed part. After the run a line
 // "ratio_vs_plain_objects: R" gives the loader's time per node divided by the peer's.
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
 #include "mapscene/BlockHolder.h"
 #include "validation/loaders/AnnotationLoaderV0_5.h"
 #include "validation/tva/TransformExt.h"

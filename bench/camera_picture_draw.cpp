@@ -13,10 +13,10 @@
 //
 // After the runs, one line per measured step gives its time divided by its floor's (CPU time of the
 // thread, so that waiting for a core on a busy machine does not count).
-#include "engine/Graphics.h"
-#include "engine/Material.h"
-#include "engine/RenderTexture.h"
-#include "engine/Texture2D.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture2D.h"
 #include "localize/LocalizeToolbarDisplay.h"
 
 #include "support/RatioReporter.h"

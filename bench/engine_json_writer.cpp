@@ -1,7 +1,7 @@
 // Writing a UI-dump-sized JSON document: the engine's JsonWriter beside nlohmann::json building and
 // dumping the same document. The printed ratio is nlohmann time / JsonWriter time (above 1: ours is
 // faster).
-#include "engine/JsonWriter.h"
+#include "base/JsonWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

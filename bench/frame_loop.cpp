@@ -17,10 +17,10 @@
 // The goal, at most 1.5 times, is judged against the plain virtual loop for the usual (protected)
 // Update, and against the inlined loop for a public Update, the only case the engine can inline; a
 // last line compares the teardown cost per root at 100k with that at 1k (1 means linear).
-#include "engine/Component.h"
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
 
 #include "support/RatioReporter.h"
 

@@ -9,8 +9,8 @@
 //
 // Counters: the share of frames located, the tags detected per frame. After the run the ratios and the
 // milliseconds per request are printed.
-#include "ReferenceLocalizer.h"
-#include "World.h"
+#include "localizer/ReferenceLocalizer.h"
+#include "world/World.h"
 
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/synth/TagMapFile.h"

@@ -7,7 +7,7 @@
 //   Regress_jobs1, Regress_jobs4   RunRegression over the set, one iteration each
 //
 // Counters: recordings, passed (1 when every gate held). After the run the ratio is printed.
-#include "LocalCloudServer.h"
+#include "net/LocalCloudServer.h"
 
 #include "regress/ChildProcess.h"
 #include "regress/RegressionRunner.h"

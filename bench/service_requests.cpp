@@ -10,9 +10,9 @@
 // toolbox's default; VELA_BENCH_CONNECTIONS sets another) and the server's connection workers,
 // which must not be fewer than the connections (a connection holds its worker while it is open).
 // VELA_BENCH_THREADS sets the client's network threads (they share the connections out).
-#include "engine/Log.h"
-#include "engine/http/HttpClient.h"
-#include "engine/http/HttpRequest.h"
+#include "base/Log.h"
+#include "base/HttpClient.h"
+#include "base/HttpRequest.h"
 #include "service/BlockRequests.h"
 #include "service/BlockResults.h"
 #include "service/Network/CloudServiceRequestHelper.h"

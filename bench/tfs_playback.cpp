@@ -13,10 +13,10 @@
 #include "ar/TesselController.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/tfs/TfsReader.h"
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Feeds arbitrary annotation documents through the decoder into the loader of their version. A load
 // either finishes or stops with one of the documented errors (TvaError, MapSceneError,
 // AnnotationLoadError); it never crashes, and every node it placed hangs below the block root.
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/MapSceneError.h"

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the KTX 2 decoder, with the load arguments taken from the first bytes: it
 // must answer an error code or a picture of the size it claims, never crash or read past the input.
-#include "engine/Texture2D.h"
+#include "engine/render/Texture2D.h"
 #include "primitives/ktx/KtxDecoder.h"
 
 #include <cstddef>

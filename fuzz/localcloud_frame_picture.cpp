@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the reference localizer's picture path (JPEG decode, then the tag
 // detector): it must refuse or detect, never crash, and a decoded picture must have the size its
 // header names, with corners of found tags inside it.
-#include "JpegGrey.h"
-#include "TagDetector.h"
+#include "localizer/JpegGrey.h"
+#include "localizer/TagDetector.h"
 
 #include <cstddef>
 #include <cstdint>

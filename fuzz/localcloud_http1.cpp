@@ -1,6 +1,6 @@
 // Fuzzes vela-localcloud's reading of HTTP/1.1 requests: the request head, the body's framing and
 // the chunked transfer coding, fed the way a connection feeds them (the head first, then the rest).
-#include "Http1Parser.h"
+#include "net/Http1Parser.h"
 
 #include <cstddef>
 #include <cstdint>

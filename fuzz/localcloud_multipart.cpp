@@ -1,6 +1,6 @@
 // Fuzzes vela-localcloud's reading of multipart/form-data bodies. The first line is the
 // Content-Type; the rest is the body.
-#include "MultipartParser.h"
+#include "net/MultipartParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,13 +3,13 @@
 // that the admin interface accepts and the multipart-free request log entry. The first byte picks
 // the decoder; the rest is the input. The localization form is given as lines "name=value" (a name
 // starting with '@' makes a file part).
-#include "Exchange.h"
-#include "FaultInjector.h"
-#include "Replies.h"
-#include "RequestLog.h"
-#include "Router.h"
-#include "Routes.h"
-#include "Signature.h"
+#include "routes/Exchange.h"
+#include "net/FaultInjector.h"
+#include "routes/Replies.h"
+#include "net/RequestLog.h"
+#include "routes/Router.h"
+#include "routes/Routes.h"
+#include "routes/Signature.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // ParseWebResult (as the HTTP client hands them over), the version-name tables, the authoring tool's
 // version table, the cluster member text and the network settings file. The first byte picks the
 // decoder; the rest is the answer text.
-#include "engine/Log.h"
-#include "engine/http/HttpRequest.h"
+#include "base/Log.h"
+#include "base/HttpRequest.h"
 #include "service/BlockClusterBuilder.h"
 #include "service/BlockResults.h"
 #include "service/CatalogueResults.h"

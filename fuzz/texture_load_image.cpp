@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the picture decoder (PNG and JPEG): it must reject or decode, never crash,
 // and a rejected input must leave the picture unchanged.
-#include "engine/Texture2D.h"
+#include "engine/render/Texture2D.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // When ready it prints one JSON line {"port": N, "ca": "PATH"} on standard output; SIGTERM or
 // SIGINT stop it. "--hash-password" reads a password from standard input and prints the salted
 // hash object for accounts.json.
-#include "LocalCloudServer.h"
-#include "Signature.h"
-#include "World.h"
+#include "net/LocalCloudServer.h"
+#include "routes/Signature.h"
+#include "world/World.h"
 
 #include <openssl/rand.h>
 #include <signal.h>

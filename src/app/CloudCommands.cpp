@@ -11,9 +11,9 @@
 #include "app/CloudSession.h"
 #include "app/Commands.h"
 
-#include "engine/AtomicFile.h"
-#include "engine/JsonWriter.h"
-#include "engine/http/UrlText.h"
+#include "base/AtomicFile.h"
+#include "base/JsonWriter.h"
+#include "base/UrlText.h"
 #include "service/CLS.h"
 #include "service/Network/Asset.h"
 #include "service/Network/CompleteExchanges.h"

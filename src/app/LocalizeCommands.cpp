@@ -45,9 +45,9 @@
 #include "app/Commands.h"
 
 #include "ar/tracker/VelaTrackerSettings.h"
-#include "engine/Engine.h"
-#include "engine/JsonWriter.h"
-#include "engine/http/HttpRequest.h"
+#include "engine/scene/Engine.h"
+#include "base/JsonWriter.h"
+#include "base/HttpRequest.h"
 #include "localize/RecordingReplay.h"
 #include "localize/TumTrajectory.h"
 #include "scenes/LocalizeToolbarTemplate.h"

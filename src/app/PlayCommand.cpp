@@ -11,7 +11,7 @@
 #include "app/Commands.h"
 #include "app/ToolboxRun.h"
 #include "desktop/DesktopEditorServices.h"
-#include "engine/Material.h"
+#include "engine/render/Material.h"
 #include "primitives/EditorDelegate.h"
 #include "scenes/PlaybackScene.h"
 

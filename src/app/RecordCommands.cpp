@@ -7,7 +7,7 @@
 // "unreadable", and exits 1 with their count on standard error.
 #include "app/Commands.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "framestream/FrameData.h"
 #include "localize/Config.h"
 #include "localize/ResultsSummary.h"

@@ -18,7 +18,7 @@
 #include "app/CloudSession.h"
 #include "app/Commands.h"
 
-#include "engine/Application.h"
+#include "engine/platform/Application.h"
 #include "regress/HistoryTrend.h"
 #include "regress/RegressionRunner.h"
 #include "regress/ReportFolder.h"

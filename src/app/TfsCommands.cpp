@@ -17,7 +17,7 @@
 #include "ar/synth/SyntheticWorldTile.h"
 #include "ar/tfs/TfsFramePicture.h"
 #include "ar/tfs/TfsReader.h"
-#include "engine/JsonWriter.h"
+#include "base/JsonWriter.h"
 #include "framestream/SyntheticFrameStream.h"
 
 #include <charconv>

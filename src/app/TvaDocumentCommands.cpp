@@ -5,7 +5,7 @@
 // standard error and exit status 1.
 #include "app/Commands.h"
 
-#include "engine/JsonWriter.h"
+#include "base/JsonWriter.h"
 #include "validation/tva/TvaContents.h"
 #include "validation/tva/TvaEncoder.h"
 #include "validation/tva/TvaError.h"

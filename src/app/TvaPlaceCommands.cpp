@@ -7,10 +7,10 @@
 // standard error and exit status 1; a stopped load still prints what it placed, with "error" set.
 #include "app/Commands.h"
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/JsonWriter.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "base/JsonWriter.h"
+#include "base/Log.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/NavPointGraphRoute.h"

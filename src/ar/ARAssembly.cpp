@@ -1,8 +1,8 @@
 #include "ar/ARAssembly.h"
 
 #include "ar/FrameSource.h"
-#include "engine/Application.h"
-#include "engine/Screen.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Screen.h"
 
 namespace Tessel::AR {
 

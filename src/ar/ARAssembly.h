@@ -10,8 +10,8 @@
 // Ownership: owned by the session; references to components are weak. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Camera.h"
-#include "engine/Ref.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Ref.h"
 
 #include <string>
 #include <vector>

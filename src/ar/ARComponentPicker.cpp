@@ -4,7 +4,7 @@
 #include "ar/FramePlayer.h"
 #include "ar/FrameRecorder.h"
 #include "ar/FrameSource.h"
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 
 namespace Tessel::AR {
 

@@ -10,8 +10,8 @@
 // Ownership: a component of the session object (ARSession adds one). Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 
 #include <vector>
 

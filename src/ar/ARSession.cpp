@@ -7,10 +7,10 @@
 #include "ar/FrameRecorder.h"
 #include "ar/FrameSource.h"
 #include "ar/TesselController.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
-#include "engine/Transform.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/Transform.h"
 
 #include <cmath>
 

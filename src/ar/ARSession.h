@@ -25,8 +25,8 @@
 #include "ar/MotionTrackingStatus.h"
 #include "ar/OutputFrame.h"
 #include "ar/SessionState.h"
-#include "engine/Component.h"
-#include "engine/Event.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
 #include "primitives/Optional.h"
 
 #include <glm/gtc/quaternion.hpp>

@@ -1,6 +1,6 @@
 #include "ar/Accelerometer.h"
 
-#include "engine/Engine.h"
+#include "engine/scene/Engine.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 #include "ar/CameraImageMaterial.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 #include <cstring>
 

@@ -15,8 +15,8 @@
 #pragma once
 
 #include "ar/Image.h"
-#include "engine/Material.h"
-#include "engine/Texture2D.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture2D.h"
 
 #include <memory>
 

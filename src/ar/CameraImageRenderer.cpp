@@ -2,8 +2,8 @@
 
 #include "ar/ARSession.h"
 #include "ar/OutputFrame.h"
-#include "engine/CameraBackground.h"
-#include "engine/GameObject.h"
+#include "engine/render/CameraBackground.h"
+#include "engine/scene/GameObject.h"
 
 namespace Tessel::AR {
 

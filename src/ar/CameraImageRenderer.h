@@ -7,9 +7,9 @@
 #pragma once
 
 #include "ar/CameraImageMaterial.h"
-#include "engine/Component.h"
-#include "engine/Event.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
 
 #include <memory>
 

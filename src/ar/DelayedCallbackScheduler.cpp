@@ -1,6 +1,6 @@
 #include "ar/DelayedCallbackScheduler.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace Tessel::AR {
 

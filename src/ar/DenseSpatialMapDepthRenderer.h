@@ -6,9 +6,9 @@
 // Ownership: a component; the material is shared. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Camera.h"
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "ar/DiagnosticsController.h"
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
+#include "engine/scene/Time.h"
 
 #include <algorithm>
 

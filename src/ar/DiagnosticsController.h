@@ -6,7 +6,7 @@
 // Ownership: a component of the session object (ARSession adds one). Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 #include <string>
 #include <vector>

@@ -15,7 +15,7 @@
 
 #include "ar/InputFrame.h"
 #include "ar/SensorReadings.h"
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace Tessel::AR {
 

@@ -4,9 +4,9 @@
 #include "ar/Accelerometer.h"
 #include "ar/DiagnosticsController.h"
 #include "ar/FrameFilter.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
+#include "engine/scene/Time.h"
 
 #include <algorithm>
 #include <atomic>

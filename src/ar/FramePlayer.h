@@ -29,9 +29,9 @@
 #include "ar/FrameSource.h"
 #include "ar/FrameStreamSidecar.h"
 #include "ar/PathType.h"
-#include "ar/ThreadWorker.h"
+#include "base/ThreadWorker.h"
 #include "ar/tfs/TfsReader.h"
-#include "engine/Routine.h"
+#include "engine/scene/Routine.h"
 
 #include <functional>
 #include <memory>

@@ -16,8 +16,8 @@
 #include "ar/InputFrameData.h"
 #include "ar/PathType.h"
 #include "ar/tfs/AsyncTfsWriter.h"
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 
 #include <filesystem>
 #include <memory>

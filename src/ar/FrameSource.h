@@ -14,8 +14,8 @@
 #pragma once
 
 #include "ar/InputFrameData.h"
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 
 #include <memory>
 #include <string>

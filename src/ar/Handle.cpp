@@ -1,7 +1,7 @@
 #include "ar/Handle.h"
 
-#include "engine/Contract.h"
-#include "engine/Log.h"
+#include "base/Contract.h"
+#include "base/Log.h"
 
 #include <array>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "ar/Log.h"
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "base/Log.h"
 
 #include <mutex>
 

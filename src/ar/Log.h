@@ -1,5 +1,5 @@
 // Log: the AR engine's own log lines (recorder and player threads, device access). By default they go
-// straight to the platform log (engine/Log.h). setLogFuncWithScheduler routes them to a handler that
+// straight to the platform log (base/Log.h). setLogFuncWithScheduler routes them to a handler that
 // runs through a scheduler instead — with the AR layer's frame scheduler, on the main thread:
 //
 //   Tessel::AR::Log::setLogFuncWithScheduler(TesselController::Scheduler(),
@@ -9,7 +9,7 @@
 #pragma once
 
 #include "ar/DelayedCallbackScheduler.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 
 #include <functional>
 #include <memory>
@@ -21,7 +21,7 @@ namespace Tessel::AR {
 // The platform log's levels: Error 0, Warning 1, Info 2.
 using LogLevel = ::Tessel::Engine::LogLevel;
 
-// Info, Warning and Error come from the shared front (engine/Log.h); Write routes the line.
+// Info, Warning and Error come from the shared front (base/Log.h); Write routes the line.
 class Log : public ::Tessel::Engine::LogFront<Log> {
 public:
     using LogFunc = std::function<void(LogLevel level, const std::string& message)>;

@@ -1,6 +1,6 @@
 #include "ar/PathType.h"
 
-#include "engine/Application.h"
+#include "engine/platform/Application.h"
 
 namespace Tessel::AR {
 

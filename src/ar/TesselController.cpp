@@ -1,8 +1,8 @@
 #include "ar/TesselController.h"
 
 #include "ar/Log.h"
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
 
 #include <mutex>
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "ar/DelayedCallbackScheduler.h"
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 #include <memory>
 

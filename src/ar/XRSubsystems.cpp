@@ -1,7 +1,7 @@
 #include "ar/XRSubsystems.h"
 
 #include "ar/TesselController.h"
-#include "engine/XRLoader.h"
+#include "engine/platform/XRLoader.h"
 
 namespace Tessel::AR {
 

@@ -4,7 +4,7 @@
 #include "desktop/DialogPanel.h"
 #include "desktop/FilePanel.h"
 #include "desktop/FolderListing.h"
-#include "engine/Application.h"
+#include "engine/platform/Application.h"
 
 #include <utility>
 

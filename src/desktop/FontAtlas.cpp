@@ -1,6 +1,6 @@
 #include "desktop/FontAtlas.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/ui/Utf8.h"
 
 #include <backends/imgui_impl_opengl3.h>

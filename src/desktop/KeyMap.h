@@ -3,7 +3,7 @@
 // Pure function; thread-safe.
 #pragma once
 
-#include "engine/Input.h"
+#include "engine/platform/Input.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "desktop/MeshPass.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "mapscene/TileMesh.h"
 
 #include <SDL.h>

@@ -21,7 +21,7 @@
 // thread only.
 #pragma once
 
-#include "engine/Color.h"
+#include "engine/render/Color.h"
 
 #include <glm/mat4x4.hpp>
 

@@ -12,7 +12,7 @@
 // Plain data and pure functions. Thread affinity: any (the data is not shared).
 #pragma once
 
-#include "engine/Color.h"
+#include "engine/render/Color.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

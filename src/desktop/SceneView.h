@@ -40,8 +40,8 @@
 
 #include "desktop/MeshPass.h"
 #include "desktop/SceneGeometry.h"
-#include "engine/Color.h"
-#include "engine/ImageEffect.h"
+#include "engine/render/Color.h"
+#include "engine/render/ImageEffect.h"
 
 #include <glm/glm.hpp>
 

@@ -10,7 +10,7 @@
 // pure function and needs no font or window. Thread-safe: no shared state.
 #pragma once
 
-#include "engine/Color.h"
+#include "engine/render/Color.h"
 #include "engine/ui/Text.h"
 
 #include <glm/vec2.hpp>

@@ -16,7 +16,7 @@
 // Thread affinity: main thread only (reads the scene).
 #pragma once
 
-#include "engine/Rect.h"
+#include "engine/render/Rect.h"
 
 #include <glm/glm.hpp>
 

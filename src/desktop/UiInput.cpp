@@ -1,7 +1,7 @@
 #include "desktop/UiInput.h"
 
 #include "desktop/UiGeometry.h"
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"

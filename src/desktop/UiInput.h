@@ -21,8 +21,8 @@
 // Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Input.h"
-#include "engine/Ref.h"
+#include "engine/platform/Input.h"
+#include "engine/scene/Ref.h"
 
 #include <glm/vec2.hpp>
 

@@ -2,8 +2,8 @@
 
 #include "ar/ARAssembly.h"
 #include "ar/OutputFrame.h"
-#include "engine/Log.h"
-#include "engine/Screen.h"
+#include "base/Log.h"
+#include "engine/platform/Screen.h"
 
 namespace Tessel::Vela::Validation {
 

@@ -4,8 +4,8 @@
 // Ownership: a component of the camera's object. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Event.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
 
 namespace Tessel::Vela::Validation {
 

@@ -2,7 +2,7 @@
 
 #include "ar/FramePlayer.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"

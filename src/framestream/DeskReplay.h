@@ -17,10 +17,10 @@
 // Ownership: a component of the playback toolbar's object; owns its parts. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Event.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
 #include "framestream/ReplayLiveLocalization.h"
 #include "framestream/ReplayPoseError.h"
 #include "framestream/ReplayTiles.h"

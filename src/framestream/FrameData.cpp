@@ -1,6 +1,6 @@
 #include "framestream/FrameData.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "localize/data/LocalTimeStamp.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonWriter.h"

@@ -7,8 +7,8 @@
 // main camera's CameraEventHandler are components of their objects. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Event.h"
-#include "engine/Ref.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "framestream/PlaybackResultSlots.h"
 
-#include "engine/AtomicFile.h"
-#include "engine/GameObject.h"
+#include "base/AtomicFile.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"

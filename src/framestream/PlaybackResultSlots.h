@@ -9,7 +9,7 @@
 // refers to the toolbar's button array. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Ref.h"
+#include "engine/scene/Ref.h"
 #include "localize/ResolveDataPlayer.h"
 
 #include <array>

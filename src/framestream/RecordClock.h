@@ -2,7 +2,7 @@
 // and the folder of the day that recordings go to. Pure functions; thread-safe.
 #pragma once
 
-#include "engine/Color.h"
+#include "engine/render/Color.h"
 #include "localize/data/LocalTimeStamp.h"
 
 #include <filesystem>

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "ar/Pose.h"
-#include "engine/Event.h"
-#include "engine/Ref.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
 #include "service/CLSInfo.h"
 
 #include <functional>

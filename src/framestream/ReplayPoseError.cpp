@@ -1,6 +1,6 @@
 #include "framestream/ReplayPoseError.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "engine/ui/Text.h"
 
 #include <fmt/format.h>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ar/Pose.h"
-#include "engine/Ref.h"
+#include "engine/scene/Ref.h"
 #include "localize/PoseError.h"
 
 #include <optional>

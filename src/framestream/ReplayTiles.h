@@ -9,7 +9,7 @@
 // Download answers that arrive after it went are dropped. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Ref.h"
+#include "engine/scene/Ref.h"
 #include "service/BlockClusterData.h"
 #include "service/CLSInfo.h"
 #include "service/NetworkSettings.h"

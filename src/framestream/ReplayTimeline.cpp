@@ -1,7 +1,7 @@
 #include "framestream/ReplayTimeline.h"
 
 #include "ar/FramePlayer.h"
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"

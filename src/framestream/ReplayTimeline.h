@@ -11,8 +11,8 @@
 #pragma once
 
 #include "ar/VelaTrackerLocalizationStatus.h"
-#include "engine/Color.h"
-#include "engine/Ref.h"
+#include "engine/render/Color.h"
+#include "engine/scene/Ref.h"
 
 #include <cstddef>
 #include <vector>

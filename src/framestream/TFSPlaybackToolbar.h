@@ -25,10 +25,10 @@
 // Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Event.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
 #include "framestream/CameraAspectCheck.h"
 #include "framestream/PlaybackMeshOverlay.h"
 #include "framestream/PlaybackResultSlots.h"

@@ -24,10 +24,10 @@
 // write runs on the worker.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Event.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
 #include "framestream/FrameData.h"
 #include "localize/FrameStreamRecordControl.h"
 

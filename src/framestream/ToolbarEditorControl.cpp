@@ -1,6 +1,6 @@
 #include "framestream/ToolbarEditorControl.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "framestream/TFSPlaybackToolbar.h"
 #include "framestream/TFSRecordToolbar.h"
 #include "primitives/EditorDelegate.h"

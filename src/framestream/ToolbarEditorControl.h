@@ -5,7 +5,7 @@
 // Ownership: a component of a toolbar's object. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace Tessel::Vela::Validation {
 

@@ -1,8 +1,8 @@
 #include "localize/Config.h"
 
-#include "engine/Application.h"
-#include "engine/AtomicFile.h"
-#include "engine/Log.h"
+#include "engine/platform/Application.h"
+#include "base/AtomicFile.h"
+#include "base/Log.h"
 #include "localize/data/LocalTimeStamp.h"
 #include "localize/json/RecordJsonReader.h"
 #include "localize/json/RecordJsonWriter.h"

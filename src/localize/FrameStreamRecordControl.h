@@ -6,7 +6,7 @@
 // Ownership: a component of the record toolbar's object. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace Tessel::AR {
 class ARSession;

@@ -7,7 +7,7 @@
 #include "ar/MotionTrackingStatus.h"
 #include "ar/Pose.h"
 #include "ar/VelaTrackerLocalizationStatus.h"
-#include "engine/Color.h"
+#include "engine/render/Color.h"
 #include "primitives/Optional.h"
 
 #include <glm/mat4x4.hpp>

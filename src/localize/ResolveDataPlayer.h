@@ -23,8 +23,8 @@
 // affinity: main thread; the load task on the player's worker shares only the stop and finished marks.
 #pragma once
 
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
 #include "localize/data/ResolveData.h"
 
 #include <atomic>

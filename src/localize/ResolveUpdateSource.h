@@ -5,8 +5,8 @@
 // Ownership: a component of the producer's object. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Event.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
 #include "localize/data/ResolveData.h"
 
 namespace Tessel::Vela::Validation {

@@ -1,6 +1,6 @@
 #include "localize/ResultsSummary.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 

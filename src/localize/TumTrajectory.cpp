@@ -1,6 +1,6 @@
 #include "localize/TumTrajectory.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <fmt/format.h>
 

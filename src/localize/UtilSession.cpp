@@ -7,8 +7,8 @@
 #include "ar/FrameRecorder.h"
 #include "ar/TesselController.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
 
 #include <fmt/format.h>
 

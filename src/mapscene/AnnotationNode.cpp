@@ -1,6 +1,6 @@
 #include "mapscene/AnnotationNode.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "mapscene/BlockController.h"
 #include "mapscene/BlockRootController.h"
 #include "mapscene/LocationConverter.h"

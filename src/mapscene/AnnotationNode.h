@@ -12,7 +12,7 @@
 // Ownership: owned by its scene object. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "mapscene/AnnotationNodeInfo.h"
 #include "mapscene/LocalTransform.h"
 #include "mapscene/Location.h"

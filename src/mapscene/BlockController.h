@@ -3,7 +3,7 @@
 // them. Created by BlockHolder::Hold; owned by its scene object. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "mapscene/BlockInfo.h"
 
 #include <utility>

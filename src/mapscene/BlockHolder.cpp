@@ -1,6 +1,6 @@
 #include "mapscene/BlockHolder.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "mapscene/LocationConverter.h"
 #include "mapscene/MapSceneError.h"
 

@@ -18,8 +18,8 @@
 // destroyed counts as not held. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 #include "mapscene/BlockController.h"
 #include "mapscene/BlockInfo.h"
 #include "mapscene/BlockRootController.h"

@@ -1,6 +1,6 @@
 #include "mapscene/BlockRootController.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "mapscene/AnnotationNode.h"
 
 namespace Tessel::MapScene {

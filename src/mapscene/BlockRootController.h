@@ -4,7 +4,7 @@
 // that location. Created by BlockHolder; owned by its scene object. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "mapscene/Location.h"
 #include "primitives/Optional.h"
 

@@ -1,6 +1,6 @@
 #include "mapscene/LocalTransform.h"
 
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 
 namespace Tessel::MapScene {
 

@@ -1,8 +1,8 @@
 #include "mapscene/LocationManager.h"
 
-#include "engine/Application.h"
-#include "engine/GameObject.h"
-#include "engine/Time.h"
+#include "engine/platform/Application.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Time.h"
 
 namespace Tessel::MapScene {
 

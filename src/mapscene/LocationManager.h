@@ -15,7 +15,7 @@
 // Ownership: owned by its scene object. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "mapscene/LocationService.h"
 #include "primitives/Optional.h"
 

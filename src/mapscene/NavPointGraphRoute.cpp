@@ -1,6 +1,6 @@
 #include "mapscene/NavPointGraphRoute.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockRootController.h"
 

@@ -8,7 +8,7 @@
 // Ownership: owned by its scene object. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "mapscene/NavPointGraphRouteInfo.h"
 
 #include <glm/glm.hpp>

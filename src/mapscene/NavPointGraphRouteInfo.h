@@ -4,7 +4,7 @@
 // The nodes are weak references: a destroyed node reads as null. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Ref.h"
+#include "engine/scene/Ref.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // playback toolbar keeps one copy per tile). Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "mapscene/TileMesh.h"
 
 #include <memory>

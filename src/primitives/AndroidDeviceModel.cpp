@@ -1,7 +1,7 @@
 #include "primitives/AndroidDeviceModel.h"
 
-#include "engine/AndroidBuild.h"
-#include "engine/Application.h"
+#include "engine/platform/AndroidBuild.h"
+#include "engine/platform/Application.h"
 
 namespace Tessel::Vela {
 

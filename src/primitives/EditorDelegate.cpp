@@ -1,9 +1,9 @@
 #include "primitives/EditorDelegate.h"
 
-#include "engine/Application.h"
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Material.h"
+#include "engine/platform/Application.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/render/Material.h"
 
 namespace Tessel::Vela {
 namespace {

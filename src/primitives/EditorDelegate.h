@@ -13,7 +13,7 @@
 // Thread affinity: main thread.
 #pragma once
 
-#include "engine/Ref.h"
+#include "engine/scene/Ref.h"
 #include "primitives/Optional.h"
 
 #include <deque>

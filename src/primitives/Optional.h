@@ -27,13 +27,13 @@
 //   optional, whereas CreateSome(nullptr) holds the null pointer. For a held null pointer: Equals compares
 //   identity (equal to another held null), GetHashCode is 0, ToString is "" (nothing printed).
 // - Reading the value of an empty optional (Value(), the conversion to T) is a programming error of the
-//   caller: a contract violation, reported like the engine's (engine/Contract.h: a message naming the
+//   caller: a contract violation, reported like the engine's (base/Contract.h: a message naming the
 //   fix, then abort). Test OnSome() first wherever the value may be missing, or use ValueOrDefault().
 //
 // Thread affinity: none; an Optional is a value.
 #pragma once
 
-#include "engine/Contract.h"
+#include "base/Contract.h"
 
 #include <any>
 #include <bit>

@@ -1,7 +1,7 @@
 #include "primitives/RenderPipeline.h"
 
-#include "engine/Camera.h"
-#include "engine/GraphicsSettings.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsSettings.h"
 
 #include <memory>
 

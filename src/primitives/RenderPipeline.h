@@ -1,7 +1,7 @@
 // RenderPipeline: camera rendering hooks that work whichever render pipeline the build draws with.
 // A registration asks IsURP() once: with the universal pipeline it follows the pipeline's
 // begin/end-camera-rendering notifications, otherwise the engine's process-wide callbacks before a
-// camera culls and after it renders (see engine/Camera.h). The unregister action it hands back removes
+// camera culls and after it renders (see engine/render/Camera.h). The unregister action it hands back removes
 // exactly that registration from the source it was made on, whatever the pipeline is by then; calling
 // it again does nothing. A registration with no action calls nothing.
 //

@@ -1,6 +1,6 @@
 #include "regress/HistoryJson.h"
 
-#include "engine/JsonWriter.h"
+#include "base/JsonWriter.h"
 
 namespace Tessel::Vela::Regress {
 

@@ -1,6 +1,6 @@
 #include "regress/HistoryTrend.h"
 
-#include "engine/JsonWriter.h"
+#include "base/JsonWriter.h"
 #include "regress/HtmlReport.h"
 
 #include <algorithm>

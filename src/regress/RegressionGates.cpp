@@ -1,6 +1,6 @@
 #include "regress/RegressionGates.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <fmt/format.h>
 #include <simdjson.h>

@@ -1,6 +1,6 @@
 #include "regress/ReportFolder.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "regress/HtmlReport.h"
 #include "regress/ReportJson.h"
 

@@ -1,7 +1,7 @@
 #include "regress/ReportJson.h"
 
-#include "engine/AtomicFile.h"
-#include "engine/JsonWriter.h"
+#include "base/AtomicFile.h"
+#include "base/JsonWriter.h"
 #include "regress/RegressionGates.h"
 
 #include <simdjson.h>

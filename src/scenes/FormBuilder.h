@@ -4,8 +4,8 @@
 // Thread affinity: main thread (scene builders run in the frame loop's scene-load phase).
 #pragma once
 
-#include "engine/Color.h"
-#include "engine/GameObject.h"
+#include "engine/render/Color.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollRect.h"

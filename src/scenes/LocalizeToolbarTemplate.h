@@ -6,7 +6,7 @@
 // Thread affinity: main thread.
 #pragma once
 
-#include "engine/Prefab.h"
+#include "engine/scene/Prefab.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {
 

@@ -1,6 +1,6 @@
 #include "scenes/MenuScene.h"
 
-#include "engine/Ref.h"
+#include "engine/scene/Ref.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "scenes/UiBuilder.h"

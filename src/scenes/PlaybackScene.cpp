@@ -2,9 +2,9 @@
 
 #include "ar/ARSession.h"
 #include "ar/CameraImageRenderer.h"
-#include "engine/GameObject.h"
-#include "engine/SceneManager.h"
-#include "engine/Screen.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"

@@ -1,6 +1,6 @@
 #include "scenes/ToolboxScenes.h"
 
-#include "engine/SceneManager.h"
+#include "engine/scene/SceneManager.h"
 #include "scenes/MenuScene.h"
 #include "scenes/PlaybackScene.h"
 #include "scenes/RecordToolScenes.h"

@@ -1,6 +1,6 @@
 #include "scenes/UiBuilder.h"
 
-#include "engine/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/EventSystem.h"

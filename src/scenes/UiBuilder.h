@@ -3,7 +3,7 @@
 // Thread affinity: main thread (scene builders run in the frame loop's scene-load phase).
 #pragma once
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 

@@ -1,6 +1,6 @@
 #include "scenes/ValidationToolScene.h"
 
-#include "engine/Ref.h"
+#include "engine/scene/Ref.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"

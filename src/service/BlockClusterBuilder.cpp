@@ -1,6 +1,6 @@
 #include "service/BlockClusterBuilder.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/Json/JsonFields.h"
 #include "service/VelaPortal.h"
 

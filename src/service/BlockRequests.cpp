@@ -1,6 +1,6 @@
 #include "service/BlockRequests.h"
 
-#include "engine/JsonWriter.h"
+#include "base/JsonWriter.h"
 
 #include <fmt/format.h>
 

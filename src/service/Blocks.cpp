@@ -1,6 +1,6 @@
 #include "service/Blocks.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/BlockAnswerCollector.h"
 #include "service/BlockClusterBuilder.h"
 #include "service/BlockRequests.h"

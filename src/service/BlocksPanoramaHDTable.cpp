@@ -1,6 +1,6 @@
 #include "service/BlocksPanoramaHDTable.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/BlockResults.h"
 #include "service/Network/DevCenterRequest.h"
 #include "service/Network/WebResultExtension.h"

@@ -6,7 +6,7 @@
 #include "service/CLS.h"
 #include "service/Network/WebResultExtension.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 #include <limits>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "service/DevCenter.h"
 
-#include "engine/Log.h"
-#include "engine/http/HttpRequest.h"
+#include "base/Log.h"
+#include "base/HttpRequest.h"
 #include "service/CatalogueResults.h"
 #include "service/Network/DevCenterRequest.h"
 #include "service/Network/WebResultExtension.h"

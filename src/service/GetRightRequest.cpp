@@ -1,6 +1,6 @@
 #include "service/GetRightRequest.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace Tessel::Vela::Service {
 

@@ -1,6 +1,6 @@
 #include "service/GlobalConfig.h"
 
-#include "engine/JsonWriter.h"
+#include "base/JsonWriter.h"
 
 namespace Tessel::Vela::Toolbox {
 

@@ -1,7 +1,7 @@
 #include "service/NetworkSettings.h"
 
-#include "engine/AtomicFile.h"
-#include "engine/http/HttpClient.h"
+#include "base/AtomicFile.h"
+#include "base/HttpClient.h"
 
 #include <fmt/format.h>
 #include <simdjson.h>

@@ -18,7 +18,7 @@
 // engine's one HTTP client (ConfigureHttpClient), which the app does once when it composes a run.
 #pragma once
 
-#include "engine/http/HttpClientSettings.h"
+#include "base/HttpClientSettings.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "service/RequestWrapper.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/BlocksPanoramaHDTable.h"
 #include "service/StudioVersionTable.h"
 #include "service/VelaPortal.h"

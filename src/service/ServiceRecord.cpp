@@ -1,6 +1,6 @@
 #include "service/ServiceRecord.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace Tessel::Vela::Service {
 

@@ -1,6 +1,6 @@
 #include "service/StudioVersionTable.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/Json/JsonFields.h"
 #include "service/Network/Asset.h"
 

@@ -1,6 +1,6 @@
 #include "service/VelaPortal.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/Network/DevCenterRequest.h"
 #include "service/Network/WebResultExtension.h"
 

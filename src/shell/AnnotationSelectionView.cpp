@@ -1,6 +1,6 @@
 #include "shell/AnnotationSelectionView.h"
 
-#include "engine/Screen.h"
+#include "engine/platform/Screen.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"

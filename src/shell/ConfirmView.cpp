@@ -1,6 +1,6 @@
 #include "shell/ConfirmView.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 
 namespace Tessel::Vela::Toolbox {
 

@@ -6,8 +6,8 @@
 // Ownership: a component of the panel's object. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 #include "engine/ui/Text.h"
 
 #include <functional>

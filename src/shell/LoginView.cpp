@@ -1,10 +1,10 @@
 #include "shell/LoginView.h"
 
-#include "engine/AtomicFile.h"
-#include "engine/Input.h"
-#include "engine/Log.h"
-#include "engine/ProtectedStore.h"
-#include "engine/StoredSettings.h"
+#include "base/AtomicFile.h"
+#include "engine/platform/Input.h"
+#include "base/Log.h"
+#include "engine/platform/ProtectedStore.h"
+#include "engine/platform/StoredSettings.h"
 #include "service/DevCenter.h"
 #include "shell/MessageTip.h"
 

@@ -1,10 +1,10 @@
 #include "shell/MainController.h"
 
 #include "ar/XRSubsystems.h"
-#include "engine/AtomicFile.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/XRLoader.h"
+#include "base/AtomicFile.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
+#include "engine/platform/XRLoader.h"
 #include "service/GlobalConfig.h"
 #include "shell/SceneLoader.h"
 

@@ -17,8 +17,8 @@
 // the scene, `config` the settings record the scene hands in. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 #include "localize/Config.h"
 #include "shell/AnnotationSelectionView.h"
 #include "shell/LoginView.h"

@@ -1,6 +1,6 @@
 #include "shell/MessageTip.h"
 
-#include "engine/Time.h"
+#include "engine/scene/Time.h"
 #include "engine/ui/Text.h"
 
 namespace Tessel::Vela::Toolbox {

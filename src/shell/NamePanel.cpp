@@ -1,7 +1,7 @@
 #include "shell/NamePanel.h"
 
-#include "engine/Camera.h"
-#include "engine/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/GameObject.h"
 
 #include <glm/geometric.hpp>
 

@@ -15,9 +15,9 @@
 // Thread affinity: main thread.
 #pragma once
 
-#include "engine/Color.h"
-#include "engine/ImageEffect.h"
-#include "engine/Material.h"
+#include "engine/render/Color.h"
+#include "engine/render/ImageEffect.h"
+#include "engine/render/Material.h"
 
 #include <memory>
 

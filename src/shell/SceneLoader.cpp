@@ -1,6 +1,6 @@
 #include "shell/SceneLoader.h"
 
-#include "engine/SceneManager.h"
+#include "engine/scene/SceneManager.h"
 #include "shell/TFSRecordTool.h"
 #include "shell/VelaToolBoxMenu.h"
 #include "validation/MapValidationTool.h"

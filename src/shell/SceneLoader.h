@@ -3,7 +3,7 @@
 // scenes; only static state survives it. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "shell/SelectInfoView.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 
 namespace Tessel::Vela::Toolbox {
 

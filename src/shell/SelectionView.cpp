@@ -1,7 +1,7 @@
 #include "shell/SelectionView.h"
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
 
 #include <exception>
 

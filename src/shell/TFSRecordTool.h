@@ -23,10 +23,10 @@
 // Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Prefab.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Prefab.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
 
 #include <array>
 #include <string>

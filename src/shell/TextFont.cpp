@@ -1,8 +1,8 @@
 #include "shell/TextFont.h"
 
-#include "engine/GameObject.h"
-#include "engine/Renderer.h"
-#include "engine/TextMesh.h"
+#include "engine/scene/GameObject.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextMesh.h"
 
 namespace Tessel::Vela::Validation {
 

@@ -4,7 +4,7 @@
 // main thread.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace Tessel::Vela::Validation {
 

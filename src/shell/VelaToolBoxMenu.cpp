@@ -1,6 +1,6 @@
 #include "shell/VelaToolBoxMenu.h"
 
-#include "engine/Application.h"
+#include "engine/platform/Application.h"
 
 namespace Tessel::Vela::Toolbox {
 

@@ -24,11 +24,11 @@
 // Thread affinity: main thread (download completion, rights answer and SDK log lines arrive there).
 #pragma once
 
-#include "engine/Color.h"
-#include "engine/Component.h"
-#include "engine/Prefab.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/render/Color.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Prefab.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
 #include "mapscene/GeometryType.h"
 #include "primitives/Optional.h"
 #include "service/NetworkSettings.h"

@@ -1,7 +1,7 @@
 // vela-toolbox regress end to end: the reference set (scripts/make-reference-set.sh) replayed against
 // vela-localcloud serving its world, the gates it must pass, a simulated client fault it must catch,
 // shards that join into the whole run, and the report as a browser (Debian's chromium) draws it.
-#include "engine/Texture2D.h"
+#include "engine/render/Texture2D.h"
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
 #include "support/PictureFile.h"

@@ -1,6 +1,6 @@
 // vela-toolbox --ui-script: a script of steps drives the app headless, and a step that fails ends the
 // run with status 1 and a message naming the file, the line and the step.
-#include "engine/TemporaryFolder.h"
+#include "support/TemporaryFolder.h"
 #include "support/CommandRun.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // question into the AR scene; and the password kept across runs by a real Secret Service only.
 #include "service/CloudFixture.h"
 
-#include "engine/TemporaryFolder.h"
+#include "support/TemporaryFolder.h"
 #include "support/CommandRun.h"
 #include "support/SecretServiceSession.h"
 

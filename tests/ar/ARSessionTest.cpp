@@ -7,8 +7,8 @@
 #include "ar/FramePlayer.h"
 #include "ar/FrameRecorder.h"
 #include "ar/PlatformFrameSources.h"
-#include "engine/Camera.h"
-#include "engine/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Transform.h"
 
 #include <gmock/gmock.h>
 

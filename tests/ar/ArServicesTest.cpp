@@ -6,8 +6,8 @@
 #include "ar/CameraImageMaterial.h"
 #include "ar/DiagnosticsController.h"
 #include "ar/Log.h"
-#include "engine/Graphics.h"
-#include "engine/RenderTexture.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderTexture.h"
 
 #include <gmock/gmock.h>
 

@@ -2,7 +2,7 @@
 #include "ArTestSupport.h"
 
 #include "ar/FrameStreamSidecar.h"
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "ar/FrameRecorder.h"
 #include "ar/FrameStreamSidecar.h"
 #include "ar/tfs/TfsReader.h"
-#include "engine/Application.h"
-#include "engine/AtomicFile.h"
-#include "engine/Time.h"
+#include "engine/platform/Application.h"
+#include "base/AtomicFile.h"
+#include "engine/scene/Time.h"
 #include "framestream/FrameData.h"
 
 #include <gmock/gmock.h>

@@ -9,10 +9,10 @@
 #include "ar/FrameFilter.h"
 #include "ar/ManualFrameSource.h"
 #include "ar/TesselController.h"
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
 
 #include <gtest/gtest.h>
 

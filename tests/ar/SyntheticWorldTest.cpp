@@ -7,7 +7,7 @@
 #include "ar/synth/SyntheticWorld.h"
 #include "ar/synth/SyntheticWorldTile.h"
 #include "ar/synth/TagMapFile.h"
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "mapscene/TileMeshGlb.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/tfs/TfsFramePicture.h"
 #include "ar/tfs/TfsWriter.h"
-#include "engine/AtomicFile.h"
-#include "engine/Texture2D.h"
+#include "base/AtomicFile.h"
+#include "engine/render/Texture2D.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "TrackerFixture.h"
 
 #include "ar/Accelerometer.h"
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/LocationManager.h"
 

@@ -7,8 +7,8 @@
 #include "desktop/DesktopBackend.h"
 #include "desktop/DesktopEditorServices.h"
 #include "desktop/FilePanel.h"
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // pictured at two mesh opacities and with the mesh switched off — as a map builder compares them.
 #include "XvfbDisplay.h"
 
-#include "engine/Texture2D.h"
+#include "engine/render/Texture2D.h"
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
 #include "support/PictureFile.h"

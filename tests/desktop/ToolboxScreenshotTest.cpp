@@ -1,7 +1,7 @@
 // vela-toolbox with its window on a private Xvfb display: --screenshot writes what the window shows.
 #include "XvfbDisplay.h"
 
-#include "engine/Texture2D.h"
+#include "engine/render/Texture2D.h"
 #include "support/CommandRun.h"
 #include "support/PictureFile.h"
 #include "support/TimeScale.h"

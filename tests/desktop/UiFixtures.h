@@ -2,8 +2,8 @@
 // 540 x 960 window (half a pixel per unit), and controls placed by their centre in canvas units.
 #pragma once
 
-#include "engine/GameObject.h"
-#include "engine/Screen.h"
+#include "engine/scene/GameObject.h"
+#include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/EventSystem.h"

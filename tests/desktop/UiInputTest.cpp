@@ -4,9 +4,9 @@
 
 #include "desktop/UiGeometry.h"
 #include "desktop/UiInput.h"
-#include "engine/Camera.h"
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"

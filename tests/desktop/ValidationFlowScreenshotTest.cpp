@@ -3,8 +3,8 @@
 // list and the on-site question — taken by --ui-script (VELA_SCREENSHOT_DIR keeps them).
 #include "XvfbDisplay.h"
 
-#include "engine/TemporaryFolder.h"
-#include "engine/Texture2D.h"
+#include "support/TemporaryFolder.h"
+#include "engine/render/Texture2D.h"
 #include "service/CloudFixture.h"
 #include "support/CommandRun.h"
 #include "support/PictureFile.h"

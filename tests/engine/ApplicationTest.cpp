@@ -1,5 +1,5 @@
-#include "engine/Application.h"
-#include "engine/RuntimePlatform.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/RuntimePlatform.h"
 
 #include <gtest/gtest.h>
 

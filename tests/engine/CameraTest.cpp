@@ -1,10 +1,10 @@
 // Cameras: the order of the rendering hooks, which cameras render, and the projections.
 #include "CoreRecorder.h"
 
-#include "engine/Camera.h"
-#include "engine/FrameLoop.h"
-#include "engine/GraphicsSettings.h"
-#include "engine/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/render/GraphicsSettings.h"
+#include "base/Log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // into a shared journal, so a test can assert the exact order of calls.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Time.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Time.h"
 
 #include <fmt/format.h>
 

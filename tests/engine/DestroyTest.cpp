@@ -2,8 +2,8 @@
 // subtree, and when Ref<> stops reading its target.
 #include "CoreRecorder.h"
 
-#include "engine/FrameLoop.h"
-#include "engine/Ref.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/Ref.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

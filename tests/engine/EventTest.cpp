@@ -1,5 +1,5 @@
 // Multicast events: order, removal and addition while raising, nested raises.
-#include "engine/Event.h"
+#include "engine/scene/Event.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The frame loop: the order of phases and hooks, the simulated clock, Quit.
 #include "CoreRecorder.h"
 
-#include "engine/Camera.h"
-#include "engine/FrameLoop.h"
-#include "engine/SceneManager.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/SceneManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

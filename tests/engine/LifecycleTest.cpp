@@ -2,9 +2,9 @@
 // with objects active, inactive, enabled, disabled, and with the tree changing during a frame.
 #include "CoreRecorder.h"
 
-#include "engine/FrameLoop.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
+#include "engine/scene/FrameLoop.h"
+#include "base/Log.h"
+#include "engine/scene/Ref.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "engine/AndroidBuild.h"
-#include "engine/Input.h"
-#include "engine/PlatformServices.h"
-#include "engine/Screen.h"
-#include "engine/SystemInfo.h"
+#include "engine/platform/AndroidBuild.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/PlatformServices.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/SystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Prefabs: every instantiation builds a fresh hierarchy under the given parent.
 #include "CoreRecorder.h"
 
-#include "engine/FrameLoop.h"
-#include "engine/Prefab.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/Prefab.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

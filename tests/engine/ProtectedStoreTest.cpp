@@ -1,10 +1,10 @@
 // The protected credential store against a real Secret Service (gnome-keyring on a private bus), and
 // where none answers.
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/ProtectedStore.h"
-#include "engine/TemporaryFolder.h"
+#include "engine/platform/Application.h"
+#include "engine/scene/Engine.h"
+#include "base/Log.h"
+#include "engine/platform/ProtectedStore.h"
+#include "support/TemporaryFolder.h"
 #include "support/SecretServiceSession.h"
 
 #include <gtest/gtest.h>

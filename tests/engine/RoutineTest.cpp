@@ -2,11 +2,11 @@
 // stopping with the owner (destroyed, deactivated, StopCoroutine).
 #include "CoreRecorder.h"
 
-#include "engine/Camera.h"
-#include "engine/FrameLoop.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/FrameLoop.h"
+#include "base/Log.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

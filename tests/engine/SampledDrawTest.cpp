@@ -2,10 +2,10 @@
 // Graphics.h gives: for straight copies and quarter turns (drawn as copies), for scales and flips,
 // and for sheared or slightly turned pictures (real bilinear samples). The formula is written out
 // below plainly as the reference: one pixel at a time, each tap read through the clamping GetPixel32.
-#include "engine/Graphics.h"
-#include "engine/Material.h"
-#include "engine/RenderTexture.h"
-#include "engine/Texture2D.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture2D.h"
 
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>

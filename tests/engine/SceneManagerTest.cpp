@@ -2,10 +2,10 @@
 // what an unknown scene name does.
 #include "CoreRecorder.h"
 
-#include "engine/FrameLoop.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/FrameLoop.h"
+#include "base/Log.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/SceneManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "engine/Application.h"
-#include "engine/AtomicFile.h"
-#include "engine/Log.h"
-#include "engine/StoredSettings.h"
+#include "engine/platform/Application.h"
+#include "base/AtomicFile.h"
+#include "base/Log.h"
+#include "engine/platform/StoredSettings.h"
 
-#include "TemporaryFolder.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

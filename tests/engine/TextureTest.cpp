@@ -1,9 +1,9 @@
 // Pictures: pixel access, PNG/JPEG round trips and orientation, rejection of bad image bytes, and the
 // CPU blits the toolbox uses to turn camera images into saved pictures.
-#include "engine/Graphics.h"
-#include "engine/Material.h"
-#include "engine/RenderTexture.h"
-#include "engine/Texture2D.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture2D.h"
 
 #include <gtest/gtest.h>
 #include <spng.h>

@@ -2,10 +2,10 @@
 // sibling order, the changed mark, Euler angles and look-at.
 #include "CoreRecorder.h"
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Transform.h"
+#include "engine/scene/Engine.h"
+#include "base/Log.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Transform.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

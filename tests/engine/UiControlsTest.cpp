@@ -1,7 +1,7 @@
 // Rules of the UI controls that the toolbox's views rely on: refused operations on controls that
 // cannot be operated, notification only on change, clamping, input filtering and limits.
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"

@@ -2,10 +2,10 @@
 // storage of that class: the order this gives, the snapshot a batch walks, and the memory rules.
 #include "CoreRecorder.h"
 
-#include "engine/FrameLoop.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/scene/FrameLoop.h"
+#include "base/Log.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The XR loader: subsystems start in order before the AR scene and stop in reverse order once
 // another scene has replaced it; a failing start stops what was started.
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
-#include "engine/SceneManager.h"
-#include "engine/XRLoader.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/platform/XRLoader.h"
 
 #include <gtest/gtest.h>
 

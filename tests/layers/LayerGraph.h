@@ -4,7 +4,7 @@
 //   - a layer's private headers (any path with a detail/ folder) are included by that layer alone
 //     (and by the test suite named after it);
 //   - a layer's CMake dependencies on other layers are exactly the layers its sources include;
-//   - an include names its header from the src/ root ("engine/Log.h"), never with "../";
+//   - an include names its header from the src/ root ("base/Log.h"), never with "../";
 //   - vela-localcloud (localcloud/) includes none of the client's headers and links none of its layers.
 // Every violation is one message that names the file, the line and the fix.
 #pragma once

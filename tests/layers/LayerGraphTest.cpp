@@ -1,7 +1,7 @@
 // The layer rules hold for the whole tree, and each kind of violation is caught with its fix.
 #include "layers/LayerGraph.h"
 
-#include "engine/TemporaryFolder.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(LayerGraph, TheTreeKeepsItsLayers) {
     const LayerGraph graph = ReadLayerGraph(VELA_LAYER_GRAPH);
     // The graph really was read: the check below would pass on an empty one.
     ASSERT_FALSE(graph.layers.empty());
-    EXPECT_EQ(graph.layers.front(), "engine");
+    EXPECT_EQ(graph.layers.front(), "base");
     EXPECT_EQ(graph.layers.back(), "app");
     EXPECT_FALSE(graph.links.at("app").empty());
 

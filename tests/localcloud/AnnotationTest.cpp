@@ -1,7 +1,7 @@
 #include "CloudTestSupport.h"
 
-#include "AtomicFile.h"
-#include "World.h"
+#include "world/AtomicFile.h"
+#include "world/World.h"
 
 namespace Tessel::Vela::LocalCloud::Testing {
 namespace {

@@ -3,7 +3,7 @@
 // scratch copy of the sample world that a test may edit, and an in-process server fixture.
 #pragma once
 
-#include "LocalCloudServer.h"
+#include "net/LocalCloudServer.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Reading HTTP/1.1 request heads and chunked bodies: what is taken, and the inputs on which two
 // readers could disagree about where a request ends, which are refused.
-#include "Http1Parser.h"
+#include "net/Http1Parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading multipart/form-data bodies: parts in order with their names, file names, types and exact
 // bytes, and the malformed bodies that are refused as a whole.
-#include "MultipartParser.h"
+#include "net/MultipartParser.h"
 
 #include <gtest/gtest.h>
 

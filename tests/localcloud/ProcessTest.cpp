@@ -1,6 +1,6 @@
 #include "CloudTestSupport.h"
 
-#include "AtomicFile.h"
+#include "world/AtomicFile.h"
 #include "support/LocalCloudProcess.h"
 
 #include <sys/wait.h>

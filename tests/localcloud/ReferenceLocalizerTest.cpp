@@ -2,9 +2,9 @@
 // the camera pose solver. End to end (pixels of synthetic rooms to placed maps) it is tested through
 // vela-toolbox localize in tests/app.
 #include "CloudTestSupport.h"
-#include "TagDetector.h"
-#include "TagMap.h"
-#include "TagPoseSolver.h"
+#include "localizer/TagDetector.h"
+#include "world/TagMap.h"
+#include "localizer/TagPoseSolver.h"
 
 #include <apriltag/apriltag.h>
 #include <apriltag/tag36h11.h>

@@ -1,7 +1,7 @@
 // Reply bodies on the wire: small answers as they are, larger text answers gzip at the fastest level
 // when the client takes gzip, and never brotli, whatever the client offers.
 #include "CloudTestSupport.h"
-#include "ReplyEncoding.h"
+#include "net/ReplyEncoding.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

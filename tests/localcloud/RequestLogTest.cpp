@@ -1,6 +1,6 @@
 #include "CloudTestSupport.h"
 
-#include "AtomicFile.h"
+#include "world/AtomicFile.h"
 
 namespace Tessel::Vela::LocalCloud::Testing {
 namespace {

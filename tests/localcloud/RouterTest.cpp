@@ -1,4 +1,4 @@
-#include "Router.h"
+#include "routes/Router.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The local cloud's writer keeps to its own files: what is not a regular file is never replaced.
 #include "CloudTestSupport.h"
 
-#include "AtomicFile.h"
+#include "world/AtomicFile.h"
 
 #include <sys/stat.h>
 

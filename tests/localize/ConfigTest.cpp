@@ -2,7 +2,7 @@
 // atomic saving.
 #include "localize/Config.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "support/RecordFixtures.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "localize/ResolveDataFromResponse.h"
 
 #include "ar/Handle.h"
-#include "engine/Engine.h"
+#include "engine/scene/Engine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "localize/ResolveDataPlayer.h"
 
 #include "ar/TrackerFixture.h"
-#include "engine/AtomicFile.h"
-#include "engine/TemporaryFolder.h"
+#include "base/AtomicFile.h"
+#include "support/TemporaryFolder.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 #include "localize/json/RecordJsonWriter.h"

@@ -8,10 +8,10 @@
 #include "ar/FrameRecorder.h"
 #include "ar/TesselController.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

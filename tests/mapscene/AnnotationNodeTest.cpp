@@ -1,8 +1,8 @@
 #include "mapscene/AnnotationNode.h"
 
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/MapSceneError.h"
 #include "mapscene/NavPointGraphRoute.h"

@@ -1,7 +1,7 @@
 #include "mapscene/BlockHolder.h"
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
 #include "mapscene/LocationConverter.h"
 #include "mapscene/MapSceneError.h"
 

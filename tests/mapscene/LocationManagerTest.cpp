@@ -1,9 +1,9 @@
 #include "mapscene/LocationManager.h"
 
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
+#include "engine/platform/Application.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // accepts (formats, Zstandard, levels, faces, layers, orientation).
 #include "Ktx2Builder.h"
 
-#include "engine/Texture2D.h"
+#include "engine/render/Texture2D.h"
 #include "primitives/ktx/KtxDecoder.h"
 
 #include <gtest/gtest.h>

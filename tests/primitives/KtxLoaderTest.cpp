@@ -1,8 +1,8 @@
 // Loading KTX 2 textures by address: files, refused addresses, and the task that completes later.
 #include "Ktx2Builder.h"
-#include "engine/TemporaryFolder.h"
+#include "support/TemporaryFolder.h"
 
-#include "engine/Texture2D.h"
+#include "engine/render/Texture2D.h"
 #include "primitives/KtxDelegate.h"
 
 #include <gtest/gtest.h>

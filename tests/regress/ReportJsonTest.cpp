@@ -5,7 +5,7 @@
 #include "regress/ReportJson.h"
 #include "regress/ResultTable.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

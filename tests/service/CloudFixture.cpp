@@ -1,6 +1,6 @@
 #include "service/CloudFixture.h"
 
-#include "engine/http/HttpRequest.h"
+#include "base/HttpRequest.h"
 
 namespace Tessel::Vela::Service::Testing {
 

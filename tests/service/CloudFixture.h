@@ -4,7 +4,7 @@
 // it writes, and a pump that completes exchanges through the Invoker with a time limit.
 #pragma once
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/AccessInfo.h"
 #include "service/BlocksPanoramaHDTable.h"
 #include "service/Network/CompleteExchanges.h"

@@ -1,7 +1,7 @@
 // The per-frame poller: registration order, removal, throwing work, threads and the frame hook.
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "base/Log.h"
 #include "service/Network/Invoker.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The multipart form of signed POST and PUT requests, and its encoding.
-#include "engine/http/MultipartForm.h"
+#include "base/MultipartForm.h"
 #include "service/Network/CloudServiceRequest.h"
 #include "service/Network/CloudServiceRequestHelper.h"
 

@@ -1,5 +1,5 @@
 // Network settings files, URL helpers, request addresses and the map block records.
-#include "engine/http/UrlText.h"
+#include "base/UrlText.h"
 #include "service/BlockClusterBuilder.h"
 #include "service/BlockRequests.h"
 #include "service/GetRightRequest.h"

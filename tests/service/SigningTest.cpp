@@ -1,5 +1,5 @@
 // Request signature, time stamp and query string of signed cloud-service requests.
-#include "engine/http/UrlText.h"
+#include "base/UrlText.h"
 #include "service/Network/CloudServiceRequest.h"
 #include "service/Network/CloudServiceRequestHelper.h"
 

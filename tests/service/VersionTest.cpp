@@ -1,6 +1,6 @@
 // Version texts: dotted versions, package versions, version-name mapping, blocked versions and the
 // authoring tool's version table.
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/BlocksInfo.h"
 #include "service/CLSInfo.h"
 #include "service/StudioVersionTable.h"

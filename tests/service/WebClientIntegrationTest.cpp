@@ -2,7 +2,7 @@
 // fault ending in the callback it should (nothing hangs).
 #include "service/CloudFixture.h"
 
-#include "engine/http/HttpClient.h"
+#include "base/HttpClient.h"
 
 #include "service/BlockRequests.h"
 #include "service/CLS.h"

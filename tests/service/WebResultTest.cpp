@@ -1,6 +1,6 @@
 // Field rules of the result records (FromJson, ToJson) and the decoding of finished exchanges
 // (ParseWebResult) with its log lines.
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/CatalogueResults.h"
 #include "service/Network/WebResultExtension.h"
 

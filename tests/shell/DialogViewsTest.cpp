@@ -1,10 +1,10 @@
 // The dialog and message views: the choice dialog's close-then-answer order and one-shot handler,
 // the toast queue's timing, the confirmation panel and the paged list's arrows.
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
+#include "engine/scene/Time.h"
 #include "shell/ConfirmView.h"
 #include "shell/MessageTip.h"
 #include "shell/PackageInfo.h"

@@ -1,8 +1,8 @@
 // The scan-line rings and the properties the drawing passes read.
 #include "shell/ScanLineImageEffect.h"
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SceneLoader: every loader opens its scene by name and replaces what was open; static state stays.
 // The scenes here are stand-ins registered under the app's names, so the loader is tested alone.
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
-#include "engine/Ref.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/SceneManager.h"
 #include "shell/SceneLoader.h"
 
 #include <gtest/gtest.h>

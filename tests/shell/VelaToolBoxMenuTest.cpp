@@ -1,7 +1,7 @@
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
+#include "engine/platform/Application.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
 #include "shell/VelaToolBoxMenu.h"
 
 #include <gtest/gtest.h>

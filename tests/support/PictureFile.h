@@ -1,7 +1,7 @@
 // Reads a picture file (PNG or JPEG) that a test made the app write, for checks of what it shows.
 #pragma once
 
-#include "engine/Texture2D.h"
+#include "engine/render/Texture2D.h"
 
 #include <filesystem>
 #include <string>

@@ -2,10 +2,10 @@
 // platform posed as a known phone, a typical tracker response and file helpers.
 #pragma once
 
-#include "engine/AndroidBuild.h"
-#include "engine/Application.h"
-#include "engine/PlatformServices.h"
-#include "engine/SystemInfo.h"
+#include "engine/platform/AndroidBuild.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/PlatformServices.h"
+#include "engine/platform/SystemInfo.h"
 #include "localize/data/Device.h"
 #include "localize/data/ResolveData.h"
 

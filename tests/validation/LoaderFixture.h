@@ -2,9 +2,9 @@
 // what they were asked for, a log capture, and decoding of document text written in the tests.
 #pragma once
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
 #include "validation/loaders/AnnotationMakers.h"

@@ -1,8 +1,8 @@
 // Conversions between document transforms (right-handed) and scene poses (left-handed, z reversed).
 #include "validation/tva/TransformExt.h"
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
 
 #include <gtest/gtest.h>
 

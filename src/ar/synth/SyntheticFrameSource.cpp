@@ -1,6 +1,6 @@
 #include "ar/synth/SyntheticFrameSource.h"
 
-#include "engine/Time.h"
+#include "engine/scene/Time.h"
 
 #include <cmath>
 

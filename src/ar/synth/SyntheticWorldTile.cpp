@@ -2,7 +2,7 @@
 
 #include "ar/synth/SyntheticRoomMesh.h"
 #include "ar/synth/WorldFiles.h"
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "mapscene/TileMeshGlb.h"
 
 namespace Tessel::AR::Synth {

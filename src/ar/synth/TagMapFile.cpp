@@ -1,7 +1,7 @@
 #include "ar/synth/TagMapFile.h"
 
-#include "engine/AtomicFile.h"
-#include "engine/JsonWriter.h"
+#include "base/AtomicFile.h"
+#include "base/JsonWriter.h"
 
 namespace Tessel::AR::Synth {
 

@@ -1,6 +1,6 @@
 #include "ar/synth/WorldFiles.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #include "ar/tfs/TfsFramePicture.h"
 
-#include "engine/AtomicFile.h"
-#include "engine/Texture2D.h"
+#include "base/AtomicFile.h"
+#include "engine/render/Texture2D.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "ar/tfs/TfsReader.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <fmt/format.h>
 

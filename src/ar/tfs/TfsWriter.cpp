@@ -1,8 +1,8 @@
 #include "ar/tfs/TfsWriter.h"
 
-#include "engine/AtomicFile.h"
-#include "engine/Log.h"
-#include "engine/StaleTemporaries.h"
+#include "base/AtomicFile.h"
+#include "base/Log.h"
+#include "base/StaleTemporaries.h"
 
 #include <cerrno>
 #include <random>

@@ -1,7 +1,7 @@
 #include "ar/tracker/LocalizationAlignmentFile.h"
 
-#include "engine/AtomicFile.h"
-#include "engine/JsonWriter.h"
+#include "base/AtomicFile.h"
+#include "base/JsonWriter.h"
 
 #include <algorithm>
 

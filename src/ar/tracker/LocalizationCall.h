@@ -6,7 +6,7 @@
 // Thread affinity: main thread.
 #pragma once
 
-#include "engine/http/HttpRequest.h"
+#include "base/HttpRequest.h"
 
 #include <functional>
 #include <memory>

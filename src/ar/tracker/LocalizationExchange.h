@@ -11,7 +11,7 @@
 #include "ar/Pose.h"
 #include "ar/VelaTrackerLocalizationStatus.h"
 #include "ar/tracker/VelaTrackerBlockInstance.h"
-#include "engine/http/MultipartForm.h"
+#include "base/MultipartForm.h"
 #include "primitives/Optional.h"
 
 #include <glm/glm.hpp>

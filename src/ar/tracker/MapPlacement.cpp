@@ -1,6 +1,6 @@
 #include "ar/tracker/MapPlacement.h"
 
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 
 #include <algorithm>
 #include <cmath>

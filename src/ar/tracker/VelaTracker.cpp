@@ -1,7 +1,7 @@
 #include "ar/tracker/VelaTracker.h"
 
 #include "ar/JpegCodec.h"
-#include "engine/Log.h"
+#include "base/Log.h"
 
 #include <chrono>
 

@@ -1,9 +1,9 @@
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 
 #include "ar/ARSession.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
+#include "engine/scene/Time.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/LocationManager.h"
 

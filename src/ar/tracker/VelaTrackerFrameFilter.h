@@ -33,8 +33,8 @@
 #include "ar/tracker/VelaTrackerLocalizationResponse.h"
 #include "ar/tracker/VelaTrackerLocalizationUpdate.h"
 #include "ar/tracker/VelaTrackerSettings.h"
-#include "engine/Event.h"
-#include "engine/Ref.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
 #include "primitives/Optional.h"
 
 #include <memory>

@@ -12,7 +12,7 @@
 #include "ar/LocationResult.h"
 #include "ar/VelaTrackerLocalizationStatus.h"
 #include "ar/tracker/VelaTrackerBlockInstance.h"
-#include "engine/http/HttpRequest.h"
+#include "base/HttpRequest.h"
 #include "primitives/Optional.h"
 
 #include <memory>

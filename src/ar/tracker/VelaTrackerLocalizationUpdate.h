@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ar/VelaTrackerLocalizationStatus.h"
-#include "engine/Ref.h"
+#include "engine/scene/Ref.h"
 #include "mapscene/BlockController.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "engine/detail/ComponentStore.h"
 
-#include "engine/Component.h"
-#include "engine/Contract.h"
+#include "engine/scene/Component.h"
+#include "base/Contract.h"
 
 #include <new>
 

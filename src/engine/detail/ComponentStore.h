@@ -4,7 +4,7 @@
 // its size and begins with the store it belongs to, so that a component's address finds its store.
 #pragma once
 
-#include "engine/ComponentType.h"
+#include "engine/scene/ComponentType.h"
 
 #include <cstddef>
 #include <cstdint>

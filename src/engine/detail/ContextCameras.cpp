@@ -1,7 +1,7 @@
 // Cameras: the enabled ones in rendering order, and the hooks around rendering each.
 #include "engine/detail/EngineContext.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Scenes: the registry of builders and the load between frame steps.
 #include "engine/detail/EngineContext.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 namespace Tessel::Engine::Detail {
 

@@ -1,6 +1,6 @@
 #include "engine/detail/EngineContext.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 
 #include <fmt/format.h>
 

@@ -7,14 +7,14 @@
 // ContextCameras.cpp and ContextScenes.cpp.
 #pragma once
 
-#include "engine/Camera.h"
-#include "engine/Component.h"
-#include "engine/Event.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
-#include "engine/GraphicsSettings.h"
-#include "engine/Routine.h"
-#include "engine/SceneManager.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
+#include "engine/render/GraphicsSettings.h"
+#include "engine/scene/Routine.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/detail/ComponentStore.h"
 #include "engine/detail/FrameClock.h"
 

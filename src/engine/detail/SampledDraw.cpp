@@ -1,7 +1,7 @@
 #include "engine/detail/SampledDraw.h"
 
-#include "engine/RenderTexture.h"
-#include "engine/Texture2D.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture2D.h"
 
 #include <algorithm>
 #include <array>

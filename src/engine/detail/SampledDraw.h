@@ -11,7 +11,7 @@
 // Private to the engine. Thread affinity: none of its own (the caller's target and picture).
 #pragma once
 
-#include "engine/Color.h"
+#include "engine/render/Color.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>

@@ -1,7 +1,7 @@
 #include "engine/ui/Canvas.h"
 
-#include "engine/GameObject.h"
-#include "engine/Screen.h"
+#include "engine/scene/GameObject.h"
+#include "engine/platform/Screen.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransform.h"
 

@@ -1,6 +1,6 @@
 #include "engine/ui/CanvasScaler.h"
 
-#include "engine/Screen.h"
+#include "engine/platform/Screen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 // Ownership: a component of its object; caption label weak. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Event.h"
-#include "engine/Ref.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
 #include "engine/ui/Selectable.h"
 
 #include <memory>

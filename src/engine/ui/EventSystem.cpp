@@ -1,9 +1,9 @@
 #include "engine/ui/EventSystem.h"
 
-#include "engine/Engine.h"
+#include "engine/scene/Engine.h"
 
-#include "engine/GameObject.h"
-#include "engine/Input.h"
+#include "engine/scene/GameObject.h"
+#include "engine/platform/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"

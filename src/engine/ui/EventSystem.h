@@ -7,8 +7,8 @@
 // Ownership: a component of its object. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 
 #include <glm/vec2.hpp>
 

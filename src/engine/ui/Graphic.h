@@ -4,8 +4,8 @@
 // Ownership: a component of its object. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Color.h"
-#include "engine/Component.h"
+#include "engine/render/Color.h"
+#include "engine/scene/Component.h"
 
 namespace Tessel::Engine {
 

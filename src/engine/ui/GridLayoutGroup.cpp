@@ -1,6 +1,6 @@
 #include "engine/ui/GridLayoutGroup.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // Ownership: a component of its object; textures shared. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Rect.h"
+#include "engine/render/Rect.h"
 #include "engine/ui/Graphic.h"
 
 #include <memory>

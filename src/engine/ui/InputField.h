@@ -10,8 +10,8 @@
 // Ownership: a component of its object; the labels are weak references. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Event.h"
-#include "engine/Ref.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
 #include "engine/ui/Selectable.h"
 
 #include <functional>

@@ -8,8 +8,8 @@
 // Ownership: a component of its object. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Rect.h"
+#include "engine/scene/Component.h"
+#include "engine/render/Rect.h"
 
 #include <glm/vec2.hpp>
 

@@ -6,9 +6,9 @@
 // Ownership: a component of its object; content and viewport are weak. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Event.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
 
 #include <glm/vec2.hpp>
 

@@ -7,7 +7,7 @@
 // Ownership: a component of its object. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Event.h"
+#include "engine/scene/Event.h"
 #include "engine/ui/Selectable.h"
 
 namespace Tessel::Engine {

@@ -7,8 +7,8 @@
 // Ownership: a component of its object; the group is a weak reference. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Event.h"
-#include "engine/Ref.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/Ref.h"
 #include "engine/ui/Selectable.h"
 
 namespace Tessel::Engine {

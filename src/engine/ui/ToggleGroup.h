@@ -4,8 +4,8 @@
 // Ownership: a component of its object; members are weak references. Thread affinity: main thread.
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 
 #include <vector>
 

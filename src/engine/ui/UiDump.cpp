@@ -1,8 +1,8 @@
 #include "engine/ui/UiDump.h"
 
-#include "engine/GameObject.h"
-#include "engine/JsonWriter.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/GameObject.h"
+#include "base/JsonWriter.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"

@@ -1,6 +1,6 @@
 #include "engine/ui/UiScript.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "engine/ui/Utf8.h"
 
 #include <fmt/format.h>

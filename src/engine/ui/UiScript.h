@@ -26,7 +26,7 @@
 // Thread affinity: none (parsing is pure).
 #pragma once
 
-#include "engine/Input.h"
+#include "engine/platform/Input.h"
 
 #include <cstdint>
 #include <filesystem>

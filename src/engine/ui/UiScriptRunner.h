@@ -18,7 +18,7 @@
 // resets. The options' callbacks are called on the main thread. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Event.h"
+#include "engine/scene/Event.h"
 #include "engine/ui/UiScript.h"
 
 #include <chrono>

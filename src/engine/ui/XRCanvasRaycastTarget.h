@@ -5,7 +5,7 @@
 // Ownership: a component of the canvas object. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace Tessel::Engine {
 

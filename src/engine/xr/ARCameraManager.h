@@ -7,7 +7,7 @@
 // Ownership: a component of a scene object. Thread affinity: main thread only.
 #pragma once
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 #include <optional>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "localize/data/Application.h"
 
 #include "ar/Engine.h"
-#include "engine/Application.h"
+#include "engine/platform/Application.h"
 
 namespace Tessel::Vela::Validation::Data {
 

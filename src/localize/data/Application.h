@@ -4,7 +4,7 @@
 // owns it. Construction reads the platform services, which are thread-safe.
 #pragma once
 
-#include "engine/RuntimePlatform.h"
+#include "engine/platform/RuntimePlatform.h"
 #include "primitives/OpticPackage.h"
 #include "primitives/Optional.h"
 

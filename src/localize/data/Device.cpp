@@ -1,8 +1,8 @@
 #include "localize/data/Device.h"
 
-#include "engine/AndroidBuild.h"
-#include "engine/Application.h"
-#include "engine/SystemInfo.h"
+#include "engine/platform/AndroidBuild.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/SystemInfo.h"
 
 #include <exception>
 #include <mutex>

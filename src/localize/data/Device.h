@@ -1,7 +1,7 @@
 // Device: facts about the device a record was made on — the frame source kind, operating system,
 // processor, memory and the device's identifier, model and name as the platform reports them.
 // Written by name into result records and frame-stream sidecars. A plain record; the owner of the
-// record owns it. Construction reads the platform services (engine/SystemInfo.h, engine/AndroidBuild.h)
+// record owns it. Construction reads the platform services (engine/platform/SystemInfo.h, engine/platform/AndroidBuild.h)
 // and the process-wide Android build suffix cache, which is guarded, so any thread may construct one.
 #pragma once
 

@@ -1,6 +1,6 @@
 #include "localize/data/ResolveData.h"
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "localize/data/StringExtensions.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonWriter.h"

@@ -5,7 +5,7 @@
 
 #include "ar/MotionTrackingStatus.h"
 #include "ar/VelaTrackerLocalizationStatus.h"
-#include "engine/RuntimePlatform.h"
+#include "engine/platform/RuntimePlatform.h"
 #include "localize/json/RecordFields.h"
 
 namespace Tessel::Vela::Validation::Data {

@@ -1,6 +1,6 @@
 #include "primitives/ktx/KtxDecoder.h"
 
-#include "engine/Texture2D.h"
+#include "engine/render/Texture2D.h"
 #include "primitives/ktx/Ktx2Container.h"
 
 #include <zstd.h>

@@ -1,6 +1,6 @@
 #include "primitives/ktx/KtxLoader.h"
 
-#include "engine/http/HttpRequest.h"
+#include "base/HttpRequest.h"
 
 #include <chrono>
 #include <filesystem>

@@ -18,7 +18,7 @@
 // per thread).
 #pragma once
 
-#include "engine/JsonWriter.h"
+#include "base/JsonWriter.h"
 #include "primitives/Optional.h"
 
 #include <simdjson.h>

@@ -1,6 +1,6 @@
 #include "service/Network/Asset.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/Network/Invoker.h"
 
 namespace Tessel::Vela::Service::Network {

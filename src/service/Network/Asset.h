@@ -4,7 +4,7 @@
 // fraction once per frame. Thread affinity: main thread.
 #pragma once
 
-#include "engine/http/HttpRequest.h"
+#include "base/HttpRequest.h"
 
 #include <functional>
 #include <memory>

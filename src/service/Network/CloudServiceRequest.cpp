@@ -1,6 +1,6 @@
 #include "service/Network/CloudServiceRequest.h"
 
-#include "engine/http/UrlText.h"
+#include "base/UrlText.h"
 #include "service/Network/CloudServiceRequestHelper.h"
 
 #include <cstring>

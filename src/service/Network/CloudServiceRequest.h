@@ -8,7 +8,7 @@
 // "signature" stay in it. Thread affinity: main thread.
 #pragma once
 
-#include "engine/http/MultipartForm.h"
+#include "base/MultipartForm.h"
 #include "service/Network/WebRequest.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "service/Network/DevCenterRequest.h"
 
-#include "engine/http/UrlText.h"
+#include "base/UrlText.h"
 
 #include <fmt/format.h>
 

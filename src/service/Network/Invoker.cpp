@@ -1,10 +1,10 @@
 #include "service/Network/Invoker.h"
 
-#include "engine/Application.h"
-#include "engine/Contract.h"
-#include "engine/Engine.h"
-#include "engine/FrameLoop.h"
-#include "engine/Log.h"
+#include "engine/platform/Application.h"
+#include "base/Contract.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "base/Log.h"
 
 #include <atomic>
 #include <memory>

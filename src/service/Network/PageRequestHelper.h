@@ -14,7 +14,7 @@
 // Thread affinity: main thread (the callbacks run in the Invoker's walk).
 #pragma once
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "primitives/Optional.h"
 #include "service/Network/PageInfo.h"
 

@@ -1,7 +1,7 @@
 #include "service/Network/WebRequest.h"
 
-#include "engine/Contract.h"
-#include "engine/Log.h"
+#include "base/Contract.h"
+#include "base/Log.h"
 #include "service/Network/Invoker.h"
 
 namespace Tessel::Vela::Service::Network {

@@ -11,7 +11,7 @@
 // Thread affinity: main thread.
 #pragma once
 
-#include "engine/http/HttpRequest.h"
+#include "base/HttpRequest.h"
 #include "service/Network/OrderedTable.h"
 
 #include <functional>

@@ -10,7 +10,7 @@
 // Thread affinity: main thread (completions run in the Invoker's walk).
 #pragma once
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "service/Network/WebRequest.h"
 #include "service/Network/WebResult.h"
 

@@ -1,6 +1,6 @@
 #include "validation/loaders/AnnotationLoaderV0_4.h"
 
-#include "engine/Log.h"
+#include "base/Log.h"
 #include "mapscene/BlockHolder.h"
 #include "validation/loaders/BoxAnnotationPlacement.h"
 

@@ -1,8 +1,8 @@
 #include "validation/loaders/AnnotationLoaderV0_5.h"
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
+#include "engine/scene/GameObject.h"
+#include "base/Log.h"
+#include "engine/scene/Ref.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/MapSceneError.h"

@@ -1,6 +1,6 @@
 #include "validation/loaders/BoxAnnotationPlacement.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "mapscene/AnnotationNode.h"
 #include "validation/loaders/AnnotationLoadError.h"
 #include "validation/tva/TransformExt.h"

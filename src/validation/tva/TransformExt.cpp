@@ -1,6 +1,6 @@
 #include "validation/tva/TransformExt.h"
 
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 
 namespace Tessel::Vela::Tva::TransformExt {
 

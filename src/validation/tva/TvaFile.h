@@ -4,7 +4,7 @@
 // decoder's own documented text when it is not a document. Stateless and thread-safe.
 #pragma once
 
-#include "engine/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "validation/tva/ITva.h"
 
 #include <cstdint>

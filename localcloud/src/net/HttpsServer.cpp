@@ -1,0 +1,177 @@
+#include "net/HttpsServer.h"
+
+#include "net/TlsStream.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+namespace Tessel::Vela::LocalCloud {
+
+namespace {
+
+// ALPN names in the server's order of preference; the second list leaves HTTP/2 out.
+constexpr unsigned char Protocols[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+constexpr unsigned char Http1Only[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+
+int SelectProtocol(SSL*, const unsigned char** selected, unsigned char* selectedLength, const unsigned char* offered,
+                   unsigned int offeredLength, void* offerHttp2) {
+    const bool http2 = *static_cast<const bool*>(offerHttp2);
+    unsigned char* chosen = nullptr;
+    if (SSL_select_next_proto(&chosen, selectedLength, http2 ? Protocols : Http1Only,
+                              http2 ? sizeof Protocols : sizeof Http1Only, offered,
+                              offeredLength) != OPENSSL_NPN_NEGOTIATED)
+        return SSL_TLSEXT_ERR_NOACK;  // nothing in common: go on without ALPN, as HTTP/1.1
+    *selected = chosen;
+    return SSL_TLSEXT_ERR_OK;
+}
+
+void SetTimeout(int fd, int option, int seconds) {
+    timeval value{seconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
+}
+
+// TLS and each read or write must make progress within this time.
+constexpr int HandshakeSeconds = 10;
+constexpr int TransferSeconds = 30;
+
+}  // namespace
+
+HttpsServer::HttpsServer(X509* certificate, EVP_PKEY* key, WireHandler givenHandler, HttpsServerOptions givenOptions)
+    : options(std::move(givenOptions)),
+      handler(std::move(givenHandler)),
+      connectionWorkers(options.MaxConnections),
+      requestWorkers(options.MaxConnections) {
+    // OpenSSL writes to the socket with write(): a client that has gone must not kill the server
+    // with SIGPIPE; the write fails with EPIPE instead.
+    ::signal(SIGPIPE, SIG_IGN);
+    context = SSL_CTX_new(TLS_server_method());
+    if (context == nullptr) throw std::runtime_error("cannot create the TLS context");
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+    if (SSL_CTX_use_certificate(context, certificate) != 1 || SSL_CTX_use_PrivateKey(context, key) != 1 ||
+        SSL_CTX_check_private_key(context) != 1) {
+        SSL_CTX_free(context);
+        throw std::runtime_error("cannot set up the TLS server");
+    }
+    SSL_CTX_set_alpn_select_cb(context, &SelectProtocol, &options.OfferHttp2);
+}
+
+HttpsServer::~HttpsServer() {
+    Stop();
+    SSL_CTX_free(context);
+}
+
+int HttpsServer::Start() {
+    listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listening < 0) throw std::runtime_error(std::string("cannot open a socket: ") + std::strerror(errno));
+    int one = 1;
+    ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(options.Port));
+    auto fail = [&](const std::string& what) {
+        const std::string reason = std::strerror(errno);
+        ::close(listening);
+        listening = -1;
+        throw std::runtime_error(what + " " + options.BindAddress + ":" + std::to_string(options.Port) + ": " + reason);
+    };
+    if (::inet_pton(AF_INET, options.BindAddress.c_str(), &address.sin_addr) != 1) {
+        errno = EINVAL;
+        fail("cannot bind");
+    }
+    if (::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("cannot bind");
+    if (::listen(listening, SOMAXCONN) != 0) fail("cannot listen on");
+    socklen_t length = sizeof address;
+    ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length);
+    acceptor = std::thread([this] { Accept(); });
+    return ntohs(address.sin_port);
+}
+
+void HttpsServer::Stop() {
+    {
+        std::lock_guard guard(lock);
+        stopping = true;
+        if (listening >= 0) ::shutdown(listening, SHUT_RDWR);  // wakes accept()
+        for (int fd : open) ::shutdown(fd, SHUT_RDWR);         // wakes every read, poll and write
+    }
+    if (acceptor.joinable()) acceptor.join();
+    if (listening >= 0) {
+        ::close(listening);
+        listening = -1;
+    }
+    connectionWorkers.shutdown();
+    requestWorkers.shutdown();
+}
+
+void HttpsServer::Accept() {
+    for (;;) {
+        int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            {
+                std::lock_guard guard(lock);
+                if (stopping) return;
+            }
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));  // wait for a connection to end
+                continue;
+            }
+            std::cerr << "vela-localcloud: accept failed: " << std::strerror(errno) << std::endl;
+            return;
+        }
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::uint64_t connection = 0;
+        {
+            std::lock_guard guard(lock);
+            if (stopping) {
+                ::close(fd);
+                return;
+            }
+            open.insert(fd);
+            connection = ++accepted;
+        }
+        connectionWorkers.enqueue([this, fd, connection] { Serve(fd, connection); });
+    }
+}
+
+void HttpsServer::Serve(int fd, std::uint64_t connection) {
+    SetTimeout(fd, SO_RCVTIMEO, HandshakeSeconds);
+    SetTimeout(fd, SO_SNDTIMEO, HandshakeSeconds);
+    if (SSL* ssl = SSL_new(context)) {
+        TlsStream stream(fd, ssl);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            SetTimeout(fd, SO_RCVTIMEO, TransferSeconds);
+            SetTimeout(fd, SO_SNDTIMEO, TransferSeconds);
+            const unsigned char* protocol = nullptr;
+            unsigned int protocolLength = 0;
+            SSL_get0_alpn_selected(ssl, &protocol, &protocolLength);
+            try {
+                if (protocolLength == 2 && std::memcmp(protocol, "h2", 2) == 0) {
+                    ServeHttp2(stream, handler, requestWorkers, options.Limits, connection);
+                } else {
+                    ServeHttp1(stream, handler, options.Limits, connection);
+                }
+                SSL_shutdown(ssl);  // close_notify; the client's own is not awaited
+            } catch (const std::exception& error) {
+                std::cerr << "vela-localcloud: connection failed: " << error.what() << std::endl;
+            }
+        }
+    }
+    std::lock_guard guard(lock);
+    open.erase(fd);
+    ::close(fd);
+}
+
+}  // namespace Tessel::Vela::LocalCloud

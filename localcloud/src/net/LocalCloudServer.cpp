@@ -1,0 +1,200 @@
+#include "net/LocalCloudServer.h"
+
+#include "world/AtomicFile.h"
+#include "net/HttpsServer.h"
+#include "net/MultipartParser.h"
+#include "routes/Replies.h"
+#include "net/ReplyEncoding.h"
+#include "routes/Routes.h"
+#include "routes/Signature.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <optional>
+
+namespace Tessel::Vela::LocalCloud {
+
+namespace {
+
+std::string NormalizeHost(std::string host) {
+    if (!host.empty() && host.front() != '[') {
+        auto colon = host.rfind(':');
+        if (colon != std::string::npos) host.resize(colon);
+    }
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!host.empty() && host.back() == '.') host.pop_back();
+    return host;
+}
+
+}  // namespace
+
+std::filesystem::path LocalCloudServer::DefaultStateDir(const std::filesystem::path& worldFolder) {
+    std::error_code ignored;
+    auto canonical = std::filesystem::weakly_canonical(worldFolder, ignored);
+    auto base = std::filesystem::temp_directory_path() / ("vela-localcloud-" + std::to_string(getuid()));
+    std::filesystem::create_directories(base);
+    // The folder will hold private keys: it must be ours and closed to others.
+    struct stat info {};
+    if (::lstat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        throw std::runtime_error("state folder " + base.string() + " is not a folder of this user; give --state-dir");
+    std::filesystem::permissions(base, std::filesystem::perms::owner_all, ignored);
+    return base / Sha256Hex(canonical.string()).substr(0, 16);
+}
+
+LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
+    : options(std::move(givenOptions)), world(World::Load(options.WorldFolder)), hosts(world.Hosts) {
+    stateDir = options.StateDir.empty() ? DefaultStateDir(options.WorldFolder) : options.StateDir;
+    std::filesystem::create_directories(stateDir);
+    std::error_code ignored;
+    std::filesystem::permissions(stateDir, std::filesystem::perms::owner_all, ignored);
+
+    CertificateAuthority authority(stateDir);
+    std::vector<std::string> serviceHosts;
+    for (const auto& service : world.Services) serviceHosts.push_back(service.Domain);
+    auto identity = authority.IssueServerCertificate(hosts.CertificateNames(serviceHosts));
+    caFile = identity.CaFile;
+    HttpsServerOptions serving;
+    serving.BindAddress = options.BindAddress;
+    serving.Port = options.Port;
+    serving.MaxConnections = options.MaxThreads;
+    serving.OfferHttp2 = options.OfferHttp2;
+    serving.Limits.KeepAliveTimeoutSeconds = options.KeepAliveTimeoutSeconds;
+    serving.Limits.MaxBodyBytes = 64u * 1024u * 1024u;
+    // The server takes its own references to certificate and key.
+    server = std::make_unique<HttpsServer>(
+        identity.Certificate.get(), identity.Key.get(), [this](const WireRequest& request) { return Handle(request); },
+        serving);
+
+    faults.Replace(FaultInjector::Parse(world.Faults));
+    if (!options.FaultsFile.empty())
+        faults.Add(FaultInjector::Parse(nlohmann::ordered_json::parse(ReadWholeFile(options.FaultsFile))));
+
+    annotations = std::make_unique<AnnotationStore>(world.Annotations,
+                                                    options.WriteBack ? options.WorldFolder : std::filesystem::path());
+    log = std::make_unique<RequestLog>(stateDir / "requests.jsonl");
+
+    context = std::make_unique<ServiceContext>(
+        ServiceContext{world, hosts, *annotations, gate, options.LocalizeFromAlignments});
+    RegisterAccountPortalRoutes(router, *context);
+    RegisterDevCenterRoutes(router, *context);
+    RegisterPublicRoutes(router, *context);
+    RegisterAnnotationRoutes(router, *context);
+    RegisterMapRoutes(router, *context);
+    RegisterLocalizationRoutes(router, *context);
+    RegisterTileRoutes(router, *context);
+    RegisterAdminRoutes(adminRouter, faults, *log);
+}
+
+LocalCloudServer::~LocalCloudServer() { Stop(); }
+
+void LocalCloudServer::Start() { port = server->Start(); }
+
+void LocalCloudServer::Stop() {
+    if (server) server->Stop();
+}
+
+WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
+    auto send = [&](const Reply& reply) {
+        WireAnswer answer;
+        answer.Status = reply.Status;
+        EncodedBody encoded =
+            ReplyEncoding::Encode(request.HeaderValue("Accept-Encoding"), reply.ContentType, reply.Body);
+        answer.Headers.emplace_back("Content-Type", reply.ContentType);
+        if (!encoded.ContentEncoding.empty()) answer.Headers.emplace_back("Content-Encoding", encoded.ContentEncoding);
+        answer.Body = std::move(encoded.Bytes);
+        return answer;
+    };
+
+    Exchange exchange;
+    exchange.Method = request.Method;
+    exchange.Host = NormalizeHost(request.HeaderValue("Host"));
+    const std::string_view target(request.Target);
+    const auto question = target.find('?');
+    exchange.Path = PercentDecode(target.substr(0, question), false);
+    if (question != std::string_view::npos) exchange.Query = ParseUrlEncoded(target.substr(question + 1), false);
+    exchange.Headers = request.Headers;
+    exchange.Connection = request.Connection;
+    exchange.ContentType = request.HeaderValue("Content-Type");
+    std::string lowerType = exchange.ContentType;
+    std::transform(lowerType.begin(), lowerType.end(), lowerType.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    exchange.IsMultipart = lowerType.rfind("multipart/form-data", 0) == 0;
+    if (exchange.IsMultipart) {
+        auto boundary = MultipartParser::BoundaryOf(exchange.ContentType);
+        auto parts = boundary ? MultipartParser::Parse(request.Body, *boundary) : std::nullopt;
+        if (!parts) return send(PlainError(400, "malformed multipart body"));
+        exchange.Form = std::move(*parts);
+    } else {
+        exchange.Body = request.Body;
+        if (lowerType.rfind("application/x-www-form-urlencoded", 0) == 0)
+            for (auto& [name, value] : ParseUrlEncoded(exchange.Body, true))
+                exchange.Form.push_back({std::move(name), {}, {}, std::move(value)});
+    }
+
+    // The admin interface is never faulted and never logged.
+    if (exchange.Path.rfind("/__admin/", 0) == 0) return send(adminRouter.Dispatch(HostKind::Any, exchange));
+
+    FaultPlan plan = faults.Plan(exchange.Method, exchange.Host, exchange.Path);
+    if (plan.LatencyMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(plan.LatencyMs));
+    if (plan.Breaking && plan.Breaking->Kind == FaultKind::Close) {
+        log->Record(exchange, 0, plan.Names);
+        WireAnswer dropped;
+        dropped.DropBeforeAnswer = true;
+        return dropped;
+    }
+
+    Reply reply;
+    if (exchange.Host.empty()) {
+        reply = PlainError(400, "missing Host header");
+    } else {
+        HostKind kind = hosts.Classify(exchange.Host);
+        if (kind == HostKind::Unknown) {
+            reply = PlainError(404, "unknown host " + exchange.Host);
+        } else {
+            try {
+                reply = router.Dispatch(kind, exchange);
+            } catch (const std::exception& error) {
+                std::cerr << "vela-localcloud: " << exchange.Method << " " << exchange.Path
+                          << " failed: " << error.what() << std::endl;
+                reply = PlainError(500, "internal server error");
+            }
+        }
+    }
+
+    if (plan.Breaking) {
+        const FaultRule& rule = *plan.Breaking;
+        switch (rule.Kind) {
+        case FaultKind::Error:
+            reply = rule.Body ? Reply{rule.Status, *rule.Body, "application/json"}
+                              : PlainError(rule.Status, "injected fault");
+            break;
+        case FaultKind::NotJson:
+            reply = Reply{200, "<html><body>Service temporarily unavailable</body></html>", "text/html"};
+            break;
+        default: break;
+        }
+    }
+    log->Record(exchange, reply.Status, plan.Names, reply.Localizer);
+
+    // Truncated and dripped bodies go as they are, never compressed: the cut and the pieces are
+    // counted in bytes of the answer.
+    const bool cut = plan.Breaking && plan.Breaking->Kind == FaultKind::Truncate && !reply.Body.empty();
+    const bool dripped = plan.Breaking && plan.Breaking->Kind == FaultKind::Drip && !reply.Body.empty();
+    if (!cut && !dripped) return send(reply);
+    WireAnswer answer;
+    answer.Status = reply.Status;
+    answer.Headers.emplace_back("Content-Type", reply.ContentType);
+    answer.Body = reply.Body;
+    if (cut) answer.CutAfterBytes = reply.Body.size() / 2;
+    if (dripped) {
+        answer.PieceBytes = static_cast<size_t>(plan.Breaking->DripBytes);
+        answer.PauseMs = plan.Breaking->DripIntervalMs;
+    }
+    return answer;
+}
+
+}  // namespace Tessel::Vela::LocalCloud
