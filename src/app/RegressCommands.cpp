@@ -1,6 +1,6 @@
 // regress RECORDINGS... --user NAME --app-id ID [--network FILE] [--baseline FILE] [--report DIR]
 //         [--history FILE|URL] [--jobs N] [--shard I/N | --shard-from-env [--shards N]]
-//         [gate thresholds] [--simulate-client-fault image-turned]
+//         [gate thresholds] [--world DIR] [--simulate-client-fault image-turned]
 //   Replays many recordings (files, or folders of *.tfs) against one localization service, each by
 //   its own `localize` run with its own sign-in session, N at a time (regress/RegressionRunner.h), and
 //   applies the gates (regress/RegressionGates.h): thresholds that a recording's own expectation file
@@ -57,6 +57,7 @@ struct RegressOptions {
     std::optional<int> shards;
     double interval = 0.25;
     std::string clientFault;
+    std::string world;
     Regress::Gates gates;
 };
 
@@ -150,6 +151,7 @@ void RunRegress(const RegressOptions& options) {
     settings.interval = options.interval;
     settings.clientFault = options.clientFault;
     settings.gates = options.gates;
+    settings.world = options.world;
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     settings.progress = [terminal](std::size_t done, std::size_t total, const Regress::RecordingResult& last) {
         std::cerr << (terminal ? "\r" : "") << Regress::ProgressBar(done, total, last)
@@ -215,9 +217,18 @@ void AddRegressCommands(CLI::App& root, const std::optional<std::string>& toolbo
         ->check(CLI::PositiveNumber);
     regress
         ->add_option("--max-median-latency", options->gates.maxMedianLatencySeconds,
-                     "Gate: median response time in seconds")
+                     "Gate: median response time in seconds (or --max-median-latency-ms)")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    regress
+        ->add_option_function<double>(
+            "--max-median-latency-ms", [options](double ms) { options->gates.maxMedianLatencySeconds = ms / 1000.0; },
+            "Gate: median response time in milliseconds")
+        ->check(CLI::PositiveNumber);
+    regress
+        ->add_option("--world", options->world,
+                     "The vela-localcloud world the recordings were made in: the walk pictures show its blocks' tags")
+        ->check(CLI::ExistingDirectory);
     regress
         ->add_option("--simulate-client-fault", options->clientFault,
                      "Test setting handed to every replay (localize --simulate-client-fault)")

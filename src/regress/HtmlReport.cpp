@@ -1,6 +1,12 @@
 #include "regress/HtmlReport.h"
 
+#include "base/JsonWriter.h"
+#include "regress/HtmlWalkPictures.h"
+#include "regress/LatencyHistogram.h"
 #include "regress/ReportJson.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace Tessel::Vela::Regress {
 
@@ -51,17 +57,14 @@ constexpr std::string_view PageScript = R"js(
   });
   ++charts;
 
-  const latencies = [];
-  for (const r of report.recordings) for (const p of r.points) if (p.responseSeconds !== null && (p.status === 'Found' || p.status === 'NotFound')) latencies.push(p.responseSeconds * 1000);
-  const top = Math.max(1, ...latencies);
-  const width = Math.max(1, Math.ceil(top / 12));
-  const bins = Array.from({length: Math.ceil(top / width) + 1}, () => 0);
-  for (const v of latencies) ++bins[Math.floor(v / width)];
+  const bins = JSON.parse(document.getElementById('latency-bins').textContent);
+  const binDigits = bins.width < 1 ? 1 : (Number.isInteger(bins.width) ? 0 : 1);
+  const binEdge = i => (bins.start + i * bins.width).toFixed(binDigits);
   new Chart(document.getElementById('latency-chart'), {
     type: 'bar',
-    data: {labels: bins.map((_, i) => (i * width) + '–' + ((i + 1) * width)), datasets: [{label: 'answers', data: bins, backgroundColor: '#1f77b4'}]},
+    data: {labels: bins.counts.map((_, i) => binEdge(i) + '–' + binEdge(i + 1)), datasets: [{label: 'answers', data: bins.counts, backgroundColor: '#1f77b4'}]},
     options: {plugins: {title: {display: true, text: 'Response time (ms) of the examined answers'}, legend: {display: false}},
-              scales: {y: {beginAtZero: true, ticks: {precision: 0}}}}
+              scales: {x: {title: {display: true, text: 'ms, bins of ' + bins.width + ' ms'}}, y: {beginAtZero: true, ticks: {precision: 0}}}}
   });
   ++charts;
 
@@ -109,6 +112,9 @@ td:first-child, th:first-child, td:last-child, th:last-child { text-align: left;
 tr.fail td { background: #fdecea; }
 .charts { display: flex; flex-wrap: wrap; gap: 16px; }
 figure { display: inline-block; margin: 8px; } figcaption { font-size: 12px; color: #555; }
+.note { color: #555; max-width: 900px; }
+.legend-item { display: inline-block; margin-right: 14px; font-size: 13px; }
+.legend-dot { display: inline-block; width: 11px; height: 11px; border-radius: 50%; margin-right: 5px; vertical-align: -1px; }
 </style>
 </head>
 <body>
@@ -139,18 +145,47 @@ void AppendScriptText(std::string& page, std::string_view text) {
     }
 }
 
+namespace {
+
+// The bins of the response-time chart, over the examined answers' times in milliseconds.
+std::string LatencyBinsJson(const Report& report) {
+    std::vector<double> milliseconds;
+    for (const RecordingResult& recording : report.recordings) {
+        for (const AnswerPoint& point : recording.answers) {
+            if (point.responseSeconds && IsExamined(point.status))
+                milliseconds.push_back(*point.responseSeconds * 1000.0);
+        }
+    }
+    const LatencyHistogram histogram = LatencyHistogram::Of(std::move(milliseconds));
+    Engine::JsonWriter json;
+    json.BeginObject().Key("start").Double(histogram.start).Key("width").Double(histogram.width);
+    json.Key("counts").BeginArray();
+    for (const std::size_t count : histogram.counts) json.Int(static_cast<std::int64_t>(count));
+    json.EndArray().EndObject();
+    return json.Take();
+}
+
+}  // namespace
+
 std::string ReportToHtml(const Report& report, std::string_view section) {
     const std::string_view chart = ChartJsSource();
     const std::string data = ReportToJson(report);
     std::string page;
     page.reserve(PageHead.size() + chart.size() + data.size() + PageScript.size() + 256);
     page += PageHead;
+    page += WalkSectionHtml();
     page += "<script type=\"application/json\" id=\"report-data\">";
     AppendScriptText(page, data);
+    page += "</script>\n<script type=\"application/json\" id=\"latency-bins\">";
+    AppendScriptText(page, LatencyBinsJson(report));
+    page += "</script>\n<script type=\"application/json\" id=\"walk-legend\">";
+    AppendScriptText(page, WalkLegendJson(report.gates));
     page += "</script>\n<script>\n";
     AppendScriptText(page, chart);
     page += "\n</script>\n<script>";
     AppendScriptText(page, PageScript);
+    page += "</script>\n<script>";
+    AppendScriptText(page, WalkPicturesScript());
     page += "</script>\n";
     page += section;
     page += "</body>\n</html>\n";

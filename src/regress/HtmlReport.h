@@ -1,8 +1,9 @@
 // report.html: a regression report as one page that opens offline. It carries the report's data
 // (the same JSON as report.json) and the vendored Chart.js (third_party/chart.js, MIT), and draws
 // from them: the per-recording rows with their verdicts and failed gates, the position error over
-// time of every recording, the distribution of response times, the found ratio per recording, and
-// the thumbnails of the worst answers' frames. Once drawn, the page's body carries
+// time of every recording, the distribution of response times in milliseconds (bins that fit the
+// data: LatencyHistogram.h), the found ratio per recording, the thumbnails of the worst answers'
+// frames, and each walk seen from above (HtmlWalkPictures.h). Once drawn, the page's body carries
 // data-charts="<charts drawn>" so that a browser test can tell a drawn page from a broken one.
 // Pure; thread-safe.
 #pragma once

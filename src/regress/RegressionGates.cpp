@@ -93,8 +93,9 @@ std::vector<GateFailure> EvaluateGates(const RecordingResult& result, const Gate
              expect.maxMedianRotationDegrees.value_or(gates.maxMedianRotationDegrees), "°");
     }
     if (result.medianLatencySeconds && *result.medianLatencySeconds > gates.maxMedianLatencySeconds) {
-        fail("median-latency", fmt::format("median response time {:.3f} s above {:.3f} s", *result.medianLatencySeconds,
-                                           gates.maxMedianLatencySeconds));
+        fail("median-latency",
+             fmt::format("median response time {:.1f} ms above {:.1f} ms", *result.medianLatencySeconds * 1000.0,
+                         gates.maxMedianLatencySeconds * 1000.0));
     }
     if (baseline != nullptr && baseline->exitStatus == 0) {
         if (result.foundRatio < baseline->foundRatio - gates.baselineFoundRatioDrop) {

@@ -5,6 +5,8 @@
 // Plain values; thread affinity: none.
 #pragma once
 
+#include "localize/WalkPicture.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -45,6 +47,7 @@ struct AnswerPoint {
     std::optional<double> responseSeconds;
     std::optional<double> positionCm;  // Found, with ground truth
     std::optional<double> rotationDegrees;
+    std::string blockId;  // the first located block (not kept in report.json)
 };
 
 struct Spread {
@@ -83,6 +86,7 @@ struct RecordingResult {
     Spread rotationDegrees;
     std::vector<Thumbnail> thumbnails;
     std::vector<GateFailure> failures;
+    std::optional<Validation::WalkPicture> walk;  // with ground truth: the walk seen from above (RecordingWalk.h)
 };
 
 struct Report {

@@ -2,6 +2,7 @@
 
 #include "ar/JpegCodec.h"
 #include "ar/tfs/TfsReader.h"
+#include "regress/RecordingWalk.h"
 #include "regress/RegressionGates.h"
 
 #include <simdjson.h>
@@ -204,6 +205,11 @@ RecordingResult ReadReplay(const std::filesystem::path& recording, const Process
             point.responseSeconds = NumberOrNull(o, "serverResponseDuration");
             point.positionCm = Nested(o, "poseError", "positionCm");
             point.rotationDegrees = Nested(o, "poseError", "rotationDegrees");
+            simdjson::dom::array blocks;
+            std::string_view blockId;
+            if (!o["blocks"].get(blocks) && blocks.size() > 0 && !blocks.at(0)["id"].get(blockId)) {
+                point.blockId = std::string(blockId);
+            }
             if (IsExamined(point.status)) {
                 ++result.examined;
                 if (point.status == "Found") ++result.found;
@@ -277,6 +283,7 @@ Report RunRegression(const std::vector<std::filesystem::path>& recordings, const
                 result.error = error.what();
             }
             AddThumbnails(result);
+            AddWalk(result, settings.world, settings.gates);
             const RecordingResult* baseline = nullptr;
             if (settings.baseline) {
                 for (const RecordingResult& earlier : settings.baseline->recordings) {

@@ -41,6 +41,9 @@ struct RunSettings {
     int jobs = 1;
     double interval = 0.25;
     std::string clientFault;  // localize --simulate-client-fault, "" for none
+    // The vela-localcloud world the recordings were made in: the walk pictures show the tags of its
+    // blocks (world/tags/<blockId>.json). Empty: the pictures have no tags.
+    std::filesystem::path world;
     Gates gates;
     std::optional<Report> baseline;
     std::string baselinePath;

@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/JsonWriter.h"
+#include "regress/RecordingWalk.h"
 #include "regress/RegressionGates.h"
 
 #include <simdjson.h>
@@ -84,6 +85,10 @@ void WriteRecording(JsonWriter& json, const RecordingResult& recording) {
     json.Key("failures").BeginArray();
     for (const GateFailure& failure : recording.failures) WriteFailure(json, failure);
     json.EndArray();
+    if (recording.walk) {
+        json.Key("walk");
+        WriteWalk(json, *recording.walk);
+    }
     json.EndObject();
 }
 
@@ -252,6 +257,8 @@ Report ParseReport(std::string_view text, const std::string& file) {
             recording.failures.push_back(
                 {f.Text(failure, "recording"), f.Text(failure, "gate"), f.Text(failure, "message")});
         }
+        object walk;
+        if (o["walk"].get(walk) == simdjson::SUCCESS) recording.walk = ReadWalk(walk, file);
         report.recordings.push_back(std::move(recording));
     }
     Conclude(report);

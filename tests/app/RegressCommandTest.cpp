@@ -68,9 +68,10 @@ std::filesystem::path SharedPassingRun(const std::filesystem::path& set) {
             const Tessel::Vela::Testing::LocalCloudProcess cloud(
                 Tessel::Vela::Testing::LocalCloudProcess::Options{.World = set / "world"});
             const auto network = WriteNetworkSettings(folder / "network.json", cloud);
-            const auto run = RunToolboxCommand(RegressArguments(network, {(set / "recordings").string(), "--jobs", "4",
-                                                                          "--report", (folder / "report").string()}),
-                                               Password);
+            const auto run = RunToolboxCommand(
+                RegressArguments(network, {(set / "recordings").string(), "--jobs", "4", "--report",
+                                           (folder / "report").string(), "--world", (set / "world").string()}),
+                Password);
             std::ofstream(folder / "outcome.json")
                 << json{{"exitStatus", run.exitStatus}, {"out", run.out}, {"err", run.err}}.dump();
         });
@@ -177,6 +178,29 @@ TEST_F(RegressCommandTest, TheReferenceSetPassesItsGatesWithTheWellLitRecordingU
     EXPECT_GT(bare["examined"].get<int>(), 0);
     // The worst answers come with their frames.
     EXPECT_FALSE(recordings.at("fast-turn.tfs")["thumbnails"].empty());
+
+    // Each walk from above: the true path, every answer where the camera stood, inside the extents, and
+    // the located block's tags from the world's tag map.
+    for (const auto& [name, recording] : recordings) {
+        ASSERT_TRUE(recording.contains("walk")) << name;
+        const json& walk = recording["walk"];
+        EXPECT_GT(walk["path"].size(), 10u) << name;
+        EXPECT_EQ(walk["answers"].size(), recording["points"].size()) << name;
+        const auto inside = [&](const json& p) {
+            return p[0] > walk["min"][0] && p[0] < walk["max"][0] && p[1] > walk["min"][1] && p[1] < walk["max"][1];
+        };
+        for (const json& answer : walk["answers"]) EXPECT_TRUE(inside(answer["at"])) << name << answer.dump();
+        for (const json& tag : walk["tags"]) EXPECT_TRUE(inside(tag["centre"])) << name << tag.dump();
+    }
+    EXPECT_EQ(recordings.at("well-lit.tfs")["walk"]["tags"].size(), 24u);
+    EXPECT_EQ(recordings.at("few-tags.tfs")["walk"]["tags"].size(), 10u);
+    EXPECT_TRUE(bare["walk"]["tags"].empty());  // nothing was found, so no block to show the tags of
+    std::set<std::string> colours;
+    for (const json& answer : bare["walk"]["answers"]) {
+        if (answer["status"] == "NotFound") colours.insert(answer["colour"].get<std::string>());
+    }
+    EXPECT_EQ(colours.size(), 1u);
+    EXPECT_EQ(colours.count(recordings.at("well-lit.tfs")["walk"]["answers"].back()["colour"]), 0u);
 }
 
 TEST_F(RegressCommandTest, ASimulatedClientFaultFailsTheRunWithExitOneNamingTheGate) {
@@ -311,7 +335,9 @@ TEST_F(RegressCommandTest, TheHtmlReportDrawsItsChartsInHeadlessChromiumAndItsSc
     const auto drawn = RunCommand("/usr/bin/chromium", dom);
     ASSERT_EQ(drawn.exitStatus, 0) << drawn.err;
     // The page marks its body once all three charts were made; a broken library or data leaves it bare.
-    EXPECT_NE(drawn.out.find("<body data-charts=\"3\">"), std::string::npos) << drawn.out.substr(0, 2000);
+    EXPECT_NE(drawn.out.find("data-charts=\"3\""), std::string::npos) << drawn.out.substr(0, 2000);
+    // And one walk picture for each of the five recordings with ground truth.
+    EXPECT_NE(drawn.out.find("data-walks=\"5\""), std::string::npos) << drawn.out.substr(0, 2000);
     EXPECT_NE(drawn.out.find("well-lit.tfs"), std::string::npos);
     EXPECT_NE(drawn.out.find("data:image/jpeg;base64,"), std::string::npos);
 

@@ -111,6 +111,26 @@ TEST_F(SyntheticWorldTest, TagIdsStartAboveEveryIdOfTheOtherBlocksTagMaps) {
     EXPECT_EQ(*Engine::ReadFile(written), TagMapFile::ToJson({"atrium", tags}));
 }
 
+TEST_F(SyntheticWorldTest, ATagMapReadsBackAsItWasWritten) {
+    const std::vector<SyntheticTag> tags = LayTagsOnWalls({.count = 6, .firstId = 11, .size = 0.25f}, 3, 2);
+    const std::filesystem::path file = TagMapFile::Write(world(), {"atrium", tags});
+    const TagMap read = TagMapFile::Read(file);
+    EXPECT_EQ(read.blockId, "atrium");
+    ASSERT_EQ(read.tags.size(), tags.size());
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        EXPECT_EQ(read.tags[i].id, tags[i].id);
+        EXPECT_FLOAT_EQ(read.tags[i].size, tags[i].size);
+        EXPECT_LT(glm::length(read.tags[i].poseInMap.position - tags[i].poseInMap.position), 1e-5f);
+        EXPECT_GT(std::abs(glm::dot(read.tags[i].poseInMap.rotation, tags[i].poseInMap.rotation)), 0.99999f);
+    }
+    for (const char* text : {R"({"blockId": "hall"})", R"({"blockId": "hall", "tags": [{"id": 1, "size": 0.3,
+        "pose": [1, 0, 0]}]})",
+                             "not json"}) {
+        Write("tags/hall.json", text);
+        EXPECT_THROW((void)TagMapFile::Read(world() / "tags" / "hall.json"), std::runtime_error) << text;
+    }
+}
+
 TEST_F(SyntheticWorldTest, AnotherBlocksFileThatIsNoTagMapIsRefusedByName) {
     const SyntheticWorldTarget target = FindSyntheticWorldTarget(world(), "lobby");
     for (const char* text : {R"({"blockId": "hall"})", R"({"tags": [{"id": "seven"}]})", "not json"}) {

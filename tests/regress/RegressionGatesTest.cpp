@@ -110,6 +110,19 @@ TEST(RegressionGatesTest, EachThresholdFailsItsOwnGate) {
     }
 }
 
+// Response times are milliseconds to a reader: the gate names them so, to a tenth.
+TEST(RegressionGatesTest, TheLatencyGateSpeaksInMilliseconds) {
+    RecordingResult result = Healthy();
+    result.medianLatencySeconds = 0.1544;
+    Gates gates;
+    gates.maxMedianLatencySeconds = 0.15;
+    const std::vector<GateFailure> failures = EvaluateGates(result, gates);
+    ASSERT_EQ(GateNames(failures), std::vector<std::string>{"median-latency"});
+    EXPECT_EQ(failures[0].message, "median response time 154.4 ms above 150.0 ms");
+    gates.maxMedianLatencySeconds = 0.1545;
+    EXPECT_TRUE(EvaluateGates(result, gates).empty());
+}
+
 TEST(RegressionGatesTest, ABaselineFailsARecordingThatGotWorseBeyondTheTolerance) {
     const RecordingResult baseline = Healthy();  // 0.9 found, 0.3 cm median
     const std::vector<GateCase> cases = {

@@ -44,6 +44,14 @@ Report Sample() {
     report.gates.maxMedianPositionCm = 1.25;
     report.recordings = {Recording("well-lit.tfs", 0.3), Recording("dim.tfs", 1.8)};
     report.recordings[1].expectation.found = true;
+    // A walk coloured by thresholds of its own: the colours must come back as written.
+    Tessel::Vela::Validation::GroundTruthTrack truth;
+    truth.Add(100.25, {{0.5f, 1.5f, -0.25f}, {}}, {});
+    truth.Add(100.5, {{1.0f, 1.5f, 0.75f}, {}}, {});
+    using Status = Tessel::AR::VelaTrackerLocalizationStatus;
+    report.recordings[0].walk = Tessel::Vela::Validation::WalkPicture::Of(
+        truth, {{0, 100.25, Status::Found, 0.3}, {1, 100.5, Status::NotFound, std::nullopt}},
+        Tessel::AR::Synth::LayTagsOnWalls({.count = 4, .firstId = 9}, 2, 2), {.goodCm = 0.1, .fairCm = 0.2});
     Conclude(report);
     return report;
 }
@@ -75,7 +83,15 @@ TEST_F(ReportFileTest, AReportReadsBackAsItWasWritten) {
     EXPECT_FALSE(read.recordings[0].rotationDegrees.p90);
     EXPECT_EQ(read.recordings[1].answers[1].status, "NotFound");
 
+    ASSERT_TRUE(read.recordings[0].walk.has_value());
+    EXPECT_FALSE(read.recordings[1].walk.has_value());
+    EXPECT_EQ(read.recordings[0].walk->tags.size(), 4u);
+    EXPECT_EQ(read.recordings[0].walk->answers[1].at.z, 0.75f);
+
     const nlohmann::json json = nlohmann::json::parse(text);
+    EXPECT_EQ(json["recordings"][0]["walk"]["answers"][0]["colour"],
+              Tessel::Vela::Validation::WalkPicture::Hex(Tessel::Vela::Validation::WalkPicture::ColourOf(
+                  Tessel::AR::VelaTrackerLocalizationStatus::Found, 5.0)));  // red, by the walk's own thresholds
     EXPECT_EQ(json["version"], 1);
     EXPECT_EQ(json["recordings"][0]["points"][0]["positionCm"], 0.3);
     EXPECT_TRUE(json["recordings"][0]["rotationDegrees"]["p90"].is_null());
@@ -147,10 +163,11 @@ TEST(HtmlReportTest, ThePageCarriesTheChartLibraryAndTheDataAndNoNameEndsItsScri
     EXPECT_NE(page.find("id=\"report-data\""), std::string::npos);
     EXPECT_NE(page.find("<\\/script><img"), std::string::npos);
     EXPECT_EQ(page.find("</script><img"), std::string::npos);
-    // Three scripts: the data, the library, the page's own.
+    // Six scripts: the data, the latency bins, the walk legend, the library, the page's own and the walks'.
     std::size_t ends = 0;
     for (std::size_t at = page.find("</script>"); at != std::string::npos; at = page.find("</script>", at + 1)) ++ends;
-    EXPECT_EQ(ends, 3u);
+    EXPECT_EQ(ends, 6u);
+    EXPECT_NE(page.find("id=\"latency-bins\""), std::string::npos);
     EXPECT_EQ(page.find("src=\"http"), std::string::npos);  // nothing fetched: it opens offline
 }
 

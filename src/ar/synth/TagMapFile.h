@@ -26,6 +26,9 @@ public:
     // Writes world/tags/<blockId>.json (creating the folder). Throws Engine::FileError or
     // std::filesystem::filesystem_error.
     static std::filesystem::path Write(const std::filesystem::path& world, const TagMap& map);
+    // Reads a tag map (for pictures of the block: where its tags hang). Throws std::runtime_error
+    // naming the file and the fault for one that cannot be read or is not a tag map.
+    static TagMap Read(const std::filesystem::path& file);
 };
 
 }  // namespace Tessel::AR::Synth
