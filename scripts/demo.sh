@@ -7,7 +7,8 @@
 # block's tag map goes into the copy, so that the stand-in service localizes its frames from the tags they
 # show), vela-localcloud is restarted on that copy, and
 # `vela-toolbox localize` replays the recording against the service, one answer per line and a summary;
-# then `vela-toolbox regress` replays the reference set and prints its table (report.json and report.html).
+# then `vela-toolbox regress` replays the reference set and prints its table (report.json and report.html),
+# and once more into the same history (VELA_DEMO_HISTORY), whose last two runs it prints.
 # The sample account's password is a setting of the sample world (VELA_DEMO_PASSWORD; see
 # localcloud/README.md); it is handed to the toolbox on standard input, never as an argument.
 set -euo pipefail
@@ -96,5 +97,13 @@ VELA_TOOLBOX="$toolbox" "$root/scripts/make-reference-set.sh" "$work/reference"
 stop_cloud
 start_cloud "$work/reference/world"
 report=${VELA_DEMO_REPORT:-$work/report}
+history=${VELA_DEMO_HISTORY:-$work/history.sqlite}
 printf '%s\n' "$password" | "$toolbox" regress "$work/reference/recordings" --user "$user" --app-id "$localize_id" \
-  --network "$work/network.json" --jobs 4 --report "$report"
+  --network "$work/network.json" --jobs 4 --report "$report" --history "$history"
+
+# The same set once more into the same history: report.html now shows the trend of both runs, and the
+# history lists them, one JSON line a run.
+section "regression history (vela-toolbox regress --history, regress history)"
+printf '%s\n' "$password" | "$toolbox" regress "$work/reference/recordings" --user "$user" --app-id "$localize_id" \
+  --network "$work/network.json" --jobs 4 --report "$report" --history "$history" >/dev/null
+"$toolbox" regress history "$history" --app-id "$localize_id" | tail -n 2

@@ -33,14 +33,14 @@ struct CompareOptions {
 };
 
 void PrintHistory(const HistoryOptions& options) {
-    Regress::RunHistory history(options.history);
+    Regress::RunHistory history(options.history, Regress::RunHistory::Access::Read);
     for (const Regress::HistoryRun& run : history.Runs(options.appId))
         std::cout << Regress::HistoryRunToJson(run) << "\n";
     std::cout << std::flush;
 }
 
 void CompareRuns(const CompareOptions& options) {
-    Regress::RunHistory history(options.history);
+    Regress::RunHistory history(options.history, Regress::RunHistory::Access::Read);
     const auto read = [&](std::int64_t number) {
         std::optional<Regress::HistoryRun> run = history.Run(number);
         if (!run) {

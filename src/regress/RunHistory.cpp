@@ -33,9 +33,9 @@ std::optional<double> Percentile(const std::vector<double>& values, double fract
 SqlValue Maybe(const std::optional<double>& value) { return value ? SqlValue(*value) : SqlValue(std::monostate{}); }
 SqlValue Count(std::size_t value) { return static_cast<std::int64_t>(value); }
 
-std::unique_ptr<detail::SqlConnection> Open(const std::string& location) {
+std::unique_ptr<detail::SqlConnection> Open(const std::string& location, RunHistory::Access access) {
     if (IsPostgresUrl(location)) return std::make_unique<detail::PostgresConnection>(location);
-    return std::make_unique<detail::SqliteConnection>(location);
+    return std::make_unique<detail::SqliteConnection>(location, access == RunHistory::Access::Append);
 }
 
 constexpr const char* RunColumns =
@@ -139,7 +139,13 @@ HistoryRun HistoryRunOf(const Report& report) {
     return run;
 }
 
-RunHistory::RunHistory(const std::string& location) : store(Open(location)) { detail::EnsureHistorySchema(*store); }
+RunHistory::RunHistory(const std::string& location, Access access) : store(Open(location, access)) {
+    if (access == Access::Read && !store->HasTable("regress_schema")) {
+        throw detail::SqlError("history " + store->Where() +
+                               ": no regression history there (regress --history keeps one)");
+    }
+    detail::EnsureHistorySchema(*store);
+}
 
 RunHistory::~RunHistory() = default;
 

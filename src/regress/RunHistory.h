@@ -76,8 +76,12 @@ HistoryRun HistoryRunOf(const Report& report);
 
 class RunHistory {
 public:
-    // `location`: a postgresql:// URL or a SQLite file (created when missing).
-    explicit RunHistory(const std::string& location);
+    enum class Access {
+        Append,  // a missing SQLite file is made, a store without the tables gets them
+        Read,    // the history must be there already: a typo makes no file
+    };
+    // `location`: a postgresql:// URL or a SQLite file.
+    explicit RunHistory(const std::string& location, Access access = Access::Append);
     ~RunHistory();
     RunHistory(const RunHistory&) = delete;
     RunHistory& operator=(const RunHistory&) = delete;

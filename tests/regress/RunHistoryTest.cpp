@@ -51,7 +51,7 @@ protected:
     }
     std::unique_ptr<detail::SqlConnection> Raw() const {
         if (IsPostgresUrl(location)) return std::make_unique<detail::PostgresConnection>(location);
-        return std::make_unique<detail::SqliteConnection>(location);
+        return std::make_unique<detail::SqliteConnection>(location, false);
     }
 
     std::filesystem::path folder;
@@ -173,6 +173,25 @@ TEST_P(RunHistoryTest, AHistoryOfANewerSchemaIsRefusedAndLeftAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, RunHistoryTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+TEST_P(RunHistoryTest, ReadingAPlaceWithNoHistoryMakesNone) {
+    try {
+        RunHistory history(location, RunHistory::Access::Read);
+        FAIL() << "read a history that is not there";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(
+            std::string(error.what()).find(IsPostgresUrl(location) ? "no regression history there" : "no such file"),
+            std::string::npos)
+            << error.what();
+    }
+    if (IsPostgresUrl(location)) {
+        EXPECT_FALSE(Raw()->HasTable("regress_runs"));
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(location));
+    }
+    RunHistory(location).Append(MakeReport("t1", {MakeRecording("a.tfs", {0.1}, 0, 20)}));
+    EXPECT_EQ(RunHistory(location, RunHistory::Access::Read).Runs().size(), 1u);
+}
 
 TEST(RunHistoryFileTest, AFileThatCannotBeMadeIsNamedInTheError) {
     try {

@@ -67,9 +67,10 @@ SqlValue Cell(sqlite3_stmt* statement, int column) {
 
 }  // namespace
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file) : where(file.string()) {
-    const int status =
-        sqlite3_open_v2(where.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool create) : where(file.string()) {
+    if (!create && !std::filesystem::exists(file)) throw SqlError("history " + where + ": no such file");
+    const int status = sqlite3_open_v2(
+        where.c_str(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (status != SQLITE_OK) {
         const std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(status);
         sqlite3_close(db);

@@ -13,8 +13,8 @@ namespace Tessel::Vela::Regress::detail {
 
 class SqliteConnection final : public SqlConnection {
 public:
-    // Throws SqlError naming the file when it cannot be opened or created.
-    explicit SqliteConnection(const std::filesystem::path& file);
+    // Throws SqlError naming the file when it cannot be opened (or, with `create`, made).
+    SqliteConnection(const std::filesystem::path& file, bool create);
     ~SqliteConnection() override;
 
     void Execute(std::string_view sql) override;
