@@ -1,21 +1,9 @@
 #include "regress/HistoryJson.h"
 
 #include "base/JsonWriter.h"
+#include "regress/detail/OptionalNumber.h"
 
 namespace Tessel::Vela::Regress {
-
-namespace {
-
-void Maybe(Engine::JsonWriter& json, const char* key, const std::optional<double>& value) {
-    json.Key(key);
-    if (value) {
-        json.Double(*value);
-    } else {
-        json.Null();
-    }
-}
-
-}  // namespace
 
 std::string HistoryRunToJson(const HistoryRun& run) {
     Engine::JsonWriter json(Engine::JsonWriter::Layout::Compact);
@@ -32,10 +20,10 @@ std::string HistoryRunToJson(const HistoryRun& run) {
     json.Key("examined").Int(run.examined);
     json.Key("found").Int(run.found);
     json.Key("foundRatio").Double(run.foundRatio);
-    Maybe(json, "medianPositionCm", run.medianPositionCm);
-    Maybe(json, "p90PositionCm", run.p90PositionCm);
-    Maybe(json, "medianRotationDegrees", run.medianRotationDegrees);
-    Maybe(json, "medianResponseMs", run.medianResponseMs);
+    detail::WriteOptionalNumber(json, "medianPositionCm", run.medianPositionCm);
+    detail::WriteOptionalNumber(json, "p90PositionCm", run.p90PositionCm);
+    detail::WriteOptionalNumber(json, "medianRotationDegrees", run.medianRotationDegrees);
+    detail::WriteOptionalNumber(json, "medianResponseMs", run.medianResponseMs);
     json.Key("failedGates").BeginArray();
     for (const GateFailure& failure : run.failures) {
         json.BeginObject();

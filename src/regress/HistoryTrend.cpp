@@ -2,6 +2,7 @@
 
 #include "base/JsonWriter.h"
 #include "regress/HtmlReport.h"
+#include "regress/detail/OptionalNumber.h"
 
 #include <algorithm>
 #include <map>
@@ -17,15 +18,6 @@ std::set<std::string> GatesOf(const HistoryRun& run) {
     return gates;
 }
 
-void Maybe(Engine::JsonWriter& json, const char* key, const std::optional<double>& value) {
-    json.Key(key);
-    if (value) {
-        json.Double(*value);
-    } else {
-        json.Null();
-    }
-}
-
 std::string TrendToJson(const Trend& trend) {
     Engine::JsonWriter json(Engine::JsonWriter::Layout::Compact);
     json.BeginObject();
@@ -36,9 +28,9 @@ std::string TrendToJson(const Trend& trend) {
         json.Key("time").String(p.time);
         json.Key("passed").Bool(p.passed);
         json.Key("foundRatio").Double(p.foundRatio);
-        Maybe(json, "medianPositionCm", p.medianPositionCm);
-        Maybe(json, "p90PositionCm", p.p90PositionCm);
-        Maybe(json, "medianResponseMs", p.medianResponseMs);
+        detail::WriteOptionalNumber(json, "medianPositionCm", p.medianPositionCm);
+        detail::WriteOptionalNumber(json, "p90PositionCm", p.p90PositionCm);
+        detail::WriteOptionalNumber(json, "medianResponseMs", p.medianResponseMs);
         json.EndObject();
     }
     json.EndArray();
