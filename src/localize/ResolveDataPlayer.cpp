@@ -93,7 +93,7 @@ void ResolveDataPlayer::Start(AR::ARSession* playbackSession, Config config, Eng
     session = playbackSession;
     mapHolder = velaTracker ? velaTracker->MapHolder() : nullptr;
     if (!runner) throw std::logic_error("ResolveDataPlayer::Start: no component to run the load on");
-    runner->StartCoroutine(LoadData(std::move(loadCallback)));
+    loadRoutine = runner->StartCoroutine(LoadData(std::move(loadCallback)));
 }
 
 void ResolveDataPlayer::Stop() { *stopped = true; }

@@ -112,6 +112,9 @@ public:
     // The loaded records: sorted by frame timestamp after a whole load. Empty while loading.
     const std::vector<Data::ResolveData>& Records() const { return records; }
     bool loaded() const { return isLoaded; }
+    // True from Start until the load routine ended (loaded, stopped, or its runner gone): the positive
+    // signal that nothing more will come of this load.
+    bool loading() const { return loadRoutine.IsRunning(); }
     // Calls resolveUpdate with the record saved for the frame at `frameTimestamp` (within 1 ms), or
     // with nullptr when there is none.
     void Deliver(double frameTimestamp) const;
@@ -141,6 +144,7 @@ private:
     ResolveUpdate resolveUpdate;
     std::vector<Data::ResolveData> records;
     bool isLoaded = false;
+    Engine::RoutineHandle loadRoutine;
 };
 
 }  // namespace Tessel::Vela::Validation

@@ -54,7 +54,7 @@ double PlayerTime(const std::filesystem::path& dump) {
 class PlayCommandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder = new Tessel::Testing::RecordTemporaryFolder();
+        folder = new Tessel::Testing::TemporaryFolder();
         // The walk and its saved answers, made once per build for all the suite's processes.
         const auto made =
             Tessel::Testing::SharedBuildFixture(
@@ -118,11 +118,11 @@ protected:
     }
     static std::filesystem::path Dump(const std::string& name) { return *folder / name; }
 
-    static Tessel::Testing::RecordTemporaryFolder* folder;
+    static Tessel::Testing::TemporaryFolder* folder;
     static std::vector<json>* driftAnswers;  // what localize answered for drift.tfs, in order
 };
 
-Tessel::Testing::RecordTemporaryFolder* PlayCommandTest::folder = nullptr;
+Tessel::Testing::TemporaryFolder* PlayCommandTest::folder = nullptr;
 std::vector<json>* PlayCommandTest::driftAnswers = nullptr;
 
 TEST_F(PlayCommandTest, ReplaysEverySavedAnswerInFrameOrder) {

@@ -17,7 +17,7 @@ using Testing::RunToolboxCommand;
 
 class RecordCommandsTest : public ::testing::Test {
 protected:
-    Testing::RecordTemporaryFolder folder;
+    Testing::TemporaryFolder folder;
     Testing::PosedPhone phone{folder.path()};
 };
 

@@ -64,7 +64,7 @@ protected:
         return RunToolboxCommand(arguments);
     }
 
-    Tessel::Testing::RecordTemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
 };
 
 TEST_F(RecordSceneCommandTest, RecordsFiveSecondsWithLocationsUnderTheTypedNameAndRefusesItAfterwards) {

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
 
 TEST(SynthTileCommand, WritesTheRoomAsTheTileOfTheLocatedBlock) {
-    Tessel::Testing::RecordTemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
     const auto world = folder / "world";
     std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
                           std::filesystem::copy_options::recursive);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Tessel::Engine::Testing::TemporaryFolder;
+using Tessel::Testing::TemporaryFolder;
 using Tessel::Testing::RunToolboxCommand;
 
 class UiScriptCommand : public ::testing::Test {

@@ -78,7 +78,7 @@ float Degrees(const glm::quat& a, const glm::quat& b) {
 class ValidationArSceneTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder = new Tessel::Testing::RecordTemporaryFolder();
+        folder = new Tessel::Testing::TemporaryFolder();
         const fs::path world = *folder / "world";
         fs::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world, fs::copy_options::recursive);
         json sets = json::parse(std::ifstream(world / "annotations.json"));
@@ -140,12 +140,12 @@ protected:
         return {};
     }
 
-    static Tessel::Testing::RecordTemporaryFolder* folder;
+    static Tessel::Testing::TemporaryFolder* folder;
     static Tessel::Testing::CommandOutcome* run;
     json dump;
 };
 
-Tessel::Testing::RecordTemporaryFolder* ValidationArSceneTest::folder = nullptr;
+Tessel::Testing::TemporaryFolder* ValidationArSceneTest::folder = nullptr;
 Tessel::Testing::CommandOutcome* ValidationArSceneTest::run = nullptr;
 
 TEST_F(ValidationArSceneTest, TheStatusLineShowsTheWalkTrackingLocalizingWithTheAnnotationsReady) {

@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 namespace Tessel::Vela::Service::Testing {
 namespace {
 
-using Tessel::Engine::Testing::TemporaryFolder;
+using Tessel::Testing::TemporaryFolder;
 using Tessel::Testing::CommandOutcome;
 using Tessel::Testing::RunToolboxCommand;
 using Tessel::Testing::SecretServiceSession;
@@ -114,10 +115,14 @@ TEST_F(ValidationFlowCommandTest, TheDemoScriptGoesFromTheMenuIntoTheArSceneWith
 
     // The service list was asked for twice (opening the view, opening the panel) and the sets page by page.
     EXPECT_EQ(NewRequests("/cloud/vela-blocks/groups").size(), 2u);
-    const auto pages = NewRequests("/cls/arannotations");
-    // Page 1 when the view opened (page 2 too when it came before the choice), then both again.
-    ASSERT_GE(pages.size(), 3u);
-    EXPECT_EQ(pages.back()["query"]["pageNum"], "2");
+    // Page 1 when the view opened (page 2 too when it came before the choice), then both again. The
+    // requests of the two rounds may overlap on the wire, so their order proves nothing: count them.
+    std::map<std::string, std::size_t> pagesAskedFor;
+    for (const auto& request : NewRequests("/cls/arannotations"))
+        ++pagesAskedFor[request["query"]["pageNum"].get<std::string>()];
+    EXPECT_GE(pagesAskedFor["1"], 2u);
+    EXPECT_GE(pagesAskedFor["2"], 1u);
+    EXPECT_EQ(pagesAskedFor.size(), 2u) << "only the set's two pages exist";
     ExpectNoPassword(run);
     EXPECT_TRUE(FilesHolding(data(), DemoPassword).empty());
 }

@@ -12,12 +12,15 @@
 #include "base/AtomicFile.h"
 #include "engine/scene/Time.h"
 #include "framestream/FrameData.h"
+#include "support/StepUntil.h"
 
 #include <gmock/gmock.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
+
+using Tessel::Testing::StepUntil;
 
 namespace Tessel::AR {
 namespace {
@@ -72,15 +75,6 @@ protected:
         Engine::FrameLoop::Step();
         EXPECT_EQ(session->Assembly()->FrameSource.Get(), player);
         return player;
-    }
-
-    // Steps frames until the condition holds (the worker runs in real time), at most two seconds.
-    static void StepUntil(const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!condition() && std::chrono::steady_clock::now() < end) {
-            Engine::FrameLoop::Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
 
     FramePlayer* player = nullptr;

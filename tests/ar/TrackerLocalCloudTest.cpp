@@ -16,6 +16,7 @@
 #include "framestream/SyntheticFrameStream.h"
 #include "mapscene/AnnotationNode.h"
 #include "support/LocalCloudProcess.h"
+#include "support/StepUntil.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,8 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+
+using Tessel::Testing::StepUntil;
 
 namespace Tessel::AR {
 namespace {
@@ -141,17 +144,6 @@ protected:
         return tracker;
     }
 
-    // Steps frames in real time until `done` or the deadline; a live camera gets a new frame each step.
-    void StepUntil(const std::function<bool()>& done, ManualFrameSource* camera = nullptr, double seconds = 20) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int index = 0;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            if (camera != nullptr) camera->Push(MakeFrame(index++));
-            Engine::FrameLoop::Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
     // Runs a live session against `service` until `count` answers arrived; returns their statuses.
     std::vector<VelaTrackerLocalizationStatus> LiveAnswers(const VelaLocalizationServiceConfig& service,
                                                            std::size_t count, double timeout = 10.0) {
@@ -160,7 +152,8 @@ protected:
         auto* camera = AddChild<ManualFrameSource>("Camera");
         auto* tracker = AddTracker(service);
         tracker->SetRequestTimeout(timeout);
-        StepUntil([&] { return raws.size() >= count; }, camera);
+        StepUntil([&] { return raws.size() >= count; }, [&, index = 0]() mutable { camera->Push(MakeFrame(index++)); },
+                  {.pause = std::chrono::milliseconds(2)});
         Engine::DestroyImmediate(sessionObject);
         std::vector<VelaTrackerLocalizationStatus> statuses;
         for (const auto& raw : raws) statuses.push_back(raw.status);

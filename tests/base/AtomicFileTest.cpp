@@ -22,7 +22,7 @@
 namespace Tessel::Engine {
 namespace {
 
-using Testing::TemporaryFolder;
+using Tessel::Testing::TemporaryFolder;
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
     std::vector<std::string> names;

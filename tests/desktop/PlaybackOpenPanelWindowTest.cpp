@@ -22,6 +22,7 @@
 #include "scenes/PlaybackScene.h"
 #include "support/PictureFile.h"
 #include "support/RecordFixtures.h"
+#include "support/StepUntil.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+using Tessel::Testing::StepUntil;
 
 namespace {
 
@@ -77,23 +80,12 @@ protected:
         Log::SetEchoToStandardError(true);
     }
 
-    // Steps frames (with real pauses: the stream's metadata loads on a worker) until `done`.
-    template <class Done> bool StepUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            FrameLoop::Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     std::filesystem::path Picture(const std::string& name) const {
         const char* keep = std::getenv("VELA_SCREENSHOT_DIR");
         return (keep ? std::filesystem::path(keep) : folder.path()) / name;
     }
 
-    Tessel::Testing::RecordTemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
     EngineScope engine;
     std::shared_ptr<DesktopEditorServices> editor;
     std::unique_ptr<DesktopBackend> backend;

@@ -76,7 +76,7 @@ protected:
         return (keep ? std::filesystem::path(keep) : folder.path()) / name;
     }
 
-    Tessel::Testing::RecordTemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
 };
 
 TEST_F(PlaybackScreenshotTest, TheMeshOverlayShowsAtTheChosenOpacityBesideTheAnswer) {

@@ -19,7 +19,7 @@ namespace {
 
 using Tessel::Engine::Color32;
 using Tessel::Engine::Texture2D;
-using Tessel::Engine::Testing::TemporaryFolder;
+using Tessel::Testing::TemporaryFolder;
 using Tessel::Testing::RunToolboxCommand;
 
 constexpr const char* Selection = "Canvas/ValidationTool/AnnotationSelectionView";

@@ -15,7 +15,7 @@
 namespace Tessel::Engine {
 namespace {
 
-using Testing::TemporaryFolder;
+using Tessel::Testing::TemporaryFolder;
 
 // True when some file under `folder` holds `text`.
 bool AnyFileHolds(const std::filesystem::path& folder, const std::string& text) {

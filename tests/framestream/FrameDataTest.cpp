@@ -29,7 +29,7 @@ protected:
 
     std::string ApplicationJson() const { return ToRecordJson(Application(true)); }
 
-    Testing::RecordTemporaryFolder folder;
+    Testing::TemporaryFolder folder;
     Testing::PosedPhone phone{folder.path()};
 };
 

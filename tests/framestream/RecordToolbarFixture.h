@@ -101,7 +101,7 @@ protected:
         return false;
     }
 
-    Tessel::Testing::RecordTemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
     Engine::EngineScope engine;
     AR::ARSession* session = nullptr;
     AR::ManualFrameSource* source = nullptr;

@@ -24,7 +24,7 @@ AR::Synth::SyntheticOptions SmallWalk() {
 }
 
 TEST(SyntheticFrameStreamTest, TheSidecarIsTheRecordTextOfEveryFramesReadings) {
-    Testing::RecordTemporaryFolder folder;
+    Testing::TemporaryFolder folder;
     const auto stream = folder / "walk.tfs";
     const AR::Synth::SyntheticResult result = SyntheticFrameStream::Write(stream, SmallWalk());
     ASSERT_TRUE(result.sidecarPath.has_value());
@@ -46,7 +46,7 @@ TEST(SyntheticFrameStreamTest, TheSidecarIsTheRecordTextOfEveryFramesReadings) {
 }
 
 TEST(SyntheticFrameStreamTest, WithoutASidecarOnlyTheStreamIsWritten) {
-    Testing::RecordTemporaryFolder folder;
+    Testing::TemporaryFolder folder;
     const auto stream = folder / "bare.tfs";
     const AR::Synth::SyntheticResult result = SyntheticFrameStream::Write(stream, SmallWalk(), /*writeSidecar=*/false);
     EXPECT_FALSE(result.sidecarPath.has_value());

@@ -22,6 +22,7 @@
 #include "mapscene/TileMeshHolder.h"
 #include "primitives/EditorDelegate.h"
 #include "support/RecordFixtures.h"
+#include "support/StepUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using Tessel::Testing::StepUntil;
 
 namespace Tessel::Vela::Validation {
 namespace {
@@ -47,7 +50,7 @@ TEST(PlaybackTexts, ProgressAndFolderLabels) {
 class PlaybackToolbarTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        recordings = new Tessel::Testing::RecordTemporaryFolder();
+        recordings = new Tessel::Testing::TemporaryFolder();
         AR::Synth::SyntheticOptions options;
         options.width = 64;
         options.height = 48;
@@ -112,21 +115,10 @@ protected:
     GameObject* Control(const char* name) const { return toolbar->gameObject()->FindChild(name, true); }
     void Press(const char* name) { ASSERT_TRUE(Control(name)->GetComponent<Engine::Button>()->Click()) << name; }
     bool Shown(const char* name) const { return Control(name)->activeSelf(); }
-
-    // Steps frames (with real pauses: the stream's metadata loads on a worker) until `done`.
-    template <class Done> bool StepUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Engine::FrameLoop::Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     AR::FramePlayer* Player() const { return session->gameObject()->GetComponentInChildren<AR::FramePlayer>(true); }
 
-    static Tessel::Testing::RecordTemporaryFolder* recordings;
-    Tessel::Testing::RecordTemporaryFolder data;
+    static Tessel::Testing::TemporaryFolder* recordings;
+    Tessel::Testing::TemporaryFolder data;
     Engine::EngineScope engine;
     std::shared_ptr<EditorServices> editor;
     Engine::Camera* mainCamera = nullptr;
@@ -136,7 +128,7 @@ protected:
     Engine::Text* progressText = nullptr;
 };
 
-Tessel::Testing::RecordTemporaryFolder* PlaybackToolbarTest::recordings = nullptr;
+Tessel::Testing::TemporaryFolder* PlaybackToolbarTest::recordings = nullptr;
 
 TEST_F(PlaybackToolbarTest, PlayPauseAndReplayDriveThePlayerAndTheButtons) {
     Build();

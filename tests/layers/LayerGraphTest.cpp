@@ -55,7 +55,7 @@ protected:
 
     std::vector<std::string> Check() const { return CheckLayers(folder.path(), graph); }
 
-    Engine::Testing::TemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
     LayerGraph graph;
 };
 

@@ -18,15 +18,6 @@ size_t Collect(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-std::filesystem::path NewTemporaryFolder(const char* prefix) {
-    std::random_device random;
-    for (;;) {
-        auto folder = std::filesystem::temp_directory_path() /
-                      (std::string(prefix) + std::to_string(random()) + std::to_string(random()));
-        if (std::filesystem::create_directory(folder)) return folder;
-    }
-}
-
 std::string Escape(CURL* curl, const std::string& text) {
     char* escaped = curl_easy_escape(curl, text.data(), static_cast<int>(text.size()));
     std::string out(escaped);
@@ -172,13 +163,8 @@ std::string Query(const Entries& entries) {
     return query;
 }
 
-WorldCopy::WorldCopy() : folder(NewTemporaryFolder("vela-localcloud-world-")) {
-    std::filesystem::copy(SampleWorldFolder(), folder, std::filesystem::copy_options::recursive);
-}
-
-WorldCopy::~WorldCopy() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+WorldCopy::WorldCopy() {
+    std::filesystem::copy(SampleWorldFolder(), folder.path(), std::filesystem::copy_options::recursive);
 }
 
 Json WorldCopy::Read(const std::string& file) const {
@@ -191,18 +177,11 @@ void WorldCopy::Write(const std::string& file, const Json& json) const {
     out << json.dump(2);
 }
 
-ScratchFolder::ScratchFolder() : folder(NewTemporaryFolder("vela-localcloud-state-")) {}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
 void InProcessCloud::StartServer(ServerOptions options) {
     client.reset();
     server.reset();
     if (options.WorldFolder.empty()) options.WorldFolder = SampleWorldFolder();
-    if (options.StateDir.empty()) options.StateDir = state.Path();
+    if (options.StateDir.empty()) options.StateDir = state.path();
     server = std::make_unique<LocalCloudServer>(options);
     server->Start();
     client = std::make_unique<HttpsClient>(server->Port(), server->CaFile());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/LocalCloudServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -85,24 +86,12 @@ std::string Query(const Entries& entries);
 class WorldCopy {
 public:
     WorldCopy();
-    ~WorldCopy();
-    const std::filesystem::path& Folder() const { return folder; }
+    const std::filesystem::path& Folder() const { return folder.path(); }
     Json Read(const std::string& file) const;
     void Write(const std::string& file, const Json& json) const;
 
 private:
-    std::filesystem::path folder;
-};
-
-// A temporary folder, removed on destruction.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const std::filesystem::path& Path() const { return folder; }
-
-private:
-    std::filesystem::path folder;
+    Tessel::Testing::TemporaryFolder folder{"vela-localcloud-world-"};
 };
 
 // A server in this process on the sample world (or `options`), with a client for it.
@@ -117,7 +106,7 @@ protected:
     static std::string LobbyHost() { return "https://clsv3-api.vela.example"; }
     static std::string BlocksHost() { return "https://armapv3-api.vela.example"; }
 
-    ScratchFolder state;
+    Tessel::Testing::TemporaryFolder state{"vela-localcloud-state-"};
     std::unique_ptr<LocalCloudServer> server;
     std::unique_ptr<HttpsClient> client;
 };

@@ -20,7 +20,7 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
 class HttpsServerTest : public ::testing::Test {
 protected:
     void Start(WireHandler handler, bool offerHttp2 = true) {
-        ServerIdentity identity = CertificateAuthority(state.Path()).IssueServerCertificate({"front.vela.example"});
+        ServerIdentity identity = CertificateAuthority(state.path()).IssueServerCertificate({"front.vela.example"});
         caFile = identity.CaFile;
         HttpsServerOptions options;
         options.OfferHttp2 = offerHttp2;
@@ -48,7 +48,7 @@ protected:
         return handle;
     }
 
-    ScratchFolder state;
+    Tessel::Testing::TemporaryFolder state;
     std::filesystem::path caFile;
     std::unique_ptr<HttpsServer> server;
     int port = 0;

@@ -11,12 +11,12 @@ namespace {
 using Vela::Testing::LocalCloudProcess;
 
 TEST(LocalCloudProcessTest, ServesOverVerifiedTlsAndStopsCleanlyOnSigterm) {
-    ScratchFolder state;
+    Tessel::Testing::TemporaryFolder state;
     LocalCloudProcess::Options options;
-    options.StateDir = state.Path();
+    options.StateDir = state.path();
     LocalCloudProcess cloud(options);
     EXPECT_GT(cloud.Port(), 0);
-    EXPECT_EQ(cloud.CaPath(), state.Path() / "ca.pem");
+    EXPECT_EQ(cloud.CaPath(), state.path() / "ca.pem");
     EXPECT_EQ(cloud.ConnectTo(), "::127.0.0.1:" + std::to_string(cloud.Port()));
     EXPECT_NE(ReadWholeFile(cloud.CaPath()).find("BEGIN CERTIFICATE"), std::string::npos);
 
@@ -35,7 +35,7 @@ TEST(LocalCloudProcessTest, ServesOverVerifiedTlsAndStopsCleanlyOnSigterm) {
         EXPECT_EQ(login.Status, 200);
 
         // Without the local CA the certificate does not verify.
-        ScratchFolder other;
+        Tessel::Testing::TemporaryFolder other;
         client.SetCaFile(SampleWorldFolder() / "world.json");
         EXPECT_NE(client.Get("https://versions.vela.example/public/versions/cls-table").Code, CURLE_OK);
     }
@@ -44,15 +44,15 @@ TEST(LocalCloudProcessTest, ServesOverVerifiedTlsAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(cloud.Running());
     // The generated keys stay private to their owner.
-    auto permissions = std::filesystem::status(state.Path() / "ca-key.pem").permissions();
+    auto permissions = std::filesystem::status(state.path() / "ca-key.pem").permissions();
     EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
 }
 
 TEST(LocalCloudProcessTest, KeepsItsCertificateAuthorityAcrossStarts) {
-    ScratchFolder state;
+    Tessel::Testing::TemporaryFolder state;
     LocalCloudProcess::Options options;
-    options.StateDir = state.Path();
+    options.StateDir = state.path();
     std::string first;
     {
         LocalCloudProcess cloud(options);
@@ -65,8 +65,8 @@ TEST(LocalCloudProcessTest, KeepsItsCertificateAuthorityAcrossStarts) {
 }
 
 TEST(LocalCloudProcessTest, FaultsFileAddsRules) {
-    ScratchFolder state;
-    auto rules = state.Path() / "faults.json";
+    Tessel::Testing::TemporaryFolder state;
+    auto rules = state.path() / "faults.json";
     WriteFileAtomically(rules, R"({"faults":[{"kind":"error","status":502,"pathPrefix":"/public/"}]})");
     LocalCloudProcess::Options options;
     options.ExtraArguments = {"--faults", rules.string()};

@@ -77,10 +77,10 @@ TEST(WorldTest, HostOverridesMoveEveryServiceAndTheCertificateFollows) {
     settings["hosts"]["devCenter"] = "dev.cloud.test";
     settings["hosts"]["apiDomainSuffix"] = "-api.cloud.test";
     world.Write("world.json", settings);
-    ScratchFolder state;
+    Tessel::Testing::TemporaryFolder state;
     ServerOptions options;
     options.WorldFolder = world.Folder();
-    options.StateDir = state.Path();
+    options.StateDir = state.path();
     LocalCloudServer server(options);
     server.Start();
     {

@@ -11,11 +11,11 @@ namespace Tessel::Vela::LocalCloud::Testing {
 namespace {
 
 TEST(LocalCloudWriteTest, ATargetThatIsNotARegularFileIsRefusedAndLeftAsItIs) {
-    ScratchFolder folder;
-    const std::filesystem::path fifo = folder.Path() / "annotations.json";
+    Tessel::Testing::TemporaryFolder folder;
+    const std::filesystem::path fifo = folder.path() / "annotations.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_directory(folder.Path() / "folder");
-    for (const std::filesystem::path& target : {fifo, folder.Path() / "folder"}) {
+    std::filesystem::create_directory(folder.path() / "folder");
+    for (const std::filesystem::path& target : {fifo, folder.path() / "folder"}) {
         try {
             WriteFileAtomically(target, "{}");
             ADD_FAILURE() << target << " was replaced";
@@ -26,12 +26,12 @@ TEST(LocalCloudWriteTest, ATargetThatIsNotARegularFileIsRefusedAndLeftAsItIs) {
     struct stat status {};
     ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
-    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "folder"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "folder"));
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++entries;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++entries;
     EXPECT_EQ(entries, 2u) << "no temporary is left behind";
-    WriteFileAtomically(folder.Path() / "plain.json", "{}");
-    EXPECT_EQ(ReadWholeFile(folder.Path() / "plain.json"), "{}");
+    WriteFileAtomically(folder.path() / "plain.json", "{}");
+    EXPECT_EQ(ReadWholeFile(folder.path() / "plain.json"), "{}");
 }
 
 }  // namespace

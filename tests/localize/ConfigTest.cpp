@@ -33,7 +33,7 @@ protected:
         return aside;
     }
 
-    Testing::RecordTemporaryFolder folder;
+    Testing::TemporaryFolder folder;
     Testing::PosedPhone phone{folder.path()};
 };
 

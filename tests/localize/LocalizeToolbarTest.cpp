@@ -18,6 +18,7 @@
 #include "localize/ResolveUpdateSource.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
+#include "support/StepUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+using Tessel::Testing::StepUntil;
 
 namespace Tessel::Vela::Validation {
 namespace {
@@ -112,7 +115,13 @@ Engine::Toggle* AddToggle(Engine::GameObject* parent, const char* name, bool on)
     return toggle;
 }
 
-class LocalizeToolbarTest : public AR::Testing::TrackerTest {
+// The data folder is a base so that it outlives the engine scope of TrackerTest: when the engine
+// resets, the toolbar's teardown still saves its settings into it.
+struct LocalizeToolbarData {
+    Tessel::Testing::TemporaryFolder data;
+};
+
+class LocalizeToolbarTest : protected LocalizeToolbarData, public AR::Testing::TrackerTest {
 protected:
     LocalizeToolbarTest() {
         Engine::Application::SetPersistentDataPath(data.path());
@@ -166,17 +175,6 @@ protected:
         return found;
     }
 
-    // The worker writes on the wall clock, while the headless loop's clock is simulated.
-    void StepUntilPicturesWritten() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (toolbar->PendingPictures() > 0 && std::chrono::steady_clock::now() < end) {
-            Engine::FrameLoop::Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(toolbar->PendingPictures(), 0);
-    }
-
-    Engine::Testing::TemporaryFolder data;
     LocalizeToolbar* toolbar = nullptr;
     FakeRecordToolbar* recorder = nullptr;
     Engine::Toggle* resolve = nullptr;
@@ -279,7 +277,7 @@ TEST_F(LocalizeToolbarTest, SavingWritesTheJsonAtOnceAndTheUprightPngLaterOnTheW
     const std::string name = saved[0].picture.filename().string();
     EXPECT_EQ(toolbar->CurrentMessage().Value().Text, "[DONE] write " + name + ".json");
 
-    StepUntilPicturesWritten();
+    ASSERT_TRUE(StepUntil([this] { return toolbar->PendingPictures() == 0; }));
     EXPECT_EQ(toolbar->CurrentMessage().Value().Text, "[DONE] write " + name);
     EXPECT_FALSE(toolbar->CurrentMessage().Value().IsError);
 
@@ -314,7 +312,7 @@ TEST_F(LocalizeToolbarTest, APictureThatCannotBeWrittenEndsInFail) {
     toolbar->RecordSaved.Add(
         [](const LocalizeToolbar::SavedRecord& entry) { std::filesystem::create_directories(entry.picture / "x"); });
     Answer(200, AR::Testing::FoundAnswer("block-1", glm::mat4(1.0f)));
-    StepUntilPicturesWritten();
+    ASSERT_TRUE(StepUntil([this] { return toolbar->PendingPictures() == 0; }));
     ASSERT_TRUE(toolbar->CurrentMessage().OnSome());
     EXPECT_THAT(toolbar->CurrentMessage().Value().Text, ::testing::StartsWith("[FAIL] write "));
     EXPECT_TRUE(toolbar->CurrentMessage().Value().IsError);

@@ -93,7 +93,7 @@ TEST(LocalTimeStampTest, FormatsFileStampsAndClockTimes) {
 
 class DeviceRecordTest : public ::testing::Test {
 protected:
-    Testing::RecordTemporaryFolder folder;
+    Testing::TemporaryFolder folder;
     Testing::PosedPhone phone{folder.path()};
 };
 

@@ -8,6 +8,7 @@
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 #include "localize/json/RecordJsonWriter.h"
+#include "support/StepUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <limits>
 #include <thread>
+
+using Tessel::Testing::StepUntil;
 
 namespace Tessel::Vela::Validation {
 namespace {
@@ -55,19 +58,10 @@ protected:
         return config;
     }
 
-    // Starts the player and steps until it called back (or a generous limit).
+    // Starts the player and steps until its load routine ended.
     void Load(ResolveDataPlayer& player, const Config& config) {
         player.Start(session, config, runner, [this] { ++callbacks; });
-        StepUntilCalledBack();
-    }
-
-    // The worker reads on the wall clock, while the headless loop's clock is simulated.
-    void StepUntilCalledBack() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (callbacks == 0 && std::chrono::steady_clock::now() < end) {
-            Engine::FrameLoop::Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(StepUntil([&] { return !player.loading(); }));
     }
 
     std::vector<double> Timestamps(const ResolveDataPlayer& player) const {
@@ -76,7 +70,7 @@ protected:
         return stamps;
     }
 
-    Engine::Testing::TemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
     Engine::Component* runner = nullptr;
     int callbacks = 0;
 };
@@ -215,7 +209,7 @@ TEST_F(ResolveDataPlayerTest, StopDuringLoadingStillCallsBack) {
     ResolveDataPlayer player;
     player.Start(session, InFolder(), runner, [this] { ++callbacks; });
     player.Stop();
-    StepUntilCalledBack();
+    ASSERT_TRUE(StepUntil([this] { return callbacks > 0; }));
     EXPECT_EQ(callbacks, 1);
     EXPECT_LE(player.Records().size(), 400u);
 }
@@ -237,7 +231,7 @@ TEST_F(ResolveDataPlayerTest, PlayedFramesGetTheirRecordOrNothing) {
     player.Start(
         session, InFolder(), runner, [this] { ++callbacks; },
         [&](double at, const Data::ResolveData* record) { delivered.emplace_back(at, record != nullptr); });
-    StepUntilCalledBack();
+    ASSERT_TRUE(StepUntil([this] { return callbacks > 0; }));
     player.Deliver(100.0004);
     player.Deliver(100.25);
     player.Deliver(100.5);

@@ -18,7 +18,7 @@ using Testing::TypicalResponseFacts;
 
 class ResolveDataTest : public ::testing::Test {
 protected:
-    Testing::RecordTemporaryFolder folder;
+    Testing::TemporaryFolder folder;
     Testing::PosedPhone phone{folder.path()};
 };
 

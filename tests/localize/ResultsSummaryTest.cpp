@@ -56,7 +56,7 @@ protected:
         return Data::ResolveData(facts);
     }
 
-    Testing::RecordTemporaryFolder folder;
+    Testing::TemporaryFolder folder;
     Testing::PosedPhone phone{folder.path()};
 };
 

@@ -33,7 +33,7 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
-    Engine::Testing::TemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
     KtxDelegate ktx;
 };
 

@@ -49,7 +49,7 @@ std::shared_ptr<const Tessel::AR::InputFrameData> Frame(int i) {
 
 TEST(RecordToolScene, RecordsANamedStreamFromTheMenuAndLeadsBack) {
     Log::SetEchoToStandardError(getenv("ECHO") != nullptr);
-    Tessel::Testing::RecordTemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
     EngineScope engine;
     Application::SetPersistentDataPath(folder.path());
     Scenes::RegisterToolboxScenes(Tessel::Vela::Service::NetworkSettings::Defaults());
@@ -102,7 +102,7 @@ TEST(RecordToolScene, RecordsANamedStreamFromTheMenuAndLeadsBack) {
 
 TEST(RecordToolScene, TheGlassesScenesFloatTheirPanelsAndTheToolbarFollowsTheSameCamera) {
     Log::SetEchoToStandardError(getenv("ECHO") != nullptr);
-    Tessel::Testing::RecordTemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
     EngineScope engine;
     XRUICanvasRoot::ResetStatics();
     Application::SetPersistentDataPath(folder.path());

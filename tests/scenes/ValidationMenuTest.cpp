@@ -23,6 +23,7 @@
 #include "shell/ProfileView.h"
 #include "shell/SelectionView.h"
 #include "support/SecretServiceSession.h"
+#include "support/StepUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@
 #include <iterator>
 #include <optional>
 #include <thread>
+
+using Tessel::Testing::StepUntil;
 
 namespace Tessel::Vela::Toolbox {
 namespace {
@@ -70,16 +73,6 @@ protected:
         question = GameObject::FindObjectOfType<SelectionView>(true);
         ASSERT_TRUE(login && profile && selection && question);
     }
-    // Steps frames (completing exchanges) until `done` holds; false after 20 s.
-    static bool StepUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            FrameLoop::Step();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-        return true;
-    }
     bool SignIn(const std::string& user = DemoUser, const std::string& password = DemoPassword) {
         login->Username->SetText(user);
         login->Password->SetText(password);
@@ -111,7 +104,7 @@ protected:
     }
 
     std::optional<Tessel::Testing::SecretServiceSession> bus;
-    Engine::Testing::TemporaryFolder data;
+    Tessel::Testing::TemporaryFolder data;
     LoginView* login = nullptr;
     ProfileView* profile = nullptr;
     AnnotationSelectionView* selection = nullptr;
@@ -350,7 +343,7 @@ TEST_F(ValidationMenuTest, AnOldClearTextPasswordIsMovedOutOfTheStoredSettings) 
     for (const bool withKeyring : {true, false}) {
         bus.reset();
         bus.emplace(withKeyring);
-        Engine::Testing::TemporaryFolder installation;
+        Tessel::Testing::TemporaryFolder installation;
         Application::SetPersistentDataPath(installation.path());
         StoredSettings::SetString(LoginView::UsernameKey, DemoUser);
         StoredSettings::SetString(LoginView::PasswordKey, "left in clear");

@@ -154,7 +154,7 @@ protected:
         Run(2);
     }
 
-    Tessel::Testing::RecordTemporaryFolder folder;
+    Tessel::Testing::TemporaryFolder folder;
     Engine::EngineScope engine;
     TFSRecordTool* tool = nullptr;
     Engine::Text* tipLabel = nullptr;

@@ -22,15 +22,6 @@ namespace Tessel::Vela::Testing {
 
 namespace {
 
-std::filesystem::path MakeTemporaryFolder() {
-    std::random_device random;
-    for (;;) {
-        auto folder = std::filesystem::temp_directory_path() /
-                      ("vela-localcloud-test-" + std::to_string(random()) + std::to_string(random()));
-        if (std::filesystem::create_directory(folder)) return folder;
-    }
-}
-
 std::string ReadFileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -81,21 +72,12 @@ LocalCloudProcess::LocalCloudProcess(Options options) {
         Start(options);
     } catch (...) {
         Stop(std::chrono::milliseconds(2000));
-        if (ownsStateDir) {
-            std::error_code ignored;
-            std::filesystem::remove_all(stateDir, ignored);
-        }
         throw;
     }
 }
 
-LocalCloudProcess::~LocalCloudProcess() {
-    Stop();
-    if (ownsStateDir) {
-        std::error_code ignored;
-        std::filesystem::remove_all(stateDir, ignored);
-    }
-}
+// The owned state folder goes with the members, after the process ended.
+LocalCloudProcess::~LocalCloudProcess() { Stop(); }
 
 std::filesystem::path LocalCloudProcess::SampleWorld() {
     return std::filesystem::path(VELA_SOURCE_DIR) / "data" / "world";
@@ -108,8 +90,8 @@ std::string LocalCloudProcess::Address() const { return "127.0.0.1:" + std::to_s
 void LocalCloudProcess::Start(const Options& options) {
     auto world = options.World.empty() ? SampleWorld() : options.World;
     if (options.StateDir.empty()) {
-        stateDir = MakeTemporaryFolder();
-        ownsStateDir = true;
+        ownedStateDir = std::make_unique<Tessel::Testing::TemporaryFolder>("vela-localcloud-test-");
+        stateDir = ownedStateDir->path();
     } else {
         stateDir = options.StateDir;
         std::filesystem::create_directories(stateDir);

@@ -12,10 +12,13 @@
 // it is not copyable and not thread-safe (use it from the test's thread).
 #pragma once
 
+#include "support/TemporaryFolder.h"
+
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,7 +81,7 @@ private:
     int port = 0;
     std::filesystem::path caPath;
     std::filesystem::path stateDir;
-    bool ownsStateDir = false;
+    std::unique_ptr<Tessel::Testing::TemporaryFolder> ownedStateDir;  // when no StateDir was given
     int stdoutFd = -1;
     std::filesystem::path stderrPath;
 };

@@ -8,6 +8,7 @@
 #include "engine/platform/SystemInfo.h"
 #include "localize/data/Device.h"
 #include "localize/data/ResolveData.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,31 +20,6 @@
 #include <vector>
 
 namespace Tessel::Testing {
-
-// A fresh folder under the system's temporary directory, removed with everything in it on destruction.
-class RecordTemporaryFolder {
-public:
-    RecordTemporaryFolder() {
-        std::random_device random;
-        for (;;) {
-            folder = std::filesystem::temp_directory_path() /
-                     ("vela-record-test-" + std::to_string(random()) + std::to_string(random()));
-            if (std::filesystem::create_directory(folder)) break;
-        }
-    }
-    ~RecordTemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    RecordTemporaryFolder(const RecordTemporaryFolder&) = delete;
-    RecordTemporaryFolder& operator=(const RecordTemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return folder; }
-    std::filesystem::path operator/(const std::string& name) const { return folder / name; }
-
-private:
-    std::filesystem::path folder;
-};
 
 inline std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

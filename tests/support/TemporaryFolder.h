@@ -1,4 +1,6 @@
-// A fresh folder under the system's temporary directory, removed with everything in it on destruction.
+// A fresh folder under the system's temporary directory, removed with everything in it on destruction
+// (also when a test took the owner's rights away from it). Every suite makes its folders through this
+// one type; the prefix only says in a listing of /tmp which suite left a folder behind.
 #pragma once
 
 #include <filesystem>
@@ -6,15 +8,15 @@
 #include <string>
 #include <system_error>
 
-namespace Tessel::Engine::Testing {
+namespace Tessel::Testing {
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() {
+    explicit TemporaryFolder(const std::string& prefix = "vela-test-") {
         std::random_device random;
         for (;;) {
             folder = std::filesystem::temp_directory_path() /
-                     ("vela-engine-test-" + std::to_string(random()) + std::to_string(random()));
+                     (prefix + std::to_string(random()) + std::to_string(random()));
             if (std::filesystem::create_directory(folder)) break;
         }
     }
@@ -34,4 +36,4 @@ private:
     std::filesystem::path folder;
 };
 
-}  // namespace Tessel::Engine::Testing
+}  // namespace Tessel::Testing

@@ -178,7 +178,7 @@ protected:
         resolve->GetComponent<Engine::Toggle>()->SetIsOn(false);
     }
 
-    Engine::Testing::TemporaryFolder data;
+    Tessel::Testing::TemporaryFolder data;
     MapValidationTool* tool = nullptr;
     Engine::Text* status = nullptr;
     Engine::Text* message = nullptr;
