@@ -1,9 +1,10 @@
-// play RECORDING [--results DIR]... [--tile FILE.glb]... [--user NAME --app-id ID] [--paused]: the
+// play RECORDING [--results DIR]... [--tile FILE.glb]... [--user NAME --app-id ID] [--world DIR] [--paused]: the
 // desk replay — the toolbox opens its playback scene (as the authoring editor, unless --platform says
 // otherwise) on the recording, loads up to two folders of saved results (from `localize --results`)
 // whose answers are replayed in frame order, and draws the given map tiles; signed in (password on
 // standard input), it also downloads the tiles the service's maps list, and without saved results
-// localizes live against the service (headless, then on the real clock). The toolbox's own options
+// localizes live against the service (headless, then on the real clock). A recording with ground truth
+// shows its walk from above with the answers (--world: with the tags of the located block). The toolbox's own options
 // apply (--network for the service):
 //   vela-toolbox --headless --ui-script steps.jsonl --dump-ui play walk.tfs --results walk-results
 #include "app/PlayCommand.h"
@@ -26,6 +27,7 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         std::vector<std::string> tiles;
         bool paused = false;
         std::string user, appId;
+        std::string world;
     };
     auto arguments = std::make_shared<Arguments>();
     CLI::App* play = root.add_subcommand("play", "Replay a recording at the desk, with saved results and map tiles");
@@ -37,6 +39,9 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         ->expected(1);
     play->add_option("--tile", arguments->tiles, "Map mesh tile (.glb) named after its block")
         ->check(CLI::ExistingFile);
+    play->add_option("--world", arguments->world,
+                     "The vela-localcloud world the recording was made in: its tags in the walk picture")
+        ->check(CLI::ExistingDirectory);
     play->add_flag("--paused", arguments->paused, "Open paused instead of playing at once");
     auto* user =
         play->add_option("--user", arguments->user, "Sign in (password on standard input) to download the map tiles");
@@ -58,6 +63,7 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         settings.resultFolders = arguments->results;
         settings.tiles = arguments->tiles;
         settings.autoPlay = !arguments->paused;
+        settings.world = arguments->world;
         settings.network = UseNetwork({}, toolbox.networkSettings);
         if (!arguments->user.empty()) {
             settings.service =

@@ -1,17 +1,19 @@
 #include "desktop/UiPainter.h"
 
 #include "desktop/FontAtlas.h"
+#include "desktop/ShapePainter.h"
 #include "desktop/TextLayout.h"
 #include "desktop/TextureCache.h"
 #include "desktop/UiGeometry.h"
 #include "desktop/UiInput.h"
-#include "engine/scene/GameObject.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ShapeGraphic.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -360,6 +362,8 @@ void PaintObject(Painting& p, const UiVisit& visit) {
             DrawRawImage(p, *raw, visit.rect);
         } else if (auto* text = dynamic_cast<Text*>(component)) {
             DrawLabel(p, *text, visit.rect);
+        } else if (auto* shapes = dynamic_cast<ShapeGraphic*>(component)) {
+            p.drawn += PaintShapes(p.list, p.mapping, p.fonts, *shapes, visit.rect);
         }
     }
     for (Component* component : object.components()) {
@@ -382,6 +386,9 @@ void UiPainter::CollectGlyphs(const UiInput& input) const {
     for (Canvas* canvas : Canvas::ActiveRootCanvases()) {
         for (const Text* text : canvas->gameObject()->GetComponentsInChildren<Text>(false))
             if (text->isActiveAndEnabled()) fonts.Require(text->text());
+        for (const ShapeGraphic* shapes : canvas->gameObject()->GetComponentsInChildren<ShapeGraphic>(false))
+            if (shapes->isActiveAndEnabled())
+                for (const ShapeGraphic::Label& label : shapes->labels) fonts.Require(label.text);
         for (const Dropdown* dropdown : canvas->gameObject()->GetComponentsInChildren<Dropdown>(false))
             if (!dropdown->captionText) fonts.Require(dropdown->ShownText());
         for (const InputField* field : canvas->gameObject()->GetComponentsInChildren<InputField>(false)) {

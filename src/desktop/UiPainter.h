@@ -18,6 +18,7 @@
 //              focused
 //   ScrollRect its content is clipped to its viewport
 //   GridLayoutGroup  nothing of its own: the engine places the cells, the painter draws them
+//   ShapeGraphic its background, polylines, dots and labels (ShapePainter.h)
 // Not drawn: italics (shown upright), <quad> and <material> tags (dropped), sprite borders
 // (nine-slicing), masks other than scroll viewports, canvas groups and per-canvas sorting of
 // nested canvases (they draw in tree order).

@@ -5,6 +5,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ShapeGraphic.h"
 #include "engine/ui/Text.h"
 #include "framestream/TFSPlaybackToolbar.h"
 #include "localize/Config.h"
@@ -39,9 +40,11 @@ void DeskReplay::Awake() {
             *MapService,
             [this](const AR::VelaTrackerLocalizationResponse& response) {
                 const auto& data = response.data();
+                walk.Answer(data.frame->timestamp, data.status,
+                            data.instances.empty() ? std::string() : data.instances.front().blockId());
                 return answers.AddLive(PlayerOf(toolbar.Get()), data.frame->timestamp, data.status);
             },
-            [this](double timestamp, const AR::Pose& root) { poseError.Record(timestamp, root); });
+            [this](double timestamp, const AR::Pose& root) { RecordError(timestamp, root); });
     }
 }
 
@@ -54,6 +57,7 @@ void DeskReplay::Start() {
     }
     const std::string recording = Recording.empty() ? Config::Instance().tfsPath : Recording;
     poseError.Load(recording);
+    walk.Load(recording, World);
     ShowRecordingName(recording);
     poseError.Show();
     tiles.ShowStatus();
@@ -73,6 +77,7 @@ void DeskReplay::ShowRecordingName(const std::string& recording) {
 // Another recording is open (not yet restarted): what was shown for the one before goes.
 void DeskReplay::OnOpened(const std::string& recording) {
     poseError.Load(recording);
+    walk.Load(recording, World);
     live.Reset();
     answers.Clear();
     if (auto* shown = Engine::GameObject::FindObjectOfType<LocalizeToolbar>()) shown->ClearResolveData();
@@ -86,12 +91,21 @@ void DeskReplay::OnReplayed(const Data::ResolveData& record) {
     if (!record.frameInput) return;
     const double at = record.frameInput->timestamp;
     answers.Replayed(at);
+    if (record.response) {
+        const auto& instances = record.response->instances;
+        walk.Answer(at, record.response->status, instances.empty() ? std::string() : instances.front().blockId);
+    }
     if (!poseError.hasGroundTruth() || !record.response ||
         record.response->status != AR::VelaTrackerLocalizationStatus::Found)
         return;
     const auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>();
     if (tracker == nullptr || tracker->AnsweredRootPose().OnNone()) return;
-    poseError.Record(at, tracker->AnsweredRootPose().Value());
+    RecordError(at, tracker->AnsweredRootPose().Value());
+}
+
+void DeskReplay::RecordError(double timestamp, const AR::Pose& placedRoot) {
+    poseError.Record(timestamp, placedRoot);
+    if (poseError.last()) walk.Error(timestamp, poseError.last()->positionCentimetres);
 }
 
 void DeskReplay::BindControls() {
@@ -116,6 +130,8 @@ void DeskReplay::BindControls() {
     poseError.Bind(FindNamed<Engine::Text>(gameObject(), "AnswerError"));
     tiles.Bind(FindNamed<Engine::Text>(gameObject(), "TileStatus"));
     nameText = FindNamed<Engine::Text>(gameObject(), "RecordingName");
+    walk.Bind(FindNamed<Engine::ShapeGraphic>(gameObject(), "WalkPicture"),
+              FindNamed<Engine::Text>(gameObject(), "WalkCaption"));
 }
 
 Engine::Routine DeskReplay::AfterToolbarStarts() {
@@ -189,6 +205,7 @@ void DeskReplay::OnDestroy() {
 void DeskReplay::Update() {
     if (const TFSPlaybackToolbar* bar = toolbar.Get()) answers.Rebuild(*bar);
     AR::FramePlayer* player = PlayerOf(toolbar.Get());
+    if (player && player->FrameCount() > 0) walk.At(player->StartTimestamp() + player->Time());
     if (timeText && player) {
         timeText->SetText(fmt::format("t={:.3f} s / {:.3f} s  x{:.2f}  {}", player->Time(), player->Length(),
                                       player->Speed(), player->IsPlaying() ? "playing" : "paused"));

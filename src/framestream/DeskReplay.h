@@ -3,13 +3,15 @@
 // frame steps, seeking to a typed time, a precise position line, and the answers along the recording.
 // Its parts, each in its own file: ReplayTimeline (one mark per answer under the progress slider),
 // ReplayPoseError (for a recording with ground truth, the error of the last Found answer), ReplayTiles
-// (the map's mesh tiles, read and downloaded) and ReplayLiveLocalization (without saved results, the
-// replay localizes live against the map service; its answers join the timeline as they come).
+// (the map's mesh tiles, read and downloaded), ReplayLiveLocalization (without saved results, the
+// replay localizes live against the map service; its answers join the timeline as they come) and
+// ReplayWalk (for a recording with ground truth, the walk seen from above with its answers).
 //
 // Controls, found by name below the toolbar (each optional): buttons "StepBack", "StepForward",
 // "Slower", "Faster", "Seek" (to the seconds typed into the input field "SeekTime"); texts
 // "PlayerTime" ("t=1.250 s / 2.000 s  x1.00  playing"), "Timeline", "TimelineSummary", "AnswerError",
-// "TileStatus" (see the parts) and "RecordingName" (the open recording's file name).
+// "TileStatus", the shape graphic "WalkPicture" and the text "WalkCaption" (see the parts) and
+// "RecordingName" (the open recording's file name).
 //
 // Everything here follows the recording that is open: when Open opens another one, its ground truth is
 // read, the marks, replayed answers and pose error of the one before are dropped, and its name shown.
@@ -25,9 +27,11 @@
 #include "framestream/ReplayPoseError.h"
 #include "framestream/ReplayTiles.h"
 #include "framestream/ReplayTimeline.h"
+#include "framestream/ReplayWalk.h"
 #include "service/CLSInfo.h"
 #include "service/NetworkSettings.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +60,7 @@ public:
     Vela::Service::NetworkSettings Network =
         Vela::Service::NetworkSettings::Defaults();  // where MapService's hosts are
     bool AutoPlay = true;
+    std::filesystem::path World;  // the vela-localcloud world of the recording: its tags in the walk picture
 
     void SetSpeed(double factor);
     void Slower();
@@ -75,6 +80,8 @@ public:
     // The error of the last replayed Found answer (recordings with ground truth).
     const std::optional<PoseError>& answerError() const { return poseError.last(); }
     TFSPlaybackToolbar* playbackToolbar() const { return toolbar.Get(); }
+    // The open recording's walk seen from above (ReplayWalk); empty without ground truth.
+    const std::optional<WalkPicture>& walkPicture() const { return walk.picture(); }
 
 protected:
     void Awake() override;
@@ -88,6 +95,7 @@ private:
     void OnReplayed(const Data::ResolveData& record);
     void OnOpened(const std::string& recording);
     void ShowRecordingName(const std::string& recording);
+    void RecordError(double timestamp, const AR::Pose& placedRoot);
 
     Engine::Ref<TFSPlaybackToolbar> toolbar;
     Engine::Ref<Engine::Text> timeText;
@@ -96,6 +104,7 @@ private:
     ReplayPoseError poseError;
     ReplayTiles tiles;
     ReplayLiveLocalization live;
+    ReplayWalk walk;
     Engine::EventHandle resolveHandle, openedHandle;
 };
 

@@ -2,14 +2,15 @@
 
 #include "ar/ARSession.h"
 #include "ar/CameraImageRenderer.h"
+#include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ShapeGraphic.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -71,6 +72,8 @@ void SmallToggle(GameObject* bar, const char* name, const char* caption, float x
     label->raycastTarget = false;
     toggle->SetIsOnWithoutNotify(on);
 }
+
+void AddWalkPicture(GameObject* canvas);
 
 Slider* BarSlider(GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
     GameObject* object = GameObject::Create(name, parent);
@@ -176,7 +179,19 @@ GameObject* BuildToolbarCanvas() {
             std::string_view(name) == "Faster")
             x += 30;
     }
+    AddWalkPicture(canvas);
     return canvas;
+}
+
+// The walk seen from above (DeskReplay's ReplayWalk), right of the middle above the bar, left of the
+// localize toolbar's extra panel; shown only for a recording with ground truth.
+void AddWalkPicture(GameObject* canvas) {
+    GameObject* picture = GameObject::Create("WalkPicture", canvas);
+    auto* rect = Place(picture, {1, 0}, {-340 - 210, BarHeight + 20 + 230}, {420, 420});
+    rect->pivot = {0.5f, 0.5f};
+    picture->AddComponent<ShapeGraphic>()->raycastTarget = false;
+    BarText(canvas, "WalkCaption", "", 20, {1, 0}, {-340 - 210, BarHeight + 20 + 460 + 18}, {420, 36},
+            TextAnchor::MiddleLeft);
 }
 
 // The localize toolbar is laid out for a portrait phone; on the desk screen its answer text goes up
@@ -228,6 +243,7 @@ void BuildPlaybackScene(const PlaybackSceneSettings& settings) {
     desk->MapService = settings.service;
     desk->Network = settings.network;
     desk->AutoPlay = settings.autoPlay;
+    desk->World = settings.world;
     canvas->AddComponent<Validation::TFSPlaybackToolbar>();
     canvas->AddComponent<Validation::ToolbarEditorControl>();
     canvas->SetActive(true);

@@ -10,6 +10,7 @@
 #include "service/CLSInfo.h"
 #include "service/NetworkSettings.h"
 
+#include <filesystem>
 #include <optional>
 
 #include <string>
@@ -27,6 +28,7 @@ struct PlaybackSceneSettings {
     Vela::Service::NetworkSettings network =
         Vela::Service::NetworkSettings::Defaults();  // service hosts, answers' domain
     bool autoPlay = false;
+    std::filesystem::path world;  // the recording's vela-localcloud world: tags in the walk picture
 };
 
 void BuildPlaybackScene(const PlaybackSceneSettings& settings);
