@@ -62,10 +62,24 @@ int main(int argc, char** argv) {
     app.add_option("--state-dir", stateDir, "folder for the CA, the server key and the request log");
     app.add_option("--faults", faultsFile, "JSON file of fault rules to add to the world's");
     app.add_flag("--write-back", options.WriteBack, "write annotation changes back to the world folder");
-    app.add_option("--max-threads", options.MaxThreads, "most connection workers (and HTTP/2 request workers)")
+    app.add_option("--max-threads", options.Connections.MaxConnections,
+                   "most connections at once, each with its worker (and as many HTTP/2 request workers)")
+        ->check(CLI::Range(2, 4096));
+    app.add_option("--max-connections-per-address", options.Connections.MaxPerAddress,
+                   "most connections of one client address")
         ->check(CLI::Range(1, 4096));
-    app.add_option("--keep-alive-timeout", options.KeepAliveTimeoutSeconds, "seconds an idle connection is kept")
+    app.add_option("--keep-alive-timeout", options.Limits.KeepAliveTimeoutSeconds, "seconds an idle connection is kept")
         ->check(CLI::Range(1, 600));
+    app.add_option("--request-timeout", options.Limits.RequestTimeoutSeconds,
+                   "seconds a whole request (head and body) may take to arrive")
+        ->check(CLI::Range(1, 3600));
+    app.add_option("--handshake-timeout", options.Limits.HandshakeTimeoutSeconds, "seconds a TLS handshake may take")
+        ->check(CLI::Range(1, 600));
+    app.add_option("--request-log-entries", options.LogLimits.MaxEntries, "request log entries kept in memory")
+        ->check(CLI::Range(1, 1000000));
+    std::uint64_t logMib = options.LogLimits.MaxFileBytes >> 20;
+    app.add_option("--request-log-mib", logMib, "MiB of requests.jsonl before it is renamed to requests.jsonl.1")
+        ->check(CLI::Range(1, 65536));
     bool http1Only = false;
     app.add_flag("--http1-only", http1Only, "answer HTTP/1.1 only, never HTTP/2");
     app.add_flag("--localize-from-alignments", options.LocalizeFromAlignments,
@@ -84,6 +98,7 @@ int main(int argc, char** argv) {
     options.StateDir = stateDir;
     options.FaultsFile = faultsFile;
     options.OfferHttp2 = !http1Only;
+    options.LogLimits.MaxFileBytes = logMib << 20;
 
     // Signals are taken by sigwait below; block them before any thread starts so no worker gets one.
     sigset_t stopSignals;

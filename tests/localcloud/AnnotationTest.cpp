@@ -128,7 +128,7 @@ TEST_F(AnnotationTest, ANameThatIsNotUtf8DoesNotBreakListsOrTheLog) {
     ASSERT_EQ(created.Status, 200) << created.Body;
     auto page = ListPage(1, 100);
     EXPECT_EQ(page["result"]["page"]["total"], 13);
-    auto log = client->Get(Admin("/__admin/requests"));
+    auto log = AdminCall("GET", "/__admin/requests");
     EXPECT_EQ(log.Status, 200);
     EXPECT_TRUE(Json::parse(log.Body, nullptr, false).is_object());
 }

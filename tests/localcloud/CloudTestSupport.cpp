@@ -100,6 +100,23 @@ HttpResult HttpsClient::PostJson(const std::string& url, const std::string& body
     return result;
 }
 
+HttpResult HttpsClient::Send(const std::string& method, const std::string& url, const std::string& jsonBody,
+                             const Entries& headers) {
+    CURL* curl = Prepare(method, url);
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : headers) list = curl_slist_append(list, (name + ": " + value).c_str());
+    if (!jsonBody.empty()) {
+        list = curl_slist_append(list, "Content-Type: application/json");
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(jsonBody.size()));
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, jsonBody.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    auto result = Perform(curl);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(list);
+    return result;
+}
+
 HttpResult HttpsClient::SendMultipart(const std::string& method, const std::string& url,
                                       const std::vector<Part>& parts) {
     CURL* curl = Prepare(method, url);
@@ -185,6 +202,11 @@ void InProcessCloud::StartServer(ServerOptions options) {
     server = std::make_unique<LocalCloudServer>(options);
     server->Start();
     client = std::make_unique<HttpsClient>(server->Port(), server->CaFile());
+}
+
+HttpResult InProcessCloud::AdminCall(const std::string& method, const std::string& path, const std::string& jsonBody) {
+    return client->Send(method, "https://admin.vela.example" + path, jsonBody,
+                        {{"Authorization", "Bearer " + server->AdminToken()}});
 }
 
 void InProcessCloud::TearDown() {

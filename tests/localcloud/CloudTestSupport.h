@@ -56,6 +56,9 @@ public:
     HttpResult PostUrlEncoded(const std::string& url, const std::string& body);
     HttpResult PostJson(const std::string& url, const std::string& body);
     HttpResult SendMultipart(const std::string& method, const std::string& url, const std::vector<Part>& parts);
+    // Any method with a JSON body (none when empty) and extra header fields.
+    HttpResult Send(const std::string& method, const std::string& url, const std::string& jsonBody,
+                    const Entries& headers);
 
     // Verification of the peer can be switched to another CA file (or none) for the TLS tests.
     void SetCaFile(std::filesystem::path file) { caFile = std::move(file); }
@@ -102,7 +105,8 @@ protected:
     // Replaces the running server; an empty WorldFolder means the sample world.
     void StartServer(ServerOptions options);
 
-    std::string Admin(const std::string& path) const { return "https://account.vela.example" + path; }
+    // Calls the admin interface on its host with the server's token.
+    HttpResult AdminCall(const std::string& method, const std::string& path, const std::string& jsonBody = {});
     static std::string LobbyHost() { return "https://clsv3-api.vela.example"; }
     static std::string BlocksHost() { return "https://armapv3-api.vela.example"; }
 

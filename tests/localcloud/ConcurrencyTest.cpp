@@ -57,7 +57,7 @@ TEST_F(ConcurrencyTest, HundredsOfSimultaneousConnectionsAreAllAnswered) {
     curl_multi_cleanup(multi);
     curl_slist_free_all(connectTo);
     EXPECT_EQ(answered, requests);
-    EXPECT_EQ(client->Get(Admin("/__admin/requests")).JsonBody()["requests"].size(), static_cast<size_t>(requests));
+    EXPECT_EQ(AdminCall("GET", "/__admin/requests").JsonBody()["requests"].size(), static_cast<size_t>(requests));
 }
 
 }  // namespace

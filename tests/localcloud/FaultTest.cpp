@@ -12,7 +12,7 @@ protected:
     const std::string tableUrl = "https://versions.vela.example/public/versions/cls-table";
 
     void SetFaults(const Json& rules) {
-        auto result = client->PostJson(Admin("/__admin/faults"), rules.dump());
+        auto result = AdminCall("POST", "/__admin/faults", rules.dump());
         ASSERT_EQ(result.Status, 200) << result.Body;
     }
 };
@@ -73,7 +73,7 @@ TEST_F(FaultTest, EachKindBreaksTheAnswerItsOwnWay) {
         EXPECT_TRUE(closed.Body.empty());
 
         // After the rules are removed the same request is answered normally again.
-        ASSERT_EQ(client->Delete(Admin("/__admin/faults")).Status, 200);
+        ASSERT_EQ(AdminCall("DELETE", "/__admin/faults").Status, 200);
         EXPECT_EQ(client->Get(groupsUrl).Body, normal.Body);
     }
 }
@@ -130,7 +130,7 @@ TEST_F(FaultTest, AdminDescribesCountsAndRefusesBadRulesWithoutLosingTheOldOnes)
     client->Get(groupsUrl);
     client->Get(groupsUrl);
     client->Get(groupsUrl);
-    auto described = client->Get(Admin("/__admin/faults")).JsonBody()["faults"];
+    auto described = AdminCall("GET", "/__admin/faults").JsonBody()["faults"];
     ASSERT_EQ(described.size(), 1u);
     EXPECT_EQ(described[0]["matched"], 3);
     EXPECT_EQ(described[0]["fired"], 1);
@@ -138,19 +138,19 @@ TEST_F(FaultTest, AdminDescribesCountsAndRefusesBadRulesWithoutLosingTheOldOnes)
     const char* bad[] = {R"({"kind":"explode"})", R"({"kind":"error","every":0})",
                          R"({"kind":"latency","latencyMs":-5})", R"({"kind":"error","status":42})", "not json"};
     for (const char* body : bad) {
-        auto result = client->PostJson(Admin("/__admin/faults"), body);
+        auto result = AdminCall("POST", "/__admin/faults", body);
         EXPECT_EQ(result.Status, 400) << body;
     }
-    EXPECT_EQ(client->Get(Admin("/__admin/faults")).JsonBody()["faults"].size(), 1u);
+    EXPECT_EQ(AdminCall("GET", "/__admin/faults").JsonBody()["faults"].size(), 1u);
 
-    ASSERT_EQ(client->PostJson(Admin("/__admin/faults/add"), R"({"kind":"latency","latencyMs":1})").Status, 200);
-    EXPECT_EQ(client->Get(Admin("/__admin/faults")).JsonBody()["faults"].size(), 2u);
+    ASSERT_EQ(AdminCall("POST", "/__admin/faults/add", R"({"kind":"latency","latencyMs":1})").Status, 200);
+    EXPECT_EQ(AdminCall("GET", "/__admin/faults").JsonBody()["faults"].size(), 2u);
 }
 
 TEST_F(FaultTest, AdminRequestsAreNeverFaulted) {
     SetFaults({{"kind", "close"}, {"pathPrefix", "/"}});
-    EXPECT_EQ(client->Get(Admin("/__admin/faults")).Status, 200);
-    EXPECT_EQ(client->Get(Admin("/__admin/requests")).Status, 200);
+    EXPECT_EQ(AdminCall("GET", "/__admin/faults").Status, 200);
+    EXPECT_EQ(AdminCall("GET", "/__admin/requests").Status, 200);
 }
 
 TEST_F(FaultTest, WorldFaultsApplyFromTheStart) {

@@ -248,7 +248,7 @@ TEST_F(LocalizationTest, AddressPathsEndInLocalizeAndTheSignatureIsNotLogged) {
     // The sample services' addresses carry their uuid: "/localize/<uuid>" + "/localize".
     EXPECT_EQ(Status(Send(fields, DemoSecret, Image, std::string("/localize/") + LobbyApp + "/localize")), "Found");
     EXPECT_EQ(Send(fields, DemoSecret, Image, "/v3/other").Status, 404);
-    auto log = client->Get(Admin("/__admin/requests")).JsonBody()["requests"];
+    auto log = AdminCall("GET", "/__admin/requests").JsonBody()["requests"];
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0]["form"]["signature"], "[redacted]");
     EXPECT_EQ(log[0]["files"]["image"]["size"], Image.size());
@@ -266,7 +266,7 @@ TEST_F(LocalizationTest, OutsideTheTestModeThePictureIsLookedAtAndOneThatIsNoJpe
     auto result = Send(FrameFields(1000.5, Pose(15, 0.5, 1.5, -0.25)));
     EXPECT_EQ(result.Status, 400) << result.Body;
     EXPECT_EQ(Json::parse(result.Body)["errorMessage"], "MalformedRequest: image (not a JPEG)");
-    auto log = client->Get(Admin("/__admin/requests")).JsonBody()["requests"];
+    auto log = AdminCall("GET", "/__admin/requests").JsonBody()["requests"];
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["localizer"], "tags");
 }

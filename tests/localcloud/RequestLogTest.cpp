@@ -8,7 +8,7 @@ namespace {
 class RequestLogTest : public InProcessCloud {
 protected:
     Json Requests(const std::string& query = "") {
-        auto result = client->Get(Admin("/__admin/requests" + query));
+        auto result = AdminCall("GET", "/__admin/requests" + query);
         EXPECT_EQ(result.Status, 200);
         return result.JsonBody()["requests"];
     }
@@ -72,17 +72,57 @@ TEST_F(RequestLogTest, NoSecretReachesTheLogOrItsFile) {
 }
 
 TEST_F(RequestLogTest, FiredFaultsAreNamedAndAdminCallsAreLeftOut) {
-    client->PostJson(Admin("/__admin/faults"), R"([{"kind":"latency","latencyMs":1},{"kind":"error"}])");
+    AdminCall("POST", "/__admin/faults", R"([{"kind":"latency","latencyMs":1},{"kind":"error"}])");
     client->Get("https://versions.vela.example/public/versions/cls-table");
     auto log = Requests();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["faults"], Json::array({"latency", "error"}));
     EXPECT_EQ(log[0]["status"], 500);
 
-    ASSERT_EQ(client->Delete(Admin("/__admin/requests")).Status, 200);
+    ASSERT_EQ(AdminCall("DELETE", "/__admin/requests").Status, 200);
     EXPECT_TRUE(Requests().empty());
     client->Get("https://versions.vela.example/public/versions/cls-table");
     EXPECT_EQ(Requests()[0]["seq"], 2);  // numbering goes on after a clear
+}
+
+// The log stays bounded however many or however large the requests: memory keeps the newest
+// entries, outside text is cut, and the file is renamed aside when it grows past its limit.
+TEST(RequestLogBoundsTest, KeepsTheNewestEntriesCutsLongTextAndRotatesTheFile) {
+    ScratchFolder folder;
+    const auto path = folder.Path() / "requests.jsonl";
+    RequestLogLimits limits;
+    limits.MaxEntries = 3;
+    limits.MaxTextBytes = 8;
+    limits.MaxListItems = 2;
+    limits.MaxFileBytes = 600;
+    RequestLog log(path, limits);
+    Exchange exchange;
+    exchange.Method = "GET";
+    exchange.Host = "versions.vela.example";
+    exchange.Path = "/public";
+    for (int i = 0; i < 5; ++i) log.Record(exchange, 200, {});
+    auto held = log.Entries();
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held[0]["seq"], 3);
+    EXPECT_EQ(held[2]["seq"], 5);
+    EXPECT_EQ(held[0]["host"], "versions");
+    EXPECT_EQ(held[0]["truncated"], true);
+
+    Exchange wide;
+    wide.Headers = {{std::string(5000, 'n'), "v"}, {"b", "v"}, {"c", "v"}};
+    wide.Query = {{"k", std::string(5000, 'q')}};
+    log.Record(wide, 200, {});
+    const auto last = log.Entries(5).at(0);
+    EXPECT_EQ(last["headers"], Json::array({"nnnnnnnn", "b"}));
+    EXPECT_EQ(last["query"]["k"], "qqqqqqqq");
+
+    // Six entries of about 150 bytes each: the file was renamed aside once it passed 600 bytes.
+    const auto current = ReadWholeFile(path);
+    const auto previous = ReadWholeFile(path.string() + ".1");
+    EXPECT_LE(current.size(), limits.MaxFileBytes);
+    EXPECT_LE(previous.size(), limits.MaxFileBytes);
+    EXPECT_EQ(std::count(current.begin(), current.end(), '\n') + std::count(previous.begin(), previous.end(), '\n'), 6);
+    EXPECT_NE(current.find("\"seq\":6"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "service/CloudFixture.h"
 
-#include "base/HttpRequest.h"
-
 namespace Tessel::Vela::Service::Testing {
 
 CloudServer::CloudServer(std::vector<std::string> extraArguments) {
@@ -38,16 +36,9 @@ std::vector<nlohmann::json> CloudServer::Requests() const {
 }
 
 void CloudServer::SetFaults(const nlohmann::json& rules) {
-    auto request =
-        Engine::HttpRequest::Create(Engine::HttpMethod::Post, "https://" VELA_DEVCENTER_HOST "/__admin/faults");
-    request->SetBody(rules.dump(), "application/json");
-    request->Send();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!request->isDone() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(request->isDone()) << "admin interface did not answer";
-    ASSERT_EQ(request->responseCode(), 200) << request->error() << " " << request->text();
+    // The admin interface lives on its own host and asks for the token the server wrote.
+    auto answer = cloud->SetFaults(rules.dump());
+    ASSERT_EQ(answer.Status, 200) << "admin interface: " << answer.Body;
 }
 
 std::unique_ptr<CloudServer> CloudTest::server;

@@ -173,18 +173,19 @@ LocalCloudProcess::AdminAnswer LocalCloudProcess::Admin(const std::string& metho
     AdminAnswer answer;
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return answer;
-    std::string url = "https://account.vela.example" + path;
+    std::string url = "https://admin.vela.example" + path;
     std::string connectTo = ConnectTo();
     curl_slist* route = curl_slist_append(nullptr, connectTo.c_str());
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_slist* headers = curl_slist_append(nullptr, ("Authorization: Bearer " + AdminToken()).c_str());
+    headers = curl_slist_append(headers, "Content-Type: application/json");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECT_TO, route);
     curl_easy_setopt(curl, CURLOPT_CAINFO, caPath.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (!body.empty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     }
@@ -195,6 +196,12 @@ LocalCloudProcess::AdminAnswer LocalCloudProcess::Admin(const std::string& metho
     curl_slist_free_all(headers);
     curl_slist_free_all(route);
     return answer;
+}
+
+std::string LocalCloudProcess::AdminToken() const {
+    std::string token = ReadFileText(stateDir / "admin-token");
+    while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) token.pop_back();
+    return token;
 }
 
 int LocalCloudProcess::Stop(std::chrono::milliseconds grace) {

@@ -57,7 +57,10 @@ public:
     pid_t Pid() const { return pid; }
     bool Running() const { return pid > 0; }
 
-    // Calls the server's admin interface (see localcloud/README.md) over verified TLS, e.g.
+    // The admin token the server wrote to its state folder ("admin-token"); empty before it started.
+    std::string AdminToken() const;
+    // Calls the server's admin interface (see localcloud/README.md) on its host with the token, over
+    // verified TLS, e.g.
     // Admin("POST", "/__admin/faults", R"({"kind":"error","pathPrefix":"/cls/"})") or
     // Admin("GET", "/__admin/requests"). Status 0 means no answer; the body is the answer's text.
     struct AdminAnswer {

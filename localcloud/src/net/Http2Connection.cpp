@@ -1,6 +1,5 @@
 #include "net/HttpConnections.h"
 
-#include <fcntl.h>
 #include <nghttp2/nghttp2.h>
 #include <openssl/err.h>
 #include <poll.h>
@@ -8,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -35,6 +35,7 @@ constexpr int32_t ConnectionWindow = 16 << 20;
 struct Completion {
     int32_t StreamId;
     WireAnswer Answer;
+    bool Skipped = false;  // the client reset the stream before a worker took it up
 };
 
 // Answers finished by request workers, handed back to the connection's thread. Shared with the
@@ -76,12 +77,20 @@ private:
 
 struct Stream {
     WireRequest Request;
-    bool BodyTooLarge = false;
+    Clock::time_point Deadline;  // the whole request must have arrived by then
+    std::size_t HeaderBytes = 0;
+    std::size_t HeaderFields = 0;
+    bool HeadersTooLarge = false;
+    bool Refused = false;     // answered before its request was complete (a limit, the deadline)
+    bool Dispatched = false;  // handed to a worker, or answered
     bool HeadOnly = false;
+    // Set when the stream closes, so that a worker that has not begun its request skips it.
+    std::shared_ptr<std::atomic<bool>> Closed = std::make_shared<std::atomic<bool>>(false);
     WireAnswer Answer;
     std::size_t Offset = 0;       // body bytes handed to the session
     Clock::time_point NextPiece;  // timed pieces: when the next may go
     bool Deferred = false;        // waits for NextPiece
+    bool Answering = false;       // its answer has been submitted
 };
 
 std::string Lower(std::string text) {
@@ -91,16 +100,18 @@ std::string Lower(std::string text) {
 
 class Http2Session {
 public:
-    Http2Session(TlsStream& stream, const WireHandler& handler, ElasticTaskQueue& workers,
-                 const ConnectionLimits& limits, std::uint64_t connection)
+    Http2Session(TlsStream& stream, const ConnectionServices& services, std::uint64_t connection)
         : stream(stream),
-          handler(handler),
-          workers(workers),
-          limits(limits),
+          services(services),
+          limits(services.Limits),
           connection(connection),
+          upload(services.Uploads),
           completions(std::make_shared<CompletionQueue>()) {}
 
-    ~Http2Session() { nghttp2_session_del(session); }
+    ~Http2Session() {
+        for (auto& [id, s] : streams) s->Closed->store(true);
+        nghttp2_session_del(session);
+    }
 
     void Serve() {
         nghttp2_session_callbacks* callbacks = nullptr;
@@ -110,53 +121,65 @@ public:
         nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, &OnDataChunk);
         nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, &OnFrame);
         nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, &OnStreamClose);
+        nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, &OnFrameSent);
         int made = nghttp2_session_server_new(&session, callbacks, this);
         nghttp2_session_callbacks_del(callbacks);
         if (made != 0) return;
         const nghttp2_settings_entry settings[] = {
             {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, limits.MaxConcurrentStreams},
             {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, static_cast<uint32_t>(StreamWindow)},
+            {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, static_cast<uint32_t>(limits.MaxHeaderBytes)},
         };
         nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, settings, std::size(settings));
         nghttp2_session_set_local_window_size(session, NGHTTP2_FLAG_NONE, 0, ConnectionWindow);
 
         const int fd = stream.Fd();
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        SSL_set_mode(stream.Ssl(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-        Clock::time_point lastActivity = Clock::now();
+        lastActivity = Clock::now();
         for (;;) {
             bool ended = false;
             if (out.size() - outOffset < MaxPendingOutput) {
-                int read = ReadAvailable(ended);
-                if (read < 0) return;
-                if (read > 0) lastActivity = Clock::now();
+                if (ReadAvailable(ended) < 0) return;
+                // Requests complete in what was read go to the workers only now, so that a stream
+                // the client reset in the same bytes never reaches one.
+                DispatchReady();
             }
             for (auto& completion : completions->Take()) {
                 --running;
-                Answer(completion.StreamId, std::move(completion.Answer));
+                if (!completion.Skipped) Answer(completion.StreamId, std::move(completion.Answer));
             }
+            const auto now = Clock::now();
+            RefuseLate(now);
             ResumeDuePieces();
             if (!Flush()) return;
             if (ended) return;
             if (nghttp2_session_want_read(session) == 0 && nghttp2_session_want_write(session) == 0 &&
                 outOffset == out.size())
                 return;
+            ReportState();
 
-            int timeoutMs = -1;
+            std::optional<Clock::time_point> wake = NextDue();
+            auto sooner = [&](Clock::time_point when) {
+                if (!wake || when < *wake) wake = when;
+            };
             if (streams.empty() && running == 0) {
-                auto idle = Clock::now() - lastActivity;
-                auto left = std::chrono::seconds(limits.KeepAliveTimeoutSeconds) - idle;
-                if (left <= Clock::duration::zero()) {
+                const auto idleEnd = lastActivity + std::chrono::seconds(limits.KeepAliveTimeoutSeconds);
+                if (idleEnd <= now) {
                     nghttp2_session_terminate_session(session, NGHTTP2_NO_ERROR);
                     Flush();
                     return;
                 }
-                timeoutMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+                sooner(idleEnd);
             }
-            if (auto due = NextDue()) {
-                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now()).count() + 1;
-                timeoutMs = timeoutMs < 0 ? static_cast<int>(std::max<int64_t>(wait, 0))
-                                          : std::min(timeoutMs, static_cast<int>(std::max<int64_t>(wait, 0)));
+            for (const auto& [id, s] : streams)
+                if (!s->Dispatched) sooner(s->Deadline);
+            // A client that takes no answer bytes for the stall time is dropped.
+            if (outOffset < out.size()) sooner(lastWrite + std::chrono::seconds(limits.StallTimeoutSeconds));
+            if (outOffset < out.size() && Clock::now() - lastWrite >= std::chrono::seconds(limits.StallTimeoutSeconds))
+                return;
+            int timeoutMs = -1;
+            if (wake) {
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*wake - now).count() + 1;
+                timeoutMs = static_cast<int>(std::clamp<int64_t>(wait, 0, 24 * 3600 * 1000));
             }
             pollfd waiting[2] = {{fd, POLLIN, 0}, {completions->Fd(), POLLIN, 0}};
             if (outOffset < out.size()) waiting[0].events |= POLLOUT;
@@ -202,11 +225,13 @@ private:
                     out.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
                 }
                 if (out.empty()) return true;
+                lastWrite = Clock::now();  // the stall time counts from when output begins to wait
             }
             ERR_clear_error();
             int written = SSL_write(stream.Ssl(), out.data() + outOffset, static_cast<int>(out.size() - outOffset));
             if (written > 0) {
                 outOffset += static_cast<std::size_t>(written);
+                lastWrite = Clock::now();
                 continue;
             }
             int error = SSL_get_error(stream.Ssl(), written);
@@ -219,25 +244,69 @@ private:
         return it == streams.end() ? nullptr : it->second.get();
     }
 
+    // Answers a request that is not to reach a worker; the stream is done with it.
+    void Refuse(int32_t id, Stream& s, int status) {
+        s.Dispatched = true;
+        s.Refused = true;
+        ReleaseUpload(s);
+        WireAnswer refusal;
+        refusal.Status = status;
+        refusal.Headers = {{"content-type", "text/plain"}};
+        refusal.Body = std::string(StatusReason(status)) + "\n";
+        Answer(id, std::move(refusal));
+    }
+
+    void DispatchReady() {
+        std::vector<int32_t> ids;
+        ids.swap(ready);
+        for (int32_t id : ids)
+            if (Stream* s = Find(id); s != nullptr && !s->Dispatched) Dispatch(id, *s);
+    }
+
     void Dispatch(int32_t id, Stream& s) {
-        if (s.BodyTooLarge) {
-            WireAnswer tooLarge;
-            tooLarge.Status = 413;
-            tooLarge.Headers = {{"content-type", "text/plain"}};
-            tooLarge.Body = "Payload Too Large\n";
-            Answer(id, std::move(tooLarge));
-            return;
-        }
+        ReleaseUpload(s);
+        s.Dispatched = true;
         s.HeadOnly = s.Request.Method == "HEAD";
         ++running;
-        workers.enqueue([handler = &handler, completions = completions, id, request = std::move(s.Request)] {
+        services.RequestWorkers.enqueue([handler = &services.Handler, completions = completions, closed = s.Closed, id,
+                                         request = std::move(s.Request)] {
+            if (closed->load()) return completions->Post({id, {}, true});
             completions->Post({id, (*handler)(request)});
         });
+    }
+
+    // Requests that did not arrive whole in time are answered 408 and their streams end.
+    void RefuseLate(Clock::time_point now) {
+        std::vector<int32_t> late;
+        for (const auto& [id, s] : streams)
+            if (!s->Dispatched && s->Deadline <= now) late.push_back(id);
+        for (int32_t id : late)
+            if (Stream* s = Find(id)) Refuse(id, *s, 408);
+    }
+
+    // The streams' unfinished bodies are held against the connection's and the server's bounds.
+    bool HoldUpload(std::size_t length) {
+        if (upload.Held() + length > limits.MaxUploadBytesPerConnection) return false;
+        return upload.GrowTo(upload.Held() + length);
+    }
+    void ReleaseUpload(const Stream& s) { upload.ShrinkBy(s.Request.Body.size()); }
+
+    void ReportState() {
+        ConnectionState state = ConnectionState::Idle;
+        if (running > 0 || outOffset < out.size() || answering > 0)
+            state = ConnectionState::Working;
+        else if (!streams.empty())
+            state = ConnectionState::Receiving;
+        if (state != reported) {
+            services.Table.SetState(connection, state);
+            reported = state;
+        }
     }
 
     void Answer(int32_t id, WireAnswer answer) {
         Stream* s = Find(id);
         if (s == nullptr) return;  // the client reset the stream meanwhile
+        lastActivity = Clock::now();
         if (answer.DropBeforeAnswer) {
             nghttp2_submit_rst_stream(session, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
             return;
@@ -258,6 +327,8 @@ private:
         const bool noBody = s->HeadOnly || s->Answer.Body.empty();
         if (nghttp2_submit_response(session, id, nva.data(), nva.size(), noBody ? nullptr : &provider) != 0)
             nghttp2_submit_rst_stream(session, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
+        else
+            s->Answering = true, ++answering;
     }
 
     std::optional<Clock::time_point> NextDue() const {
@@ -307,6 +378,7 @@ private:
         auto s = std::make_unique<Stream>();
         s->Request.Protocol = "HTTP/2";
         s->Request.Connection = self->connection;
+        s->Deadline = Clock::now() + std::chrono::seconds(self->limits.RequestTimeoutSeconds);
         self->streams[frame->hd.stream_id] = std::move(s);
         return 0;
     }
@@ -314,9 +386,20 @@ private:
     static int OnHeader(nghttp2_session*, const nghttp2_frame* frame, const uint8_t* name, std::size_t nameLength,
                         const uint8_t* value, std::size_t valueLength, uint8_t, void* user) {
         if (frame->hd.type != NGHTTP2_HEADERS) return 0;
-        Stream* s = static_cast<Http2Session*>(user)->Find(frame->hd.stream_id);
-        if (s == nullptr) return 0;
+        auto* self = static_cast<Http2Session*>(user);
+        Stream* s = self->Find(frame->hd.stream_id);
+        if (s == nullptr || s->HeadersTooLarge) return 0;
         std::string_view key(reinterpret_cast<const char*>(name), nameLength);
+        // The decoded list is bounded as HTTP/1's head is: a small block may refer to one large
+        // indexed field many times.
+        s->HeaderBytes += nameLength + valueLength;
+        if (key.empty() || key.front() != ':') ++s->HeaderFields;
+        if (s->HeaderBytes > self->limits.MaxHeaderBytes || s->HeaderFields > self->limits.MaxHeaderFields) {
+            s->HeadersTooLarge = true;
+            s->Request.Headers = {};
+            s->Request.Target = {};
+            return 0;
+        }
         std::string text(reinterpret_cast<const char*>(value), valueLength);
         if (key == ":method") {
             s->Request.Method = std::move(text);
@@ -333,9 +416,16 @@ private:
     static int OnDataChunk(nghttp2_session*, uint8_t, int32_t id, const uint8_t* data, std::size_t length, void* user) {
         auto* self = static_cast<Http2Session*>(user);
         Stream* s = self->Find(id);
-        if (s == nullptr || s->BodyTooLarge) return 0;
+        if (s == nullptr || s->Dispatched) return 0;
         if (s->Request.Body.size() + length > self->limits.MaxBodyBytes) {
-            s->BodyTooLarge = true;
+            self->Refuse(id, *s, 413);
+            std::string().swap(s->Request.Body);
+            return 0;
+        }
+        if (!self->HoldUpload(length)) {
+            // Past the connection's share: the client's own doing; past the server's: everyone's.
+            const bool connectionFull = self->upload.Held() + length > self->limits.MaxUploadBytesPerConnection;
+            self->Refuse(id, *s, connectionFull ? 413 : 503);
             std::string().swap(s->Request.Body);
             return 0;
         }
@@ -343,38 +433,69 @@ private:
         return 0;
     }
 
-    static int OnFrame(nghttp2_session*, const nghttp2_frame* frame, void* user) {
+    static int OnFrame(nghttp2_session* session, const nghttp2_frame* frame, void* user) {
+        auto* self = static_cast<Http2Session*>(user);
+        self->lastActivity = Clock::now();
+        if (frame->hd.type == NGHTTP2_RST_STREAM && ++self->resets > self->limits.MaxResetsPerConnection) {
+            nghttp2_session_terminate_session(session, NGHTTP2_ENHANCE_YOUR_CALM);
+            return 0;
+        }
+        if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
+        Stream* s = self->Find(frame->hd.stream_id);
+        if (s == nullptr || s->Dispatched) return 0;
+        if (s->HeadersTooLarge) {
+            self->Refuse(frame->hd.stream_id, *s, 431);
+            return 0;
+        }
+        if ((frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0) self->ready.push_back(frame->hd.stream_id);
+        return 0;
+    }
+
+    // A refusal ends the stream once it is sent: the rest of the request is not wanted.
+    static int OnFrameSent(nghttp2_session* session, const nghttp2_frame* frame, void* user) {
         if ((frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) ||
             (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) == 0)
             return 0;
-        auto* self = static_cast<Http2Session*>(user);
-        if (Stream* s = self->Find(frame->hd.stream_id)) self->Dispatch(frame->hd.stream_id, *s);
+        Stream* s = static_cast<Http2Session*>(user)->Find(frame->hd.stream_id);
+        if (s != nullptr && s->Refused)
+            nghttp2_submit_rst_stream(session, NGHTTP2_FLAG_NONE, frame->hd.stream_id, NGHTTP2_NO_ERROR);
         return 0;
     }
 
     static int OnStreamClose(nghttp2_session*, int32_t id, uint32_t, void* user) {
-        static_cast<Http2Session*>(user)->streams.erase(id);
+        auto* self = static_cast<Http2Session*>(user);
+        auto it = self->streams.find(id);
+        if (it == self->streams.end()) return 0;
+        it->second->Closed->store(true);
+        if (!it->second->Dispatched) self->ReleaseUpload(*it->second);
+        if (it->second->Answering) --self->answering;
+        self->streams.erase(it);
         return 0;
     }
 
     TlsStream& stream;
-    const WireHandler& handler;
-    ElasticTaskQueue& workers;
-    ConnectionLimits limits;
+    const ConnectionServices& services;
+    const ConnectionLimits& limits;
     std::uint64_t connection;
+    UploadHold upload;  // body bytes of this connection's streams still arriving, held from the server's budget
     std::shared_ptr<CompletionQueue> completions;
     nghttp2_session* session = nullptr;
     std::unordered_map<int32_t, std::unique_ptr<Stream>> streams;
-    std::size_t running = 0;  // requests on the workers
-    std::string out;          // session output not yet taken by the socket
+    std::vector<int32_t> ready;  // streams whose request arrived whole in the bytes being read
+    std::size_t running = 0;     // requests on the workers
+    std::size_t answering = 0;   // streams whose answer is being sent
+    unsigned resets = 0;         // RST_STREAM frames from the client
+    ConnectionState reported = ConnectionState::Idle;
+    Clock::time_point lastActivity;  // last whole frame received or answer begun
+    Clock::time_point lastWrite;     // last time the socket took output
+    std::string out;                 // session output not yet taken by the socket
     std::size_t outOffset = 0;
 };
 
 }  // namespace
 
-void ServeHttp2(TlsStream& stream, const WireHandler& handler, ElasticTaskQueue& requestWorkers,
-                const ConnectionLimits& limits, std::uint64_t connection) {
-    Http2Session(stream, handler, requestWorkers, limits, connection).Serve();
+void ServeHttp2(TlsStream& stream, const ConnectionServices& services, std::uint64_t connection) {
+    Http2Session(stream, services, connection).Serve();
 }
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -35,22 +35,24 @@ int SelectProtocol(SSL*, const unsigned char** selected, unsigned char* selected
     return SSL_TLSEXT_ERR_OK;
 }
 
-void SetTimeout(int fd, int option, int seconds) {
-    timeval value{seconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
+std::string AddressText(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
+    else if (address.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+    return text;
 }
-
-// TLS and each read or write must make progress within this time.
-constexpr int HandshakeSeconds = 10;
-constexpr int TransferSeconds = 30;
 
 }  // namespace
 
 HttpsServer::HttpsServer(X509* certificate, EVP_PKEY* key, WireHandler givenHandler, HttpsServerOptions givenOptions)
     : options(std::move(givenOptions)),
       handler(std::move(givenHandler)),
-      connectionWorkers(options.MaxConnections),
-      requestWorkers(options.MaxConnections) {
+      connectionWorkers(options.Connections.MaxConnections),
+      requestWorkers(options.Connections.MaxConnections),
+      table(options.Connections),
+      uploads(options.MaxUploadBytes) {
     // OpenSSL writes to the socket with write(): a client that has gone must not kill the server
     // with SIGPIPE; the write fails with EPIPE instead.
     ::signal(SIGPIPE, SIG_IGN);
@@ -98,13 +100,10 @@ int HttpsServer::Start() {
 }
 
 void HttpsServer::Stop() {
-    {
-        std::lock_guard guard(lock);
-        stopping = true;
-        if (listening >= 0) ::shutdown(listening, SHUT_RDWR);  // wakes accept()
-        for (int fd : open) ::shutdown(fd, SHUT_RDWR);         // wakes every read, poll and write
-    }
+    stopping = true;
+    if (listening >= 0) ::shutdown(listening, SHUT_RDWR);  // wakes accept()
     if (acceptor.joinable()) acceptor.join();
+    table.ShutAll();  // wakes every read, poll and write; refuses what is still accepted
     if (listening >= 0) {
         ::close(listening);
         listening = -1;
@@ -115,12 +114,11 @@ void HttpsServer::Stop() {
 
 void HttpsServer::Accept() {
     for (;;) {
-        int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage peer{};
+        socklen_t peerLength = sizeof peer;
+        int fd = ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (fd < 0) {
-            {
-                std::lock_guard guard(lock);
-                if (stopping) return;
-            }
+            if (stopping) return;
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));  // wait for a connection to end
@@ -129,39 +127,36 @@ void HttpsServer::Accept() {
             std::cerr << "vela-localcloud: accept failed: " << std::strerror(errno) << std::endl;
             return;
         }
+        if (stopping) {
+            ::close(fd);
+            return;
+        }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::uint64_t connection = 0;
-        {
-            std::lock_guard guard(lock);
-            if (stopping) {
-                ::close(fd);
-                return;
-            }
-            open.insert(fd);
-            connection = ++accepted;
+        const std::uint64_t connection = ++accepted;
+        if (!table.Admit(connection, fd, AddressText(peer))) {
+            ::close(fd);  // no place: refused at once rather than left waiting
+            continue;
         }
         connectionWorkers.enqueue([this, fd, connection] { Serve(fd, connection); });
     }
 }
 
 void HttpsServer::Serve(int fd, std::uint64_t connection) {
-    SetTimeout(fd, SO_RCVTIMEO, HandshakeSeconds);
-    SetTimeout(fd, SO_SNDTIMEO, HandshakeSeconds);
     if (SSL* ssl = SSL_new(context)) {
         TlsStream stream(fd, ssl);
-        SSL_set_fd(ssl, fd);
-        if (SSL_accept(ssl) == 1) {
-            SetTimeout(fd, SO_RCVTIMEO, TransferSeconds);
-            SetTimeout(fd, SO_SNDTIMEO, TransferSeconds);
+        const auto handshakeDeadline =
+            TlsStream::Clock::now() + std::chrono::seconds(options.Limits.HandshakeTimeoutSeconds);
+        if (stream.Handshake(handshakeDeadline)) {
             const unsigned char* protocol = nullptr;
             unsigned int protocolLength = 0;
             SSL_get0_alpn_selected(ssl, &protocol, &protocolLength);
+            const ConnectionServices services{handler, requestWorkers, table, uploads, options.Limits};
             try {
                 if (protocolLength == 2 && std::memcmp(protocol, "h2", 2) == 0) {
-                    ServeHttp2(stream, handler, requestWorkers, options.Limits, connection);
+                    ServeHttp2(stream, services, connection);
                 } else {
-                    ServeHttp1(stream, handler, options.Limits, connection);
+                    ServeHttp1(stream, services, connection);
                 }
                 SSL_shutdown(ssl);  // close_notify; the client's own is not awaited
             } catch (const std::exception& error) {
@@ -169,8 +164,7 @@ void HttpsServer::Serve(int fd, std::uint64_t connection) {
             }
         }
     }
-    std::lock_guard guard(lock);
-    open.erase(fd);
+    table.Remove(connection);
     ::close(fd);
 }
 

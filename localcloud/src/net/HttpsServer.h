@@ -3,22 +3,24 @@
 // client offers it (as service front-ends do), else HTTP/1.1. Every request of either protocol goes
 // to the one handler.
 //
-// Threads: one accepting thread; each connection holds a connection worker until it ends (at most
-// `MaxConnections` at once, further ones wait in the queue); the requests that HTTP/2 connections
-// multiplex run on request workers (the same limit). Stop() ends every connection by shutting its
-// socket, then joins all threads; the handler is not called after Stop() has returned.
+// Threads: one accepting thread; each connection holds a connection worker until it ends. The
+// connection table decides who may stay (at most `Connections.MaxConnections`, so every admitted
+// connection has its worker at once); the requests that HTTP/2 connections multiplex run on request
+// workers (as many again). Stop() ends every connection by shutting its socket, then joins all
+// threads; the handler is not called after Stop() has returned.
 #pragma once
 
+#include "net/ConnectionTable.h"
 #include "net/ElasticTaskQueue.h"
 #include "net/HttpConnections.h"
 #include "net/HttpWire.h"
+#include "net/UploadBudget.h"
 
 #include <openssl/ssl.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -27,9 +29,10 @@ namespace Tessel::Vela::LocalCloud {
 struct HttpsServerOptions {
     std::string BindAddress = "127.0.0.1";
     int Port = 0;  // 0: a free port
-    std::size_t MaxConnections = 1024;
+    ConnectionPolicy Connections;
     bool OfferHttp2 = true;  // false: HTTP/1.1 only, like a front-end without HTTP/2
     ConnectionLimits Limits;
+    std::size_t MaxUploadBytes = 512u << 20;  // unfinished request bodies of all connections
 };
 
 class HttpsServer {
@@ -45,6 +48,8 @@ public:
     // Stops accepting, ends every connection and joins every thread. Idempotent.
     void Stop();
 
+    const ConnectionTable& Connections() const { return table; }
+
 private:
     void Accept();
     void Serve(int fd, std::uint64_t connection);
@@ -56,10 +61,10 @@ private:
     std::thread acceptor;
     ElasticTaskQueue connectionWorkers;
     ElasticTaskQueue requestWorkers;
-    std::mutex lock;
-    std::set<int> open;          // sockets of live connections
-    std::uint64_t accepted = 0;  // connections so far; each is known by its number
-    bool stopping = false;
+    ConnectionTable table;
+    UploadBudget uploads;
+    std::uint64_t accepted = 0;  // connections so far (the accepting thread's); each is known by its number
+    std::atomic<bool> stopping{false};
 };
 
 }  // namespace Tessel::Vela::LocalCloud

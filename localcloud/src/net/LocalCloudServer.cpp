@@ -60,10 +60,10 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
     HttpsServerOptions serving;
     serving.BindAddress = options.BindAddress;
     serving.Port = options.Port;
-    serving.MaxConnections = options.MaxThreads;
+    serving.Connections = options.Connections;
     serving.OfferHttp2 = options.OfferHttp2;
-    serving.Limits.KeepAliveTimeoutSeconds = options.KeepAliveTimeoutSeconds;
-    serving.Limits.MaxBodyBytes = 64u * 1024u * 1024u;
+    serving.Limits = options.Limits;
+    serving.MaxUploadBytes = options.MaxUploadBytes;
     // The server takes its own references to certificate and key.
     server = std::make_unique<HttpsServer>(
         identity.Certificate.get(), identity.Key.get(), [this](const WireRequest& request) { return Handle(request); },
@@ -75,7 +75,8 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
 
     annotations = std::make_unique<AnnotationStore>(world.Annotations,
                                                     options.WriteBack ? options.WorldFolder : std::filesystem::path());
-    log = std::make_unique<RequestLog>(stateDir / "requests.jsonl");
+    log = std::make_unique<RequestLog>(stateDir / "requests.jsonl", options.LogLimits);
+    admin = std::make_unique<AdminAccess>(stateDir);
 
     context = std::make_unique<ServiceContext>(
         ServiceContext{world, hosts, *annotations, gate, options.LocalizeFromAlignments});
@@ -135,8 +136,18 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
                 exchange.Form.push_back({std::move(name), {}, {}, std::move(value)});
     }
 
-    // The admin interface is never faulted and never logged.
-    if (exchange.Path.rfind("/__admin/", 0) == 0) return send(adminRouter.Dispatch(HostKind::Any, exchange));
+    // The admin interface answers only on its own host and only with the token; it is never faulted
+    // and never logged.
+    const HostKind kind = exchange.Host.empty() ? HostKind::Unknown : hosts.Classify(exchange.Host);
+    if (kind == HostKind::Admin) {
+        if (!admin->Allows(exchange)) {
+            Reply refused = PlainError(401, "the admin interface needs the token of the state folder's admin-token");
+            WireAnswer answer = send(refused);
+            answer.Headers.emplace_back("WWW-Authenticate", "Bearer");
+            return answer;
+        }
+        return send(adminRouter.Dispatch(HostKind::Admin, exchange));
+    }
 
     FaultPlan plan = faults.Plan(exchange.Method, exchange.Host, exchange.Path);
     if (plan.LatencyMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(plan.LatencyMs));
@@ -151,7 +162,6 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
     if (exchange.Host.empty()) {
         reply = PlainError(400, "missing Host header");
     } else {
-        HostKind kind = hosts.Classify(exchange.Host);
         if (kind == HostKind::Unknown) {
             reply = PlainError(404, "unknown host " + exchange.Host);
         } else {

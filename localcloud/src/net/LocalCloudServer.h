@@ -8,14 +8,17 @@
 // and the accessors may be used from any thread once Start() has returned.
 #pragma once
 
-#include "world/AnnotationStore.h"
+#include "net/AdminAccess.h"
 #include "net/CertificateAuthority.h"
+#include "net/ConnectionTable.h"
 #include "net/FaultInjector.h"
-#include "world/HostTable.h"
+#include "net/HttpConnections.h"
 #include "net/HttpWire.h"
 #include "net/RequestLog.h"
 #include "routes/Router.h"
 #include "routes/Routes.h"
+#include "world/AnnotationStore.h"
+#include "world/HostTable.h"
 #include "world/World.h"
 
 #include <filesystem>
@@ -33,11 +36,16 @@ struct ServerOptions {
     std::string BindAddress = "127.0.0.1";
     std::filesystem::path FaultsFile;  // optional rules added to the world's
     bool WriteBack = false;            // write annotation changes back to the world folder
-    size_t MaxThreads = 1024;          // connection workers, and as many request workers
-    int KeepAliveTimeoutSeconds = 5;
-    bool OfferHttp2 = true;  // false: HTTP/1.1 only
+    // Connections in all and per client address (each holds a connection worker; as many request
+    // workers answer HTTP/2's multiplexed requests), and the reserve kept for new clients.
+    ConnectionPolicy Connections;
+    // Time limits (keep-alive, whole request, TLS handshake) and per-connection bounds.
+    ConnectionLimits Limits;
+    size_t MaxUploadBytes = 512u << 20;  // unfinished request bodies of all connections
+    bool OfferHttp2 = true;              // false: HTTP/1.1 only
     // Test mode: localize frames from the world's alignment files instead of their pictures.
     bool LocalizeFromAlignments = false;
+    RequestLogLimits LogLimits;
 };
 
 class LocalCloudServer {
@@ -58,6 +66,8 @@ public:
     const World& TheWorld() const { return world; }
     FaultInjector& Faults() { return faults; }
     RequestLog& Log() { return *log; }
+    // The token the admin interface asks for (also in the state folder's admin-token).
+    const std::string& AdminToken() const { return admin->Token(); }
     AnnotationStore& Annotations() { return *annotations; }
 
     // The state folder used when none is given: a per-user folder under the temporary directory,
@@ -74,6 +84,7 @@ private:
     std::filesystem::path caFile;
     std::unique_ptr<AnnotationStore> annotations;
     std::unique_ptr<RequestLog> log;
+    std::unique_ptr<AdminAccess> admin;
     FaultInjector faults;
     LocalizationGate gate;
     std::unique_ptr<ServiceContext> context;

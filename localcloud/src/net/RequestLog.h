@@ -4,7 +4,11 @@
 // Values of secret entries (password, token, apiSecret, signature, the Authorization header) are replaced by
 // "[redacted]" before anything is stored, so no secret reaches memory dumps or the log file.
 //
-// Kept in memory (GET /__admin/requests) and, when a file is given, appended to it as JSON lines.
+// Bounded, so that a long load run keeps the server's memory flat: memory keeps the newest
+// `MaxEntries` entries (GET /__admin/requests), each stored as its JSON text; names and values
+// longer than `MaxTextBytes` and lists longer than `MaxListItems` are cut (the entry then says
+// "truncated": true). When a file is given, entries are appended to it as JSON lines; past
+// `MaxFileBytes` it is renamed to "<file>.1" (replacing the previous one) and a new file begun.
 // Thread-safe.
 #pragma once
 
@@ -13,24 +17,36 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tessel::Vela::LocalCloud {
 
+struct RequestLogLimits {
+    std::size_t MaxEntries = 4096;
+    std::uint64_t MaxFileBytes = 64u << 20;
+    std::size_t MaxTextBytes = 1024;
+    std::size_t MaxListItems = 256;
+};
+
 class RequestLog {
 public:
-    explicit RequestLog(std::filesystem::path file = {});
+    explicit RequestLog(std::filesystem::path file = {}, RequestLogLimits limits = {});
+    ~RequestLog();
+    RequestLog(const RequestLog&) = delete;
+    RequestLog& operator=(const RequestLog&) = delete;
 
     // Records one finished request; returns its sequence number (from 1). `localizer`, when not empty,
     // names the localizer that answered a localization request.
     int64_t Record(const Exchange& exchange, int status, const std::vector<std::string>& faults,
                    const std::string& localizer = {});
 
-    // Entries with a sequence number greater than `after`, oldest first.
+    // Entries still held with a sequence number greater than `after`, oldest first.
     nlohmann::ordered_json Entries(int64_t after = 0) const;
     void Clear();
 
@@ -38,10 +54,15 @@ public:
     static constexpr const char* Redacted = "[redacted]";
 
 private:
+    void Append(const std::string& line);
+
+    RequestLogLimits limits;
+    std::filesystem::path path;
     mutable std::mutex lock;
-    std::vector<nlohmann::ordered_json> entries;
+    std::deque<std::pair<int64_t, std::string>> entries;  // sequence number, JSON text
     int64_t nextSequence = 1;
-    std::ofstream file;
+    std::FILE* file = nullptr;
+    std::uint64_t fileBytes = 0;
 };
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -1,4 +1,4 @@
-// The admin interface on every host, for tests: fault rules and the request log.
+// The admin interface on the admin host, for tests: fault rules and the request log.
 //   GET    /__admin/faults          the rules with their counters
 //   POST   /__admin/faults          replace the rules (body: a rule, a list, or {"faults": [...]})
 //   POST   /__admin/faults/add      add rules
@@ -29,17 +29,17 @@ Reply SetFaults(FaultInjector& faults, const Exchange& exchange, bool add) {
 }  // namespace
 
 void RegisterAdminRoutes(Router& router, FaultInjector& faults, RequestLog& log) {
-    router.Add(HostKind::Any, "GET", "/__admin/faults",
+    router.Add(HostKind::Admin, "GET", "/__admin/faults",
                [&faults](const Exchange&) { return JsonReply(200, faults.Describe()); });
-    router.Add(HostKind::Any, "POST", "/__admin/faults",
+    router.Add(HostKind::Admin, "POST", "/__admin/faults",
                [&faults](const Exchange& exchange) { return SetFaults(faults, exchange, false); });
-    router.Add(HostKind::Any, "POST", "/__admin/faults/add",
+    router.Add(HostKind::Admin, "POST", "/__admin/faults/add",
                [&faults](const Exchange& exchange) { return SetFaults(faults, exchange, true); });
-    router.Add(HostKind::Any, "DELETE", "/__admin/faults", [&faults](const Exchange&) {
+    router.Add(HostKind::Admin, "DELETE", "/__admin/faults", [&faults](const Exchange&) {
         faults.Clear();
         return JsonReply(200, faults.Describe());
     });
-    router.Add(HostKind::Any, "GET", "/__admin/requests", [&log](const Exchange& exchange) {
+    router.Add(HostKind::Admin, "GET", "/__admin/requests", [&log](const Exchange& exchange) {
         int64_t after = 0;
         if (const std::string* value = exchange.QueryValue("after")) {
             try {
@@ -50,7 +50,7 @@ void RegisterAdminRoutes(Router& router, FaultInjector& faults, RequestLog& log)
         }
         return JsonReply(200, Json{{"requests", log.Entries(after)}});
     });
-    router.Add(HostKind::Any, "DELETE", "/__admin/requests", [&log](const Exchange&) {
+    router.Add(HostKind::Admin, "DELETE", "/__admin/requests", [&log](const Exchange&) {
         log.Clear();
         return JsonReply(200, Json{{"requests", Json::array()}});
     });

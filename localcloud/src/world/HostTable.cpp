@@ -14,6 +14,7 @@ HostKind HostTable::Classify(const std::string& host) const {
     if (host == names.VersionTable) return HostKind::VersionTable;
     if (host == names.Download) return HostKind::Download;
     if (host == names.Localization) return HostKind::Localization;
+    if (host == names.Admin) return HostKind::Admin;
     const auto& suffix = names.ApiDomainSuffix;
     if (host.size() > suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0)
         return HostKind::ServiceApi;
@@ -28,8 +29,8 @@ std::string HostTable::DefaultApiHost(const std::string& serviceWord, int apiMaj
 
 std::vector<std::string> HostTable::CertificateNames(const std::vector<std::string>& extraHosts) const {
     std::set<std::string> all = {"*.vela.example", "vela.example"};
-    std::vector<std::string> hosts = {names.AccountPortal, names.DevCenter, names.AnonymousInfo,
-                                      names.VersionTable,  names.Download,  names.Localization};
+    std::vector<std::string> hosts = {names.AccountPortal, names.DevCenter,    names.AnonymousInfo, names.VersionTable,
+                                      names.Download,      names.Localization, names.Admin};
     hosts.insert(hosts.end(), extraHosts.begin(), extraHosts.end());
     // API hosts are "<word>" + suffix; the suffix after its first dot is their parent domain.
     auto suffixDot = names.ApiDomainSuffix.find('.');

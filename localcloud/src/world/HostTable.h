@@ -8,7 +8,8 @@
 namespace Tessel::Vela::LocalCloud {
 
 enum class HostKind {
-    Any,            // routes that answer on every host (the admin interface)
+    Any,            // routes that answer on every host
+    Admin,          // the admin interface (fault rules, request log), behind a token
     AccountPortal,  // sign-in and rights
     DevCenter,      // service lists, block storage pages, high-definition panorama list
     AnonymousInfo,  // public service info
@@ -27,6 +28,7 @@ struct HostNames {
     std::string Download = "download.vela.example";
     std::string ApiDomainSuffix = "-api.vela.example";  // service API hosts end with it
     std::string Localization = "cls.vela.example";
+    std::string Admin = "admin.vela.example";
 };
 
 class HostTable {

@@ -196,6 +196,7 @@ World World::Load(const std::filesystem::path& folder) {
             names.Download = Text(hosts, "download", names.Download);
             names.ApiDomainSuffix = Text(hosts, "apiDomainSuffix", names.ApiDomainSuffix);
             names.Localization = Text(hosts, "localization", names.Localization);
+            names.Admin = Text(hosts, "admin", names.Admin);
         }
         world.TimestampToleranceMs = Number<int64_t>(settings, "timestampToleranceMs", world.TimestampToleranceMs);
         if (settings.contains("faults")) world.Faults = settings.at("faults");
