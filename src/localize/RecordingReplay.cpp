@@ -260,6 +260,10 @@ ReplaySummary RecordingReplay::Summary() const {
     summary.frames = player ? player->FrameCount() : 0;
     summary.recordsNotWritten = recordsNotWritten;
     summary.picturesNotWritten = picturesNotWritten;
+    if (tracker) {
+        summary.answersNotHandled = tracker->handlerFailures();
+        summary.firstNotHandled = tracker->firstHandlerFailure();
+    }
     summary.groundTruth = accuracy.HasGroundTruth();
     summary.positionError = accuracy.Position();
     summary.rotationError = accuracy.Rotation();
@@ -297,6 +301,10 @@ std::optional<std::string> RecordingReplay::Shortfall() const {
     const auto notWritten = [&](std::size_t count, const char* one, const char* many) {
         if (count > 0) parts.push_back(fmt::format("{} {} not written", count, count == 1 ? one : many));
     };
+    if (summary.answersNotHandled > 0) {
+        parts.push_back(fmt::format("{} {} could not be handled (the first: {})", summary.answersNotHandled,
+                                    summary.answersNotHandled == 1 ? "answer" : "answers", summary.firstNotHandled));
+    }
     notWritten(summary.recordsNotWritten, "record", "records");
     notWritten(summary.picturesNotWritten, "picture", "pictures");
     if (parts.empty()) return std::nullopt;

@@ -99,6 +99,9 @@ struct ReplaySummary {
     // that went away, a frame without a picture).
     std::size_t recordsNotWritten = 0;
     std::size_t picturesNotWritten = 0;
+    // Answers whose handling threw (a record that could not be made, ...): logged, counted, an error.
+    std::size_t answersNotHandled = 0;
+    std::string firstNotHandled;
     bool groundTruth = false;   // the recording has it; then the spreads of the Found answers' errors:
     ErrorSpread positionError;  // centimetres
     ErrorSpread rotationError;  // degrees
@@ -169,6 +172,9 @@ private:
     double played = 0;
     std::size_t recordsNotWritten = 0;
     std::size_t picturesNotWritten = 0;
+    // Answers whose handling threw (a record that could not be made, ...): logged, counted, an error.
+    std::size_t answersNotHandled = 0;
+    std::string firstNotHandled;
 };
 
 }  // namespace Tessel::Vela::Validation

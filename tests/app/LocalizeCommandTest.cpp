@@ -578,6 +578,44 @@ TEST_F(LocalizeCommandTest, AnswersInErrorExitOneWithTheirCountWhateverWayTheSer
     }
 }
 
+// An answer whose extra information is not a JSON object is still an answer: it gets its line and
+// its record, which keeps the text as it came.
+TEST_F(LocalizeCommandTest, AnAnswerWithExtraInformationThatIsNoObjectIsKeptUnparsed) {
+    const std::string path = std::string("/localize/") + Lobby;
+    for (const char* extra : {"{", "not json", "[]"}) {
+        const json answer = {{"status", "Found"},
+                             {"timestamp", 1},
+                             {"blocks",
+                              {{{"blockId", "not-in-this-map"},
+                                {"name", "elsewhere"},
+                                {"pose", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}}}},
+                             {"extraInfo", extra}};
+        const json rule = {{"kind", "error"}, {"pathPrefix", path}, {"status", 200}, {"body", answer.dump()}};
+        ASSERT_EQ(shared->cloud->SetFaults(rule.dump()).Status, 200) << extra;
+        const std::filesystem::path results = shared->folder / (std::string("extra-") + std::to_string(extra[0]));
+        const auto run = RunToolboxCommand(Localize(Lobby, {"--max-seconds", "0.8", "--results", results.string()}),
+                                           std::string(Password) + "\n");
+        shared->cloud->ClearFaults();
+        EXPECT_EQ(run.exitStatus, 0) << extra << ": " << run.err;
+        const std::vector<json> lines = JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << extra << ": " << run.err;
+        const json& summary = lines.back();
+        ASSERT_EQ(summary["kind"], "summary") << extra;
+        int answerLines = 0;
+        for (const json& line : lines) answerLines += line["kind"] == "answer" ? 1 : 0;
+        EXPECT_GE(answerLines, 1) << extra;
+        EXPECT_EQ(summary["answers"], answerLines) << extra << ": " << run.out;
+        int records = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(results)) {
+            if (!entry.path().string().ends_with(".png.json")) continue;
+            ++records;
+            const json record = json::parse(std::ifstream(entry.path()));
+            EXPECT_EQ(record["response"]["extraInfo"], extra) << entry.path();
+        }
+        EXPECT_EQ(records, answerLines) << extra;
+    }
+}
+
 // A full disk, as the file size limit of the process makes it (writes fail with "File too large"):
 // each record or picture that could not be written is counted, and the run exits 1.
 TEST_F(LocalizeCommandTest, RecordsAndPicturesThatCannotBeWrittenAreCountedAndTheRunExitsOne) {

@@ -3,6 +3,7 @@
 #include "TrackerFixture.h"
 
 #include "ar/Accelerometer.h"
+#include "base/Log.h"
 #include "engine/scene/Transform.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/LocationManager.h"
@@ -192,6 +193,33 @@ TEST_F(TrackerFilterTest, FoundAnswerPutsTheLocatedBlockAtTheAnsweredPoseRelativ
     EXPECT_EQ(MapScene::LocalTransform::Of(*block->transform()), blockPose);
     EXPECT_NEAR(glm::distance(annotation->transform()->position(), glm::vec3(expectedBlock * glm::vec4(0, 1, 0, 1))),
                 0.0f, 1e-4f);
+}
+
+// A handler that throws is counted and logged; the map is still placed and the answer's other event
+// still raised, so that a job can fail for it instead of losing the answer silently.
+TEST_F(TrackerFilterTest, AHandlerThatThrowsIsCountedAndTheAnswerStillPlacesTheMap) {
+    MakeTrackerSession();
+    tracker->SetResultPoseType({.EnableLocalization = true, .EnableStabilization = false});
+    tracker->LocalizationUpdateRaw.Add(
+        [](const VelaTrackerLocalizationResponse&) { throw std::runtime_error("the record could not be made"); });
+    SubscribeAll();
+    Engine::LogCapture log;
+    Engine::FrameLoop::Step();
+    service.Answer(200, FoundAnswer(BlockId, AnsweredPose()));
+    StepWithFrame(2);
+    EXPECT_EQ(tracker->handlerFailures(), 1u);
+    EXPECT_EQ(tracker->firstHandlerFailure(), "the record could not be made");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].Status, VelaTrackerLocalizationStatus::Found);
+    MapScene::BlockController* block = tracker->MapHolder()->FindBlock(BlockId);
+    ASSERT_NE(block, nullptr);
+    ExpectNear(block->transform()->localToWorldMatrix(), MakeFrame(2)->cameraPose.Matrix() * AnsweredPose());
+    bool logged = false;
+    for (const Engine::LogLine& line : log.lines()) {
+        logged |= line.level == Engine::LogLevel::Error &&
+                  line.text.find("the record could not be made") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(TrackerFilterTest, AnUnheldBlockIsHeldWhenItIsLocated) {

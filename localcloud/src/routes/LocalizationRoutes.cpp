@@ -7,6 +7,7 @@
 // known from an alignment file is "Found", every other frame "NotFound". The request log names the
 // localizer that answered.
 #include "routes/LocalizationGate.h"
+#include "routes/NumberText.h"
 #include "localizer/ReferenceLocalizer.h"
 #include "routes/Replies.h"
 #include "routes/Routes.h"
@@ -56,14 +57,20 @@ Matrix ToMatrix(const std::vector<double>& numbers) {
     return out;
 }
 
-// A number in the C locale as strtod reads it, but neither nan, inf nor a hexadecimal float.
-bool ParseNumber(const std::string& text, double& value) {
-    if (text.empty() || text.find_first_of("xXnNiI") != std::string::npos) return false;
-    if (text.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(value);
+// 16 numbers in column-major order that are a rotation and a translation: the upper 3x3 has columns
+// of length 1 at right angles (each within 0.002, as the client checks before it sends), is not
+// mirrored, and the last row is 0, 0, 0, 1.
+bool RigidTransform(const std::vector<double>& m) {
+    const auto dot = [&](size_t a, size_t b) {
+        return m[4 * a] * m[4 * b] + m[4 * a + 1] * m[4 * b + 1] + m[4 * a + 2] * m[4 * b + 2];
+    };
+    for (size_t a = 0; a < 3; ++a)
+        for (size_t b = a; b < 3; ++b)
+            if (!(std::fabs(dot(a, b) - (a == b ? 1.0 : 0.0)) <= 0.002)) return false;
+    const double determinant =
+        m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) + m[8] * (m[1] * m[6] - m[5] * m[2]);
+    return determinant > 0 && std::fabs(m[3]) <= 0.001 && std::fabs(m[7]) <= 0.001 && std::fabs(m[11]) <= 0.001 &&
+           std::fabs(m[15] - 1.0) <= 0.001;
 }
 
 bool ParseList(const std::string& text, size_t count, std::vector<double>& values) {
@@ -72,7 +79,9 @@ bool ParseList(const std::string& text, size_t count, std::vector<double>& value
     for (;;) {
         size_t comma = text.find(',', start);
         double value = 0;
-        if (!ParseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), value))
+        if (!ParseNumber(
+                std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                value))
             return false;
         values.push_back(value);
         if (comma == std::string::npos) break;
@@ -170,7 +179,7 @@ public:
             frame.Tracking = status == "Tracking";
         }
         if (text.count("cameraPose")) {
-            if (!ParseList(text["cameraPose"], 16, list)) return Malformed("cameraPose");
+            if (!ParseList(text["cameraPose"], 16, list) || !RigidTransform(list)) return Malformed("cameraPose");
             frame.CameraPose = ToMatrix(list);
         }
         if (text.count("accelerometer") && !ParseList(text["accelerometer"], 4, list))

@@ -236,19 +236,28 @@ void VelaTrackerFrameFilter::Update() {
     }
 }
 
+template <class Event, class Value> void VelaTrackerFrameFilter::RaiseCounted(Event& event, const Value& value) {
+    try {
+        event.Raise(value);
+    } catch (const std::exception& error) {
+        if (failedHandlers++ == 0) firstFailure = error.what();
+        Engine::Log::Error("VelaTrackerFrameFilter: handling a localization answer failed: {}", error.what());
+    }
+}
+
 void VelaTrackerFrameFilter::HandleResponse(const VelaTrackerLocalizationResponse& response) {
-    LocalizationUpdateRaw.Raise(response);
+    RaiseCounted(LocalizationUpdateRaw, response);
     VelaTrackerLocalizationUpdate update;
     update.Status = response.status();
     if (response.status() == VelaTrackerLocalizationStatus::Found) PlaceMap(response, update);
-    LocalizationUpdate.Raise(update);
+    RaiseCounted(LocalizationUpdate, update);
 }
 
 void VelaTrackerFrameFilter::ReplaySavedAnswer(const VelaTrackerLocalizationResponse& response) {
     VelaTrackerLocalizationUpdate update;
     update.Status = response.status();
     if (response.status() == VelaTrackerLocalizationStatus::Found) PlaceMap(response, update);
-    LocalizationUpdate.Raise(update);
+    RaiseCounted(LocalizationUpdate, update);
 }
 
 void VelaTrackerFrameFilter::PlaceMap(const VelaTrackerLocalizationResponse& response,

@@ -92,8 +92,12 @@ public:
     void ReplaySavedAnswer(const VelaTrackerLocalizationResponse& response);
 
     // --- results ---
+    // A handler that throws neither keeps the map from being placed nor stops the answer's other
+    // event: it is logged as an error and counted (handlerFailures), so that a job can fail for it.
     Engine::Event<const VelaTrackerLocalizationUpdate&> LocalizationUpdate;
     Engine::Event<const VelaTrackerLocalizationResponse&> LocalizationUpdateRaw;
+    std::size_t handlerFailures() const { return failedHandlers; }
+    const std::string& firstHandlerFailure() const { return firstFailure; }
 
     // The block holder whose block root places the map.
     MapScene::BlockHolder* MapHolder();
@@ -130,8 +134,11 @@ private:
     VelaTrackerOptions BuildOptions() const;
     void ApplyOptions();
     void HandleResponse(const VelaTrackerLocalizationResponse& response);
+    template <class Event, class Value> void RaiseCounted(Event& event, const Value& value);
     void PlaceMap(const VelaTrackerLocalizationResponse& response, VelaTrackerLocalizationUpdate& update);
 
+    std::size_t failedHandlers = 0;
+    std::string firstFailure;
     bool useGlobalServiceConfig = false;
     VelaLocalizationServiceConfig serviceConfig;
     FallbackOptions fallbacks;

@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "localize/data/StringExtensions.h"
 #include "localize/json/KnownEnums.h"
+#include "localize/json/RecordJsonReader.h"
 #include "localize/json/RecordJsonWriter.h"
 
 #include <fmt/format.h>
@@ -37,7 +38,11 @@ ResolveData::ResolveData() : time(ZeroLocalTime()) {}
 ResolveData::ResolveData(const TrackerResponseFacts& facts) : application(Application(true)), time(LocalNow()) {
     name = FormatFileStamp(time) + std::string(pictureExtension);
 
-    const Tessel::Optional<ExtraInfo> extra = ExtraInfo::Parse(facts.extraInfo);
+    // Extra information that is not a JSON object is kept as it came (in the response), unparsed.
+    Tessel::Optional<ExtraInfo> extra = Tessel::Optional<ExtraInfo>::CreateNone();
+    try {
+        extra = ExtraInfo::Parse(facts.extraInfo);
+    } catch (const RecordJsonError&) {}
     const auto vioStatus = facts.hasSpatialInformation
                                ? Tessel::Optional<Tessel::AR::MotionTrackingStatus>::CreateSome(facts.trackingStatus)
                                : Tessel::Optional<Tessel::AR::MotionTrackingStatus>::CreateNone();
