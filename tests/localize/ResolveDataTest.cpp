@@ -106,11 +106,18 @@ TEST_F(ResolveDataTest, ExtraInformationWithoutRotateGivesRotationZero) {
     EXPECT_EQ(record.frameInput->widthRotated, Tessel::Optional<std::int32_t>::CreateSome(640));
 }
 
-TEST_F(ResolveDataTest, ExtraInformationThatIsNotAnObjectMakesNoRecord) {
-    for (const char* text : {"[1,2]", "not json", "{\"rotate\":\"ninety\"}"}) {
+// The answer is kept: its extra information stays as it came, unparsed, and the record reads back.
+TEST_F(ResolveDataTest, ExtraInformationThatIsNotAnObjectIsKeptUnparsed) {
+    for (const char* text : {"[1,2]", "[]", "{", "not json", "{\"rotate\":\"ninety\"}"}) {
         auto facts = TypicalResponseFacts();
         facts.extraInfo = text;
-        EXPECT_THROW(ResolveData{facts}, RecordJsonError) << text;
+        const ResolveData record(facts);
+        ASSERT_TRUE(record.response) << text;
+        EXPECT_EQ(record.response->extraInfo, text);
+        ASSERT_TRUE(record.frameInput) << text;
+        EXPECT_TRUE(record.frameInput->rotation.OnNone()) << text;
+        const ResolveData back = FromRecordJson<ResolveData>(ToRecordJson(record));
+        EXPECT_EQ(back.response->extraInfo, text);
     }
 }
 
