@@ -78,10 +78,12 @@ TEST_F(ResolveDataFromResponseTest, FrameWithoutSpatialInformationHasNoTrackingS
     EXPECT_TRUE(record.frameInput->rotation.OnNone());
 }
 
-TEST_F(ResolveDataFromResponseTest, BadExtraInformationFailsAndStillReleasesTheHandles) {
+TEST_F(ResolveDataFromResponseTest, BadExtraInformationIsKeptUnparsedAndTheHandlesAreReleased) {
     const auto frames = AR::HandleDiagnostics::Outstanding(AR::HandleKind::InputFrame);
     const AR::VelaTrackerLocalizationResponse response(SampleResponse(true, "[not an object"));
-    EXPECT_ANY_THROW((void)ResolveDataFromResponse(response));
+    const Data::ResolveData record = ResolveDataFromResponse(response);
+    ASSERT_TRUE(record.response);
+    EXPECT_EQ(record.response->extraInfo, "[not an object");
     EXPECT_EQ(AR::HandleDiagnostics::Outstanding(AR::HandleKind::InputFrame), frames);
 }
 
