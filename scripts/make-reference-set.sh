@@ -10,7 +10,10 @@
 # The accuracy claim is made at 640x480; the last two cases are about the outcome, so they stay small
 # to keep the set quick to replay. The world's service paces nothing: `regress --jobs N` replays N
 # recordings at once under one account, and a minimum interval per API key would refuse most of their
-# requests (the replays would pace each other, not measure the map). Serve OUT/world with vela-localcloud and replay OUT/recordings
+# requests (the replays would pace each other, not measure the map). Its group grants 1000 requests a
+# second: the replays run as fast as the answers come and spread their requests under the group's rate,
+# so the sample world's 20 would make the group's limit, not the map, the measure of a run.
+# Serve OUT/world with vela-localcloud and replay OUT/recordings
 # against the "Lobby" service (3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60).
 # Usage: scripts/make-reference-set.sh OUT [SECONDS]   (VELA_TOOLBOX: the vela-toolbox to use)
 set -euo pipefail
@@ -28,6 +31,8 @@ mkdir -p "$out/recordings"
 cp -R "$root/data/world" "$out/world"
 sed -i -E 's/"minRequestIntervalMs": *[0-9]+/"minRequestIntervalMs": 0/' "$out/world/localization.json"
 grep -q '"minRequestIntervalMs": 0' "$out/world/localization.json"
+sed -i -E '/"grp-campus-01"/s/"qps": *[0-9]+/"qps": 1000/' "$out/world/groups.json"
+grep -q '"qps": 1000' "$out/world/groups.json"
 
 # synth NAME EXPECTATION-JSON [tfs synth options...]
 synth() {

@@ -1,11 +1,16 @@
 // localize RECORDING --user NAME --app-id ID [--network FILE] [--results DIR] [--max-seconds S]
-//          [--interval S] [--request-timeout S] [--trajectory DIR] [--simulate-client-fault image-turned]
+//          [--interval S] [--request-timeout S] [--trajectory DIR] [--real-time] [--rate-share I/N]
+//          [--min-request-gap S] [--simulate-client-fault image-turned]
 //   Replays a frame-stream recording through the Vela tracker against one localization service of
 //   the account, as the validation toolbars do on a device: sign in (password from the first line of
 //   standard input), look up the service's address and keys, and replay the recording through the
 //   validation session and the localize toolbar of the AR scene (localize/RecordingReplay.h) to its
 //   end (or for S seconds of it) in the headless frame loop, paced by the recording's own time so that
-//   the same frames go on any machine (RecordingReplay.h). A recording without its
+//   the same frames go on any machine (RecordingReplay.h): as fast as the answers come, or with
+//   --real-time at the recording's own speed. The requests stay under the service group's requests a
+//   second from the catalogue and --min-request-gap (wall seconds, default 0.2 s: the usual service
+//   minimum per API key) apart; --rate-share I/N makes this replay the I-th of N that share both
+//   (localize/RequestSlots.h). A recording without its
 //   sidecar (recovered after a crash) is replayed with a warning on standard error; its frames go
 //   without sensor readings. An unreadable sidecar is an error.
 //
@@ -22,7 +27,8 @@
 //      "record" and "picture"}
 //     {"kind":"summary", "answers", "statuses": {name: count}, "foundRatio", "medianResponseSeconds",
 //      "medianResponseMs",
-//      "recordingSeconds", "playedSeconds", "frames", and for a recording with ground truth
+//      "recordingSeconds", "playedSeconds", "frames", "answersInError", "refusedForPace" (answers
+//      refused for the client's pace: QpsLimitExceeded, RequestIntervalTooLow), and for a recording with ground truth
 //      "poseError": {"answers", "positionCm": {"median", "p90", "max"}, "rotationDegrees": {...}}}
 //   With --trajectory DIR the camera poses of the Found answers are written in the TUM format
 //   (localize/TumTrajectory.h) after the summary: DIR/estimate.tum (the camera in the located block's
@@ -78,6 +84,9 @@ struct LocalizeOptions {
     double requestTimeout = 10.0;
     std::string simulateClientFault;  // "image-turned": the pictures go out turned by 180°
     std::string trajectory;           // folder for estimate.tum and truth.tum; empty: none
+    bool realTime = false;
+    std::string rateShare = "1/1";  // this replay's share of the group's rate, "I/N"
+    double minRequestGap = 0.2;     // wall seconds between two requests of the API key
 };
 
 // The estimated and the true camera poses of the answers that have both (only the estimate for a
@@ -210,6 +219,7 @@ std::string SummaryLine(const Validation::ReplaySummary& summary, bool withResul
     json.Key("playedSeconds").Double(summary.playedSeconds);
     json.Key("frames").Int(static_cast<std::int64_t>(summary.frames));
     json.Key("answersInError").Int(static_cast<std::int64_t>(summary.answersInError));
+    json.Key("refusedForPace").Int(static_cast<std::int64_t>(summary.refusedForPace));
     if (withResults) {
         json.Key("notWritten").BeginObject();
         json.Key("records").Int(static_cast<std::int64_t>(summary.recordsNotWritten));
@@ -230,6 +240,8 @@ std::string SummaryLine(const Validation::ReplaySummary& summary, bool withResul
 }
 
 void RunLocalize(const LocalizeOptions& options) {
+    const std::optional<Validation::RequestShare> share = Validation::RequestShare::Parse(options.rateShare);
+    if (!share) throw CommandUsageError("--rate-share " + options.rateShare + ": must be I/N with 1 <= I <= N");
     Validation::RecordingCheck check;
     try {
         check = RecordingReplay::CheckRecording(options.recording);
@@ -267,6 +279,13 @@ void RunLocalize(const LocalizeOptions& options) {
     replayOptions.interval = options.interval;
     replayOptions.requestTimeout = options.requestTimeout;
     replayOptions.sendImageTurned = options.simulateClientFault == "image-turned";
+    replayOptions.realTime = options.realTime;
+    const int qps = service.Group.OnSome() ? service.Group.Value().QPS : 0;
+    replayOptions.slots = Validation::RequestSlots(qps, options.minRequestGap, *share);
+    if (qps > 0) {
+        std::cerr << "localize: requests spread under the group's " << qps << " requests a second (share "
+                  << options.rateShare << ")\n";
+    }
     replayOptions.onAnswer = [startTimestamp](const ReplayAnswer& answer) {
         std::cout << AnswerLine(answer, startTimestamp) << std::endl;
     };
@@ -323,6 +342,19 @@ void AddLocalizeCommands(CLI::App& root, const Service::NetworkSettings& network
         ->add_option("--simulate-client-fault", options->simulateClientFault,
                      "Test setting: behave like a broken client (image-turned: send the pictures turned by 180°)")
         ->check(CLI::IsMember({"image-turned"}));
+    localize->add_flag("--real-time", options->realTime,
+                       "Play at the recording's own pace (by default as fast as the answers come; the same frames "
+                       "go out either way)");
+    localize
+        ->add_option("--rate-share", options->rateShare,
+                     "This replay's share I/N of the service group's requests a second, when N replays run at once")
+        ->capture_default_str();
+    localize
+        ->add_option("--min-request-gap", options->minRequestGap,
+                     "Least seconds between two requests under the account's API key, of all the replays sharing "
+                     "the rate (the service refuses closer ones)")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     localize->footer(
         "Exit status: 0 when every answer is usable and, with --results, every record and picture was written. 1, "
         "with the reason on standard error, when the recording, the sign-in or the service cannot be used (nothing is "

@@ -1,11 +1,14 @@
 // regress RECORDINGS... --user NAME --app-id ID [--network FILE] [--baseline FILE] [--report DIR]
 //         [--history FILE|URL] [--jobs N] [--shard I/N | --shard-from-env [--shards N]]
-//         [gate thresholds] [--world DIR] [--simulate-client-fault image-turned]
+//         [--min-request-gap S] [--real-time] [gate thresholds] [--world DIR]
+//         [--simulate-client-fault image-turned]
 //   Replays many recordings (files, or folders of *.tfs) against one localization service, each by
 //   its own `localize` run with its own sign-in session, N at a time (regress/RegressionRunner.h), and
 //   applies the gates (regress/RegressionGates.h): thresholds that a recording's own expectation file
 //   may override, and a baseline report from an earlier run. The password is the first line of
-//   standard input; it reaches each replay on its standard input, never on a command line.
+//   standard input; it reaches each replay on its standard input, never on a command line. The
+//   replays run as fast as the service answers (--real-time: at the recordings' own pace) and share
+//   the service group's requests a second between them.
 //   Standard output: the table of recordings and the failed gates; standard error: a progress bar.
 //   --report DIR writes report.json (docs/regression-report.md) and report.html.
 //   --history appends the run to a history (regress/RunHistory.h); report.html then shows the trend
@@ -56,6 +59,8 @@ struct RegressOptions {
     bool shardFromEnv = false;
     std::optional<int> shards;
     double interval = 0.25;
+    double minRequestGap = 0;
+    bool realTime = false;
     std::string clientFault;
     std::string world;
     Regress::Gates gates;
@@ -149,6 +154,8 @@ void RunRegress(const RegressOptions& options) {
     SignIn(options.user, settings.password, UseNetwork(settings.network, Service::NetworkSettings::Defaults()));
     settings.jobs = options.jobs;
     settings.interval = options.interval;
+    settings.minRequestGap = options.minRequestGap;
+    settings.realTime = options.realTime;
     settings.clientFault = options.clientFault;
     settings.gates = options.gates;
     settings.world = options.world;
@@ -199,6 +206,14 @@ void AddRegressCommands(CLI::App& root, const std::optional<std::string>& toolbo
     regress->add_option("--interval", options->interval, "Least seconds between two requests of a replay")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
+    regress
+        ->add_option("--min-request-gap", options->minRequestGap,
+                     "Least seconds between two requests of the account's API key, all replays together (for a "
+                     "service that asks for it)")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    regress->add_flag("--real-time", options->realTime,
+                      "Play each recording at its own pace instead of as fast as the answers come");
     regress
         ->add_option("--min-found-ratio", options->gates.minFoundRatio, "Gate: least Found share of examined answers")
         ->capture_default_str()

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace Tessel::Vela::Validation {
 
@@ -33,23 +34,27 @@ template <typename T> T* ChildComponent(Engine::GameObject* root, const char* na
     return component;
 }
 
-// The frame loop's clock for a replay, the one it had before put back at the end.
+// The frame loop's clock for a replay, the one it had before put back at the end. Either way a step
+// moves the recording by 1/60 s; only the real clock also waits for it.
 class ReplayClock {
 public:
     static constexpr int StepsPerSecond = 60;
 
-    ReplayClock()
+    explicit ReplayClock(bool realTime)
         : real(Engine::FrameLoop::realClock()),
           rate(Engine::FrameLoop::targetFrameRate()),
-          maximumStep(Engine::FrameLoop::maximumStepSeconds()) {
-        Engine::FrameLoop::SetRealClock(true);
+          maximumStep(Engine::FrameLoop::maximumStepSeconds()),
+          step(Engine::FrameLoop::stepSeconds()) {
+        Engine::FrameLoop::SetRealClock(realTime);
         Engine::FrameLoop::SetTargetFrameRate(StepsPerSecond);
         Engine::FrameLoop::SetMaximumStepSeconds(1.0 / StepsPerSecond);
+        Engine::FrameLoop::SetStepSeconds(1.0 / StepsPerSecond);
     }
     ~ReplayClock() {
         Engine::FrameLoop::SetRealClock(real);
         Engine::FrameLoop::SetTargetFrameRate(rate);
         Engine::FrameLoop::SetMaximumStepSeconds(maximumStep);
+        Engine::FrameLoop::SetStepSeconds(step);
     }
     ReplayClock(const ReplayClock&) = delete;
     ReplayClock& operator=(const ReplayClock&) = delete;
@@ -58,7 +63,12 @@ private:
     bool real;
     int rate;
     double maximumStep;
+    double step;
 };
+
+// How long a replay that runs as fast as the answers come sleeps per step while it waits for one: short
+// beside a response time, long enough not to spin a processor the service needs.
+constexpr auto HeldStepSleep = std::chrono::microseconds(250);
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -137,11 +147,25 @@ void RecordingReplay::Progress(const std::string& line) const {
 
 template <class Predicate> void RecordingReplay::StepWhile(Predicate keepGoing, double seconds) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (keepGoing() && Clock::now() < end) Engine::FrameLoop::Step();
+    while (keepGoing() && Clock::now() < end) StepHeld(0);
+}
+
+// One step while the recording waits (for an answer, a picture, or until `until`, a moment on the
+// slots' clock): the real clock paces itself; the simulated one sleeps instead of spinning.
+void RecordingReplay::StepHeld(double until) {
+    if (!options.realTime) {
+        const double wait = until - RequestSlots::Now();
+        if (wait > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        } else {
+            std::this_thread::sleep_for(HeldStepSleep);
+        }
+    }
+    Engine::FrameLoop::Step();
 }
 
 void RecordingReplay::Run() {
-    const ReplayClock clock;
+    const ReplayClock clock(options.realTime);
     Engine::FrameLoop::Step();  // everything starts: the session, its player and the toolbar
     Engine::GameObject* controls = toolbar->gameObject();
     ChildComponent<Engine::Toggle>(controls, "StabilizerToggle", "the localize toolbar")->SetIsOn(false);
@@ -174,18 +198,29 @@ void RecordingReplay::Run() {
 }
 
 // Plays to the end or to maxSeconds of the recording, holding the playback while a request is in
-// flight. Every hold ends with an answer or the request time-out, so the loop always moves on.
+// flight and, after each request, until the next slot of this replay. Every hold ends with an answer,
+// the request time-out or the slot, so the loop always moves on.
 void RecordingReplay::PlayHeldForAnswers() {
     const double end = options.maxSeconds > 0 ? std::min<double>(options.maxSeconds, length) : length;
     bool held = false;
     double shown = -1;
+    double slot = options.slots.NextStart(RequestSlots::Now());
+    int sent = 0;
+    double stepBegan = RequestSlots::Now();
     while (player->IsPlaying() || held) {
         const AR::VelaTracker* native = tracker ? tracker->NativeTracker() : nullptr;
         const bool awaiting = native != nullptr && native->requestInFlight();
-        if (awaiting && player->IsPlaying()) {
+        if (native != nullptr && native->requestsSent() != sent) {
+            // Sent during the last step, so not before it began: the next request waits at least a
+            // slot from then, and for a slot of this replay.
+            sent = native->requestsSent();
+            slot = options.slots.NextStart(stepBegan + options.slots.SlotSeconds());
+        }
+        const bool early = !awaiting && RequestSlots::Now() < slot;
+        if ((awaiting || early) && player->IsPlaying()) {
             player->Pause();
             held = true;
-        } else if (!awaiting && held) {
+        } else if (!awaiting && !early && held) {
             held = false;
             if (player->Time() >= length || !player->Play()) break;
         }
@@ -194,7 +229,12 @@ void RecordingReplay::PlayHeldForAnswers() {
             Progress(fmt::format("{:.1f} / {:.1f} s, {} answers", player->Time(), length, answers.size()));
         }
         if (options.maxSeconds > 0 && player->Time() >= end) break;
-        Engine::FrameLoop::Step();
+        stepBegan = RequestSlots::Now();
+        if (held) {
+            StepHeld(early ? slot : 0);
+        } else {
+            Engine::FrameLoop::Step();
+        }
     }
 }
 
@@ -250,6 +290,7 @@ ReplaySummary RecordingReplay::Summary() const {
         ++summary.statuses[std::string(AR::ToString(answer.status))];
         if (answer.status == VelaTrackerLocalizationStatus::Found) ++found;
         if (IsError(answer.status)) ++summary.answersInError;
+        if (IsRefusedForPace(answer.status)) ++summary.refusedForPace;
         if (answer.serverResponseDuration.OnSome()) responses.push_back(answer.serverResponseDuration.Value());
     }
     summary.answers = answers.size();
@@ -277,6 +318,11 @@ std::optional<std::string> RecordingReplay::ServiceSilence() const {
     }
     return answers.front().errorMessage.empty() ? std::string("no answer from the localization service")
                                                 : answers.front().errorMessage;
+}
+
+bool RecordingReplay::IsRefusedForPace(VelaTrackerLocalizationStatus status) {
+    return status == VelaTrackerLocalizationStatus::QpsLimitExceeded ||
+           status == VelaTrackerLocalizationStatus::RequestIntervalTooLow;
 }
 
 bool RecordingReplay::IsError(VelaTrackerLocalizationStatus status) {

@@ -9,14 +9,18 @@
 //   replay.Run();                           // plays to the end (or options.maxSeconds) on the frame loop
 //   replay.Answers(); replay.Summary();
 //
-// The replay is paced by the recording, so that it sends the same frames on any machine: the playback
-// holds while an answer is awaited, the interval between requests counts recording seconds (the
-// tracker's paceByFrameTime), and Run steps the frame loop on the real clock at 60 steps a second with
-// each step at most 1/60 s, so a slow step (a picture drawn, a starved machine) holds the recording
-// instead of skipping frames. Response times are the exchanges' own, as the HTTP client measured them
-// (VelaTracker.h), not whole frame steps. Run restores the frame loop's clock when
-// it ends; after the playback it waits for the answer of the last frame sent and for the pictures still
-// being written. A recording without
+// The replay is paced by the recording, so that it sends the same frames on any machine and at any
+// speed: the playback holds while an answer is awaited, the interval between requests counts
+// recording seconds (the tracker's paceByFrameTime), and every step of the frame loop moves the
+// recording by 1/60 s. By default Run steps as fast as the answers come (the simulated clock; while
+// it holds it sleeps a little between steps instead of spinning); with realTime it steps on the real
+// clock at 60 steps a second with each step at most 1/60 s, as a user watching it would see it. Either
+// way the same frames go out and a slow step holds the recording instead of skipping frames. The
+// requests start only at the slots of options.slots (RequestSlots.h), so that replays side by side stay
+// under their group's rate: the playback holds for the next slot after each request. Response times
+// are the exchanges' own, as the HTTP client measured them (VelaTracker.h), not whole frame steps.
+// Run restores the frame loop's clock when it ends; after the playback it waits for the answer of the
+// last frame sent and for the pictures still being written. A recording without
 // its sidecar (recovered after a crash) plays with no sensor readings for its frames. Failures of the
 // recording (no index, an unreadable sidecar, the player cannot play) and a session without its
 // tracker or player throw ReplayError with a message for the user.
@@ -31,6 +35,7 @@
 #include "engine/scene/Ref.h"
 #include "base/HttpRequest.h"
 #include "localize/PoseError.h"
+#include "localize/RequestSlots.h"
 #include "primitives/Optional.h"
 #include "service/NetworkSettings.h"
 
@@ -95,6 +100,9 @@ struct ReplaySummary {
     // that does not read) or went unanswered (RequestTimeout). The service's own "not now" answers —
     // WakingUp, RequestIntervalTooLow, QpsLimitExceeded — are not errors.
     std::size_t answersInError = 0;
+    // Answers the service refused for the client's pace (QpsLimitExceeded, RequestIntervalTooLow):
+    // they say nothing about the map.
+    std::size_t refusedForPace = 0;
     // With a results folder: records and pictures that could not be written (disk full, a folder
     // that went away, a frame without a picture).
     std::size_t recordsNotWritten = 0;
@@ -125,6 +133,8 @@ struct ReplayOptions {
     double interval = 0.25;  // least seconds of the recording between two requests
     double requestTimeout = 10.0;
     bool sendImageTurned = false;  // simulates a broken client (VelaTrackerOptions::sendImageTurned)
+    bool realTime = false;         // play at the recording's own pace instead of as fast as answers come
+    RequestSlots slots;            // when requests may start; no limit by default
     std::function<void(const ReplayAnswer&)> onAnswer;  // each answer once the map was placed for it
     std::function<void(const std::string&)> progress;   // progress lines
 };
@@ -151,9 +161,12 @@ public:
 
     // Whether an answer of this status is in error (see ReplaySummary::answersInError).
     static bool IsError(AR::VelaTrackerLocalizationStatus status);
+    // Whether the service refused the request for the client's pace (ReplaySummary::refusedForPace).
+    static bool IsRefusedForPace(AR::VelaTrackerLocalizationStatus status);
 
 private:
     template <class Predicate> void StepWhile(Predicate keepGoing, double seconds);
+    void StepHeld(double until);
     void PlayHeldForAnswers();
     void OnRaw(const AR::VelaTrackerLocalizationResponse& raw);
     void OnPlaced();

@@ -12,6 +12,10 @@ namespace Tessel::Vela::Regress {
 
 bool IsExamined(const std::string& status) { return status == "Found" || status == "NotFound"; }
 
+bool IsRefusedForPace(const std::string& status) {
+    return status == "QpsLimitExceeded" || status == "RequestIntervalTooLow";
+}
+
 namespace {
 
 // A member that may be missing; one that is there must be a number of at least 0.
@@ -66,6 +70,12 @@ std::vector<GateFailure> EvaluateGates(const RecordingResult& result, const Gate
     };
     if (result.exitStatus != 0) {
         fail("replay", fmt::format("the replay failed (status {}): {}", result.exitStatus, result.error));
+        return failures;
+    }
+    if (result.examined == 0 && result.refusedForPace > 0) {
+        // Nothing was judged of the map: the client went too fast for the service.
+        fail("client-pace", fmt::format("the service refused {} requests for the client's pace and examined none",
+                                        result.refusedForPace));
         return failures;
     }
     const Expectation& expect = result.expectation;

@@ -65,7 +65,7 @@ struct Thumbnail {
 struct GateFailure {
     std::string recording;
     std::string gate;  // "found-ratio", "median-position", "p90-position", "median-rotation",
-                       // "median-latency", "not-found", "replay", "baseline-found-ratio",
+                       // "median-latency", "not-found", "replay", "client-pace", "baseline-found-ratio",
                        // "baseline-median-position"
     std::string message;
 };
@@ -80,6 +80,9 @@ struct RecordingResult {
     double foundRatio = 0;  // over the examined answers (not WakingUp, pacing or client failures)
     std::size_t found = 0;
     std::size_t examined = 0;
+    // Answers the service refused for the client's pace (QpsLimitExceeded, RequestIntervalTooLow):
+    // the client's, not the map's, so counted apart and never judged as the map's.
+    std::size_t refusedForPace = 0;
     std::optional<double> medianLatencySeconds;
     bool groundTruth = false;
     Spread positionCm;
@@ -106,5 +109,7 @@ struct Report {
 
 // The statuses that say the service examined the frame.
 bool IsExamined(const std::string& status);
+// The statuses that say the service refused the request for the client's pace.
+bool IsRefusedForPace(const std::string& status);
 
 }  // namespace Tessel::Vela::Regress

@@ -2,6 +2,7 @@
 
 #include "ar/JpegCodec.h"
 #include "ar/tfs/TfsReader.h"
+#include "localize/RequestSlots.h"
 #include "regress/RecordingWalk.h"
 #include "regress/RegressionGates.h"
 
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -139,18 +139,9 @@ std::string UtcNow() {
 }  // namespace
 
 std::optional<Shard> Shard::Parse(std::string_view text) {
-    const std::size_t slash = text.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    Shard shard;
-    const auto number = [](std::string_view digits, int& value) {
-        if (digits.empty() || digits.size() > 6) return false;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        return error == std::errc() && end == digits.data() + digits.size();
-    };
-    if (!number(text.substr(0, slash), shard.index) || !number(text.substr(slash + 1), shard.count))
-        return std::nullopt;
-    if (shard.count < 1 || shard.index < 1 || shard.index > shard.count) return std::nullopt;
-    return shard;
+    const std::optional<Validation::RequestShare> share = Validation::RequestShare::Parse(text);
+    if (!share) return std::nullopt;
+    return Shard{share->index, share->count};
 }
 
 std::vector<std::filesystem::path> ExpandRecordings(const std::vector<std::string>& inputs) {
@@ -210,6 +201,7 @@ RecordingResult ReadReplay(const std::filesystem::path& recording, const Process
             if (!o["blocks"].get(blocks) && blocks.size() > 0 && !blocks.at(0)["id"].get(blockId)) {
                 point.blockId = std::string(blockId);
             }
+            if (IsRefusedForPace(point.status)) ++result.refusedForPace;
             if (IsExamined(point.status)) {
                 ++result.examined;
                 if (point.status == "Found") ++result.found;
@@ -253,7 +245,9 @@ Report RunRegression(const std::vector<std::filesystem::path>& recordings, const
     std::atomic<std::size_t> next{0};
     std::mutex lock;
     std::size_t done = 0;
-    const auto work = [&] {
+    const int jobs = std::max(1, std::min<int>(settings.jobs, static_cast<int>(recordings.size())));
+    const auto work = [&](int job) {
+        const std::string share = std::to_string(job) + "/" + std::to_string(jobs);
         for (std::size_t i = next++; i < recordings.size(); i = next++) {
             std::vector<std::string> arguments{settings.toolbox.string(),
                                                "localize",
@@ -263,7 +257,12 @@ Report RunRegression(const std::vector<std::filesystem::path>& recordings, const
                                                "--app-id",
                                                settings.appId,
                                                "--interval",
-                                               std::to_string(settings.interval)};
+                                               std::to_string(settings.interval),
+                                               "--rate-share",
+                                               share,
+                                               "--min-request-gap",
+                                               std::to_string(settings.minRequestGap)};
+            if (settings.realTime) arguments.push_back("--real-time");
             if (!settings.network.empty()) arguments.insert(arguments.end(), {"--network", settings.network});
             if (!settings.clientFault.empty())
                 arguments.insert(arguments.end(), {"--simulate-client-fault", settings.clientFault});
@@ -298,9 +297,8 @@ Report RunRegression(const std::vector<std::filesystem::path>& recordings, const
         }
     };
     std::vector<std::jthread> workers;
-    const int jobs = std::max(1, std::min<int>(settings.jobs, static_cast<int>(recordings.size())));
-    for (int j = 1; j < jobs; ++j) workers.emplace_back(work);
-    work();
+    for (int j = 2; j <= jobs; ++j) workers.emplace_back(work, j);
+    work(1);
     workers.clear();
     Conclude(report);
     return report;

@@ -2,7 +2,9 @@
 // engine and sign-in session), N at a time, and gathers their answers into a report with the gates
 // applied. A fleet of machines shares a large set by shards: the I-th of N takes every N-th recording
 // of the sorted set from the I-th on, and `regress merge` joins their reports.
-// RunRegression blocks; progress is reported from the worker threads, one call at a time.
+// The replays run as fast as the service answers; the j-th of the N replays running at once gets the
+// j-th share of the service group's rate (localize --rate-share j/N), so that together they stay under
+// it. RunRegression blocks; progress is reported from the worker threads, one call at a time.
 #pragma once
 
 #include "regress/ChildProcess.h"
@@ -44,6 +46,10 @@ struct RunSettings {
     // The vela-localcloud world the recordings were made in: the walk pictures show the tags of its
     // blocks (world/tags/<blockId>.json). Empty: the pictures have no tags.
     std::filesystem::path world;
+    bool realTime = false;    // localize --real-time: each replay at its recording's own pace
+    // localize --min-request-gap: wall seconds between two requests of the account's API key, which all
+    // replays share; 0 for a service without such a minimum (the reference set's world).
+    double minRequestGap = 0;
     Gates gates;
     std::optional<Report> baseline;
     std::string baselinePath;

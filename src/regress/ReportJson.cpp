@@ -55,6 +55,7 @@ void WriteRecording(JsonWriter& json, const RecordingResult& recording) {
     json.Key("answers").Int(static_cast<std::int64_t>(recording.answers.size()));
     json.Key("examined").Int(static_cast<std::int64_t>(recording.examined));
     json.Key("found").Int(static_cast<std::int64_t>(recording.found));
+    json.Key("refusedForPace").Int(static_cast<std::int64_t>(recording.refusedForPace));
     json.Key("foundRatio").Double(recording.foundRatio);
     Optional(json, "medianLatencySeconds", recording.medianLatencySeconds);
     json.Key("groundTruth").Bool(recording.groundTruth);
@@ -227,6 +228,9 @@ Report ParseReport(std::string_view text, const std::string& file) {
         recording.examined = f.Count(o, "examined");
         recording.found = f.Count(o, "found");
         if (recording.found > recording.examined) f.Fault("found");
+        // Reports written before the count was kept have none.
+        if (o["refusedForPace"].error() != simdjson::NO_SUCH_FIELD)
+            recording.refusedForPace = f.Count(o, "refusedForPace");
         recording.foundRatio = f.Number(o, "foundRatio");
         recording.medianLatencySeconds = f.Maybe(o, "medianLatencySeconds");
         bool truth = false;

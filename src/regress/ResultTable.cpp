@@ -44,6 +44,14 @@ std::string FormatTable(const Report& report) {
     for (const GateFailure& failure : report.failures) {
         text += fmt::format("gate {} failed for {}: {}\n", failure.gate, failure.recording, failure.message);
     }
+    std::size_t refused = 0;
+    for (const RecordingResult& recording : report.recordings) refused += recording.refusedForPace;
+    if (refused > 0) {
+        text += fmt::format(
+            "{} answers refused for the client's pace (QpsLimitExceeded, RequestIntervalTooLow): the client's, not "
+            "the map's\n",
+            refused);
+    }
     text += report.passed ? fmt::format("passed: every gate holds for {} recordings\n", report.recordings.size())
                           : fmt::format("failed: {} gate(s) do not hold\n", report.failures.size());
     return text;

@@ -267,6 +267,68 @@ TEST_F(RegressCommandTest, TheShardsOfTheSetJoinIntoTheWholeRun) {
     EXPECT_TRUE(std::filesystem::exists(merged / "report.html"));
 }
 
+// The frame timestamps of each recording's answers, by recording name.
+std::map<std::string, std::vector<double>> SentFrames(const json& report) {
+    std::map<std::string, std::vector<double>> frames;
+    for (const json& recording : report["recordings"]) {
+        for (const json& point : recording["points"]) {
+            frames[recording["name"]].push_back(point["frameTimestamp"].get<double>());
+        }
+    }
+    return frames;
+}
+
+// Played at the recordings' own pace, the replays send the very frames they send at full speed.
+TEST_F(RegressCommandTest, AtTheRecordingsOwnPaceTheSameFramesGoOut) {
+    ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;
+    const std::filesystem::path folder = shared->folder / "real-time";
+    const auto run = RunToolboxCommand(
+        shared->Regress({shared->recordings.string(), "--jobs", "5", "--real-time", "--report", folder.string()}),
+        Password);
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    const auto fast = SentFrames(ReadJson(shared->report / "report.json"));
+    ASSERT_EQ(fast.size(), 5u);
+    EXPECT_EQ(SentFrames(ReadJson(folder / "report.json")), fast);
+}
+
+// Ten replays at eight at a time against a group that grants 20 requests a second (the sample world's):
+// they share the rate, so the service refuses none of them for the client's pace, and the frames are
+// those of the unhurried run.
+TEST_F(RegressCommandTest, EightReplaysAtOnceStayUnderTheGroupsRate) {
+    ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;
+    const std::filesystem::path world = shared->folder / "world-20";
+    std::filesystem::copy(shared->recordings.parent_path() / "world", world, std::filesystem::copy_options::recursive);
+    json groups = ReadJson(world / "groups.json");
+    for (json& group : groups) {
+        if (group["id"] == "grp-campus-01") group["qps"] = 20;
+    }
+    std::ofstream(world / "groups.json") << groups.dump();
+    const Tessel::Vela::Testing::LocalCloudProcess cloud(
+        Tessel::Vela::Testing::LocalCloudProcess::Options{.World = world});
+    const auto network = WriteNetworkSettings(shared->folder / "network-20.json", cloud);
+    const std::filesystem::path twice = shared->folder / "twice";
+    std::filesystem::create_directories(twice);
+    for (const auto& entry : std::filesystem::directory_iterator(shared->recordings)) {
+        for (const char* copy : {"a-", "b-"}) {
+            std::filesystem::copy_file(entry.path(), twice / (copy + entry.path().filename().string()));
+        }
+    }
+    const std::filesystem::path folder = shared->folder / "rate-20";
+    const auto run = RunToolboxCommand(
+        RegressArguments(network, {twice.string(), "--jobs", "8", "--report", folder.string()}), Password);
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    const json report = ReadJson(folder / "report.json");
+    ASSERT_EQ(report["recordings"].size(), 10u);
+    const auto unhurried = SentFrames(ReadJson(shared->report / "report.json"));
+    for (const auto& [name, frames] : SentFrames(report)) {
+        EXPECT_EQ(frames, unhurried.at(name.substr(2))) << name;
+    }
+    for (const json& recording : report["recordings"]) {
+        EXPECT_EQ(recording["refusedForPace"], 0) << recording["name"];
+        for (const json& point : recording["points"]) EXPECT_NE(point["status"], "QpsLimitExceeded");
+    }
+}
+
 TEST_F(RegressCommandTest, AWrongPasswordFailsOnceAtTheSignInBeforeAnyReplayAndIsNeverShown) {
     auto loginsAtTheServer = [] {
         const json log = json::parse(shared->cloud->Requests());

@@ -23,6 +23,12 @@ case "$*" in *secret*) echo "the password is on the command line" >&2; exit 3;; 
 [ "$password" = "secret" ] || { echo "sign-in failed for user demo" >&2; exit 1; }
 [ "$1" = "localize" ] || exit 2
 case "$(basename "$2")" in bad*) echo "localize: starting" >&2; echo "boom" >&2; exit 1;; esac
+case "$(basename "$2")" in paced*)
+  echo '{"kind":"answer","index":0,"status":"QpsLimitExceeded","seconds":0,"frameTimestamp":100,"serverResponseDuration":0.01}'
+  echo '{"kind":"answer","index":1,"status":"RequestIntervalTooLow","seconds":0.3,"frameTimestamp":100.3,"serverResponseDuration":0.01}'
+  echo '{"kind":"summary","answers":2}'
+  exit 0;;
+esac
 error=0.4
 case "$*" in *"--simulate-client-fault image-turned"*) error=400;; esac
 echo '{"kind":"answer","index":0,"status":"WakingUp","seconds":0,"frameTimestamp":100,"serverResponseDuration":0.01}'
@@ -85,6 +91,20 @@ TEST_F(RegressionRunTest, ReplaysRunSideBySideAndComeBackInTheOrderOfTheSetWithT
     EXPECT_EQ(report.recordings[2].error, "boom");
     EXPECT_FALSE(report.passed);
     EXPECT_EQ(Failed(report), (std::set<std::string>{"bad.tfs replay", "f.tfs not-found"}));
+}
+
+// Refusals for the client's pace are counted apart; a recording of which the service examined nothing
+// for them fails as the client's, not with a gate of the map.
+TEST_F(RegressionRunTest, AnswersRefusedForTheClientsPaceAreTheClientsNotTheMaps) {
+    std::ofstream(folder / "paced.tfs") << "not read by the stand-in";
+    std::ofstream(folder / "paced-none.tfs") << "not read by the stand-in";
+    std::ofstream(folder / "paced-none.tfs.expect.json") << R"({"outcome": "NotFound"})";
+    const Report report = RunRegression({recordings[0], folder / "paced.tfs", folder / "paced-none.tfs"}, settings);
+    ASSERT_EQ(report.recordings.size(), 3u);
+    EXPECT_EQ(report.recordings[0].refusedForPace, 0u);
+    EXPECT_EQ(report.recordings[1].refusedForPace, 2u);
+    EXPECT_EQ(report.recordings[1].examined, 0u);
+    EXPECT_EQ(Failed(report), (std::set<std::string>{"paced.tfs client-pace", "paced-none.tfs client-pace"}));
 }
 
 TEST_F(RegressionRunTest, TheSimulatedClientFaultReachesEveryReplay) {

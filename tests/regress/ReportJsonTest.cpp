@@ -52,6 +52,7 @@ Report Sample() {
     report.recordings[0].walk = Tessel::Vela::Validation::WalkPicture::Of(
         truth, {{0, 100.25, Status::Found, 0.3}, {1, 100.5, Status::NotFound, std::nullopt}},
         Tessel::AR::Synth::LayTagsOnWalls({.count = 4, .firstId = 9}, 2, 2), {.goodCm = 0.1, .fairCm = 0.2});
+    report.recordings[1].refusedForPace = 3;
     Conclude(report);
     return report;
 }
@@ -82,6 +83,7 @@ TEST_F(ReportFileTest, AReportReadsBackAsItWasWritten) {
     EXPECT_EQ(read.gates.maxMedianPositionCm, 1.25);
     EXPECT_FALSE(read.recordings[0].rotationDegrees.p90);
     EXPECT_EQ(read.recordings[1].answers[1].status, "NotFound");
+    EXPECT_EQ(read.recordings[1].refusedForPace, 3u);
 
     ASSERT_TRUE(read.recordings[0].walk.has_value());
     EXPECT_FALSE(read.recordings[1].walk.has_value());
@@ -177,6 +179,7 @@ TEST(ResultTableTest, TheTableNamesEachRecordingsVerdictAndTheFailedGates) {
     EXPECT_NE(table.find("FAIL median-position"), std::string::npos);
     EXPECT_NE(table.find("gate median-position failed for dim.tfs"), std::string::npos);
     EXPECT_NE(table.find("failed: 1 gate(s) do not hold"), std::string::npos);
+    EXPECT_NE(table.find("3 answers refused for the client's pace"), std::string::npos);
     RecordingResult last = Recording("a.tfs", 0.1);
     EXPECT_EQ(ProgressBar(1, 4, last, 8), "[##------]   1/4  a.tfs pass");
     EXPECT_EQ(ProgressBar(4, 4, last, 8), "[########]   4/4  a.tfs pass");
