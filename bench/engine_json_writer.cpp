@@ -1,28 +1,57 @@
-// Writing a UI-dump-sized JSON document: the engine's JsonWriter beside nlohmann::json building and
-// dumping the same document. The printed ratio is nlohmann time / JsonWriter time (above 1: ours is
-// faster).
+// Writing a UI-dump-sized JSON document (400 objects with two controls each) from values held in memory.
+// Like with like: both sides turn the same data into the same document, and neither formats its values
+// inside the timed loop (the names and paths are made beforehand).
+//
+//   EngineJsonWriter       the engine's JsonWriter writes the document from the values
+//   NlohmannDumpPrebuilt   the peer: nlohmann::ordered_json dumps the same document from a tree built
+//                          beforehand (its writer alone)
+//   NlohmannBuildAndDump   for reference: nlohmann builds the ordered tree from the values and dumps
+//                          it, which is what a caller of nlohmann does to write them
+//
+// After the run the ratios are printed: engine / prebuilt dump (the writers compared) and engine /
+// build and dump.
 #include "base/JsonWriter.h"
+
+#include "support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int objectCount = 400;
+constexpr int ObjectCount = 400;
+constexpr const char* Label = "\u5730\u56fe \"A\"\n";
 
-std::string WithEngineWriter() {
+struct Row {
+    std::string name;
+    std::string path;
+    double value = 0;
+};
+
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> made;
+        for (int i = 0; i < ObjectCount; ++i) {
+            made.push_back({"Row" + std::to_string(i), "Canvas/List/Content/Row" + std::to_string(i), i * 0.1});
+        }
+        return made;
+    }();
+    return rows;
+}
+
+std::string WithEngineWriter(const std::vector<Row>& rows) {
     Tessel::Engine::JsonWriter out;
     out.BeginObject().Key("scene").String("ValidationTool").Key("objects").BeginArray();
-    for (int i = 0; i < objectCount; ++i) {
+    for (const Row& row : rows) {
         out.BeginObject()
             .Key("name")
-            .String("Row" + std::to_string(i))
+            .String(row.name)
             .Key("path")
-            .String("Canvas/List/Content/Row" + std::to_string(i))
+            .String(row.path)
             .Key("active")
             .Bool(true)
             .Key("controls")
@@ -33,13 +62,13 @@ std::string WithEngineWriter() {
             .Key("enabled")
             .Bool(true)
             .Key("text")
-            .String("\u5730\u56fe \"A\"\n")
+            .String(Label)
             .EndObject()
             .BeginObject()
             .Key("type")
             .String("Slider")
             .Key("value")
-            .Double(i * 0.1)
+            .Double(row.value)
             .EndObject()
             .EndArray()
             .EndObject();
@@ -48,48 +77,59 @@ std::string WithEngineWriter() {
     return out.Take();
 }
 
-std::string WithNlohmann() {
+nlohmann::ordered_json NlohmannTree(const std::vector<Row>& rows) {
     nlohmann::ordered_json root;
     root["scene"] = "ValidationTool";
     auto& objects = root["objects"] = nlohmann::ordered_json::array();
-    for (int i = 0; i < objectCount; ++i) {
+    for (const Row& row : rows) {
         nlohmann::ordered_json object;
-        object["name"] = "Row" + std::to_string(i);
-        object["path"] = "Canvas/List/Content/Row" + std::to_string(i);
+        object["name"] = row.name;
+        object["path"] = row.path;
         object["active"] = true;
-        object["controls"] =
-            nlohmann::ordered_json::array({{{"type", "Text"}, {"enabled", true}, {"text", "\u5730\u56fe \"A\"\n"}},
-                                           {{"type", "Slider"}, {"value", i * 0.1}}});
+        object["controls"] = nlohmann::ordered_json::array(
+            {{{"type", "Text"}, {"enabled", true}, {"text", Label}}, {{"type", "Slider"}, {"value", row.value}}});
         objects.push_back(std::move(object));
     }
-    return root.dump();
+    return root;
 }
 
-void BM_EngineJsonWriter(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(WithEngineWriter());
+void EngineJsonWriter(benchmark::State& state) {
+    const std::vector<Row>& rows = Rows();
+    for (auto _ : state) benchmark::DoNotOptimize(WithEngineWriter(rows));
 }
-void BM_NlohmannDump(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(WithNlohmann());
-}
-BENCHMARK(BM_EngineJsonWriter);
-BENCHMARK(BM_NlohmannDump);
 
-// Times both side by side in one run and prints the ratio.
-void BM_Ratio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        for (int i = 0; i < 20; ++i) benchmark::DoNotOptimize(WithEngineWriter());
-        ours += std::chrono::duration<double>(Clock::now() - start).count();
-        start = Clock::now();
-        for (int i = 0; i < 20; ++i) benchmark::DoNotOptimize(WithNlohmann());
-        peer += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    state.counters["nlohmann_over_engine"] = ours > 0 ? peer / ours : 0;
+void NlohmannDumpPrebuilt(benchmark::State& state) {
+    const nlohmann::ordered_json tree = NlohmannTree(Rows());
+    for (auto _ : state) benchmark::DoNotOptimize(tree.dump());
 }
-BENCHMARK(BM_Ratio)->Iterations(20);
+
+void NlohmannBuildAndDump(benchmark::State& state) {
+    const std::vector<Row>& rows = Rows();
+    for (auto _ : state) benchmark::DoNotOptimize(NlohmannTree(rows).dump());
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Both write the same document (numbers may be spelled differently: 0 and 0.0), or the comparison
+    // means nothing.
+    if (nlohmann::ordered_json::parse(WithEngineWriter(Rows())) != NlohmannTree(Rows())) {
+        std::fprintf(stderr, "the engine's writer and nlohmann do not write the same document\n");
+        return 1;
+    }
+    benchmark::RegisterBenchmark("EngineJsonWriter", EngineJsonWriter);
+    benchmark::RegisterBenchmark("NlohmannDumpPrebuilt", NlohmannDumpPrebuilt);
+    benchmark::RegisterBenchmark("NlohmannBuildAndDump", NlohmannBuildAndDump);
+    return Tessel::Bench::RunWithRatios(argc, argv, [](const Tessel::Bench::RatioReporter& reporter) {
+        const auto engine = reporter.Seconds("EngineJsonWriter");
+        const auto dump = reporter.Seconds("NlohmannDumpPrebuilt");
+        const auto build = reporter.Seconds("NlohmannBuildAndDump");
+        if (!engine || !dump || !build) return;
+        std::printf(
+            "JSON text from values in memory, engine JsonWriter / nlohmann dump of a prebuilt tree (the "
+            "writers alone): %.2f (%.1f us / %.1f us)\n",
+            *engine / *dump, *engine * 1e6, *dump * 1e6);
+        std::printf("engine JsonWriter / nlohmann building the tree and dumping it: %.2f (%.1f us / %.1f us)\n",
+                    *engine / *build, *engine * 1e6, *build * 1e6);
+    });
+}
