@@ -1,6 +1,9 @@
 // Annotation documents of 100,000 annotations: decoding and encoding by the toolbox beside
-// nlohmann/json doing the same parse and dump in the same run. After the run a line per job prints the
-// peer's time divided by the toolbox's (above 1: the toolbox is faster).
+// nlohmann/json doing the same parse and dump in the same run, and decoding beside a bare simdjson
+// parse of the same text (a reused dom::parser; no value leaves the parser's tape: the floor of any
+// decoder that reads the document through simdjson, as the toolbox's does). After the run a line per
+// job prints the peer's time divided by the toolbox's (above 1: the toolbox is faster), and the
+// decoder's time over the bare parse (goal: within 2x).
 #include "validation/tva/TvaDecoder.h"
 #include "validation/tva/TvaEncoder.h"
 #include "validation/tva/TvaV0_5.h"
@@ -8,6 +11,7 @@
 #include "support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -92,6 +96,17 @@ void Nlohmann_Decode(benchmark::State& state) {
     ReportBytes(state);
 }
 
+void Simdjson_Parse(benchmark::State& state) {
+    simdjson::dom::parser parser;
+    const simdjson::padded_string text(DocumentText());
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS) state.SkipWithError("simdjson refused the document");
+        benchmark::DoNotOptimize(root);
+    }
+    ReportBytes(state);
+}
+
 void Tva_Encode(benchmark::State& state) {
     auto tva = Tva::TvaDecoder::Decode(DocumentText());
     for (auto _ : state) benchmark::DoNotOptimize(Tva::TvaEncoder::Encode(*tva));
@@ -119,6 +134,7 @@ void Nlohmann_DecodeEncode(benchmark::State& state) {
 
 BENCHMARK(Tva_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(Nlohmann_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(Simdjson_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tva_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(Nlohmann_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tva_DecodeEncode)->Unit(benchmark::kMillisecond);
@@ -135,6 +151,13 @@ int main(int argc, char** argv) {
             if (!ours || !peer) continue;
             std::printf("%-13s toolbox %8.2f ms  nlohmann/json %8.2f ms  nlohmann/toolbox %.2fx\n", job, *ours * 1e3,
                         *peer * 1e3, *peer / *ours);
+        }
+        const auto decode = measured.Seconds("Tva_Decode");
+        const auto bare = measured.Seconds("Simdjson_Parse");
+        if (decode && bare) {
+            std::printf(
+                "Decode        toolbox %8.2f ms  bare simdjson parse %8.2f ms  toolbox/simdjson %.2fx (goal <= 2x)\n",
+                *decode * 1e3, *bare * 1e3, *decode / *bare);
         }
     });
 }
