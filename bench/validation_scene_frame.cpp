@@ -1,11 +1,12 @@
 // One frame of the AR validation scene's own logic with 1,000 placed annotations, beside the frame
 // budget of a 60 Hz screen and beside a plain peer doing the same arithmetic.
 //
-//   BM_ValidationSceneFrame  the "ValidationToolAR" scene, headless, its session fed one camera
-//                            frame per step by a manual source (the picture is made once, so no
-//                            rendering of the synthetic room is measured; each frame turns the
-//                            camera): 1,000 boxes, each with its axis marker and a name label, and a
-//                            Found answer on the localize toolbar. One iteration is one
+//   BM_ValidationSceneFrame  the "ValidationToolAR" scene, headless, its session fed one fresh camera
+//                            frame per step by a manual source (a new frame with its own index and
+//                            timestamp, which the bench lets go once pushed, as a camera does; the
+//                            picture is made once and shared, so no rendering of the synthetic room
+//                            is measured; each frame turns the camera): 1,000 boxes, each with its axis marker and a
+//                            name label, and a Found answer on the localize toolbar. One iteration is one
 //                            FrameLoop::Step(): the session's frame (camera pose, camera image, the
 //                            annotation tint), the status and message lines, the scan-line switch,
 //                            the toolbar's text and colours, and 1,000 labels turned to the camera.
@@ -13,7 +14,8 @@
 //                            line formatted with fmt, walked once per iteration.
 //
 // After the run: "ratio_vs_frame_budget: R" (the scene's frame over 16.7 ms; the goal is below 0.06,
-// i.e. under 1 ms) and "ratio_vs_plain_peer: R".
+// i.e. under 1 ms), "ratio_vs_plain_peer: R", and the share of the measured frames the session
+// dropped (counter "dropped"; a dropped frame is not delivered, so it would make the frame cheap).
 #include "ar/ARSession.h"
 #include "ar/ManualFrameSource.h"
 #include "ar/synth/SyntheticFrameSource.h"
@@ -43,6 +45,7 @@ using namespace Tessel::Engine;
 
 constexpr int AnnotationCount = 1000;
 constexpr double FrameBudgetSeconds = 1.0 / 60.0;
+double droppedShare = 0;  // of the measured frames, by the session
 
 std::vector<glm::vec3> Positions() {
     std::mt19937 random(7);
@@ -61,16 +64,20 @@ void BM_ValidationSceneFrame(benchmark::State& state) {
     FrameLoop::Step();  // the scene is built; its session starts at the next step
     auto* tool = GameObject::FindObjectsOfType<Vela::Validation::MapValidationTool>().front();
     // Pictures made once instead of the walk rendered live: the scene's logic alone is measured.
-    std::vector<std::shared_ptr<const AR::InputFrameData>> frames;
     AR::Synth::SyntheticFrameSource* walk = nullptr;
     for (auto* source : GameObject::FindObjectsOfType<AR::Synth::SyntheticFrameSource>(true)) walk = source;
-    const auto first = walk->RenderFrame(10);
-    for (int i = 0; i < 36; ++i) {
-        auto frame = std::make_shared<AR::InputFrameData>(*first);
-        frame->cameraPose.rotation = glm::angleAxis(glm::radians(10.0f * static_cast<float>(i)), glm::vec3(0, 1, 0));
-        frames.push_back(frame);
-    }
+    const std::shared_ptr<const AR::InputFrameData> first = walk->RenderFrame(10);
     walk->gameObject()->SetActive(false);
+    std::int64_t made = 0;
+    // A new frame each time, turned by 10° more; only the session holds it once pushed.
+    const auto fresh = [&] {
+        auto frame = std::make_shared<AR::InputFrameData>(*first);
+        frame->index = ++made;
+        frame->timestamp = first->timestamp + static_cast<double>(made) / 30.0;
+        frame->cameraPose.rotation =
+            glm::angleAxis(glm::radians(10.0f * static_cast<float>(made % 36)), glm::vec3(0, 1, 0));
+        return std::shared_ptr<const AR::InputFrameData>(std::move(frame));
+    };
     auto* feed =
         GameObject::Create("ManualFrameSource", tool->Session()->gameObject())->AddComponent<AR::ManualFrameSource>();
     const auto positions = Positions();
@@ -85,14 +92,17 @@ void BM_ValidationSceneFrame(benchmark::State& state) {
     FrameLoop::Step();  // labels and their text shader start
     // One frame before measuring, so that the status line has seen the session track (the tool may
     // update before the session in a frame).
-    feed->Push(frames.back());
+    feed->Push(fresh());
     FrameLoop::Step();
     FrameLoop::Step();
-    std::size_t next = 0;
+    const std::int64_t droppedBefore = tool->Session()->droppedFrames();
     for (auto _ : state) {
-        feed->Push(frames[next++ % frames.size()]);
+        feed->Push(fresh());
         FrameLoop::Step();
     }
+    const std::int64_t dropped = tool->Session()->droppedFrames() - droppedBefore;
+    state.counters["dropped"] = static_cast<double>(dropped);
+    droppedShare = static_cast<double>(dropped) / static_cast<double>(state.iterations());
     // The frames did reach the session (else the measure is of an idle scene).
     if (tool->StatusLine().find("Manual (Tracking)") == std::string::npos) {
         state.SkipWithError(("the session saw no frames: " + tool->StatusLine()).c_str());
@@ -131,6 +141,7 @@ int main(int argc, char** argv) {
         if (!scene) return;
         std::printf("ratio_vs_frame_budget: %.4f (scene frame %.3f ms with %d annotations, budget %.1f ms)\n",
                     *scene / FrameBudgetSeconds, *scene * 1e3, AnnotationCount, FrameBudgetSeconds * 1e3);
+        std::printf("frames dropped by the session: %.2f %% of the measured frames\n", droppedShare * 100.0);
         if (peer && *peer > 0) {
             std::printf("ratio_vs_plain_peer: %.1f (plain facing and status line %.3f ms)\n", *scene / *peer,
                         *peer * 1e3);
