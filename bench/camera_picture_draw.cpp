@@ -8,6 +8,9 @@
 //   ReadBack          Texture2D::ReadPixels of a 480 x 640 target into an RGB picture.
 //   CopyFloor         peer: an RGB-to-RGBA loop over the picture's rows, the least a straight draw does.
 //   TransposeFloor    peer: the same loop writing columns, the least a quarter-turn draw does.
+//   BilinearLoop      peer of DrawGeneral: a plain loop that maps each target pixel back through the
+//                     same 5-degree turn about the centre and mixes its four neighbours (clamped to
+//                     the picture), in float, into RGBA.
 //   ReadBackFloor     peer: an RGBA-to-RGB loop over the target's pixels.
 //   Memcpy            limit: memcpy of the target's bytes.
 //
@@ -23,6 +26,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <glm/trigonometric.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -99,6 +106,43 @@ void CopyFloor(benchmark::State& state, bool transpose) {
     state.SetItemsProcessed(state.iterations() * Width * Height);
 }
 
+void BilinearLoop(benchmark::State& state) {
+    const std::shared_ptr<Texture2D> source = CameraPicture();
+    const std::uint8_t* from = source->GetRawTextureData().data();
+    std::vector<Color32> to(static_cast<std::size_t>(Width) * Height);
+    const float turn = glm::radians(5.0f);
+    const float c = std::cos(turn), s = std::sin(turn);
+    const float cx = (Width - 1) / 2.0f, cy = (Height - 1) / 2.0f;
+    const auto texel = [&](int x, int y, int channel) {
+        x = std::clamp(x, 0, Width - 1);
+        y = std::clamp(y, 0, Height - 1);
+        return static_cast<float>(from[(static_cast<std::size_t>(y) * Width + static_cast<std::size_t>(x)) * 3 +
+                                       static_cast<std::size_t>(channel)]);
+    };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(from);
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+                const float u = c * dx + s * dy + cx, v = -s * dx + c * dy + cy;
+                const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+                const float fx = u - static_cast<float>(x0), fy = v - static_cast<float>(y0);
+                std::uint8_t mixed[3];
+                for (int channel = 0; channel < 3; ++channel) {
+                    const float top = texel(x0, y0, channel) * (1 - fx) + texel(x0 + 1, y0, channel) * fx;
+                    const float bottom = texel(x0, y0 + 1, channel) * (1 - fx) + texel(x0 + 1, y0 + 1, channel) * fx;
+                    mixed[channel] = static_cast<std::uint8_t>(top * (1 - fy) + bottom * fy + 0.5f);
+                }
+                to[static_cast<std::size_t>(y) * Width + static_cast<std::size_t>(x)] =
+                    Color32{mixed[0], mixed[1], mixed[2], 255};
+            }
+        }
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * Width * Height);
+}
+
 void ReadBackFloor(benchmark::State& state) {
     const std::vector<Color32> from(static_cast<std::size_t>(Width) * Height, Color32{1, 2, 3, 255});
     std::vector<std::uint8_t> to(from.size() * 3);
@@ -138,6 +182,7 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("ReadBack", ReadBack);
     benchmark::RegisterBenchmark("CopyFloor", [](benchmark::State& state) { CopyFloor(state, false); });
     benchmark::RegisterBenchmark("TransposeFloor", [](benchmark::State& state) { CopyFloor(state, true); });
+    benchmark::RegisterBenchmark("BilinearLoop", BilinearLoop);
     benchmark::RegisterBenchmark("ReadBackFloor", ReadBackFloor);
     benchmark::RegisterBenchmark("Memcpy", Memcpy);
 }
@@ -157,7 +202,7 @@ void PrintRatios(const Tessel::Bench::RatioReporter& measured) {
     for (const int rotation : Rotations) {
         PrintRatio(measured, DrawName(rotation), rotation % 180 == 0 ? "CopyFloor" : "TransposeFloor");
     }
-    PrintRatio(measured, "DrawGeneral", "CopyFloor");
+    PrintRatio(measured, "DrawGeneral", "BilinearLoop");
     PrintRatio(measured, "ReadBack", "ReadBackFloor");
 }
 
