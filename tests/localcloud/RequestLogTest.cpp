@@ -88,8 +88,8 @@ TEST_F(RequestLogTest, FiredFaultsAreNamedAndAdminCallsAreLeftOut) {
 // The log stays bounded however many or however large the requests: memory keeps the newest
 // entries, outside text is cut, and the file is renamed aside when it grows past its limit.
 TEST(RequestLogBoundsTest, KeepsTheNewestEntriesCutsLongTextAndRotatesTheFile) {
-    ScratchFolder folder;
-    const auto path = folder.Path() / "requests.jsonl";
+    Tessel::Testing::TemporaryFolder folder{"vela-request-log-"};
+    const auto path = folder / "requests.jsonl";
     RequestLogLimits limits;
     limits.MaxEntries = 3;
     limits.MaxTextBytes = 8;
