@@ -20,13 +20,6 @@
 namespace Tessel::Vela::Validation {
 namespace {
 
-template <class T> T* FindNamed(Engine::GameObject* root, std::string_view name) {
-    for (T* candidate : root->GetComponentsInChildren<T>(true)) {
-        if (candidate->gameObject()->name() == name) return candidate;
-    }
-    return nullptr;
-}
-
 AR::FramePlayer* PlayerOf(const TFSPlaybackToolbar* toolbar) { return toolbar ? toolbar->player() : nullptr; }
 
 }  // namespace
@@ -110,28 +103,28 @@ void DeskReplay::RecordError(double timestamp, const AR::Pose& placedRoot) {
 
 void DeskReplay::BindControls() {
     auto bind = [this](const char* name, auto action) {
-        if (auto* button = FindNamed<Engine::Button>(gameObject(), name)) button->onClick.Add(action);
+        if (auto* button = gameObject()->FindComponentInChildren<Engine::Button>(name, true)) button->onClick.Add(action);
     };
     bind("StepBack", [this] { Step(-1); });
     bind("StepForward", [this] { Step(1); });
     bind("Slower", [this] { Slower(); });
     bind("Faster", [this] { Faster(); });
     bind("Seek", [this] {
-        auto* field = FindNamed<Engine::InputField>(gameObject(), "SeekTime");
+        auto* field = gameObject()->FindComponentInChildren<Engine::InputField>("SeekTime", true);
         if (!field) return;
         float seconds = 0;
         const std::string& text = field->text();
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
         if (error == std::errc() && end == text.data() + text.size()) SeekTo(seconds);
     });
-    timeText = FindNamed<Engine::Text>(gameObject(), "PlayerTime");
-    answers.Bind(FindNamed<Engine::Text>(gameObject(), "Timeline"),
-                 FindNamed<Engine::Text>(gameObject(), "TimelineSummary"));
-    poseError.Bind(FindNamed<Engine::Text>(gameObject(), "AnswerError"));
-    tiles.Bind(FindNamed<Engine::Text>(gameObject(), "TileStatus"));
-    nameText = FindNamed<Engine::Text>(gameObject(), "RecordingName");
-    walk.Bind(FindNamed<Engine::ShapeGraphic>(gameObject(), "WalkPicture"),
-              FindNamed<Engine::Text>(gameObject(), "WalkCaption"));
+    timeText = gameObject()->FindComponentInChildren<Engine::Text>("PlayerTime", true);
+    answers.Bind(gameObject()->FindComponentInChildren<Engine::Text>("Timeline", true),
+                 gameObject()->FindComponentInChildren<Engine::Text>("TimelineSummary", true));
+    poseError.Bind(gameObject()->FindComponentInChildren<Engine::Text>("AnswerError", true));
+    tiles.Bind(gameObject()->FindComponentInChildren<Engine::Text>("TileStatus", true));
+    nameText = gameObject()->FindComponentInChildren<Engine::Text>("RecordingName", true);
+    walk.Bind(gameObject()->FindComponentInChildren<Engine::ShapeGraphic>("WalkPicture", true),
+              gameObject()->FindComponentInChildren<Engine::Text>("WalkCaption", true));
 }
 
 Engine::Routine DeskReplay::AfterToolbarStarts() {

@@ -36,14 +36,6 @@ namespace {
 constexpr double CustomSessionWarningSeconds = 3.0;
 constexpr double EditorOnlyWarningSeconds = 10.0;
 
-template <class T> T* FindNamed(Engine::GameObject* root, std::string_view name) {
-    // Several controls share a name (the slider and the text "TFSProgress"): find the one of this kind.
-    for (T* candidate : root->GetComponentsInChildren<T>(true)) {
-        if (candidate->gameObject()->name() == name) return candidate;
-    }
-    return nullptr;
-}
-
 std::string EditorOnlyWarning() {
     return fmt::format("{} can only be used in editor. Please remove the tool(s) before build.",
                        TFSPlaybackToolbar::TypeName);
@@ -76,7 +68,7 @@ bool TFSPlaybackToolbar::PlayerActive() const { return framePlayer && framePlaye
 void TFSPlaybackToolbar::WarnOutsideEditor() {
     Engine::Log::Warning("{}", EditorOnlyWarning());
     for (const char* name : {"Play", "Pause", "Replay", "Open"}) {
-        if (auto* button = FindNamed<Engine::Button>(gameObject(), name)) {
+        if (auto* button = gameObject()->FindComponentInChildren<Engine::Button>(name, true)) {
             button->onClick.Add([this] {
                 Engine::Log::Warning("{}", EditorOnlyWarning());
                 if (diagnostics) diagnostics->EnqueueMessage(EditorOnlyWarning(), EditorOnlyWarningSeconds);
@@ -122,7 +114,7 @@ void TFSPlaybackToolbar::Start() {
 
 void TFSPlaybackToolbar::BindControls() {
     auto button = [this](const char* name, auto action) {
-        Engine::Button* found = FindNamed<Engine::Button>(gameObject(), name);
+        Engine::Button* found = gameObject()->FindComponentInChildren<Engine::Button>(name, true);
         if (found) found->onClick.Add([this, action] { (this->*action)(); });
         return found;
     };
@@ -132,18 +124,18 @@ void TFSPlaybackToolbar::BindControls() {
     button("Open", &TFSPlaybackToolbar::TFSOpen);
     slots.Bind(gameObject(), [this](int index) { OpenResolveData(index); });
     auto toggle = [this](const char* name, auto action) {
-        Engine::Toggle* found = FindNamed<Engine::Toggle>(gameObject(), name);
+        Engine::Toggle* found = gameObject()->FindComponentInChildren<Engine::Toggle>(name, true);
         if (found) found->onValueChanged.Add([this, action](bool on) { (this->*action)(on); });
         return found;
     };
     toggle("TfsControl", &TFSPlaybackToolbar::SwitchCameraImage);
     toggle("TvmControl", &TFSPlaybackToolbar::SwitchTvmDisplay);
     toggle("AnnoControl", &TFSPlaybackToolbar::SwitchAnnotationDisplay);
-    LogToggle = FindNamed<Engine::Toggle>(gameObject(), "LogControl");
-    TVMAlphaSlider = FindNamed<Engine::Slider>(gameObject(), "TVMAlpha");
+    LogToggle = gameObject()->FindComponentInChildren<Engine::Toggle>("LogControl", true);
+    TVMAlphaSlider = gameObject()->FindComponentInChildren<Engine::Slider>("TVMAlpha", true);
     if (TVMAlphaSlider) TVMAlphaSlider->onValueChanged.Add([this](float value) { TVMAlpha(value); });
-    TFSSlider = FindNamed<Engine::Slider>(gameObject(), "TFSProgress");
-    TfsProgressText = FindNamed<Engine::Text>(gameObject(), "TFSProgress");
+    TFSSlider = gameObject()->FindComponentInChildren<Engine::Slider>("TFSProgress", true);
+    TfsProgressText = gameObject()->FindComponentInChildren<Engine::Text>("TFSProgress", true);
 }
 
 void TFSPlaybackToolbar::AddMeshTile(MapScene::TileMeshHolder* holder) { overlay.AddTile(holder); }

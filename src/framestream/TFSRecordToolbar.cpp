@@ -31,11 +31,6 @@ namespace {
 constexpr double CustomSessionWarningSeconds = 3.0;
 constexpr int AccelerometerPeriodMs = 100;
 
-template <class T> T* FindNamed(Engine::GameObject* root, std::string_view name) {
-    Engine::GameObject* object = root->FindChild(name, true);
-    return object ? object->GetComponent<T>() : nullptr;
-}
-
 void CreateFolder(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
@@ -67,7 +62,7 @@ void TFSRecordToolbar::Start() {
     if (!isReady) {
         Util::LogNotSetUp(TypeName);
         for (const char* name : {"StartRecord", "StopRecord"}) {
-            if (auto* button = FindNamed<Engine::Button>(gameObject(), name)) {
+            if (auto* button = gameObject()->FindComponentInChildren<Engine::Button>(name, true)) {
                 button->onClick.Add([this] { Util::RepeatNotSetUpWarning(diagnostics.Get(), TypeName); });
             }
         }
@@ -108,11 +103,11 @@ void TFSRecordToolbar::Start() {
 }
 
 void TFSRecordToolbar::BindControls() {
-    if (auto* start = FindNamed<Engine::Button>(gameObject(), "StartRecord"))
+    if (auto* start = gameObject()->FindComponentInChildren<Engine::Button>("StartRecord", true))
         start->onClick.Add([this] { Record(true); });
-    if (auto* stop = FindNamed<Engine::Button>(gameObject(), "StopRecord"))
+    if (auto* stop = gameObject()->FindComponentInChildren<Engine::Button>("StopRecord", true))
         stop->onClick.Add([this] { Record(false); });
-    TimeText = FindNamed<Engine::Text>(gameObject(), "Time");
+    TimeText = gameObject()->FindComponentInChildren<Engine::Text>("Time", true);
 }
 
 void TFSRecordToolbar::Record(bool on) {

@@ -269,6 +269,20 @@ TEST_F(LifecycleTest, ComponentQueriesSearchChildrenAndParentsRespectingInactive
     EXPECT_THAT(GameObject::FindObjectsOfType<Recorder>(), ElementsAre(top, deep));
 }
 
+TEST_F(LifecycleTest, FindComponentInChildrenLooksUpByNameAndKindTogether) {
+    GameObject* panel = GameObject::Create("Panel");
+    auto* top = panel->AddComponent<Recorder>("top");
+    GameObject::Create("Twin", panel);  // the first "Twin" has no recorder
+    GameObject* hidden = GameObject::Create("Hidden", panel);
+    auto* twin = GameObject::Create("Twin", hidden)->AddComponent<Recorder>("twin");
+    hidden->SetActive(false);
+    EXPECT_EQ(panel->FindComponentInChildren<Recorder>("Panel"), top);  // the object itself counts
+    EXPECT_EQ(panel->FindComponentInChildren<Recorder>("Twin"), nullptr);
+    EXPECT_EQ(panel->FindComponentInChildren<Recorder>("Twin", true), twin);
+    EXPECT_EQ(panel->FindComponentInChildren<Recorder>("Hidden", true), nullptr);
+    EXPECT_EQ(hidden->FindComponentInChildren<Recorder>("Panel", true), nullptr);  // descendants only
+}
+
 using LifecycleDeathTest = LifecycleTest;
 
 class DirectlyBuilt : public Component {};

@@ -86,6 +86,11 @@ public:
     // includeInactive (whether the component itself is enabled does not matter).
     template <typename T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    // The first component of type T, in the order of GetComponentsInChildren, whose object is named
+    // `objectName` (this object included). Several objects may share a name (a slider and a label
+    // "TFSProgress"): the lookup is by name and kind together. nullptr when none.
+    template <typename T>
+    T* FindComponentInChildren(std::string_view objectName, bool includeInactive = false) const;
     // This object first, then its ancestors.
     template <typename T> T* GetComponentInParent(bool includeInactive = false) const;
     std::vector<Component*> components() const;  // a snapshot, in the order added
@@ -239,6 +244,24 @@ template <typename T> std::vector<T*> GameObject::GetComponentsInChildren(bool i
         }
     }
     return result;
+}
+
+template <typename T>
+T* GameObject::FindComponentInChildren(std::string_view objectName, bool includeInactive) const {
+    if (!includeInactive && !activeInTree) {
+        return nullptr;
+    }
+    if (objectName == this->objectName) {
+        if (T* own = GetComponent<T>()) {
+            return own;
+        }
+    }
+    for (const auto& child : childObjects.items()) {
+        if (T* found = child->FindComponentInChildren<T>(objectName, includeInactive)) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 template <typename T> T* GameObject::GetComponentInParent(bool includeInactive) const {
