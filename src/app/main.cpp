@@ -1,4 +1,5 @@
 // vela-toolbox: the field tool itself (no sub-command) and the command-line jobs for map builders.
+#include "base/Version.h"
 #include "app/Commands.h"
 #include "app/PlayCommand.h"
 #include "app/ToolboxRun.h"
@@ -13,7 +14,7 @@ namespace App = Tessel::Vela::Toolbox::App;
 
 int main(int argc, char** argv) {
     CLI::App cli{"Vela Toolbox: sign in, localize against a map, judge annotations, record and replay."};
-    cli.set_version_flag("--version", "2.7.0+3479.29312eeb");
+    cli.set_version_flag("--version", Tessel::Vela::Build::VersionText);
 
     App::ToolboxOptions options;
     cli.add_flag("--headless", options.headless, "Run without a window (deterministic frame loop)");
@@ -73,9 +74,11 @@ int main(int argc, char** argv) {
         "what was lost on standard error), 2 for a usage error. Each command's --help states its own rule; "
         "docs/exit-status.md lists them with the limits.");
 
-    // A sub-command's job runs inside parse (its callback) and reports a failure by throwing.
+    // A sub-command's job runs inside parse (its callback), the toolbox run after it; both report a
+    // failure by throwing.
     try {
         cli.parse(argc, argv);
+        if (cli.get_subcommands().empty()) App::RunToolbox(options);
     } catch (const CLI::ParseError& error) {
         const int status = cli.exit(error);
         return status == 0 ? 0 : 2;
@@ -86,6 +89,5 @@ int main(int argc, char** argv) {
         std::cerr << error.what() << "\n";
         return 1;
     }
-    if (!cli.get_subcommands().empty()) return 0;
-    return App::RunToolbox(options);
+    return 0;
 }

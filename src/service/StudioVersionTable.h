@@ -8,6 +8,7 @@
 // Ownership: one process-wide instance (Instance()). Thread affinity: main thread.
 #pragma once
 
+#include "base/Version.h"
 #include "primitives/Optional.h"
 #include "service/VersionTable.h"
 
@@ -22,7 +23,7 @@ public:
     static StudioVersionTable& Instance();
 
     // The authoring tool's own version.
-    static constexpr const char* CurrentVersionString = "2.7.0+3479.29312eeb";
+    static constexpr const char* CurrentVersionString = Build::VersionText;
     const VersionNumber CurrentVersion = ParsePackageVersion(CurrentVersionString);
 
     Optional<std::string> LatestVersionString;

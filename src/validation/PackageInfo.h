@@ -1,11 +1,13 @@
 // Identity of the validation tool package, and the lowest AR SDK plugin version it accepts.
 #pragma once
 
+#include "base/Version.h"
+
 namespace Tessel::Vela::Validation::PackageInfo {
 
 inline constexpr const char* Name = "com.tessel.vela.validation";
 inline constexpr const char* DisplayName = "Tessel Vela Studio - Validation Tool";
-inline constexpr const char* Version = "2.7.0+3479.29312eeb";
+inline constexpr const char* Version = Build::VersionText;
 inline constexpr const char* MinOpticPluginVersion = "4.7.0+3251";
 
 }  // namespace Tessel::Vela::Validation::PackageInfo

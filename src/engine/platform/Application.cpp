@@ -1,5 +1,6 @@
 #include "engine/platform/Application.h"
 
+#include "base/Version.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"
 
@@ -17,7 +18,7 @@ struct ApplicationState {
     std::optional<std::filesystem::path> persistentDataPath;  // empty: derived from productName
     std::string productName = "Vela Toolbox";
     std::string companyName = "Tessel";
-    std::string version = "2.7.0";
+    std::string version = Tessel::Vela::Build::ProductVersion;
     std::string engineVersion = "Tessel Engine 1.0.0";
     std::string identifier = "com.tessel.vela.toolbox";
 };

@@ -4,6 +4,7 @@
 // owns it. Construction reads the platform services, which are thread-safe.
 #pragma once
 
+#include "base/Version.h"
 #include "engine/platform/RuntimePlatform.h"
 #include "primitives/OpticPackage.h"
 #include "primitives/Optional.h"
@@ -14,7 +15,7 @@ namespace Tessel::Vela::Validation::Data {
 
 struct Application {
     static constexpr const char* PluginVersion = Tessel::Vela::OpticPackage::Version;
-    static constexpr const char* ToolVersion = "2.7.0+3479.29312eeb";
+    static constexpr const char* ToolVersion = Build::VersionText;
 
     std::string product;
     std::string engineVersion;

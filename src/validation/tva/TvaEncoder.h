@@ -19,6 +19,7 @@
 // Stateless; a document must not be used by another thread while it is being encoded.
 #pragma once
 
+#include "base/Version.h"
 #include "validation/tva/ITva.h"
 
 #include <memory>
@@ -29,7 +30,7 @@ namespace Tessel::Vela::Tva {
 class TvaEncoder {
 public:
     // "generatedBy" of documents made by Create(0, 5).
-    static constexpr const char* GeneratedBy = "Tessel Vela Studio 2.7.0+3479.29312eeb";
+    static constexpr const char* GeneratedBy = "Tessel Vela Studio " VELA_VERSION_TEXT;
 
     // (0, 4): a 0.4 document with no annotations; (0, 5): a 0.5 document with no blocks and no
     // annotations and "generatedBy" set to GeneratedBy.
