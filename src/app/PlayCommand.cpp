@@ -80,10 +80,15 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
             std::vector<std::filesystem::path>{recordingFolder});
         editor->RegisterMaterial("TVMMesh", [] { return std::make_shared<Engine::Material>("Tessel/TVMMesh"); });
         EditorDelegate::Install(editor);
-        const int status = RunToolbox(options);
+        try {
+            RunToolbox(options);
+        } catch (const CommandFailure& failure) {
+            EditorDelegate::Install(nullptr);
+            const std::string why = failure.what();
+            if (failure.ExitStatus() == 2) throw CommandUsageError(why + "\nplay: nothing was replayed");
+            throw CommandFailure(why + "\nplay: the replay did not end cleanly", failure.ExitStatus());
+        }
         EditorDelegate::Install(nullptr);
-        if (status == 2) throw CommandUsageError("play: nothing was replayed");
-        if (status != 0) throw CommandFailure("play: the replay did not end cleanly", status);
     });
 }
 

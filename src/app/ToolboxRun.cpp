@@ -1,5 +1,7 @@
 #include "app/ToolboxRun.h"
 
+#include "app/CommandFailure.h"
+
 #include "ar/DiagnosticsController.h"
 #include "desktop/DesktopBackend.h"
 #include "engine/platform/Application.h"
@@ -11,12 +13,12 @@
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiScriptRunner.h"
 #include "mapscene/LocationService.h"
+#include "mapscene/LocationText.h"
 #include "primitives/EditorDelegate.h"
 #include "scenes/ToolboxScenes.h"
 #include "service/GlobalConfig.h"
 #include "service/Network/Invoker.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,7 +33,6 @@ using namespace Engine;
 
 namespace {
 
-constexpr int UsageStatus = 2;
 
 std::string Listed(const std::vector<std::string>& names) {
     std::string text;
@@ -39,38 +40,21 @@ std::string Listed(const std::vector<std::string>& names) {
     return text;
 }
 
-bool ApplyPlatform(const ToolboxOptions& options) {
-    if (!options.platform) return true;
+void ApplyPlatform(const ToolboxOptions& options) {
+    if (!options.platform) return;
     auto platform = ParseRuntimePlatform(*options.platform);
-    if (!platform) {
-        std::cerr << "--platform: " << PlatformProblem(*options.platform) << "\n";
-        return false;
-    }
+    if (!platform) throw CommandUsageError("--platform: " + PlatformProblem(*options.platform));
     Application::SetPlatform(*platform);
-    return true;
 }
 
 // "LAT,LON[,ALT]" as a fix of a phone outdoors: 5 m across, 3 m in height.
 std::optional<MapScene::LocationFix> ParseLocation(const std::string& text) {
-    float values[3] = {0, 0, 0};
-    std::size_t count = 0;
-    const char* at = text.data();
-    const char* end = text.data() + text.size();
-    while (count < 3) {
-        const auto [next, error] = std::from_chars(at, end, values[count]);
-        if (error != std::errc() || next == at) return std::nullopt;
-        ++count;
-        at = next;
-        if (at == end) break;
-        if (*at != ',') return std::nullopt;
-        ++at;
-    }
-    if (at != end || count < 2 || values[0] < -90 || values[0] > 90 || values[1] < -180 || values[1] > 180)
-        return std::nullopt;
+    const auto location = MapScene::ParseLocationText(text, MapScene::AltitudeIs::Optional);
+    if (!location) return std::nullopt;
     MapScene::LocationFix fix;
-    fix.latitude = values[0];
-    fix.longitude = values[1];
-    fix.altitude = values[2];
+    fix.latitude = static_cast<float>(location->latitude);
+    fix.longitude = static_cast<float>(location->longitude);
+    fix.altitude = static_cast<float>(location->altitude);
     fix.horizontalAccuracy = 5;
     fix.verticalAccuracy = 3;
     fix.timestamp = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -97,16 +81,13 @@ std::string PlatformProblem(const std::string& name) {
     return "unknown platform " + name + "; one of: " + Listed(names);
 }
 
-int RunToolbox(const ToolboxOptions& options) {
+void RunToolbox(const ToolboxOptions& options) {
     Engine::Reset();
-    if (!ApplyPlatform(options)) return UsageStatus;
+    ApplyPlatform(options);
     MapScene::LocationService::Reset();
     if (options.location) {
         const auto fix = ParseLocation(*options.location);
-        if (!fix) {
-            std::cerr << "--location: not LAT,LON[,ALT]: " << *options.location << "\n";
-            return 1;
-        }
+        if (!fix) throw CommandFailure("--location: not LAT,LON[,ALT]: " + *options.location);
         MapScene::LocationService::SetEnabledByUser(true);
         MapScene::LocationService::SetFix(Tessel::Optional<MapScene::LocationFix>::CreateSome(*fix));
     }
@@ -115,24 +96,19 @@ int RunToolbox(const ToolboxOptions& options) {
     // which the Invoker leaves to the editor there, run in every frame.
     if (Application::isEditor())
         FrameLoop::AddHook(FramePhase::NetworkCompletions, [] { Service::Network::Invoker::Execute(); });
-    if (options.headless && options.screenshot) {
-        std::cerr << "--screenshot needs the window; run without --headless (under Xvfb when there is no display)\n";
-        return UsageStatus;
-    }
+    if (options.headless && options.screenshot)
+        throw CommandUsageError(
+            "--screenshot needs the window; run without --headless (under Xvfb when there is no display)");
     std::vector<UiStep> script;
     if (options.uiScript) {
         try {
             script = UiScript::Load(*options.uiScript);
         } catch (const UiScriptError& error) {
-            std::cerr << error.what() << "\n";
-            return 1;
+            throw CommandFailure(error.what());
         }
     }
     Desktop::DesktopBackend window;
-    if (!options.headless && !window.Open()) {
-        std::cerr << window.error() << "\n";
-        return 1;
-    }
+    if (!options.headless && !window.Open()) throw CommandFailure(window.error());
     if (options.headless && options.realClock) {
         const Desktop::DesktopConfig desktop;
         FrameLoop::SetRealClock(true);
@@ -148,14 +124,11 @@ int RunToolbox(const ToolboxOptions& options) {
     Scenes::RegisterToolboxScenes(options.networkSettings, Scenes::ParseDesktopFrameSource(options.frameSource));
     if (options.registerJobScenes) options.registerJobScenes();
     if (!SceneManager::IsSceneRegistered(options.scene)) {
-        std::cerr << "--scene: no scene named \"" << options.scene
-                  << "\"; one of: " << Listed(SceneManager::RegisteredScenes()) << "\n";
-        return UsageStatus;
+        throw CommandUsageError("--scene: no scene named \"" + options.scene +
+                                "\"; one of: " + Listed(SceneManager::RegisteredScenes()));
     }
-    if (!SceneManager::LoadScene(options.scene)) {
-        std::cerr << "the scene \"" << options.scene << "\" cannot be opened\n";
-        return 1;
-    }
+    if (!SceneManager::LoadScene(options.scene))
+        throw CommandFailure("the scene \"" + options.scene + "\" cannot be opened");
     std::optional<UiScriptRunner> runner;
     if (options.uiScript) {
         UiScriptRunnerOptions run{.name = *options.uiScript, .progress = &std::cerr, .dump = DumpText};
@@ -177,28 +150,25 @@ int RunToolbox(const ToolboxOptions& options) {
     } else {
         FrameLoop::Run();
     }
-    int status = 0;
+    // What went wrong during the run, reported once the window is closed and the engine reset.
+    std::vector<std::string> failures;
     if (runner) {
         runner->Stop();
         if (runner->failure()) {
-            std::cerr << *runner->failure() << "\n";
-            status = 1;
+            failures.push_back(*runner->failure());
         } else if (const auto step = runner->currentStep()) {
-            std::cerr << *options.uiScript << ":" << step->line << ": " << step->Describe()
-                      << ": the run ended before the step was done\n";
-            status = 1;
+            failures.push_back(*options.uiScript + ":" + std::to_string(step->line) + ": " + step->Describe() +
+                               ": the run ended before the step was done");
         }
     }
     if (options.screenshot) {
         // Without --frames (or when the loop ended early) the picture is the state at exit.
         std::string reason;
         if (window.screenshotPending() && !window.SaveScreenshot(*options.screenshot, &reason)) {
-            std::cerr << "cannot write the screenshot " << *options.screenshot << ": " << reason << "\n";
-            status = 1;
+            failures.push_back("cannot write the screenshot " + *options.screenshot + ": " + reason);
         } else if (window.screenshotFailure()) {
-            std::cerr << "cannot write the screenshot " << *options.screenshot << ": " << *window.screenshotFailure()
-                      << "\n";
-            status = 1;
+            failures.push_back("cannot write the screenshot " + *options.screenshot + ": " +
+                               *window.screenshotFailure());
         }
     }
     if (options.dumpUi) {
@@ -206,7 +176,11 @@ int RunToolbox(const ToolboxOptions& options) {
     }
     window.Close();
     Engine::Reset();
-    return status;
+    if (!failures.empty()) {
+        std::string message;
+        for (const std::string& failure : failures) message += (message.empty() ? "" : "\n") + failure;
+        throw CommandFailure(message);
+    }
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

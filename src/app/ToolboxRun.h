@@ -40,8 +40,9 @@ bool IsLocationText(const std::string& text);
 // Empty when `name` is a platform --platform takes; else why not, with the names it takes.
 std::string PlatformProblem(const std::string& name);
 
-// Runs the toolbox and returns the process exit status: 0, 1 with a message on standard error, or 2
-// for options that cannot go together or name nothing (a platform or scene that does not exist).
-int RunToolbox(const ToolboxOptions& options);
+// Runs the toolbox. A failure throws CommandFailure like every command's (status 1), or
+// CommandUsageError (status 2) for options that cannot go together or name nothing (a platform or
+// scene that does not exist).
+void RunToolbox(const ToolboxOptions& options);
 
 }  // namespace Tessel::Vela::Toolbox::App

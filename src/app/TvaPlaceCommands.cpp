@@ -14,6 +14,7 @@
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/NavPointGraphRoute.h"
+#include "mapscene/LocationText.h"
 #include "validation/loaders/AnnotationDocumentLoader.h"
 #include "validation/tva/TvaError.h"
 #include "validation/tva/TvaFile.h"
@@ -50,23 +51,6 @@ void WriteVector(Engine::JsonWriter& json, const glm::vec3& v) {
 void WriteQuaternion(Engine::JsonWriter& json, const glm::quat& q) {
     json.BeginArray().Double(Printable(q.x)).Double(Printable(q.y)).Double(Printable(q.z)).Double(Printable(q.w));
     json.EndArray();
-}
-
-// "LAT,LON,ALT" → a location; empty when the text is not three numbers.
-std::optional<MapScene::Location> ParseLocation(const std::string& text) {
-    std::vector<double> numbers;
-    std::stringstream stream(text);
-    std::string item;
-    while (std::getline(stream, item, ',')) {
-        char* end = nullptr;
-        const double value = std::strtod(item.c_str(), &end);
-        if (item.empty() || end != item.c_str() + item.size() || !std::isfinite(value)) return std::nullopt;
-        numbers.push_back(value);
-    }
-    if (numbers.size() != 3 || numbers[0] < -90 || numbers[0] > 90 || numbers[1] < -180 || numbers[1] > 180) {
-        return std::nullopt;
-    }
-    return MapScene::Location{numbers[0], numbers[1], numbers[2]};
 }
 
 std::unique_ptr<Tva::ITva> LoadDocument(const std::string& path) {
@@ -145,7 +129,7 @@ void Describe(MapScene::BlockHolder& holder, Engine::JsonWriter& json) {
 void RunPlace(const std::string& path, const std::string& rootLocationText) {
     std::optional<MapScene::Location> rootLocation;
     if (!rootLocationText.empty()) {
-        rootLocation = ParseLocation(rootLocationText);
+        rootLocation = MapScene::ParseLocationText(rootLocationText, MapScene::AltitudeIs::Required);
         if (!rootLocation) {
             throw CommandUsageError("--root-location must be LAT,LON,ALT (degrees, degrees, metres): " +
                                     rootLocationText);
