@@ -80,7 +80,13 @@ PostgresConnection::PostgresConnection(const std::string& url) : where(MaskPassw
     const char* values[] = {"10", "vela-toolbox regress", url.c_str(), nullptr};
     connection = PQconnectdbParams(keywords, values, 1);
     if (connection == nullptr) throw SqlError("history " + where + ": out of memory");
-    if (PQstatus(connection) != CONNECTION_OK) Fail(PQerrorMessage(connection));
+    if (PQstatus(connection) != CONNECTION_OK) {
+        // A constructor that throws runs no destructor: the half-made session is finished here.
+        const std::string reason = PQerrorMessage(connection);
+        PQfinish(connection);
+        connection = nullptr;
+        Fail(reason);
+    }
     PQsetNoticeProcessor(connection, IgnoreNotice, nullptr);
 }
 

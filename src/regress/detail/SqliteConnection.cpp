@@ -79,7 +79,12 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool creat
     }
     sqlite3_busy_timeout(db, 60'000);
     sqlite3_extended_result_codes(db, 1);
-    Execute("PRAGMA foreign_keys = ON");
+    try {
+        Execute("PRAGMA foreign_keys = ON");
+    } catch (const SqlError&) {
+        sqlite3_close(db);  // a constructor that throws runs no destructor
+        throw;
+    }
 }
 
 SqliteConnection::~SqliteConnection() { sqlite3_close(db); }
