@@ -1,7 +1,7 @@
 // The desk replay in its window on a private Xvfb display: a synthetic walk localized against
 // vela-localcloud with its results saved, replayed by `vela-toolbox play` with the map's tile, and
 // pictured at two mesh opacities and with the mesh switched off — as a map builder compares them.
-#include "XvfbDisplay.h"
+#include "LocalizedWalkFixture.h"
 
 #include "engine/render/Texture2D.h"
 #include "support/CommandRun.h"
@@ -27,7 +27,6 @@ using Tessel::Engine::Color32;
 using Tessel::Engine::Texture2D;
 using Tessel::Testing::RunToolboxCommand;
 
-constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
 constexpr const char* Tile = "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01.glb";
 
 // Mean difference per channel of two pictures over the rows from `top` (fraction of the height from
@@ -47,37 +46,7 @@ double MeanDifference(const Texture2D& a, const Texture2D& b, float top, float b
     return count ? sum / static_cast<double>(count) : 0;
 }
 
-class PlaybackScreenshotTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        VELA_REQUIRE_DISPLAY();
-        const auto world = folder.path() / "world";
-        std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
-                              std::filesystem::copy_options::recursive);
-        const auto synth =
-            RunToolboxCommand({"tfs", "synth", "--out", (folder.path() / "walk.tfs").string(), "--seconds", "2",
-                               "--fps", "5", "--size", "320x240", "--world", world.string(), "--app-id", Lobby});
-        ASSERT_EQ(synth.exitStatus, 0) << synth.err;
-        Tessel::Vela::Testing::LocalCloudProcess::Options options;
-        options.World = world;
-        Tessel::Vela::Testing::LocalCloudProcess cloud(options);
-        const auto network = folder.path() / "network.json";
-        std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
-        const auto localize =
-            RunToolboxCommand({"localize", (folder.path() / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby,
-                               "--network", network.string(), "--results", (folder.path() / "results").string()},
-                              "vela-demo\n");
-        ASSERT_EQ(localize.exitStatus, 0) << localize.err;
-    }
-
-    // Where a run keeps its pictures: VELA_SCREENSHOT_DIR when set (to look at them), else the test's folder.
-    std::filesystem::path Picture(const std::string& name) const {
-        const char* keep = std::getenv("VELA_SCREENSHOT_DIR");
-        return (keep ? std::filesystem::path(keep) : folder.path()) / name;
-    }
-
-    Tessel::Testing::TemporaryFolder folder;
-};
+using PlaybackScreenshotTest = Tessel::Testing::LocalizedWalkTest;
 
 TEST_F(PlaybackScreenshotTest, TheMeshOverlayShowsAtTheChosenOpacityBesideTheAnswer) {
     const auto steps = folder.path() / "steps.jsonl";
@@ -95,10 +64,9 @@ TEST_F(PlaybackScreenshotTest, TheMeshOverlayShowsAtTheChosenOpacityBesideTheAns
                          << "{\"wait\": {\"frames\": 2}}\n"
                          << "{\"screenshot\": \"" << Picture("playback-mesh-off.png").string() << "\"}\n"
                          << "{\"dump\": \"" << (folder.path() / "dump.json").string() << "\"}\n";
-    const auto run =
-        RunToolboxCommand({"--data-dir", (folder.path() / "data").string(), "--ui-script", steps.string(), "play",
-                           (folder.path() / "walk.tfs").string(), "--results", (folder.path() / "results").string(),
-                           "--tile", (folder.path() / "world" / "tiles" / Tile).string()});
+    const auto run = RunToolboxCommand({"--data-dir", (folder.path() / "data").string(), "--ui-script", steps.string(),
+                                        "play", recording().string(), "--results", results().string(), "--tile",
+                                        (world() / "tiles" / Tile).string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 
     const Texture2D faint = Tessel::Testing::LoadPictureFile(Picture("playback-mesh-30.png"));

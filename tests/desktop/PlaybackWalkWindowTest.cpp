@@ -1,7 +1,7 @@
 // The desk replay's walk seen from above, in its window on a private Xvfb display: a synthetic walk
 // localized against vela-localcloud with its results saved, replayed by `vela-toolbox play --world`:
 // the picture shows the answers in their colours beside the block's tags, and says what it shows.
-#include "XvfbDisplay.h"
+#include "LocalizedWalkFixture.h"
 
 #include "engine/render/Texture2D.h"
 #include "localize/WalkPicture.h"
@@ -26,8 +26,6 @@ using Tessel::Engine::Color32;
 using Tessel::Engine::Texture2D;
 using Tessel::Testing::RunToolboxCommand;
 
-constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
-
 // Pixels of about this colour in the picture's part of the window (right of the middle, above the bar).
 std::size_t PixelsNear(const Texture2D& picture, Color32 colour) {
     std::size_t count = 0;
@@ -40,37 +38,7 @@ std::size_t PixelsNear(const Texture2D& picture, Color32 colour) {
     return count;
 }
 
-class PlaybackWalkWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        VELA_REQUIRE_DISPLAY();
-        world = folder.path() / "world";
-        std::filesystem::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world,
-                              std::filesystem::copy_options::recursive);
-        const auto synth =
-            RunToolboxCommand({"tfs", "synth", "--out", (folder.path() / "walk.tfs").string(), "--seconds", "2",
-                               "--fps", "5", "--size", "320x240", "--world", world.string(), "--app-id", Lobby});
-        ASSERT_EQ(synth.exitStatus, 0) << synth.err;
-        Tessel::Vela::Testing::LocalCloudProcess::Options options;
-        options.World = world;
-        Tessel::Vela::Testing::LocalCloudProcess cloud(options);
-        const auto network = folder.path() / "network.json";
-        std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
-        const auto localize =
-            RunToolboxCommand({"localize", (folder.path() / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby,
-                               "--network", network.string(), "--results", (folder.path() / "results").string()},
-                              "vela-demo\n");
-        ASSERT_EQ(localize.exitStatus, 0) << localize.err;
-    }
-
-    std::filesystem::path Picture(const std::string& name) const {
-        const char* keep = std::getenv("VELA_SCREENSHOT_DIR");
-        return (keep ? std::filesystem::path(keep) : folder.path()) / name;
-    }
-
-    Tessel::Testing::TemporaryFolder folder;
-    std::filesystem::path world;
-};
+using PlaybackWalkWindowTest = Tessel::Testing::LocalizedWalkTest;
 
 TEST_F(PlaybackWalkWindowTest, TheWalkFromAboveShowsTheAnswersInTheirColoursBesideTheTags) {
     const auto steps = folder.path() / "steps.jsonl";
@@ -80,9 +48,9 @@ TEST_F(PlaybackWalkWindowTest, TheWalkFromAboveShowsTheAnswersInTheirColoursBesi
                          << "{\"wait\": {\"frames\": 2}}\n"
                          << "{\"screenshot\": \"" << Picture("playback-walk.png").string() << "\"}\n"
                          << "{\"dump\": \"" << (folder.path() / "dump.json").string() << "\"}\n";
-    const auto run = RunToolboxCommand({"--data-dir", (folder.path() / "data").string(), "--ui-script", steps.string(),
-                                        "play", (folder.path() / "walk.tfs").string(), "--results",
-                                        (folder.path() / "results").string(), "--world", world.string()});
+    const auto run =
+        RunToolboxCommand({"--data-dir", (folder.path() / "data").string(), "--ui-script", steps.string(), "play",
+                           recording().string(), "--results", results().string(), "--world", world().string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 
     const std::string texts = Tessel::Testing::UiDumpTexts(json::parse(std::ifstream(folder.path() / "dump.json")));
