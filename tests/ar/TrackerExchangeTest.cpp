@@ -2,6 +2,7 @@
 #include "TrackerFixture.h"
 
 #include "ar/tracker/LocalizationExchange.h"
+#include "base/RequestSignature.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,6 @@ TEST(TrackerExchange, EndpointNeedsHttpsAndAppendsLocalize) {
             EXPECT_EQ(endpoint.Value(), c.endpoint);
         }
     }
-}
-
-TEST(TrackerExchange, Sha256AndSignatureOverSortedKeys) {
-    EXPECT_EQ(LocalizationExchange::Sha256Hex("abc"),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    // Sorted by key in byte order ("Z" < "a"), each key then its value, then the secret.
-    const std::vector<std::pair<std::string, std::string>> fields = {{"b", "2"}, {"a", "1"}, {"Z", "0"}};
-    EXPECT_EQ(LocalizationExchange::Signature(fields, "s"), LocalizationExchange::Sha256Hex("Z0a1b2s"));
 }
 
 LocalizationRequestFields SampleFields() {
@@ -84,7 +77,7 @@ TEST(TrackerExchange, TextFieldsCarryEverythingInWireOrder) {
     EXPECT_EQ(byName.at("allowNonTfsRemote"), "true");
     EXPECT_EQ(byName.at("accelerometer"), "0.1,-0.98,0.05,100.02");
     EXPECT_EQ(byName.at("location"), "31.2304,121.4737,10.5,3,6");
-    EXPECT_EQ(byName.at("imageDigest"), LocalizationExchange::Sha256Hex(std::string("\xFF\xD8\x01\x02\x03", 5)));
+    EXPECT_EQ(byName.at("imageDigest"), Tessel::Vela::Sha256Hex(std::string("\xFF\xD8\x01\x02\x03", 5)));
     EXPECT_EQ(byName.at("timestamp"), "1734931200123");
 }
 
@@ -127,7 +120,7 @@ TEST(TrackerExchange, FormIsSignedAndEndsWithTheImageAndTheEmptyPart) {
         else
             signedFields.emplace_back(part.name, part.content);
     }
-    EXPECT_EQ(signature, LocalizationExchange::Signature(signedFields, "the-secret"));
+    EXPECT_EQ(signature, Tessel::Vela::RequestSignature(signedFields, "the-secret"));
     EXPECT_EQ(body.find("the-secret"), std::string::npos);
 }
 

@@ -1,5 +1,6 @@
 // The multipart form of signed POST and PUT requests, and its encoding.
 #include "base/MultipartForm.h"
+#include "base/RequestSignature.h"
 #include "service/Network/CloudServiceRequest.h"
 #include "service/Network/CloudServiceRequestHelper.h"
 
@@ -47,7 +48,7 @@ TEST(MultipartFormTest, EmptyFormStillSendsThreeParts) {
     EXPECT_EQ(parts[0].disposition, "Content-Disposition: form-data; name=\"timestamp\"");
     EXPECT_EQ(parts[0].contentType, "text/plain; charset=\"utf-8\"");
     EXPECT_EQ(parts[1].disposition, "Content-Disposition: form-data; name=\"signature\"");
-    EXPECT_EQ(parts[1].content, CloudServiceRequestHelper::Sha256Hex("timestamp" + parts[0].content + "secret"));
+    EXPECT_EQ(parts[1].content, Tessel::Vela::Sha256Hex("timestamp" + parts[0].content + "secret"));
     EXPECT_EQ(parts[2].disposition, "Content-Disposition: form-data; name=\"---\"; filename=\"---.dat\"");
     EXPECT_EQ(parts[2].contentType, "application/octet-stream");
     EXPECT_EQ(parts[2].content, "");
@@ -69,7 +70,7 @@ TEST(MultipartFormTest, FieldsInOrderThenSignatureThenFilesThenEmptyPart) {
     EXPECT_EQ(parts[2].content, "大厅");
     // Binary parts are not signed.
     EXPECT_EQ(parts[4].content,
-              CloudServiceRequestHelper::Sha256Hex("apiKeykappIdaname大厅timestamp" + parts[3].content + "s"));
+              Tessel::Vela::Sha256Hex("apiKeykappIdaname大厅timestamp" + parts[3].content + "s"));
     EXPECT_EQ(parts[6].content, std::string("\0\1\2", 3));
     EXPECT_NE(parts[5].disposition.find("filename=\"tvaFile.dat\""), std::string::npos);
     EXPECT_TRUE(fields.Contains("timestamp"));

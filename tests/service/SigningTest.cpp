@@ -2,6 +2,7 @@
 #include "base/UrlText.h"
 #include "service/Network/CloudServiceRequest.h"
 #include "service/Network/CloudServiceRequestHelper.h"
+#include "base/RequestSignature.h"
 
 #include <gtest/gtest.h>
 
@@ -28,26 +29,21 @@ std::vector<std::pair<std::string, std::string>> SplitQuery(const std::string& q
     return pairs;
 }
 
-TEST(SigningTest, Sha256HexMatchesKnownDigests) {
-    EXPECT_EQ(Helper::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(Helper::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-}
-
 TEST(SigningTest, SignatureConcatenatesSortedKeysAndValuesThenSecret) {
     StringTable table{{"appId", "a"}, {"apiKey", "k"}, {"timestamp", "t"}};
-    EXPECT_EQ(Helper::GenerateSignature(table, "s"), Helper::Sha256Hex("apiKeykappIdatimestampts"));
+    EXPECT_EQ(Helper::GenerateSignature(table, "s"), Tessel::Vela::Sha256Hex("apiKeykappIdatimestampts"));
 }
 
 TEST(SigningTest, SignatureOrderDoesNotDependOnInsertionOrder) {
     StringTable sizeFirst{{"pageSize", "10"}, {"pageNum", "2"}};
     StringTable numFirst{{"pageNum", "2"}, {"pageSize", "10"}};
     EXPECT_EQ(Helper::GenerateSignature(sizeFirst, "x"), Helper::GenerateSignature(numFirst, "x"));
-    EXPECT_EQ(Helper::GenerateSignature(sizeFirst, "x"), Helper::Sha256Hex("pageNum2pageSize10x"));
+    EXPECT_EQ(Helper::GenerateSignature(sizeFirst, "x"), Tessel::Vela::Sha256Hex("pageNum2pageSize10x"));
 }
 
 TEST(SigningTest, SignatureUsesUtf8BytesWithoutEncoding) {
     StringTable table{{"name", "大厅 a&b"}};
-    EXPECT_EQ(Helper::GenerateSignature(table, "秘"), Helper::Sha256Hex("name大厅 a&b秘"));
+    EXPECT_EQ(Helper::GenerateSignature(table, "秘"), Tessel::Vela::Sha256Hex("name大厅 a&b秘"));
 }
 
 TEST(SigningTest, SignatureIsLowercaseHex) {
@@ -77,7 +73,7 @@ TEST(SigningTest, QueryOfNullTableHoldsTimestampAndSignatureOnly) {
     EXPECT_EQ(pairs[0].first, "timestamp");
     EXPECT_TRUE(std::regex_match(pairs[0].second, std::regex("[0-9]{13}")));
     EXPECT_EQ(pairs[1].first, "signature");
-    EXPECT_EQ(pairs[1].second, Helper::Sha256Hex("timestamp" + pairs[0].second + "secret"));
+    EXPECT_EQ(pairs[1].second, Tessel::Vela::Sha256Hex("timestamp" + pairs[0].second + "secret"));
 }
 
 TEST(SigningTest, QueryKeepsInsertionOrderAndSignsSorted) {
@@ -89,7 +85,7 @@ TEST(SigningTest, QueryKeepsInsertionOrderAndSignsSorted) {
     for (const auto& [key, value] : pairs) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"apiKey", "appId", "pageSize", "pageNum", "timestamp", "signature"}));
     const std::string timestamp = pairs[4].second;
-    EXPECT_EQ(pairs[5].second, Helper::Sha256Hex("apiKeykappIdapageNum2pageSize10timestamp" + timestamp + "s"));
+    EXPECT_EQ(pairs[5].second, Tessel::Vela::Sha256Hex("apiKeykappIdapageNum2pageSize10timestamp" + timestamp + "s"));
     // The caller's table keeps the two added entries.
     ASSERT_TRUE(table.Contains("timestamp"));
     EXPECT_EQ(*table.Find("timestamp"), timestamp);
@@ -104,7 +100,7 @@ TEST(SigningTest, QueryValuesAreEncodedButSignedRaw) {
     ASSERT_EQ(pairs.size(), 3u);
     EXPECT_EQ(pairs[0].second, "%7B%22name%22%3A%22a%20b%26c%3Dd%22%7D");
     EXPECT_EQ(Engine::PercentDecode(pairs[0].second), raw);
-    EXPECT_EQ(pairs[2].second, Helper::Sha256Hex("searchParam" + raw + "timestamp" + pairs[1].second + "s"));
+    EXPECT_EQ(pairs[2].second, Tessel::Vela::Sha256Hex("searchParam" + raw + "timestamp" + pairs[1].second + "s"));
 }
 
 TEST(SigningTest, ReusedTableIsNotSignedOverItsOldSignature) {
@@ -113,7 +109,7 @@ TEST(SigningTest, ReusedTableIsNotSignedOverItsOldSignature) {
     request.GenerateUrlParams("s", &table);
     const auto pairs = SplitQuery(request.GenerateUrlParams("s", &table));
     ASSERT_EQ(pairs.size(), 3u);
-    EXPECT_EQ(pairs[2].second, Helper::Sha256Hex("apiKeyktimestamp" + pairs[1].second + "s"));
+    EXPECT_EQ(pairs[2].second, Tessel::Vela::Sha256Hex("apiKeyktimestamp" + pairs[1].second + "s"));
 }
 
 }  // namespace

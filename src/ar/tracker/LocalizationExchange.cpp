@@ -1,7 +1,8 @@
 #include "ar/tracker/LocalizationExchange.h"
 
+#include "base/RequestSignature.h"
+
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <simdjson.h>
 
 #include <algorithm>
@@ -172,40 +173,9 @@ std::vector<std::pair<std::string, std::string>> LocalizationExchange::TextField
     const std::string_view image =
         fields.image ? std::string_view(reinterpret_cast<const char*>(fields.image->data()), fields.image->size())
                      : std::string_view();
-    text.emplace_back("imageDigest", Sha256Hex(image));
+    text.emplace_back("imageDigest", Vela::Sha256Hex(image));
     text.emplace_back("timestamp", timestamp);
     return text;
-}
-
-std::string LocalizationExchange::Sha256Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 digest failed");
-    }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(digits[digest[i] >> 4]);
-        hex.push_back(digits[digest[i] & 0x0F]);
-    }
-    return hex;
-}
-
-std::string LocalizationExchange::Signature(const std::vector<std::pair<std::string, std::string>>& fields,
-                                            std::string_view secret) {
-    std::vector<const std::pair<std::string, std::string>*> sorted;
-    sorted.reserve(fields.size());
-    for (const auto& field : fields) sorted.push_back(&field);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    std::string text;
-    for (const auto* field : sorted) {
-        text += field->first;
-        text += field->second;
-    }
-    text += secret;
-    return Sha256Hex(text);
 }
 
 Engine::MultipartForm LocalizationExchange::BuildForm(const LocalizationRequestFields& fields, std::string_view secret,
@@ -213,7 +183,7 @@ Engine::MultipartForm LocalizationExchange::BuildForm(const LocalizationRequestF
     const auto text = TextFields(fields, timestamp);
     Engine::MultipartForm form;
     for (const auto& [name, value] : text) form.AddText(name, value);
-    form.AddText("signature", Signature(text, secret));
+    form.AddText("signature", Vela::RequestSignature(text, secret));
     std::string image;
     if (fields.image) image.assign(fields.image->begin(), fields.image->end());
     form.AddFile("image", std::move(image), "image.jpg", "image/jpeg");

@@ -62,11 +62,6 @@ public:
     // The signed text fields in wire order, from "apiKey" to "timestamp" (without "signature").
     static std::vector<std::pair<std::string, std::string>> TextFields(const LocalizationRequestFields& fields,
                                                                        const std::string& timestamp);
-    // Lower-case hexadecimal SHA-256 of the keys sorted in byte order, each followed by its value,
-    // then the secret.
-    static std::string Signature(const std::vector<std::pair<std::string, std::string>>& fields,
-                                 std::string_view secret);
-    static std::string Sha256Hex(std::string_view bytes);
     // Why these fields must not go out — a number that is not finite, an image size below 1, a
     // negative focal length, an image rotation other than 0, 90, 180, 270 or -90, a location off the
     // earth — or empty when they are sound. The server would answer such a request as malformed, so
