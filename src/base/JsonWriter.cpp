@@ -1,5 +1,7 @@
 #include "base/JsonWriter.h"
 
+#include "base/JsonEscape.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -9,34 +11,7 @@ namespace Tessel::Engine {
 
 namespace {
 
-// Appends the JSON string literal of `text`; runs of characters that need no escape are copied whole.
-void AppendQuoted(std::string& out, std::string_view text) {
-    out += '"';
-    std::size_t plainStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const char* escape = nullptr;
-        switch (c) {
-        case '"': escape = "\\\""; break;
-        case '\\': escape = "\\\\"; break;
-        case '\b': escape = "\\b"; break;
-        case '\f': escape = "\\f"; break;
-        case '\n': escape = "\\n"; break;
-        case '\r': escape = "\\r"; break;
-        case '\t': escape = "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) >= 0x20) continue;
-        }
-        out.append(text, plainStart, i - plainStart);
-        if (escape)
-            out += escape;
-        else
-            out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-        plainStart = i + 1;
-    }
-    out.append(text, plainStart, text.size() - plainStart);
-    out += '"';
-}
+void AppendQuoted(std::string& out, std::string_view text) { AppendJsonString(out, text, JsonCharacters::Utf8); }
 
 }  // namespace
 
