@@ -92,7 +92,13 @@ std::optional<std::string> NotAWritableTarget(const std::filesystem::path& path)
         path.string(), FileKindName(status.st_mode));
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+namespace {
+
+enum class Publish { Replace, CreateOnly };
+
+// Writes `bytes` to a temporary beside `path` and publishes it there: by a rename over what is there,
+// or by a link that fails when the name is taken (false then, nothing written).
+bool WriteThroughTemporary(const std::filesystem::path& path, std::span<const std::byte> bytes, Publish publish) {
     if (path.empty() || !path.has_filename()) throw FileError("write", path, EINVAL);
     if (const std::optional<std::string> refusal = NotAWritableTarget(path)) {
         throw FileError::Refused(path, *refusal, EEXIST);
@@ -134,12 +140,29 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
         ::unlink(temporary.c_str());
         throw FileError::Refused(path, *refusal, EEXIST);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (publish == Publish::CreateOnly) {
+        const int linked = ::link(temporary.c_str(), path.c_str());
+        const int errorNumber = errno;
+        ::unlink(temporary.c_str());
+        if (linked != 0 && errorNumber == EEXIST) return false;
+        if (linked != 0) throw FileError("create", path, errorNumber);
+    } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int errorNumber = errno;
         ::unlink(temporary.c_str());
         throw FileError("replace", path, errorNumber);
     }
     SyncFolder(folder);
+    return true;
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+    WriteThroughTemporary(path, bytes, Publish::Replace);
+}
+
+bool CreateFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    return WriteThroughTemporary(path, std::as_bytes(std::span(bytes.data(), bytes.size())), Publish::CreateOnly);
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {

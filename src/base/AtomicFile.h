@@ -41,6 +41,11 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
+// Creates the file at `path` with `bytes` only when no file has that name: false (and nothing
+// written) when one has, even when another process creates it at the same moment. The file appears
+// whole or not at all, as with WriteFileAtomically. Throws FileError for other failures.
+bool CreateFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
 // Largest file ReadFile reads unless told otherwise: records, sidecars, settings and documents are
 // far smaller, so anything above it is refused instead of being read whole into memory.
 inline constexpr std::uint64_t DefaultReadLimitBytes = 256ull * 1024 * 1024;

@@ -157,6 +157,15 @@ TEST(AtomicFileTest, ATargetThatIsNotARegularFileIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(ReadFile(folder / "plain"), "y");
 }
 
+TEST(AtomicFileTest, CreatingExclusivelyNeverReplacesAFileAndLeavesNoTemporary) {
+    TemporaryFolder folder;
+    EXPECT_TRUE(CreateFileAtomically(folder / "new" / "record.json", "first"));
+    EXPECT_EQ(ReadFile(folder / "new" / "record.json"), "first");
+    EXPECT_FALSE(CreateFileAtomically(folder / "new" / "record.json", "second"));
+    EXPECT_EQ(ReadFile(folder / "new" / "record.json"), "first");
+    EXPECT_EQ(FolderEntries(folder / "new"), std::vector<std::string>{"record.json"});
+}
+
 TEST(AtomicFileTest, ParentThatIsAFileFails) {
     TemporaryFolder folder;
     WriteFileAtomically(folder / "plain", std::string_view("x"));

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace Tessel::Vela::Validation::Data {
 namespace {
@@ -243,6 +247,46 @@ TEST_F(ResolveDataTest, TwoRecordsOfTheSameMillisecondKeepBothFiles) {
     ResolveData third = first;  // a copy is a record of its own: it does not replace the first one's file
     third.Save(folder.path());
     EXPECT_EQ(Testing::FolderEntries(folder.path()).size(), 4u);
+}
+
+// Runs of localize writing into one results folder at once: every record of every process keeps its
+// own file, though all have the same millisecond in their name.
+TEST_F(ResolveDataTest, RecordsOfProcessesSavingIntoOneFolderAtOnceAreAllKept) {
+    constexpr int processes = 4;
+    constexpr int records = 40;
+    const ResolveData original(TypicalResponseFacts());
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 0;
+            try {
+                for (int i = 0; i < records; ++i) {
+                    ResolveData copy = original;  // same Name: a record of its own
+                    copy.device = Device("process " + std::to_string(p) + " record " + std::to_string(i));
+                    copy.Save(folder.path());
+                }
+            } catch (...) {
+                status = 2;
+            }
+            ::_exit(status);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> devices;
+    for (const std::string& name : Testing::FolderEntries(folder.path())) {
+        ASSERT_TRUE(name.ends_with(".png.json")) << name;
+        const ResolveData back = FromRecordJson<ResolveData>(ReadWholeFile(folder / name));
+        ASSERT_TRUE(back.device);
+        devices.insert(back.device->vioDevice);
+    }
+    EXPECT_EQ(devices.size(), static_cast<std::size_t>(processes * records));
 }
 
 TEST_F(ResolveDataTest, SavingTheSameRecordAgainReplacesItsOwnFile) {

@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,10 +16,6 @@ namespace Tessel::Vela::Validation::Data {
 namespace {
 
 constexpr std::string_view pictureExtension = ".png";
-
-// Held while a record picks its file name and writes it, so that two records saving at once in this
-// process cannot both pick the same free name.
-std::mutex saveMutex;
 
 bool Exists(const std::filesystem::path& path) {
     std::error_code error;
@@ -67,21 +62,26 @@ std::filesystem::path ResolveData::Save(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     const std::string json = ToRecordJson(*this);
 
-    std::lock_guard lock(saveMutex);
-    if (saved.folder != folder) {
-        // First save into this folder: find a name no other record uses there.
-        const std::string stem =
-            name->ends_with(pictureExtension) ? name->substr(0, name->size() - pictureExtension.size()) : *name;
-        std::string candidate = *name;
-        for (int suffix = 1; Exists(folder / (candidate + ".json")) || Exists(folder / candidate); ++suffix) {
-            candidate = fmt::format("{}_{}{}", stem, suffix, pictureExtension);
-        }
-        name = candidate;
+    if (saved.folder == folder) {
+        const std::filesystem::path path = folder / (*name + ".json");
+        Engine::WriteFileAtomically(path, json);
+        return path;
     }
-    const std::filesystem::path path = folder / (*name + ".json");
-    Engine::WriteFileAtomically(path, json);
-    saved.folder = folder;
-    return path;
+    // First save into this folder: the record takes the first free name of its stamp, created
+    // exclusively, so that records of other runs writing into the same folder at the same moment
+    // (names go by the millisecond) never replace each other.
+    const std::string stem =
+        name->ends_with(pictureExtension) ? name->substr(0, name->size() - pictureExtension.size()) : *name;
+    std::string candidate = *name;
+    for (int suffix = 1;; ++suffix) {
+        const std::filesystem::path path = folder / (candidate + ".json");
+        if (!Exists(folder / candidate) && Engine::CreateFileAtomically(path, json)) {
+            name = candidate;
+            saved.folder = folder;
+            return path;
+        }
+        candidate = fmt::format("{}_{}{}", stem, suffix, pictureExtension);
+    }
 }
 
 std::string ResolveData::ToString(std::string_view localizationDomain) const {

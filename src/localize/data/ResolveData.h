@@ -9,7 +9,7 @@
 // Name and no ExtraInfoString.
 //
 // Ownership: a plain record that owns everything inside it. Thread affinity: none of its own; one
-// thread at a time. Save may run on a worker thread: name claiming is guarded process-wide.
+// thread at a time. Save may run on a worker thread: a name is claimed by creating its file exclusively.
 #pragma once
 
 #include "ar/AccelerometerResult.h"
@@ -80,7 +80,8 @@ public:
     const Tessel::Optional<std::string>& ExtraInfoString() const { return extraInfoString; }
 
     // Writes the record JSON form, atomically, to folder/Name + ".json", creating the folder. A record
-    // never overwrites another one: when that file (or the picture) exists already, from an earlier
+    // never overwrites another one, also of another process saving into the same folder at once: the
+    // file is created exclusively, and when that file (or the picture) exists already, from an earlier
     // record of the same millisecond, Name takes the next free "<stamp>_<n>.png" (which sorts after "<stamp>.png").
     // Saving the same record object to the same folder again replaces its own file; a copy counts as another record.
     // Returns the path written. Throws Engine::FileError or std::filesystem::filesystem_error on file-system errors,
