@@ -55,9 +55,8 @@ void AddWalk(RecordingResult& result, const std::filesystem::path& world, const 
     }
     std::vector<AR::Synth::SyntheticTag> tags;
     if (!world.empty() && !blockId.empty()) {
-        const std::filesystem::path file = AR::Synth::TagMapFile::PathFor(world, blockId);
         try {
-            tags = AR::Synth::TagMapFile::Read(file).tags;
+            tags = AR::Synth::TagMapFile::Read(AR::Synth::TagMapFile::PathFor(world, blockId)).tags;
         } catch (const std::exception& error) {
             Engine::Log::Warning("regress: the walk of {} is drawn without tags: {}", result.name, error.what());
         }

@@ -76,6 +76,12 @@ TEST_F(SyntheticWorldTest, AWorldWithoutTheServiceOrTheBlockIsRefusedWithTheReas
         {"services not a list", R"({"uuid": "lobby"})", "lobby", "", "not a list of services"},
         {"services not JSON", "[{", "lobby", "", "not JSON"},
         {"no services file", nullptr, "lobby", "", "services.json"},
+        // A map uuid names files in the world: one that is no id would lead outside it.
+        {"a uuid climbing out", R"([{"uuid": "lobby", "maps": [{"uuid": "../../x"}]}])", "lobby", "", "is not an id"},
+        {"an absolute uuid", R"([{"uuid": "lobby", "maps": [{"uuid": "/tmp/x"}]}])", "lobby", "", "is not an id"},
+        {"a hidden uuid", R"([{"uuid": "lobby", "maps": [{"uuid": ".x"}]}])", "lobby", "", "is not an id"},
+        {"a uuid with a control character", "[{\"uuid\": \"lobby\", \"maps\": [{\"uuid\": \"a\\u0000b\"}]}]", "lobby",
+         "", "is not an id"},
     };
     for (const Case& c : cases) {
         if (c.services) {
@@ -129,6 +135,14 @@ TEST_F(SyntheticWorldTest, ATagMapReadsBackAsItWasWritten) {
         Write("tags/hall.json", text);
         EXPECT_THROW((void)TagMapFile::Read(world() / "tags" / "hall.json"), std::runtime_error) << text;
     }
+}
+
+TEST_F(SyntheticWorldTest, ABlockIdThatIsNoIdNamesNoTagMap) {
+    EXPECT_EQ(TagMapFile::PathFor(world(), "atrium-1_B"), world() / "tags" / "atrium-1_B.json");
+    for (const char* id : {"", "../secrets", "/etc/passwd", "a/b", ".hidden", "a b", "a\\b"}) {
+        EXPECT_THROW((void)TagMapFile::PathFor(world(), id), std::runtime_error) << id;
+    }
+    EXPECT_THROW((void)TagMapFile::PathFor(world(), std::string(129, 'a')), std::runtime_error);
 }
 
 TEST_F(SyntheticWorldTest, AnotherBlocksFileThatIsNoTagMapIsRefusedByName) {

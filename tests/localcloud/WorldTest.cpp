@@ -42,6 +42,10 @@ TEST(WorldTest, BrokenWorldsAreRefusedNamingTheFault) {
         {"set of an unknown service", "annotations.json", [](Json& j) { j[0]["appId"] = "nope"; }, "unknown service"},
         {"missing document", "annotations.json", [](Json& j) { j[0]["document"] = "documents/none.json"; },
          "none.json"},
+        {"document outside the world", "annotations.json", [](Json& j) { j[0]["document"] = "../../../etc/hostname"; },
+         "is not a path inside the world"},
+        {"document at an absolute path", "annotations.json", [](Json& j) { j[0]["document"] = "/etc/hostname"; },
+         "is not a path inside the world"},
         {"table value not a string", "tables.json", [](Json& j) { j["cls"]["V1.0"] = 1; }, "is not a string"},
         {"duplicate account", "accounts.json", [](Json& j) { j.push_back(j[0]); }, "duplicate account demo"},
     };

@@ -284,6 +284,11 @@ World World::Load(const std::filesystem::path& folder) {
             throw WorldError("annotation set id \"" + seed.Id + "\" may only hold letters, digits, '-' and '_'");
         seed.Name = Text(json, "name");
         auto document = json.at("document").get<std::string>();
+        // The document is a file of the world: a relative path that stays inside its folder.
+        const std::filesystem::path documentPath(document);
+        if (document.empty() || documentPath.is_absolute() ||
+            std::any_of(documentPath.begin(), documentPath.end(), [](const auto& part) { return part == ".."; }))
+            throw WorldError("annotation document \"" + document + "\" is not a path inside the world");
         try {
             seed.Document = ReadWholeFile(folder / document);
         } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include "ar/synth/TagMapFile.h"
 #include "ar/synth/WorldFiles.h"
+#include "base/PathIds.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,6 +72,10 @@ SyntheticWorldTarget FindSyntheticWorldTarget(const std::filesystem::path& world
     if (target.blockId.empty()) {
         throw std::runtime_error("service " + appId + " of the world " + world.string() + " has no map " +
                                  (blockId.empty() ? std::string("with a uuid") : blockId));
+    }
+    // The map's uuid names the files written into the world (tags/<uuid>.json).
+    if (const auto problem = Engine::PathIdProblem(target.blockId, "map uuid in " + servicesPath.string())) {
+        throw std::runtime_error(*problem);
     }
     if (std::filesystem::exists(world / "blockservices.json")) {
         simdjson::dom::parser storages;

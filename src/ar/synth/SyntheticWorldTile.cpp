@@ -3,6 +3,7 @@
 #include "ar/synth/SyntheticRoomMesh.h"
 #include "ar/synth/WorldFiles.h"
 #include "base/AtomicFile.h"
+#include "base/PathIds.h"
 #include "mapscene/TileMeshGlb.h"
 
 namespace Tessel::AR::Synth {
@@ -28,7 +29,10 @@ std::optional<std::filesystem::path> WriteSyntheticTile(const std::filesystem::p
     const auto slash = address.rfind('/');
     if (slash == std::string::npos || slash + 1 == address.size()) return std::nullopt;
     const std::string name = address.substr(slash + 1);
-    if (name == "." || name == "..") return std::nullopt;
+    // The file is named by the address's last part: ".glb" after an id, nothing else.
+    if (!name.ends_with(".glb") || !Engine::IsPathId(std::string_view(name).substr(0, name.size() - 4))) {
+        return std::nullopt;
+    }
     const std::filesystem::path file = world / "tiles" / name;
     std::filesystem::create_directories(file.parent_path());
     Engine::WriteFileAtomically(file, MapScene::WriteGlbTile(BuildRoomMesh(SyntheticRoom{})));

@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/JsonWriter.h"
+#include "base/PathIds.h"
 
 #include <simdjson.h>
 #include <glm/gtc/quaternion.hpp>
@@ -12,6 +13,7 @@
 namespace Tessel::AR::Synth {
 
 std::filesystem::path TagMapFile::PathFor(const std::filesystem::path& world, const std::string& blockId) {
+    if (const auto problem = Engine::PathIdProblem(blockId, "block id")) throw std::runtime_error(*problem);
     return world / "tags" / (blockId + ".json");
 }
 

@@ -21,6 +21,7 @@ struct TagMap {
 
 class TagMapFile {
 public:
+    // world/tags/<blockId>.json; throws std::runtime_error when `blockId` is not an id (base/PathIds.h).
     static std::filesystem::path PathFor(const std::filesystem::path& world, const std::string& blockId);
     static std::string ToJson(const TagMap& map);
     // Writes world/tags/<blockId>.json (creating the folder). Throws Engine::FileError or
