@@ -1,19 +1,22 @@
 // Recording 1280x720 camera frames into a frame stream, as the frame recorder does: the main thread
-// only queues each frame, a writer thread encodes JPEG and writes chunks. Measured beside the disk's
-// own limit for the same frames — the raw RGB pictures written with plain buffered writes — in the
-// same run.
+// only queues each frame, a writer thread encodes JPEG and writes chunks. Measured beside its peer,
+// JPEG encoding of the same frames with libturbojpeg on one thread (the recorder's quality 90, 4:2:0,
+// fast DCT), which is most of the writer's work, and beside the disk's own limit for the same frames
+// (the raw RGB pictures written with plain buffered writes), in the same run.
 //
+//   JpegEncode             tjCompress2 of every frame: the frames per second an encoder thread gives
 //   RawBufferedWrite       fwrite of every raw frame, then fsync: the frames per second the disk takes
 //   TfsRecordAt60Fps       frames offered at 60 per second: the main thread's cost per frame, drops
 //   TfsRecordSustained     frames offered as fast as the writer takes them: sustained frames per second
 //
-// Counters: main_us_per_frame (main-thread cost), fps (frames written per second), dropped, and
-// vs_raw_write (sustained fps / raw-write fps).
+// Counters: main_us_per_frame (main-thread cost), fps (frames written per second), dropped,
+// vs_jpeg_encode (sustained fps / JPEG-encode fps) and vs_raw_write (sustained fps / raw-write fps).
 #include "ar/ImageBuffer.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/tfs/AsyncTfsWriter.h"
 
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
 #include <chrono>
 #include <cstdio>
@@ -74,6 +77,34 @@ std::filesystem::path Scratch(const char* name) {
 }
 
 double rawFramesPerSecond = 0;
+double jpegFramesPerSecond = 0;
+
+void JpegEncode(benchmark::State& state) {
+    const auto& pictures = Pictures();
+    tjhandle encoder = tjInitCompress();
+    double fps = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int i = 0; i < FramesPerRun; ++i) {
+            const auto& picture = pictures[static_cast<std::size_t>(i) % pictures.size()];
+            unsigned char* jpeg = nullptr;
+            unsigned long size = 0;
+            if (tjCompress2(encoder, picture.data(), Width, 0, Height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90,
+                            TJFLAG_FASTDCT) != 0) {
+                state.SkipWithError("tjCompress2 failed");
+            }
+            bytes += size;
+            tjFree(jpeg);
+        }
+        fps = FramesPerRun / std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    tjDestroy(encoder);
+    jpegFramesPerSecond = fps;
+    state.counters["fps"] = fps;
+    state.counters["kB_per_frame"] =
+        static_cast<double>(bytes) / 1e3 / static_cast<double>(state.iterations()) / FramesPerRun;
+}
 
 void RawBufferedWrite(benchmark::State& state) {
     const auto& pictures = Pictures();
@@ -153,12 +184,17 @@ void TfsRecordSustained(benchmark::State& state) {
     state.counters["fps"] = fps;
     state.counters["main_us_per_frame"] = 1e6 * mainSeconds / FramesPerRun;
     if (rawFramesPerSecond > 0) state.counters["vs_raw_write"] = fps / rawFramesPerSecond;
-    std::printf("tfs record: %.1f frames/s sustained (1280x720, JPEG), raw buffered write %.1f frames/s, ratio %.2f\n",
-                fps, rawFramesPerSecond, rawFramesPerSecond > 0 ? fps / rawFramesPerSecond : 0.0);
+    if (jpegFramesPerSecond > 0) state.counters["vs_jpeg_encode"] = fps / jpegFramesPerSecond;
+    std::printf(
+        "tfs record: %.1f frames/s sustained (1280x720, JPEG) / libturbojpeg encoding alone %.1f frames/s: "
+        "%.2f; / raw buffered write %.1f frames/s: %.2f\n",
+        fps, jpegFramesPerSecond, jpegFramesPerSecond > 0 ? fps / jpegFramesPerSecond : 0.0, rawFramesPerSecond,
+        rawFramesPerSecond > 0 ? fps / rawFramesPerSecond : 0.0);
 }
 
 }  // namespace
 
+BENCHMARK(JpegEncode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(RawBufferedWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(TfsRecordAt60Fps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(TfsRecordSustained)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
