@@ -10,9 +10,9 @@
 // toolbox's default; VELA_BENCH_CONNECTIONS sets another) and the server's connection workers,
 // which must not be fewer than the connections (a connection holds its worker while it is open).
 // VELA_BENCH_THREADS sets the client's network threads (they share the connections out).
-#include "base/Log.h"
 #include "base/HttpClient.h"
 #include "base/HttpRequest.h"
+#include "base/Log.h"
 #include "service/BlockRequests.h"
 #include "service/BlockResults.h"
 #include "service/Network/CloudServiceRequestHelper.h"
@@ -173,8 +173,13 @@ std::string Protocol() {
     return probe->protocol().empty() ? "no answer" : probe->protocol();
 }
 
+// Both sides wait for their answers the same way: the Invoker's round, then this pause, until done.
+// Short beside a round trip on loopback, so that neither side waits on the pause rather than the
+// exchange (a long pause would make every sequential request wait for it).
+constexpr auto PollPause = std::chrono::microseconds(20);
+
 template <class Predicate> void Pump(Predicate finished) {
-    Network::CompleteExchangesUntil(finished, std::nullopt, std::chrono::microseconds(200));
+    Network::CompleteExchangesUntil(finished, std::nullopt, PollPause);
 }
 
 std::map<std::string, double> secondsPerIteration;
