@@ -21,7 +21,7 @@
 #include "app/CloudSession.h"
 #include "app/Commands.h"
 
-#include "engine/platform/Application.h"
+#include "base/Version.h"
 #include "regress/HistoryTrend.h"
 #include "regress/RegressionRunner.h"
 #include "regress/ReportFolder.h"
@@ -144,7 +144,7 @@ void RunRegress(const RegressOptions& options) {
     settings.toolbox = std::filesystem::read_symlink("/proc/self/exe");
     settings.user = options.user;
     settings.appId = options.appId;
-    settings.clientVersion = Engine::Application::version();
+    settings.clientVersion = Tessel::Vela::Build::VersionText;  // the replays are this same executable
     // Each replay is a child process: it gets the settings file, this job's own or else the toolbox's.
     const std::string network =
         !options.network.empty() ? options.network : options.toolboxNetwork->value_or(std::string());
