@@ -11,14 +11,47 @@
 #include "app/CloudSession.h"
 #include "app/Commands.h"
 #include "app/ToolboxRun.h"
-#include "desktop/DesktopEditorServices.h"
 #include "engine/render/Material.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Text.h"
+#include "framestream/DeskReplay.h"
 #include "primitives/EditorDelegate.h"
 #include "scenes/PlaybackScene.h"
 
+#include <fmt/format.h>
+
+#include <iostream>
 #include <memory>
 
 namespace Tessel::Vela::Toolbox::App {
+
+namespace {
+
+// One line of what was replayed on standard error; the tiles and result records that could not be
+// had, counted and named, are the run's failure.
+std::optional<std::string> ReportReplay() {
+    const auto* replay = Engine::GameObject::FindObjectOfType<Validation::DeskReplay>(true);
+    if (replay == nullptr) return std::nullopt;
+    const Validation::DeskReplay::Summary summary = replay->summary();
+    std::cerr << fmt::format("play: {} {:.1f} / {:.1f} s, {} answers, {} replayed, map tiles {} of {}\n",
+                             summary.recording, summary.playedSeconds, summary.lengthSeconds, summary.answers,
+                             summary.replayed, summary.tilesLoaded, summary.tilesListed);
+    std::string lost;
+    if (!summary.tileFailures.empty() || summary.tileListingFailed) {
+        lost += fmt::format("play: {} map tiles could not be had{}", summary.tileFailures.size(),
+                            summary.tileListingFailed ? ", and the service's maps could not be listed" : "");
+        for (const std::string& failure : summary.tileFailures) lost += "\nplay:   " + failure;
+    }
+    if (!summary.refusedRecords.empty()) {
+        lost += fmt::format("{}play: {} result records were refused", lost.empty() ? "" : "\n",
+                            summary.refusedRecords.size());
+        for (const std::string& refused : summary.refusedRecords) lost += "\nplay:   " + refused;
+    }
+    if (lost.empty()) return std::nullopt;
+    return lost;
+}
+
+}  // namespace
 
 void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
     struct Arguments {
@@ -36,7 +69,7 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         ->check(CLI::ExistingFile);
     play->add_option("--results", arguments->results, "Folder of saved results (at most two)")
         ->check(CLI::ExistingDirectory)
-        ->expected(1);
+        ->allow_extra_args(false);
     play->add_option("--tile", arguments->tiles, "Map mesh tile (.glb) named after its block")
         ->check(CLI::ExistingFile);
     play->add_option("--world", arguments->world,
@@ -50,8 +83,10 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
     user->needs(appId);
     appId->needs(user);
     play->footer(
-        "Exit status: 0 when the replay ends cleanly; 1 when the window or scene cannot open, a --ui-script "
-        "step fails or is left undone, or the screenshot cannot be written; 2 for a usage error.");
+        "Headless without --frames or --ui-script, the replay ends at the end of the recording. Exit status: 0 "
+        "when the replay ends cleanly; 1 when the window or scene cannot open, a --ui-script step fails or is "
+        "left undone, the screenshot cannot be written, or map tiles or result records could not be had (counted "
+        "and named on standard error); 2 for a usage error.");
     play->callback([arguments, &toolbox] {
         if (arguments->results.size() > 2)
             throw CommandUsageError("--results: at most two folders, not " + std::to_string(arguments->results.size()));
@@ -72,14 +107,14 @@ void AddPlayCommand(CLI::App& root, const ToolboxOptions& toolbox) {
         // Localizing live, the service answers in real time: headless, the recording then plays in
         // real time too, as at the desk, instead of running through between two answers.
         if (settings.service && settings.resultFolders.empty()) options.realClock = true;
+        // Headless with nothing to end it, the replay ends with the recording.
+        settings.quitAtEnd = options.headless && !options.frames && !options.uiScript;
         options.registerJobScenes = [settings] { Scenes::RegisterPlaybackScene(settings); };
+        options.beforeExit = [] { return ReportReplay(); };
         // The app is the authoring editor here: its asset table holds the mesh overlay material, and
         // Open and the result slots' buttons get a file-open panel in the window (headless: none).
         const auto recordingFolder = std::filesystem::absolute(arguments->recording).parent_path();
-        auto editor = std::make_shared<Engine::Desktop::DesktopEditorServices>(
-            std::vector<std::filesystem::path>{recordingFolder});
-        editor->RegisterMaterial("TVMMesh", [] { return std::make_shared<Engine::Material>("Tessel/TVMMesh"); });
-        EditorDelegate::Install(editor);
+        EditorDelegate::Install(MakeDesktopEditor({recordingFolder}));
         try {
             RunToolbox(options);
         } catch (const CommandFailure& failure) {

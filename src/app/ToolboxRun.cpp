@@ -3,12 +3,14 @@
 #include "app/CommandFailure.h"
 
 #include "ar/DiagnosticsController.h"
-#include "desktop/DesktopBackend.h"
-#include "engine/platform/Application.h"
-#include "engine/scene/Engine.h"
-#include "engine/scene/FrameLoop.h"
 #include "base/JsonWriter.h"
 #include "base/Log.h"
+#include "desktop/DesktopBackend.h"
+#include "desktop/DesktopEditorServices.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Material.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiScriptRunner.h"
@@ -32,7 +34,6 @@ namespace Tessel::Vela::Toolbox::App {
 using namespace Engine;
 
 namespace {
-
 
 std::string Listed(const std::vector<std::string>& names) {
     std::string text;
@@ -74,6 +75,12 @@ std::string DumpText() {
 
 bool IsLocationText(const std::string& text) { return ParseLocation(text).has_value(); }
 
+std::shared_ptr<EditorServices> MakeDesktopEditor(std::vector<std::filesystem::path> folders) {
+    auto editor = std::make_shared<Engine::Desktop::DesktopEditorServices>(std::move(folders));
+    editor->RegisterMaterial("TVMMesh", [] { return std::make_shared<Engine::Material>("Tessel/TVMMesh"); });
+    return editor;
+}
+
 std::string PlatformProblem(const std::string& name) {
     if (ParseRuntimePlatform(name)) return {};
     std::vector<std::string> names;
@@ -92,6 +99,19 @@ void RunToolbox(const ToolboxOptions& options) {
         MapScene::LocationService::SetFix(Tessel::Optional<MapScene::LocationFix>::CreateSome(*fix));
     }
     if (options.dataDir) Application::SetPersistentDataPath(*options.dataDir);
+    // Playing the editor, the app has its services (file panels, assets) unless the job brought its own.
+    struct OwnEditor {
+        bool installed = false;
+        ~OwnEditor() {
+            if (installed) EditorDelegate::Install(nullptr);
+        }
+    } ownEditor;
+    if (Application::isEditor() && EditorDelegate::Services() == nullptr) {
+        std::error_code ignored;
+        EditorDelegate::Install(MakeDesktopEditor({Application::persistentDataPath() / "VelaStudio" / "FrameStream",
+                                                   std::filesystem::current_path(ignored)}));
+        ownEditor.installed = true;
+    }
     // Playing the authoring editor, the app is also the editor's update loop: the network rounds,
     // which the Invoker leaves to the editor there, run in every frame.
     if (Application::isEditor())
@@ -173,6 +193,9 @@ void RunToolbox(const ToolboxOptions& options) {
     }
     if (options.dumpUi) {
         std::cout << DumpText() << "\n";
+    }
+    if (options.beforeExit) {
+        if (std::optional<std::string> lost = options.beforeExit()) failures.push_back(*lost);
     }
     window.Close();
     Engine::Reset();

@@ -3,9 +3,16 @@
 
 #include "service/NetworkSettings.h"
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace Tessel::Vela {
+class EditorServices;
+}
 
 namespace Tessel::Vela::Toolbox::App {
 
@@ -32,10 +39,17 @@ struct ToolboxOptions {
     // Registers scenes of a job after the toolbox's own (replacing one of the same name), e.g. the
     // playback scene with the recording `play` was given.
     std::function<void()> registerJobScenes;
+    // Called after the last frame, while the scene is still open; what it returns is a failure of the
+    // run (what the job lost).
+    std::function<std::optional<std::string>()> beforeExit;
 };
 
 // Whether `text` is a location as --location takes it ("31.23,121.47" or "31.23,121.47,12.5").
 bool IsLocationText(const std::string& text);
+
+// The authoring editor's services as the desktop plays them: file panels that start in the first of
+// `folders` that exists, and the mesh overlay material in the asset table.
+std::shared_ptr<Tessel::Vela::EditorServices> MakeDesktopEditor(std::vector<std::filesystem::path> folders);
 
 // Empty when `name` is a platform --platform takes; else why not, with the names it takes.
 std::string PlatformProblem(const std::string& name);

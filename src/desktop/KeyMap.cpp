@@ -29,6 +29,11 @@ KeyCode KeyFromSdl(std::int32_t sdlKey) {
     case SDLK_RCTRL: return KeyCode::RightControl;
     case SDLK_LALT: return KeyCode::LeftAlt;
     case SDLK_RALT: return KeyCode::RightAlt;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return KeyCode::Minus;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: return KeyCode::Plus;
     default: return KeyCode::None;
     }
 }

@@ -2,11 +2,15 @@
 
 #include "ar/FramePlayer.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
+#include "engine/platform/Application.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/ShapeGraphic.h"
 #include "engine/ui/Text.h"
+#include "framestream/ReplayKeys.h"
 #include "framestream/TFSPlaybackToolbar.h"
 #include "localize/Config.h"
 #include "localize/LocalizeToolbar.h"
@@ -14,7 +18,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 namespace Tessel::Vela::Validation {
@@ -73,6 +79,8 @@ void DeskReplay::OnOpened(const std::string& recording) {
     walk.Load(recording, World);
     live.Reset();
     answers.Clear();
+    chart.Clear();
+    sawPlaying = false;
     if (auto* shown = Engine::GameObject::FindObjectOfType<LocalizeToolbar>()) shown->ClearResolveData();
     ShowRecordingName(recording);
     poseError.Show();
@@ -96,26 +104,75 @@ void DeskReplay::OnReplayed(const Data::ResolveData& record) {
     RecordError(at, tracker->AnsweredRootPose().Value());
 }
 
-void DeskReplay::RecordError(double timestamp, const AR::Pose& placedRoot) {
-    poseError.Record(timestamp, placedRoot);
-    if (poseError.last()) walk.Error(timestamp, poseError.last()->positionCentimetres);
+// The error joins the chart and colours the answer's mark.
+void DeskReplay::RecordError(double timestamp, const AR::Pose& root) {
+    const std::optional<PoseError> error = poseError.Record(timestamp, root);
+    if (error) walk.Error(timestamp, error->positionCentimetres);
+    const AR::FramePlayer* player = PlayerOf(toolbar.Get());
+    if (!error || player == nullptr || player->Length() <= 0) return;
+    const double at = std::clamp((timestamp - player->StartTimestamp()) / player->Length(), 0.0, 1.0);
+    chart.Add({static_cast<float>(at), timestamp, error->positionCentimetres});
+    answers.ColourByError(timestamp, ReplayErrorChart::ErrorColour(error->positionCentimetres));
+}
+
+bool DeskReplay::ShowWorst() {
+    TFSPlaybackToolbar* bar = toolbar.Get();
+    const AR::FramePlayer* player = PlayerOf(bar);
+    const std::optional<ReplayErrorChart::Point> worst = chart.worst();
+    if (bar == nullptr || player == nullptr || !worst) {
+        ShowSeekMessage("还没有测得位姿误差的回答");
+        return false;
+    }
+    bar->TFSPause();
+    bar->SeekTo(static_cast<float>(worst->timestamp - player->StartTimestamp()));
+    ShowSeekMessage(fmt::format("最差回答：{:.2f} cm，在 {:.2f} 秒", worst->centimetres,
+                                worst->timestamp - player->StartTimestamp()));
+    return true;
+}
+
+void DeskReplay::ShowSeekMessage(const std::string& text) {
+    if (seekMessage) seekMessage->SetText(text);
+}
+
+void DeskReplay::SeekToText(const std::string& typed) {
+    const AR::FramePlayer* player = PlayerOf(toolbar.Get());
+    std::string text = typed;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+    float seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds)) {
+        ShowSeekMessage(fmt::format("“{}”不是秒数：请输入如 1.5 的数字", typed));
+        return;
+    }
+    const float length = player ? player->Length() : 0.0f;
+    if (player == nullptr || !player->IsOpen()) {
+        ShowSeekMessage("录制还没有打开，无法跳转");
+        return;
+    }
+    if (seconds < 0 || seconds > length) {
+        ShowSeekMessage(fmt::format("{:.1f} 秒不在录制内：请输入 0 到 {:.1f} 秒", seconds, length));
+        return;
+    }
+    ShowSeekMessage("");
+    SeekTo(seconds);
 }
 
 void DeskReplay::BindControls() {
     auto bind = [this](const char* name, auto action) {
-        if (auto* button = gameObject()->FindComponentInChildren<Engine::Button>(name, true)) button->onClick.Add(action);
+        if (auto* button = gameObject()->FindComponentInChildren<Engine::Button>(name, true))
+            button->onClick.Add(action);
     };
     bind("StepBack", [this] { Step(-1); });
     bind("StepForward", [this] { Step(1); });
     bind("Slower", [this] { Slower(); });
     bind("Faster", [this] { Faster(); });
+    bind("Worst", [this] { ShowWorst(); });
     bind("Seek", [this] {
-        auto* field = gameObject()->FindComponentInChildren<Engine::InputField>("SeekTime", true);
-        if (!field) return;
-        float seconds = 0;
-        const std::string& text = field->text();
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-        if (error == std::errc() && end == text.data() + text.size()) SeekTo(seconds);
+        if (auto* field = gameObject()->FindComponentInChildren<Engine::InputField>("SeekTime", true)) {
+            field->DeactivateInputField();  // the keys are the replay's again
+            SeekToText(field->text());
+        }
     });
     timeText = gameObject()->FindComponentInChildren<Engine::Text>("PlayerTime", true);
     answers.Bind(gameObject()->FindComponentInChildren<Engine::Text>("Timeline", true),
@@ -123,6 +180,15 @@ void DeskReplay::BindControls() {
     poseError.Bind(gameObject()->FindComponentInChildren<Engine::Text>("AnswerError", true));
     tiles.Bind(gameObject()->FindComponentInChildren<Engine::Text>("TileStatus", true));
     nameText = gameObject()->FindComponentInChildren<Engine::Text>("RecordingName", true);
+    seekMessage = gameObject()->FindComponentInChildren<Engine::Text>("SeekMessage", true);
+    chart.Bind(gameObject()->FindComponentInChildren<Engine::RectTransform>("ErrorChart", true)
+                   ? gameObject()->FindComponentInChildren<Engine::RectTransform>("ErrorChart", true)->gameObject()
+                   : nullptr,
+               gameObject()->FindComponentInChildren<Engine::Text>("ErrorChartScale", true));
+    slotLabels.Bind(gameObject()->FindComponentInChildren<Engine::Text>("TimelineLegend", true),
+                    gameObject()->FindComponentInChildren<Engine::Text>("SlotTooltip", true));
+    if (Engine::Text* help = gameObject()->FindComponentInChildren<Engine::Text>("KeyHelp", true))
+        help->SetText(ReplayKeys::HelpText);
     walk.Bind(gameObject()->FindComponentInChildren<Engine::ShapeGraphic>("WalkPicture", true),
               gameObject()->FindComponentInChildren<Engine::Text>("WalkCaption", true));
 }
@@ -141,7 +207,15 @@ Engine::Routine DeskReplay::AfterToolbarStarts() {
         config.stabilizer = true;
         bar->LoadResolveData(static_cast<int>(i), config, std::filesystem::path(ResultFolders[i]).filename().string());
     }
-    if (!AutoPlay) co_return;
+    if (ChooseRecording) {
+        bar->TFSOpen();
+        co_return;
+    }
+    if (!AutoPlay) {
+        bar->Cue();
+        cued = true;
+        co_return;
+    }
     // Play once the answers are in, so that the first frames get theirs too.
     Engine::WaitUntil loaded{[this] {
         const TFSPlaybackToolbar* current = toolbar.Get();
@@ -196,13 +270,71 @@ void DeskReplay::OnDestroy() {
 }
 
 void DeskReplay::Update() {
-    if (const TFSPlaybackToolbar* bar = toolbar.Get()) answers.Rebuild(*bar);
+    HandleKeys();
+    if (const TFSPlaybackToolbar* bar = toolbar.Get()) {
+        answers.Rebuild(*bar);
+        slotLabels.Update(*bar);
+    }
     AR::FramePlayer* player = PlayerOf(toolbar.Get());
     if (player && player->FrameCount() > 0) walk.At(player->StartTimestamp() + player->Time());
     if (timeText && player) {
-        timeText->SetText(fmt::format("t={:.3f} s / {:.3f} s  x{:.2f}  {}", player->Time(), player->Length(),
-                                      player->Speed(), player->IsPlaying() ? "playing" : "paused"));
+        timeText->SetText(fmt::format("{:.3f} / {:.3f} 秒  ×{:.2f}  {}", player->Time(), player->Length(),
+                                      player->Speed(), player->IsPlaying() ? "播放中" : "已暂停"));
     }
+    QuitWhenDone();
+}
+
+// Not while typing: the keys then belong to the field.
+void DeskReplay::HandleKeys() {
+    for (const auto* field : gameObject()->GetComponentsInChildren<Engine::InputField>(true)) {
+        if (field->isFocused()) return;
+    }
+    const std::optional<ReplayKey> key = ReplayKeys::Pressed();
+    if (!key) return;
+    AR::FramePlayer* player = PlayerOf(toolbar.Get());
+    switch (*key) {
+    case ReplayKey::StepBack: Step(-1); break;
+    case ReplayKey::StepForward: Step(1); break;
+    case ReplayKey::SecondBack:
+    case ReplayKey::SecondForward:
+        if (player) SeekTo(player->Time() + (*key == ReplayKey::SecondBack ? -1.0f : 1.0f));
+        break;
+    case ReplayKey::Slower: Slower(); break;
+    case ReplayKey::Faster: Faster(); break;
+    case ReplayKey::Back:
+        if (!BackScene.empty()) Engine::SceneManager::LoadScene(BackScene);
+        break;
+    }
+}
+
+void DeskReplay::QuitWhenDone() {
+    if (!QuitAtEnd) return;
+    const AR::FramePlayer* player = PlayerOf(toolbar.Get());
+    if (player == nullptr) return;
+    if (player->IsPlaying()) sawPlaying = true;
+    const bool playedThrough = sawPlaying && !player->IsPlaying() && player->Time() >= player->Length();
+    const bool shownPaused = cued && player->IsOpen();
+    if (playedThrough || shownPaused) Engine::Application::Quit();
+}
+
+DeskReplay::Summary DeskReplay::summary() const {
+    Summary result;
+    const TFSPlaybackToolbar* bar = toolbar.Get();
+    const AR::FramePlayer* player = PlayerOf(bar);
+    result.recording = player ? player->StreamPath().filename().string() : Recording;
+    result.playedSeconds = player ? player->Time() : 0.0;
+    result.lengthSeconds = player ? player->Length() : 0.0;
+    result.answers = answers.marks().size();
+    result.replayed = answers.replayed().size();
+    result.tilesListed = tiles.listedCount();
+    result.tilesLoaded = tiles.loadedCount();
+    result.tileFailures = tiles.failures();
+    result.tileListingFailed = tiles.listingFailedOnce();
+    for (int i = 0; bar && i < PlaybackResultSlots::Count; ++i) {
+        if (const ResolveDataPlayer* slot = bar->resultPlayer(i))
+            result.refusedRecords.insert(result.refusedRecords.end(), slot->Refused().begin(), slot->Refused().end());
+    }
+    return result;
 }
 
 }  // namespace Tessel::Vela::Validation

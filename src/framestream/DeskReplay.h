@@ -7,11 +7,20 @@
 // replay localizes live against the map service; its answers join the timeline as they come) and
 // ReplayWalk (for a recording with ground truth, the walk seen from above with its answers).
 //
+// ReplayErrorChart (the pose error of each measured answer over the recording, the worst one press
+// away) and ReplaySlotLabels (the two result sets told apart) show what the parts measured; ReplayKeys
+// are its keys.
+//
 // Controls, found by name below the toolbar (each optional): buttons "StepBack", "StepForward",
-// "Slower", "Faster", "Seek" (to the seconds typed into the input field "SeekTime"); texts
-// "PlayerTime" ("t=1.250 s / 2.000 s  x1.00  playing"), "Timeline", "TimelineSummary", "AnswerError",
-// "TileStatus", the shape graphic "WalkPicture" and the text "WalkCaption" (see the parts) and
-// "RecordingName" (the open recording's file name).
+// "Slower", "Faster", "Worst" (to the answer with the largest pose error), "Seek" (to the seconds
+// typed into the input field "SeekTime"; "SeekMessage" says why a text is no time of the recording);
+// texts "PlayerTime" ("1.250 / 2.000 秒  ×1.00  播放中"), "Timeline", "TimelineSummary", "AnswerError",
+// "TileStatus", "TimelineLegend", "SlotTooltip", "ErrorChartScale", the object "ErrorChart", the shape
+// graphic "WalkPicture" and the text "WalkCaption" (see the parts), "RecordingName" (the open
+// recording's file name) and "KeyHelp" (the keys).
+//
+// Opened paused (AutoPlay off), the replay shows the recording's first frame and its length. With
+// QuitAtEnd the app quits once the recording has played to its end (opened paused: once it shows).
 //
 // Everything here follows the recording that is open: when Open opens another one, its ground truth is
 // read, the marks, replayed answers and pose error of the one before are dropped, and its name shown.
@@ -23,8 +32,10 @@
 #include "engine/scene/Event.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
+#include "framestream/ReplayErrorChart.h"
 #include "framestream/ReplayLiveLocalization.h"
 #include "framestream/ReplayPoseError.h"
+#include "framestream/ReplaySlotLabels.h"
 #include "framestream/ReplayTiles.h"
 #include "framestream/ReplayTimeline.h"
 #include "framestream/ReplayWalk.h"
@@ -61,12 +72,34 @@ public:
         Vela::Service::NetworkSettings::Defaults();  // where MapService's hosts are
     bool AutoPlay = true;
     std::filesystem::path World;  // the vela-localcloud world of the recording: its tags in the walk picture
+    bool QuitAtEnd = false;
+    bool ChooseRecording = false;  // the toolbar's Open panel comes up at the start
+    std::string BackScene;         // Escape loads it; empty: Escape does nothing
+
+    // What the replay got and what it could not have, for the summary of a command-line run.
+    struct Summary {
+        std::string recording;
+        double playedSeconds = 0;
+        double lengthSeconds = 0;
+        std::size_t answers = 0;
+        std::size_t replayed = 0;
+        std::size_t tilesListed = 0;
+        std::size_t tilesLoaded = 0;
+        std::vector<std::string> tileFailures;
+        std::vector<std::string> refusedRecords;  // of both result sets
+        bool tileListingFailed = false;
+    };
+    Summary summary() const;
 
     void SetSpeed(double factor);
     void Slower();
     void Faster();
     void SeekTo(float seconds);
     void Step(int frames);
+    // Seeks to the typed text: a number of seconds within the recording, else "SeekMessage" says why.
+    void SeekToText(const std::string& text);
+    // Pauses at the frame of the answer with the largest pose error; false when none was measured.
+    bool ShowWorst();
 
     using Mark = ReplayTimeline::Mark;
     static Engine::Color StatusColour(AR::VelaTrackerLocalizationStatus status) {
@@ -79,6 +112,7 @@ public:
     const std::vector<std::string>& tileFailures() const { return tiles.failures(); }
     // The error of the last replayed Found answer (recordings with ground truth).
     const std::optional<PoseError>& answerError() const { return poseError.last(); }
+    const std::vector<ReplayErrorChart::Point>& errors() const { return chart.points(); }
     TFSPlaybackToolbar* playbackToolbar() const { return toolbar.Get(); }
     // The open recording's walk seen from above (ReplayWalk); empty without ground truth.
     const std::optional<WalkPicture>& walkPicture() const { return walk.picture(); }
@@ -96,16 +130,24 @@ private:
     void OnOpened(const std::string& recording);
     void ShowRecordingName(const std::string& recording);
     void RecordError(double timestamp, const AR::Pose& placedRoot);
+    void HandleKeys();
+    void QuitWhenDone();
+    void ShowSeekMessage(const std::string& text);
 
     Engine::Ref<TFSPlaybackToolbar> toolbar;
     Engine::Ref<Engine::Text> timeText;
     Engine::Ref<Engine::Text> nameText;
+    Engine::Ref<Engine::Text> seekMessage;
     ReplayTimeline answers;
+    ReplayErrorChart chart;
+    ReplaySlotLabels slotLabels;
     ReplayPoseError poseError;
     ReplayTiles tiles;
     ReplayLiveLocalization live;
     ReplayWalk walk;
     Engine::EventHandle resolveHandle, openedHandle;
+    bool sawPlaying = false;
+    bool cued = false;
 };
 
 }  // namespace Tessel::Vela::Validation

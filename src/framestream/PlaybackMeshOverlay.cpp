@@ -1,10 +1,10 @@
 #include "framestream/PlaybackMeshOverlay.h"
 
 #include "ar/DenseSpatialMapDepthRenderer.h"
-#include "engine/render/Camera.h"
-#include "engine/scene/GameObject.h"
 #include "base/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/scene/GameObject.h"
 #include "framestream/CameraEventHandler.h"
 #include "mapscene/TileMeshHolder.h"
 #include "primitives/EditorDelegate.h"

@@ -9,6 +9,8 @@
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 
+#include <system_error>
+
 namespace Tessel::Vela::Validation {
 namespace {
 
@@ -44,6 +46,13 @@ void PlaybackResultSlots::Bind(Engine::GameObject* toolbar, const std::function<
 }
 
 std::optional<ResolveDataPlayer::Config> PlaybackResultSlots::ReadResultSet(const std::filesystem::path& file) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file, ignored)) {
+        ResolveDataPlayer::Config folder;
+        folder.folders = {file.string()};
+        folder.stabilizer = true;
+        return folder;
+    }
     const auto text = Engine::ReadFile(file);
     if (!text) return std::nullopt;
     std::optional<ResolveDataPlayer::Config> config;
@@ -61,6 +70,11 @@ std::optional<ResolveDataPlayer::Config> PlaybackResultSlots::ReadResultSet(cons
         }
     } catch (const std::exception&) {}
     return std::nullopt;
+}
+
+const std::string& PlaybackResultSlots::name(int index) const {
+    static const std::string none;
+    return index >= 0 && index < Count ? names[static_cast<std::size_t>(index)] : none;
 }
 
 const ResolveDataPlayer* PlaybackResultSlots::player(int index) const {
@@ -85,6 +99,7 @@ void PlaybackResultSlots::Unload(int index) {
     if (!slot) return;
     slot->Stop();
     unloaded.push_back(std::move(slot));
+    names[static_cast<std::size_t>(index)].clear();
     if (Engine::Button* button = buttons[static_cast<std::size_t>(index)].Get()) {
         if (auto* label = button->gameObject()->GetComponentInChildren<Engine::Text>(true))
             label->SetText(captions[static_cast<std::size_t>(index)]);
@@ -94,7 +109,8 @@ void PlaybackResultSlots::Unload(int index) {
 }
 
 void PlaybackResultSlots::Load(int index, AR::ARSession* session, Engine::Component* runner,
-                               const ResolveDataPlayer::Config& config, const std::string& name, Delivered delivered) {
+                               const ResolveDataPlayer::Config& config, const std::string& name, Delivered delivered,
+                               Loaded loaded) {
     if (index < 0 || index >= Count) return;
     auto& slot = players[static_cast<std::size_t>(index)];
     // A slot still loading keeps its player: the loading routine runs on the runner and refers to it.
@@ -106,14 +122,16 @@ void PlaybackResultSlots::Load(int index, AR::ARSession* session, Engine::Compon
         button->SetInteractable(false);
     }
     Colour(index, 0, Blue, 1);
+    names[static_cast<std::size_t>(index)] = name;
     slot = std::make_unique<ResolveDataPlayer>();
     const ResolveDataPlayer* started = slot.get();
     slot->Start(
         session, config, runner,
-        [this, index, started] {
+        [this, index, started, loaded = std::move(loaded)] {
             if (players[static_cast<std::size_t>(index)].get() != started) return;  // unloaded meanwhile
             Colour(index, Blue, 1, 0);
             if (Engine::Button* button = buttons[static_cast<std::size_t>(index)].Get()) button->SetInteractable(true);
+            if (loaded) loaded(index, *started);
         },
         std::move(delivered));
 }

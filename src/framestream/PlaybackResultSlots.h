@@ -52,12 +52,15 @@ public:
     void Bind(Engine::GameObject* toolbar, const std::function<void(int)>& pressed);
 
     // What a chosen file gives: a result-list configuration with folders, or for one saved record
-    // (with application and frame) its folder with the stabilizer on; nothing for anything else.
+    // (with application and frame) its folder with the stabilizer on, or for a folder that folder
+    // with the stabilizer on; nothing for anything else.
     static std::optional<ResolveDataPlayer::Config> ReadResultSet(const std::filesystem::path& file);
 
+    // Called once slot `index` has loaded (not when it was unloaded meanwhile).
+    using Loaded = std::function<void(int index, const ResolveDataPlayer& player)>;
     // Starts loading into slot `index`; `name` labels its button. A slot still loading keeps its player.
     void Load(int index, AR::ARSession* session, Engine::Component* runner, const ResolveDataPlayer::Config& config,
-              const std::string& name, Delivered delivered);
+              const std::string& name, Delivered delivered, Loaded loaded = {});
     // Empties slot `index`: its answers are no longer replayed and its button shows its caption again.
     void Unload(int index);
     // Shows slot `index` as not loaded (white, low opacity).
@@ -71,12 +74,15 @@ public:
     void StopAll();
 
     const ResolveDataPlayer* player(int index) const;
+    // The name slot `index` was loaded with; empty while the slot is empty.
+    const std::string& name(int index) const;
 
 private:
     void Colour(int index, float r, float g, float b);
 
     Buttons& buttons;
     std::array<std::string, Count> captions;
+    std::array<std::string, Count> names;
     std::array<std::unique_ptr<ResolveDataPlayer>, Count> players;
     std::vector<std::unique_ptr<ResolveDataPlayer>> unloaded;
 };

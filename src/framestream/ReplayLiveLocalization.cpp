@@ -1,8 +1,8 @@
 #include "framestream/ReplayLiveLocalization.h"
 
 #include "ar/tracker/VelaTrackerFrameFilter.h"
-#include "engine/scene/GameObject.h"
 #include "base/Log.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Toggle.h"
 
 namespace Tessel::Vela::Validation {

@@ -18,10 +18,11 @@ void ReplayPoseError::Load(const std::string& recording) {
     }
 }
 
-void ReplayPoseError::Record(double timestamp, const AR::Pose& placedRoot) {
-    if (!accuracy) return;
+std::optional<PoseError> ReplayPoseError::Record(double timestamp, const AR::Pose& placedRoot) {
+    if (!accuracy) return std::nullopt;
     lastError = accuracy->Record(timestamp, placedRoot);
     Show();
+    return lastError;
 }
 
 void ReplayPoseError::Show() {
@@ -30,9 +31,9 @@ void ReplayPoseError::Show() {
         errorText->SetText("");
         return;
     }
-    errorText->SetText(lastError ? fmt::format("pose error {:.2f} cm, {:.2f}°", lastError->positionCentimetres,
+    errorText->SetText(lastError ? fmt::format("位姿误差 {:.2f} cm，{:.2f}°", lastError->positionCentimetres,
                                                lastError->rotationDegrees)
-                                 : std::string("pose error -"));
+                                 : std::string("位姿误差 -"));
 }
 
 }  // namespace Tessel::Vela::Validation

@@ -1,6 +1,6 @@
 // ReplayPoseError: for a recording with ground truth, how far each replayed or live Found answer put
-// the map from where it truly is. The text "AnswerError" shows the last one ("pose error 0.42 cm,
-// 0.05°"), "pose error -" until the first, and nothing for a recording without ground truth.
+// the map from where it truly is. The text "AnswerError" shows the last one ("位姿误差 0.42 cm，
+// 0.05°"), "位姿误差 -" until the first, and nothing for a recording without ground truth.
 //
 // Ownership: a member of DeskReplay; owns the ground truth it read. Thread affinity: main thread.
 #pragma once
@@ -24,8 +24,9 @@ public:
     // Reads the ground truth of `recording` (none for an empty path or a recording without it; a
     // recording that cannot be read is logged) and forgets the errors of the one before.
     void Load(const std::string& recording);
-    // The map's block root was placed at `placedRoot` for a Found answer to the frame of `timestamp`.
-    void Record(double timestamp, const AR::Pose& placedRoot);
+    // The map's block root was placed at `placedRoot` for a Found answer to the frame of `timestamp`;
+    // its error, when the frame has ground truth.
+    std::optional<PoseError> Record(double timestamp, const AR::Pose& placedRoot);
     bool hasGroundTruth() const { return accuracy.has_value(); }
     const std::optional<PoseError>& last() const { return lastError; }
     void Show();

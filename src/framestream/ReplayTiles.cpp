@@ -2,10 +2,10 @@
 
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "base/AtomicFile.h"
-#include "engine/scene/GameObject.h"
-#include "base/Log.h"
 #include "base/HttpRequest.h"
+#include "base/Log.h"
 #include "base/UrlText.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Text.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/TileMeshGlb.h"
@@ -108,10 +108,10 @@ void ReplayTiles::OnTile(const std::string& blockId, const std::string& url, con
 
 void ReplayTiles::ShowStatus() {
     if (!statusText) return;
-    std::string text = fmt::format("map tiles: {} of {}", loaded, listed);
-    if (!failed.empty()) text += fmt::format(", {} not had", failed.size());
-    if (ended < downloads.size()) text += fmt::format(", {} coming", downloads.size() - ended);
-    if (listingFailed) text += ", the service's maps cannot be listed";
+    std::string text = fmt::format("地图网格：已加载 {}/{}", loaded, listed);
+    if (!failed.empty()) text += fmt::format("，{} 个无法获取", failed.size());
+    if (ended < downloads.size()) text += fmt::format("，{} 个下载中", downloads.size() - ended);
+    if (listingFailed) text += "，无法列出服务的地图";
     statusText->SetText(text);
 }
 

@@ -3,7 +3,7 @@
 // tiles its maps list (TvmUrl) are downloaded too and handed on as they arrive. Each tile is held
 // under the session's map holder as a child of its block ("Tile <block id>"), so it moves with the
 // located map. A tile that cannot be had is logged and counted; the replay goes on. The text
-// "TileStatus" says how far it got ("map tiles: 1 of 6, 3 not had, 2 coming").
+// "TileStatus" says how far it got ("地图网格：已加载 1/6，3 个无法获取，2 个下载中").
 //
 // Ownership: a member of DeskReplay; keeps its downloads; the tile objects belong to the scene.
 // Download answers that arrive after it went are dropped. Thread affinity: main thread.
@@ -43,6 +43,9 @@ public:
                   Arrived arrived);
     // Tiles that could not be had, with the reason.
     const std::vector<std::string>& failures() const { return failed; }
+    std::size_t listedCount() const { return listed; }
+    std::size_t loadedCount() const { return loaded; }
+    bool listingFailedOnce() const { return listingFailed; }
     void ShowStatus();
 
 private:

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tessel::Vela::Validation {
 
@@ -37,7 +38,7 @@ bool ReplayTimeline::AddLive(const AR::FramePlayer* player, double timestamp,
                              AR::VelaTrackerLocalizationStatus status) {
     if (player == nullptr || player->Length() <= 0) return false;
     const double at = (timestamp - player->StartTimestamp()) / player->Length();
-    const Mark mark{static_cast<float>(std::clamp(at, 0.0, 1.0)), status, true};
+    const Mark mark{static_cast<float>(std::clamp(at, 0.0, 1.0)), status, true, -1, timestamp};
     all.push_back(mark);
     foundMarks += mark.status == AR::VelaTrackerLocalizationStatus::Found ? 1 : 0;
     AddTick(mark);
@@ -54,6 +55,7 @@ void ReplayTimeline::Replayed(double timestamp) {
 void ReplayTimeline::Clear() {
     replayedTimestamps.clear();
     all.clear();
+    errorColours.clear();
     foundMarks = 0;
     foreignRecords = 0;
     marksFromRecords = static_cast<std::size_t>(-1);  // rebuilt for the new recording's span
@@ -62,6 +64,7 @@ void ReplayTimeline::Clear() {
 }
 
 void ReplayTimeline::RemoveTicks() {
+    ticks.clear();
     if (Engine::GameObject* line = lineText ? lineText->gameObject() : nullptr) {
         for (Engine::GameObject* child : line->children()) Engine::Destroy(child);
     }
@@ -95,7 +98,8 @@ void ReplayTimeline::Rebuild(const TFSPlaybackToolbar& toolbar) {
             const double at = since / span;
             const auto status =
                 record.response ? record.response->status : AR::VelaTrackerLocalizationStatus::UnknownError;
-            all.push_back({static_cast<float>(std::clamp(at, 0.0, 1.0)), status});
+            all.push_back(
+                {static_cast<float>(std::clamp(at, 0.0, 1.0)), status, false, i, record.frameInput->timestamp});
         }
     }
     foundMarks = 0;
@@ -107,25 +111,60 @@ void ReplayTimeline::Rebuild(const TFSPlaybackToolbar& toolbar) {
     ShowText();
 }
 
-// A saved answer's tick fills the timeline's height; a live one its upper half, so both show.
+bool ReplayTimeline::TwoSets() const {
+    bool first = false, second = false;
+    for (const Mark& mark : all) {
+        first = first || (!mark.live && mark.set == 0);
+        second = second || (!mark.live && mark.set == 1);
+    }
+    return first && second;
+}
+
+namespace {
+
+constexpr double SameFrame = 0.001;
+
+}  // namespace
+
+// A saved answer's tick fills the timeline's height (with two sets: the first set's the lower half,
+// the second's the upper); a live one its upper half, so both show.
 void ReplayTimeline::AddTick(const Mark& mark) {
     Engine::GameObject* line = lineText ? lineText->gameObject() : nullptr;
     if (line == nullptr) return;
-    Engine::GameObject* tick = Engine::GameObject::Create(mark.live ? "LiveMark" : "Mark", line);
+    const bool split = !mark.live && TwoSets();
+    const char* name = mark.live ? "LiveMark" : split && mark.set == 1 ? "Mark2" : "Mark";
+    Engine::GameObject* tick = Engine::GameObject::Create(name, line);
+    auto* image = tick->AddComponent<Engine::Image>();
+    image->raycastTarget = false;
+    ticks.emplace_back(image);
     auto* rect = tick->AddComponent<Engine::RectTransform>();
-    rect->anchorMin = {mark.at, mark.live ? 0.5f : 0.0f};
-    rect->anchorMax = {mark.at, 1.0f};
+    const float bottom = mark.live || (split && mark.set == 1) ? 0.5f : 0.0f;
+    const float top = split && mark.set == 0 ? 0.5f : 1.0f;
+    rect->anchorMin = {mark.at, bottom};
+    rect->anchorMax = {mark.at, top};
     rect->sizeDelta = {4.0f, 0.0f};
-    tick->AddComponent<Engine::Image>()->color = StatusColour(mark.status);
+    Engine::Color colour = StatusColour(mark.status);
+    for (const auto& [timestamp, byError] : errorColours) {
+        if (std::abs(timestamp - mark.timestamp) <= SameFrame) colour = byError;
+    }
+    image->color = colour;
+}
+
+void ReplayTimeline::ColourByError(double timestamp, Engine::Color colour) {
+    errorColours.emplace_back(timestamp, colour);
+    for (std::size_t i = 0; i < all.size() && i < ticks.size(); ++i) {
+        Engine::Image* image = ticks[i].Get();
+        if (image != nullptr && std::abs(all[i].timestamp - timestamp) <= SameFrame) image->color = colour;
+    }
 }
 
 void ReplayTimeline::ShowText() {
     if (Engine::Text* shown = summaryText ? summaryText.Get() : lineText.Get()) {
         const auto live = std::count_if(all.begin(), all.end(), [](const Mark& mark) { return mark.live; });
         std::string text =
-            fmt::format("{} answers, {} Found, replayed {}", all.size(), foundMarks, replayedTimestamps.size());
-        if (live > 0) text += fmt::format(", {} live", live);
-        if (foreignRecords > 0) text += fmt::format(", {} saved for another recording", foreignRecords);
+            fmt::format("{} 个回答，{} 个 Found，已回放 {}", all.size(), foundMarks, replayedTimestamps.size());
+        if (live > 0) text += fmt::format("，实时 {}", live);
+        if (foreignRecords > 0) text += fmt::format("，{} 个属于其他录制", foreignRecords);
         shown->SetText(text);
     }
 }

@@ -6,11 +6,11 @@
 #include "ar/FramePlayer.h"
 #include "ar/OutputFrame.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
+#include "base/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
-#include "engine/platform/Input.h"
-#include "base/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -165,7 +165,7 @@ Engine::Routine TFSPlaybackToolbar::PreloadAndPlay() {
     AR::FramePlayer* player = framePlayer.Get();
     if (player == nullptr) co_return;
     if (!failure.empty()) {
-        ShowFailure(fmt::format("Cannot play {}: {}", player->StreamPath().string(), failure));
+        ShowFailure(fmt::format("无法播放 {}：{}", player->StreamPath().string(), failure));
         TFSPause();
         co_return;
     }
@@ -226,7 +226,7 @@ Engine::Routine TFSPlaybackToolbar::OpenRecording(std::string path, bool wasPlay
         failure = "not a frame stream that can be read";
     if (!failure.empty()) {
         framePlayer->FilePath = previous;
-        ShowFailure(fmt::format("Cannot open {}: {}", path, failure));
+        ShowFailure(fmt::format("无法打开 {}：{}", path, failure));
         if (wasPlaying) TFSResume();
         co_return;
     }
@@ -258,13 +258,56 @@ void TFSPlaybackToolbar::UnloadResolveData(int index) { slots.Unload(index); }
 
 void TFSPlaybackToolbar::LoadResolveData(int index, const ResolveDataPlayer::Config& config, const std::string& name) {
     if (index < 0 || index > 1 || !velaTracker) return;
-    slots.Load(index, session.Get(), this, config, name, [this](double timestamp, const Data::ResolveData* record) {
-        if (record == nullptr) {
-            if (LogToggle && LogToggle->isOn()) Engine::Log::Warning("no data {}", timestamp);
-            return;
-        }
-        ResolveUpdate.Raise(*record);
-    });
+    slots.Load(
+        index, session.Get(), this, config, name,
+        [this](double timestamp, const Data::ResolveData* record) {
+            if (record == nullptr) {
+                if (LogToggle && LogToggle->isOn()) Engine::Log::Warning("no data {}", timestamp);
+                return;
+            }
+            ResolveUpdate.Raise(*record);
+        },
+        [this, name](int slot, const ResolveDataPlayer& loaded) { SayWhatWasLeftOut(slot, name, loaded); });
+}
+
+// A set that gave nothing to replay is shown as not loaded, and the overlay says why; one that left
+// records out says how many.
+void TFSPlaybackToolbar::SayWhatWasLeftOut(int index, const std::string& name, const ResolveDataPlayer& loaded) {
+    const std::size_t refused = loaded.Refused().size();
+    if (loaded.Records().empty()) {
+        ShowFailure(refused == 0 ? fmt::format("结果 {}（{}）中没有结果记录（*.png.json）", index + 1, name)
+                                 : fmt::format("结果 {}（{}）中的 {} 个结果记录都无法使用：{}", index + 1, name,
+                                               refused, loaded.Refused().front()));
+    } else if (refused > 0) {
+        ShowFailure(fmt::format("结果 {}（{}）：{} 个结果记录无法使用，例如 {}", index + 1, name, refused,
+                                loaded.Refused().front()));
+    }
+}
+
+void TFSPlaybackToolbar::Cue() {
+    if (PlayerActive()) StartCoroutine(PreloadPaused());
+}
+
+// Paused at the first frame: the recording's length is known and its first picture shows.
+Engine::Routine TFSPlaybackToolbar::PreloadPaused() {
+    preloading = true;
+    std::string failure;
+    try {
+        co_await framePlayer->PreLoadFrameMeta({});
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    preloading = false;
+    AR::FramePlayer* player = framePlayer.Get();
+    if (player == nullptr) co_return;
+    if (!failure.empty()) {
+        ShowFailure(fmt::format("无法播放 {}：{}", player->StreamPath().string(), failure));
+        co_return;
+    }
+    if (player->IsOpen()) {
+        if (!player->enabled()) player->SetEnabled(true);
+        player->Seek(0);
+    }
 }
 
 void TFSPlaybackToolbar::TVMAlpha(float value) {

@@ -13,8 +13,9 @@
 // Opening another recording empties the result slots (their answers were saved for the recording
 // played before, and frame timestamps of two recordings may coincide) and raises Opened once it is
 // open, so that whatever belongs to a recording can follow. A recording that cannot be opened leaves
-// the one played before as it was, and the overlay says why ("Cannot open <path>: <reason>"); one whose
-// metadata cannot be loaded when Play is pressed stays paused ("Cannot play <path>: <reason>").
+// the one played before as it was, and the overlay says why ("无法打开 <path>：<reason>"); one whose
+// metadata cannot be loaded when Play is pressed stays paused ("无法播放 <path>：<reason>"). For a result
+// set that gives nothing to replay, or left records out, the overlay says why.
 //
 // Two result-set slots (PlaybackResultSlots) load saved results (a result-list configuration, or one
 // saved record whose folder is then played with the stabilizer on); each played frame's saved result
@@ -101,6 +102,8 @@ public:
     // Desk replay beyond the toolbar's buttons: jump to a time, or step whole frames (paused).
     void SeekTo(float seconds);
     void StepFrames(int frames);
+    // Loads the recording's metadata and shows its first frame, paused (a replay that opens paused).
+    void Cue();
 
     // Raised with the path of a recording chosen with Open once it is open, before it restarts.
     Engine::Event<const std::string&> Opened;
@@ -111,6 +114,8 @@ public:
     bool isTvmHide() const { return overlay.hidden; }
     const std::vector<std::shared_ptr<Engine::Material>>& tvmMaterials() const { return overlay.tileMaterials(); }
     const ResolveDataPlayer* resultPlayer(int index) const { return slots.player(index); }
+    // The name result set `index` was loaded with (empty for an empty slot).
+    const std::string& resultName(int index) const { return slots.name(index); }
 
     Engine::Ref<Engine::Button> TFSPlayButton, TFSPauseButton;
     Engine::Ref<Engine::Slider> TFSSlider, TVMAlphaSlider;
@@ -130,6 +135,8 @@ private:
     Engine::Routine PreloadAndPlay();
     void ShowFailure(const std::string& message);
     Engine::Routine OpenRecording(std::string path, bool wasPlaying);
+    Engine::Routine PreloadPaused();
+    void SayWhatWasLeftOut(int index, const std::string& name, const ResolveDataPlayer& loaded);
     void SetPlaying(bool playing);
     bool PlayerActive() const;
 

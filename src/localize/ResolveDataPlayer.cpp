@@ -66,6 +66,7 @@ struct StopOnExit {
 struct ResolveDataPlayer::LoadRun {
     std::shared_ptr<std::atomic<bool>> stopped;
     std::vector<Data::ResolveData> records;
+    std::vector<std::string> refused;  // "<path>: <why>" of what could not be loaded
     std::atomic<bool> finished{false};
 };
 
@@ -122,6 +123,7 @@ void ResolveDataPlayer::LoadTask(LoadRun& run, const Config& config) {
         std::filesystem::directory_iterator entries(*folder, listing);
         if (listing) {
             Engine::Log::Error("cannot list the results folder {}: {}", *folder, listing.message());
+            run.refused.push_back(*folder + ": the folder cannot be listed: " + listing.message());
             continue;
         }
         for (const std::filesystem::directory_entry& entry : entries) {
@@ -132,6 +134,7 @@ void ResolveDataPlayer::LoadTask(LoadRun& run, const Config& config) {
             const std::optional<std::string> text = Engine::ReadFile(entry.path(), &reason);
             if (!text) {
                 Engine::Log::Error("cannot read {}: {}", entry.path().string(), reason);
+                run.refused.push_back(entry.path().string() + ": cannot be read: " + reason);
                 continue;
             }
             Data::ResolveData record;
@@ -139,6 +142,7 @@ void ResolveDataPlayer::LoadTask(LoadRun& run, const Config& config) {
                 record = Data::FromRecordJson<Data::ResolveData>(*text);
             } catch (const std::exception& error) {
                 Engine::Log::Error("{} is not a result record: {}", entry.path().string(), error.what());
+                run.refused.push_back(entry.path().string() + ": not a result record");
                 continue;
             }
             if (!record.frameInput) record.frameInput.emplace();
@@ -146,12 +150,14 @@ void ResolveDataPlayer::LoadTask(LoadRun& run, const Config& config) {
                 const std::optional<double> stamp = TimestampFromFileName(fileName);
                 if (!stamp) {
                     Engine::Log::Error("fail to get timestamp from {}", entry.path().string());
+                    run.refused.push_back(entry.path().string() + ": no frame timestamp");
                     continue;
                 }
                 record.frameInput->timestamp = *stamp;
             }
             if (const std::optional<std::string> problem = ReplayProblem(record)) {
                 Engine::Log::Warning("{} is skipped: {}", entry.path().string(), *problem);
+                run.refused.push_back(entry.path().string() + ": " + *problem);
                 continue;
             }
             if (config.overrides && record.response) ApplyOverrides(config, *record.response);
@@ -177,6 +183,7 @@ std::shared_ptr<ResolveDataPlayer::LoadRun> ResolveDataPlayer::QueueLoad(AR::Thr
 
 Engine::Routine ResolveDataPlayer::LoadData(LoadCallback loadCallback) {
     records.clear();
+    refusedRecords.clear();
     isLoaded = false;
     if (*stopped) co_return;
     auto worker = std::make_unique<AR::ThreadWorker>();
@@ -186,6 +193,7 @@ Engine::Routine ResolveDataPlayer::LoadData(LoadCallback loadCallback) {
     while (!run->finished.load()) co_await Engine::NextFrame{};
     worker->Dispose();
     records = std::move(run->records);
+    refusedRecords = std::move(run->refused);
     isLoaded = true;
     if (loadCallback) loadCallback();
 }

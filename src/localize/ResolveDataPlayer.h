@@ -115,6 +115,9 @@ public:
     // True from Start until the load routine ended (loaded, stopped, or its runner gone): the positive
     // signal that nothing more will come of this load.
     bool loading() const { return loadRoutine.IsRunning(); }
+    // What the load left out ("<path>: <why>": a folder that cannot be listed, a file that cannot be
+    // read, is no record or cannot be replayed), in the order met. Empty while loading.
+    const std::vector<std::string>& Refused() const { return refusedRecords; }
     // Calls resolveUpdate with the record saved for the frame at `frameTimestamp` (within 1 ms), or
     // with nullptr when there is none.
     void Deliver(double frameTimestamp) const;
@@ -143,6 +146,7 @@ private:
     Engine::Ref<AR::VelaTrackerFrameFilter> velaTracker;
     ResolveUpdate resolveUpdate;
     std::vector<Data::ResolveData> records;
+    std::vector<std::string> refusedRecords;
     bool isLoaded = false;
     Engine::RoutineHandle loadRoutine;
 };

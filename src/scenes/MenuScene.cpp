@@ -29,7 +29,7 @@ void BuildMenuScene() {
     Ref<SceneLoader> loaderRef = loader;
     GameObject* buttons = GameObject::Create("Buttons", canvas);
     auto* column = buttons->AddComponent<RectTransform>();
-    column->sizeDelta = {720, 4 * 150 + 3 * 40};
+    column->sizeDelta = {720, 5 * 150 + 4 * 40};
     column->anchoredPosition = {0, -160};
     auto* grid = buttons->AddComponent<GridLayoutGroup>();
     grid->constraint = GridConstraint::FixedColumnCount;
@@ -51,6 +51,7 @@ void BuildMenuScene() {
     menu->rokidFrameStreamRecordButton =
         button("RokidFrameStreamRecordButton", "Rokid 帧流录制", &SceneLoader::LoadRokidFrameStreamRecord);
     menu->validationButton = button("ValidationButton", "地图验证", &SceneLoader::LoadValidation);
+    menu->deskReplayButton = button("DeskReplayButton", "桌面回放", &SceneLoader::LoadDeskReplay);
 }
 
 }  // namespace Tessel::Vela::Toolbox::Scenes

@@ -22,6 +22,7 @@
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "scenes/UiBuilder.h"
 #include "service/NetworkSettings.h"
+#include "shell/VelaToolBoxMenu.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {
 
@@ -31,7 +32,7 @@ namespace {
 
 // The toolbar's reference canvas is a landscape desk screen.
 constexpr glm::vec2 Reference{1920, 1080};
-constexpr float BarHeight = 300;
+constexpr float BarHeight = 330;
 
 RectTransform* Place(GameObject* object, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
     auto* rect = object->GetComponent<RectTransform>();
@@ -53,7 +54,7 @@ void SmallButton(GameObject* parent, const char* name, const char* caption, glm:
 
 void SmallToggle(GameObject* bar, const char* name, const char* caption, float x, bool on) {
     GameObject* object = GameObject::Create(name, bar);
-    Place(object, {0, 0}, {x, 140}, {120, 60});
+    Place(object, {0, 0}, {x, 170}, {120, 60});
     auto* background = object->AddComponent<Image>();
     background->color = {0.16f, 0.18f, 0.22f, 0.9f};
     auto* toggle = object->AddComponent<Toggle>();
@@ -90,11 +91,12 @@ Text* BarText(GameObject* parent, const char* name, const char* text, int size, 
     return label;
 }
 
-// The bar along the bottom of a 1920 x 1080 desk screen, 300 units high:
-//   the recording's name                         | map tiles
-//   position slider, answer timeline under it    | position text, player time, answer summary
+// The bar along the bottom of a 1920 x 1080 desk screen, 330 units high:
+//   the recording's name, the result sets' legend                         | map tiles
+//   position slider, answer timeline and pose error chart under it        | position text, player time, summary
 //   switches (image, mesh, annotations, log), mesh opacity, last answer's pose error | seek to a time
-//   Play/Pause, Replay, Open, frame steps, speed, the two result slots
+//   Play/Pause, Replay, Open, frame steps, speed, the two result slots, the worst answer | why a seek failed
+//   the keys
 GameObject* BuildToolbarCanvas() {
     GameObject* canvas = GameObject::Create("TFSPlaybackToolbar");
     canvas->AddComponent<RectTransform>();
@@ -112,16 +114,23 @@ GameObject* BuildToolbarCanvas() {
     bar->AddComponent<Image>()->color = {0, 0, 0, 0.7f};
 
     // Position, the timeline of answers under it, and the texts beside them.
-    Slider* progress = BarSlider(bar, "TFSProgress", {0, 0}, {40 + 690, 262}, {1380, 30});
+    Slider* progress = BarSlider(bar, "TFSProgress", {0, 0}, {40 + 690, 292}, {1380, 30});
     progress->SetMaxValue(1);
     GameObject* timeline = GameObject::Create("Timeline", bar);
-    Place(timeline, {0, 0}, {40 + 690, 226}, {1380, 22});
+    Place(timeline, {0, 0}, {40 + 690, 256}, {1380, 22});
     timeline->AddComponent<Text>()->raycastTarget = false;
-    BarText(bar, "TFSProgress", "00:00 / 00:00", 32, {1, 0}, {-240, 262}, {440, 44}, TextAnchor::MiddleLeft);
-    BarText(bar, "PlayerTime", "", 24, {1, 0}, {-240, 224}, {440, 34}, TextAnchor::MiddleLeft);
-    BarText(bar, "TimelineSummary", "", 24, {1, 0}, {-240, 190}, {440, 34}, TextAnchor::MiddleLeft);
-    BarText(bar, "TileStatus", "", 20, {1, 0}, {-240, 287}, {440, 24}, TextAnchor::MiddleLeft);
-    BarText(bar, "RecordingName", "", 20, {0, 0}, {40 + 690, 287}, {1380, 24}, TextAnchor::MiddleLeft);
+    GameObject* chart = GameObject::Create("ErrorChart", bar);
+    Place(chart, {0, 0}, {40 + 690, 225}, {1380, 30});
+    auto* chartBackground = chart->AddComponent<Image>();
+    chartBackground->color = {1, 1, 1, 0.06f};
+    chartBackground->raycastTarget = false;
+    BarText(bar, "ErrorChartScale", "", 18, {1, 0}, {-130, 204}, {220, 16}, TextAnchor::MiddleRight);
+    BarText(bar, "TFSProgress", "00:00 / 00:00", 32, {1, 0}, {-240, 292}, {440, 44}, TextAnchor::MiddleLeft);
+    BarText(bar, "PlayerTime", "", 24, {1, 0}, {-240, 254}, {440, 30}, TextAnchor::MiddleLeft);
+    BarText(bar, "TimelineSummary", "", 22, {1, 0}, {-240, 224}, {440, 28}, TextAnchor::MiddleLeft);
+    BarText(bar, "TileStatus", "", 20, {1, 0}, {-240, 317}, {440, 24}, TextAnchor::MiddleLeft);
+    BarText(bar, "RecordingName", "", 20, {0, 0}, {40 + 300, 317}, {600, 24}, TextAnchor::MiddleLeft);
+    BarText(bar, "TimelineLegend", "", 20, {0, 0}, {40 + 600 + 390, 317}, {780, 24}, TextAnchor::MiddleLeft);
 
     // Switches, mesh opacity and the pose error of the last answer.
     // Logging the frames without a saved answer starts off: with answers every few frames it would
@@ -132,14 +141,14 @@ GameObject* BuildToolbarCanvas() {
         SmallToggle(bar, name, caption, x, std::string_view(name) != "LogControl");
         x += 130;
     }
-    BarText(bar, "TVMAlphaLabel", "网格透明度", 26, {0, 0}, {680, 140}, {150, 40}, TextAnchor::MiddleRight);
-    Slider* alpha = BarSlider(bar, "TVMAlpha", {0, 0}, {900, 140}, {260, 30});
+    BarText(bar, "TVMAlphaLabel", "网格透明度", 26, {0, 0}, {680, 170}, {150, 40}, TextAnchor::MiddleRight);
+    Slider* alpha = BarSlider(bar, "TVMAlpha", {0, 0}, {900, 170}, {260, 30});
     alpha->SetMaxValue(1);
-    BarText(bar, "AnswerError", "", 26, {0, 0}, {1240, 140}, {380, 40}, TextAnchor::MiddleLeft);
+    BarText(bar, "AnswerError", "", 26, {0, 0}, {1240, 170}, {380, 40}, TextAnchor::MiddleLeft);
 
     // Seeking by time.
     GameObject* seekField = GameObject::Create("SeekTime", bar);
-    Place(seekField, {1, 0}, {-330, 140}, {160, 56});
+    Place(seekField, {1, 0}, {-330, 170}, {160, 56});
     seekField->AddComponent<Image>()->color = {1, 1, 1, 1};
     auto* field = seekField->AddComponent<InputField>();
     Text* typed = CreateLabel(seekField, "Text", "", 28);
@@ -150,7 +159,9 @@ GameObject* BuildToolbarCanvas() {
     hint->color = {0.55f, 0.55f, 0.55f, 1};
     hint->gameObject()->GetComponent<RectTransform>()->StretchToParent();
     field->placeholder = hint;
-    SmallButton(bar, "Seek", "跳转", {1, 0}, {-170, 140}, {120, 56});
+    SmallButton(bar, "Seek", "跳转", {1, 0}, {-170, 170}, {120, 56});
+    BarText(bar, "SeekMessage", "", 20, {1, 0}, {-240, 128}, {440, 24}, TextAnchor::MiddleLeft);
+    BarText(bar, "KeyHelp", "", 20, {0, 0}, {40 + 690, 16}, {1380, 24}, TextAnchor::MiddleLeft);
 
     // The buttons.
     GameObject* buttons = GameObject::Create("Buttons", bar);
@@ -158,7 +169,7 @@ GameObject* BuildToolbarCanvas() {
     row->anchorMin = {0, 0};
     row->anchorMax = {1, 0};
     row->pivot = {0.5f, 0};
-    row->anchoredPosition = {0, 16};
+    row->anchoredPosition = {0, 36};
     row->sizeDelta = {0, 80};
     x = 100;
     for (auto [name, caption] : {std::pair{"Play", "播放"},
@@ -170,16 +181,19 @@ GameObject* BuildToolbarCanvas() {
                                  {"Slower", "慢"},
                                  {"Faster", "快"},
                                  {"Folder1", "结果 1"},
-                                 {"Folder2", "结果 2"}}) {
-        SmallButton(buttons, name, caption, {0, 0.5f}, {x, 0},
-                    {std::string_view(name).starts_with("Folder") ? 160.0f : 120.0f, 76});
-        if (std::string_view(name) != "Play")
-            x += std::string_view(name).starts_with("Folder") ? 170 : 130;  // Play and Pause share a place
+                                 {"Folder2", "结果 2"},
+                                 {"Worst", "最差回答"}}) {
+        const bool wide = std::string_view(name).starts_with("Folder") || std::string_view(name) == "Worst";
+        SmallButton(buttons, name, caption, {0, 0.5f}, {x, 0}, {wide ? 160.0f : 120.0f, 76});
+        if (std::string_view(name) != "Play") x += wide ? 170 : 130;  // Play and Pause share a place
         if (std::string_view(name) == "Open" || std::string_view(name) == "StepForward" ||
             std::string_view(name) == "Faster")
             x += 30;
     }
     AddWalkPicture(canvas);
+    // The whole name of the result set pointed at, above its button.
+    Text* tooltip = BarText(bar, "SlotTooltip", "", 22, {0, 0}, {1270, 130}, {700, 26}, TextAnchor::MiddleLeft);
+    tooltip->gameObject()->SetActive(false);
     return canvas;
 }
 
@@ -244,6 +258,9 @@ void BuildPlaybackScene(const PlaybackSceneSettings& settings) {
     desk->Network = settings.network;
     desk->AutoPlay = settings.autoPlay;
     desk->World = settings.world;
+    desk->QuitAtEnd = settings.quitAtEnd;
+    desk->ChooseRecording = settings.chooseRecording;
+    desk->BackScene = VelaToolBoxMenu::Scenes[0];
     canvas->AddComponent<Validation::TFSPlaybackToolbar>();
     canvas->AddComponent<Validation::ToolbarEditorControl>();
     canvas->SetActive(true);

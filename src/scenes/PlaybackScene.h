@@ -18,7 +18,7 @@
 
 namespace Tessel::Vela::Toolbox::Scenes {
 
-inline constexpr const char* PlaybackSceneName = "FrameStreamPlayback";
+inline constexpr const char* PlaybackSceneName = "FrameStreamPlayback";  // VelaToolBoxMenu::DeskReplayScene
 
 struct PlaybackSceneSettings {
     std::string recording;                          // empty: the recording opened last (settings)
@@ -28,7 +28,9 @@ struct PlaybackSceneSettings {
     Vela::Service::NetworkSettings network =
         Vela::Service::NetworkSettings::Defaults();  // service hosts, answers' domain
     bool autoPlay = false;
-    std::filesystem::path world;  // the recording's vela-localcloud world: tags in the walk picture
+    std::filesystem::path world;   // the recording's vela-localcloud world: tags in the walk picture
+    bool quitAtEnd = false;        // the app quits when the recording has played to its end
+    bool chooseRecording = false;  // the file panel opens at the start (reached from the menu)
 };
 
 void BuildPlaybackScene(const PlaybackSceneSettings& settings);

@@ -23,8 +23,10 @@ void RegisterToolboxScenes(const Service::NetworkSettings& network, DesktopFrame
     // The recording scenes have the camera device already; the walk comes after it.
     if (frameSource != DesktopFrameSource::Camera) recording.extraFrameSources = AddSyntheticFrameSource;
     RegisterRecordToolScenes(recording);
+    // Reached from the menu: the recording is chosen in the file panel.
     PlaybackSceneSettings playback;
     playback.network = network;
+    playback.chooseRecording = true;
     RegisterPlaybackScene(playback);
 }
 

@@ -16,5 +16,6 @@ void SceneLoader::LoadNrealFrameStreamRecordToolMenu() { LoadScene(TFSRecordTool
 void SceneLoader::LoadRokidFrameStreamRecordToolMenu() { LoadScene(TFSRecordTool::RokidScene); }
 void SceneLoader::LoadValidationToolMenu() { LoadScene(MapValidationTool::Scenes[0]); }
 void SceneLoader::LoadValidationToolAR() { LoadScene(MapValidationTool::Scenes[1]); }
+void SceneLoader::LoadDeskReplayTool() { LoadScene(VelaToolBoxMenu::DeskReplayScene); }
 
 }  // namespace Tessel::Vela::Toolbox

@@ -20,6 +20,7 @@ public:
     static void LoadRokidFrameStreamRecordToolMenu();
     static void LoadValidationToolMenu();
     static void LoadValidationToolAR();
+    static void LoadDeskReplayTool();
 
     // Button actions.
     void LoadMenu() { LoadVelaBoxMenu(); }
@@ -27,6 +28,7 @@ public:
     void LoadNrealFrameStreamRecord() { LoadNrealFrameStreamRecordToolMenu(); }
     void LoadRokidFrameStreamRecord() { LoadRokidFrameStreamRecordToolMenu(); }
     void LoadValidation() { LoadValidationToolMenu(); }
+    void LoadDeskReplay() { LoadDeskReplayTool(); }
 };
 
 }  // namespace Tessel::Vela::Toolbox

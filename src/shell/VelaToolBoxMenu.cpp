@@ -18,6 +18,7 @@ void VelaToolBoxMenu::Start() {
     ShowIfSet(nrealFrameStreamRecordButton, enableNrealFrameStreamRecordTool && onAndroid);
     ShowIfSet(rokidFrameStreamRecordButton, enableRokidFrameStreamRecordTool && onAndroid);
     ShowIfSet(validationButton, enableValidationTool);
+    ShowIfSet(deskReplayButton, enableDeskReplayTool && Engine::Application::isEditor());
 }
 
 }  // namespace Tessel::Vela::Toolbox

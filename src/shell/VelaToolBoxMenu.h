@@ -1,5 +1,6 @@
 // VelaToolBoxMenu: the entry menu component. When it starts it shows one button per enabled tool;
-// the glasses recording tools (Nreal, Rokid) are offered only when the app runs on Android.
+// the glasses recording tools (Nreal, Rokid) are offered only when the app runs on Android, the desk
+// replay ("桌面回放", the playback scene) only where the app plays the authoring editor (the desktop).
 // Fields are set by the menu scene; an unset button is skipped and the others are still handled.
 // Thread affinity: main thread.
 #pragma once
@@ -17,16 +18,20 @@ class VelaToolBoxMenu : public Engine::Component {
 public:
     // The menu's own scene; the app's entry.
     static inline const std::array<std::string, 1> Scenes{"VelaToolBoxMenu"};
+    // The desk replay's scene.
+    static inline const std::string DeskReplayScene{"FrameStreamPlayback"};
 
     bool enableFrameStreamRecordTool = true;
     bool enableNrealFrameStreamRecordTool = true;
     bool enableRokidFrameStreamRecordTool = true;
     bool enableValidationTool = true;
+    bool enableDeskReplayTool = true;
 
     Engine::Ref<Engine::GameObject> frameStreamRecordButton;
     Engine::Ref<Engine::GameObject> nrealFrameStreamRecordButton;
     Engine::Ref<Engine::GameObject> rokidFrameStreamRecordButton;
     Engine::Ref<Engine::GameObject> validationButton;
+    Engine::Ref<Engine::GameObject> deskReplayButton;
 
 protected:
     void Start() override;

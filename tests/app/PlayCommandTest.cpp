@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +48,7 @@ std::string DumpTexts(const std::filesystem::path& file) {
 double PlayerTime(const std::filesystem::path& dump) {
     std::smatch match;
     const std::string texts = DumpTexts(dump);
-    if (!std::regex_search(texts, match, std::regex(R"(t=([0-9.]+) s)"))) return -1;
+    if (!std::regex_search(texts, match, std::regex(R"(([0-9.]+) / [0-9.]+ 秒)"))) return -1;
     return std::stod(match[1]);
 }
 
@@ -133,8 +134,8 @@ TEST_F(PlayCommandTest, ReplaysEverySavedAnswerInFrameOrder) {
     // localize paces the replay by the recording: of the 10 frames 0.2 s apart, every other one went.
     ASSERT_EQ(saved, 5u);
     const auto run = Play(
-        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\", \"timeout\": 60}\n"
-        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"paused\", \"timeout\": 60}\n"
+        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"播放中\", \"timeout\": 60}\n"
+        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"已暂停\", \"timeout\": 60}\n"
         "{\"wait\": {\"frames\": 2}}\n"
         "{\"dump\": \"" +
         Dump("end.json").string() + "\"}\n");
@@ -142,7 +143,7 @@ TEST_F(PlayCommandTest, ReplaysEverySavedAnswerInFrameOrder) {
     EXPECT_EQ(run.err.find("no data"), std::string::npos);  // frames without an answer are logged on request only
     const std::string texts = DumpTexts(Dump("end.json"));
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(texts, match, std::regex(R"((\d+) answers, (\d+) Found, replayed (\d+))"))) << texts;
+    ASSERT_TRUE(std::regex_search(texts, match, std::regex(R"((\d+) 个回答，(\d+) 个 Found，已回放 (\d+))"))) << texts;
     EXPECT_EQ(std::stoul(match[1]), saved);
     EXPECT_GT(std::stoul(match[2]), 0u);
     // Replayed ones restart their count when one comes earlier than the one before: all came in order.
@@ -153,7 +154,7 @@ TEST_F(PlayCommandTest, ReplaysEverySavedAnswerInFrameOrder) {
 TEST_F(PlayCommandTest, PauseSeekStepAndSpeedMoveThePlayerTime) {
     auto dump = [](const char* name) { return "{\"dump\": \"" + Dump(name).string() + "\"}\n"; };
     const auto run = Play(
-        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\"}\n"
+        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"播放中\"}\n"
         "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Pause\"}\n" +
         dump("paused.json") + "{\"wait\": {\"seconds\": 0.5}}\n" + dump("held.json") +
         "{\"type\": \"1.2\", \"into\": \"TFSPlaybackToolbar/Bar/SeekTime\"}\n"
@@ -162,7 +163,7 @@ TEST_F(PlayCommandTest, PauseSeekStepAndSpeedMoveThePlayerTime) {
         "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Slower\"}\n"
         "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Slower\"}\n"
         "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Play\"}\n"
-        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\"}\n"
+        "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"播放中\"}\n"
         "{\"wait\": {\"seconds\": 0.4}}\n"
         "{\"click\": \"TFSPlaybackToolbar/Bar/Buttons/Pause\"}\n" +
         dump("slow.json"));
@@ -172,7 +173,7 @@ TEST_F(PlayCommandTest, PauseSeekStepAndSpeedMoveThePlayerTime) {
     EXPECT_DOUBLE_EQ(PlayerTime(Dump("held.json")), paused);  // pause holds the frame
     EXPECT_NEAR(PlayerTime(Dump("sought.json")), 1.2, 1e-3);
     EXPECT_NEAR(PlayerTime(Dump("stepped.json")), 1.4, 1e-3);  // one frame of a 5 fps stream
-    EXPECT_NE(DumpTexts(Dump("slow.json")).find("x0.25"), std::string::npos);
+    EXPECT_NE(DumpTexts(Dump("slow.json")).find("×0.25"), std::string::npos);
     // 0.4 s at a quarter speed (and a frame or two of waiting around it) moves about 0.1 s.
     EXPECT_NEAR(PlayerTime(Dump("slow.json")), 1.5, 0.03);
 }
@@ -185,15 +186,19 @@ TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLi
     std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
     const auto steps = *folder / "tiles.jsonl";
     // The sample world lists six tiles; only the walk's block has one (written by tfs synth --world).
-    std::ofstream(steps) << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TileStatus\", \"equals\": \"map tiles: 1 of 6, 5 "
-                            "not had\", \"timeout\": 20}\n"
-                            "{\"dump\": \"" +
-                                Dump("tiles.json").string() + "\"}\n";
+    std::ofstream(steps)
+        << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TileStatus\", \"equals\": \"地图网格：已加载 1/6，5 "
+           "个无法获取\", \"timeout\": 20}\n"
+           "{\"dump\": \"" +
+               Dump("tiles.json").string() + "\"}\n";
     const auto run = RunToolboxCommand(
         {"--headless", "--network", network.string(), "--data-dir", (*folder / "data").string(), "--ui-script",
          steps.string(), "play", (*folder / "walk.tfs").string(), "--paused", "--user", "demo", "--app-id", Lobby},
         std::string(Password) + "\n");
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    // Tiles that could not be had fail the run, counted and named in its summary.
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("play: walk.tfs "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("map tiles 1 of 6\nplay: 5 map tiles could not be had\n"), std::string::npos) << run.err;
     // The downloaded tile hangs under its block of the map holder.
     EXPECT_NE(run.err.find("map tile https://download.vela.example/tiles/0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02.glb: "
                            "cannot be downloaded"),
@@ -211,8 +216,8 @@ TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLi
     // answer about every second (the tracker's interval), not one before the simulated clock ran through.
     const auto liveSteps = *folder / "live.jsonl";
     std::ofstream(liveSteps)
-        << "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"playing\", \"timeout\": 20}\n"
-           "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"paused\", \"timeout\": 20}\n"
+        << "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"播放中\", \"timeout\": 20}\n"
+           "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"已暂停\", \"timeout\": 20}\n"
            "{\"wait\": {\"seconds\": 0.5}}\n"
            "{\"dump\": \"" +
                Dump("live.json").string() + "\"}\n";
@@ -220,10 +225,13 @@ TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLi
         {"--headless", "--network", network.string(), "--data-dir", (*folder / "data").string(), "--ui-script",
          liveSteps.string(), "play", (*folder / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby},
         std::string(Password) + "\n");
-    ASSERT_EQ(live.exitStatus, 0) << live.err;
+    // The live replay downloads the tiles too: the five the world does not have fail it, nothing else.
+    EXPECT_EQ(live.exitStatus, 1) << live.err;
+    EXPECT_NE(live.err.find("play: 5 map tiles could not be had\n"), std::string::npos) << live.err;
+    EXPECT_EQ(live.err.find("result records were refused"), std::string::npos) << live.err;
     const std::string liveTexts = DumpTexts(Dump("live.json"));
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(liveTexts, match, std::regex(R"((\d+) answers, \d+ Found, replayed 0, (\d+) live)")))
+    ASSERT_TRUE(std::regex_search(liveTexts, match, std::regex(R"((\d+) 个回答，\d+ 个 Found，已回放 0，实时 (\d+))")))
         << liveTexts;
     EXPECT_EQ(match[1], match[2]);                     // every answer on the timeline is a live one
     EXPECT_GE(std::stoul(match[2]), 2u) << liveTexts;  // at the start and a second into the 1.8 s walk
@@ -253,32 +261,32 @@ TEST_F(PlayCommandTest, OpeningAnotherRecordingBringsItsNameGroundTruthAndAnswer
     auto dump = [](const char* name) { return "{\"dump\": \"" + Dump(name).string() + "\"}\n"; };
     const std::string bar = "TFSPlaybackToolbar/Bar/";
     const auto run = Play(
-        "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \"paused\", \"timeout\": 60}\n" + dump("first.json") +
+        "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \"已暂停\", \"timeout\": 60}\n" + dump("first.json") +
         "{\"fileChoice\": \"" + (*folder / "drift.tfs").string() + "\"}\n" + "{\"click\": \"" + bar +
         "Buttons/Open\"}\n" + "{\"waitText\": \"" + bar + "RecordingName\", \"equals\": \"drift.tfs\"}\n" +
         dump("opened.json") + "{\"fileChoice\": \"" + list.string() + "\"}\n" + "{\"click\": \"" + bar +
         "Buttons/Folder1\"}\n" + "{\"waitText\": \"" + bar + "TimelineSummary\", \"matches\": \"" +
-        std::to_string(driftAnswers->size()) + " answers*\"}\n" + "{\"click\": \"" + bar + "Buttons/Replay\"}\n" +
-        "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \"playing\", \"timeout\": 60}\n" +
-        "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \"paused\", \"timeout\": 60}\n" +
-        "{\"wait\": {\"frames\": 2}}\n" + dump("second.json"));
+        std::to_string(driftAnswers->size()) + " 个回答*\"}\n" + "{\"click\": \"" + bar + "Buttons/Replay\"}\n" +
+        "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \"播放中\", \"timeout\": 60}\n" + "{\"waitText\": \"" +
+        bar + "PlayerTime\", \"contains\": \"已暂停\", \"timeout\": 60}\n" + "{\"wait\": {\"frames\": 2}}\n" +
+        dump("second.json"));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string first = DumpTexts(Dump("first.json"));
     ASSERT_NE(first.find("walk.tfs\n"), std::string::npos) << first;
-    ASSERT_NE(first.find("pose error "), std::string::npos) << first;
+    ASSERT_NE(first.find("位姿误差 "), std::string::npos) << first;
 
     const std::string opened = DumpTexts(Dump("opened.json"));
-    EXPECT_NE(opened.find("0 answers, 0 Found, replayed 0\n"), std::string::npos) << opened;
-    EXPECT_NE(opened.find("pose error -\n"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("0 个回答，0 个 Found，已回放 0\n"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("位姿误差 -\n"), std::string::npos) << opened;
     EXPECT_NE(opened.find("结果 1\n"), std::string::npos) << opened;       // the walk's results are unloaded
     EXPECT_EQ(opened.find("Status: Found"), std::string::npos) << opened;  // no answer of the walk is shown
 
     const std::string second = DumpTexts(Dump("second.json"));
     const std::string counts = std::to_string(driftAnswers->size());
-    EXPECT_NE(second.find(counts + " answers, "), std::string::npos) << second;
-    EXPECT_NE(second.find("replayed " + counts + "\n"), std::string::npos) << second;
+    EXPECT_NE(second.find(counts + " 个回答，"), std::string::npos) << second;
+    EXPECT_NE(second.find("已回放 " + counts + "\n"), std::string::npos) << second;
     const std::string error =
-        fmt::format("pose error {:.2f} cm, {:.2f}°", (*lastFound)["poseError"]["positionCm"].get<double>(),
+        fmt::format("位姿误差 {:.2f} cm，{:.2f}°", (*lastFound)["poseError"]["positionCm"].get<double>(),
                     (*lastFound)["poseError"]["rotationDegrees"].get<double>());
     EXPECT_NE(second.find(error + "\n"), std::string::npos) << error << "\n" << second;
     // The two walks' truths differ there, so an error against the first walk's truth would not match.
@@ -312,18 +320,21 @@ TEST_F(PlayCommandTest, LiveRequestsAfterOpenCarryTheOpenRecordingsSidecarReadin
     const auto steps = *folder / "sidecar.jsonl";
     const std::string bar = "TFSPlaybackToolbar/Bar/";
     std::ofstream(steps) << "{\"waitText\": \"" + bar +
-                                "TimelineSummary\", \"contains\": \" live\", \"timeout\": 20}\n" +
+                                "TimelineSummary\", \"contains\": \"实时\", \"timeout\": 20}\n" +
                                 "{\"fileChoice\": \"" + elsewhere.string() + "\"}\n" + "{\"click\": \"" + bar +
                                 "Buttons/Open\"}\n" + "{\"waitText\": \"" + bar +
                                 "RecordingName\", \"equals\": \"elsewhere.tfs\"}\n" +
                                 "{\"click\": \"LocalizeToolbar/Toggles/SaveToggle\"}\n" + "{\"waitText\": \"" + bar +
-                                "TimelineSummary\", \"contains\": \" 1 live\", \"timeout\": 20}\n" +
+                                "TimelineSummary\", \"contains\": \"实时 1\", \"timeout\": 20}\n" +
                                 "{\"wait\": {\"seconds\": 0.5}}\n";
     const auto run = RunToolboxCommand(
         {"--headless", "--network", network.string(), "--data-dir", data.string(), "--ui-script", steps.string(),
          "play", (*folder / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby},
         std::string(Password) + "\n");
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    // Only the world's missing tiles fail the run.
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("play: 5 map tiles could not be had\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("timed out"), std::string::npos) << run.err;
     std::size_t saved = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
         if (!entry.path().string().ends_with(".png.json")) continue;
@@ -349,7 +360,7 @@ TEST_F(PlayCommandTest, AnswersSavedForAnotherRecordingAreCountedNotMarked) {
     }
     ASSERT_GT(records, 0u);
     const auto steps = *folder / "moved.jsonl";
-    std::ofstream(steps) << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TimelineSummary\", \"contains\": \"another\", "
+    std::ofstream(steps) << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TimelineSummary\", \"contains\": \"其他录制\", "
                             "\"timeout\": 20}\n"
                             "{\"dump\": \"" +
                                 Dump("moved.json").string() + "\"}\n";
@@ -358,13 +369,160 @@ TEST_F(PlayCommandTest, AnswersSavedForAnotherRecordingAreCountedNotMarked) {
                            "play", (*folder / "walk.tfs").string(), "--results", moved.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string texts = DumpTexts(Dump("moved.json"));
-    EXPECT_NE(
-        texts.find("0 answers, 0 Found, replayed 0, " + std::to_string(records) + " saved for another recording\n"),
-        std::string::npos)
+    EXPECT_NE(texts.find("0 个回答，0 个 Found，已回放 0，" + std::to_string(records) + " 个属于其他录制\n"),
+              std::string::npos)
         << texts;
     std::ifstream in(Dump("moved.json"));
     const std::string dump{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(dump.find("Timeline/Mark"), std::string::npos);
+}
+
+// Headless with nothing to end it, the replay ends with the recording and sums it up; result records
+// that could not be used fail the run, counted and named.
+TEST_F(PlayCommandTest, HeadlessWithoutFramesEndsAtTheEndOfTheRecording) {
+    const auto tile = (*folder / "world" / "tiles" / "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01.glb").string();
+    const auto whole = RunToolboxCommand({"--headless", "--data-dir", (*folder / "data").string(), "play",
+                                          (*folder / "walk.tfs").string(), "--results", (*folder / "results").string(),
+                                          "--tile", tile});
+    ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+    EXPECT_NE(whole.err.find("play: walk.tfs 1.8 / 1.8 s, 5 answers, 5 replayed, map tiles 1 of 1\n"),
+              std::string::npos)
+        << whole.err;
+
+    const auto paused = RunToolboxCommand(
+        {"--headless", "--data-dir", (*folder / "data").string(), "play", (*folder / "walk.tfs").string(), "--paused"});
+    ASSERT_EQ(paused.exitStatus, 0) << paused.err;
+    EXPECT_NE(paused.err.find("play: walk.tfs 0.0 / 1.8 s, 0 answers"), std::string::npos) << paused.err;
+
+    const auto broken = *folder / "broken-results";
+    std::filesystem::create_directories(broken);
+    std::filesystem::copy(*folder / "results", broken,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(broken / "1.5.png.json") << "{\"frameInput\": ";
+    const auto refused = RunToolboxCommand({"--headless", "--data-dir", (*folder / "data").string(), "play",
+                                            (*folder / "walk.tfs").string(), "--results", broken.string()});
+    EXPECT_EQ(refused.exitStatus, 1) << refused.err;
+    EXPECT_NE(refused.err.find("play: 1 result records were refused\nplay:   " + (broken / "1.5.png.json").string() +
+                               ": not a result record\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("5 replayed"), std::string::npos) << refused.err;
+}
+
+// Opened paused, the replay shows its first frame and the recording's length; the keys and the seek
+// field move it, and say so when a time is none of the recording.
+TEST_F(PlayCommandTest, OpenedPausedTheKeysAndTheSeekFieldMoveThePlayer) {
+    const std::string bar = "TFSPlaybackToolbar/Bar/";
+    auto dump = [](const char* name) { return "{\"dump\": \"" + Dump(name).string() + "\"}\n"; };
+    auto seek = [&](const std::string& text) {
+        return "{\"type\": \"" + text + "\", \"into\": \"" + bar + "SeekTime\"}\n{\"click\": \"" + bar + "Seek\"}\n";
+    };
+    const auto file = *folder / "keys.jsonl";
+    std::ofstream(file) << "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \" / 1.800 秒\"}\n" +
+                               dump("cued.json") + seek("abc") + dump("not-a-number.json") + seek("5") +
+                               dump("outside.json") + seek("1.2") + dump("sought.json") +
+                               "{\"key\": \"RightArrow\"}\n" + dump("frame.json") +
+                               "{\"key\": \"LeftArrow\", \"with\": \"LeftShift\"}\n" + dump("second.json") +
+                               "{\"key\": \"Plus\"}\n" + dump("faster.json") + "{\"key\": \"Escape\"}\n" +
+                               "{\"waitScene\": \"VelaToolBoxMenu\"}\n";
+    const auto run = RunToolboxCommand({"--headless", "--data-dir", (*folder / "data").string(), "--ui-script",
+                                        file.string(), "play", (*folder / "walk.tfs").string(), "--paused"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string cued = DumpTexts(Dump("cued.json"));
+    EXPECT_NE(cued.find("0.000 / 1.800 秒  ×1.00  已暂停\n"), std::string::npos) << cued;
+    EXPECT_NE(cued.find("00:00 / 00:01\n"), std::string::npos) << cued;  // the length, not 00:00 / 00:00
+    EXPECT_NE(cued.find("Esc 返回菜单"), std::string::npos) << cued;     // the keys' help line
+    EXPECT_NE(DumpTexts(Dump("not-a-number.json")).find("“abc”不是秒数"), std::string::npos);
+    EXPECT_NE(DumpTexts(Dump("outside.json")).find("5.0 秒不在录制内：请输入 0 到 1.8 秒"), std::string::npos);
+    EXPECT_DOUBLE_EQ(PlayerTime(Dump("outside.json")), 0.0);  // an outside time does not move it
+    EXPECT_NEAR(PlayerTime(Dump("sought.json")), 1.2, 1e-3);
+    EXPECT_EQ(DumpTexts(Dump("sought.json")).find("不在录制内"), std::string::npos);  // the message went
+    EXPECT_NEAR(PlayerTime(Dump("frame.json")), 1.4, 1e-3);                           // one frame of 5 fps
+    EXPECT_NEAR(PlayerTime(Dump("second.json")), 0.4, 1e-3);                          // a second back
+    EXPECT_NE(DumpTexts(Dump("faster.json")).find("×2.00"), std::string::npos);
+}
+
+// Played through with ground truth, each measured answer's pose error is on the chart and the worst
+// answer is one press away; two result sets are told apart on the timeline and in the legend, and
+// pointing at a set's button shows its whole name.
+TEST_F(PlayCommandTest, ThePoseErrorChartTheWorstAnswerAndTwoResultSets) {
+    const auto second = *folder / "walk-results-second-set";
+    std::filesystem::create_directories(second);
+    std::filesystem::copy(*folder / "results", second,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    const std::string bar = "TFSPlaybackToolbar/Bar/";
+    const auto file = *folder / "chart.jsonl";
+    std::ofstream(file) << "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \"播放中\", \"timeout\": 60}\n" +
+                               "{\"waitText\": \"" + bar +
+                               "PlayerTime\", \"contains\": \"已暂停\", \"timeout\": 60}\n" + "{\"point\": \"" + bar +
+                               "Buttons/Folder2\"}\n{\"wait\": {\"frames\": 2}}\n" + "{\"dump\": \"" +
+                               Dump("played.json").string() + "\"}\n" + "{\"click\": \"" + bar + "Buttons/Worst\"}\n" +
+                               "{\"dump\": \"" + Dump("worst.json").string() + "\"}\n";
+    const auto run = RunToolboxCommand({"--headless", "--data-dir", (*folder / "data").string(), "--ui-script",
+                                        file.string(), "play", (*folder / "walk.tfs").string(), "--results",
+                                        (*folder / "results").string(), "--results", second.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::ifstream in(Dump("played.json"));
+    const std::string played{std::istreambuf_iterator<char>(in), {}};
+    const std::string texts = DumpTexts(Dump("played.json"));
+    std::smatch scale;
+    ASSERT_TRUE(std::regex_search(texts, scale, std::regex(R"(误差 最大 ([0-9.]+) cm)"))) << texts;
+    EXPECT_NE(played.find(bar + "ErrorChart/ErrorBar"), std::string::npos);
+    // The second set's marks take the upper half of the timeline, the first set's the lower.
+    EXPECT_NE(played.find(bar + "Timeline/Mark2"), std::string::npos);
+    EXPECT_NE(played.find(bar + "Timeline/Mark\""), std::string::npos);
+    EXPECT_NE(texts.find("结果 1（下排）：results   结果 2（上排）：walk-results-second-set\n"), std::string::npos)
+        << texts;
+    EXPECT_NE(texts.find("…-second-set\n"), std::string::npos) << texts;  // the end of the long name on its button
+    EXPECT_NE(texts.find("results\n"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("结果 2：walk-results-second-set\n"), std::string::npos) << texts;  // pointed at
+
+    const std::string worst = DumpTexts(Dump("worst.json"));
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(worst, at, std::regex(R"(最差回答：([0-9.]+) cm，在 ([0-9.]+) 秒)"))) << worst;
+    EXPECT_NEAR(std::stod(at[1]), std::stod(scale[1]), 0.051);  // the largest error of the chart
+    EXPECT_NEAR(PlayerTime(Dump("worst.json")), std::stod(at[2]), 0.01);
+    EXPECT_NE(worst.find("已暂停"), std::string::npos);
+}
+
+// A folder chosen for a result slot loads its records; for an empty one the overlay and the legend
+// say why nothing is replayed from it.
+TEST_F(PlayCommandTest, AFolderAsAResultSlotLoadsItsRecordsOrSaysWhyNot) {
+    const auto empty = *folder / "no-results";
+    std::filesystem::create_directories(empty);
+    const std::string bar = "TFSPlaybackToolbar/Bar/";
+    const auto file = *folder / "folder-slot.jsonl";
+    std::ofstream(file) << "{\"waitActive\": \"" + bar + "Buttons/Folder1\"}\n" + "{\"fileChoice\": \"" +
+                               (*folder / "results").string() + "\"}\n{\"click\": \"" + bar + "Buttons/Folder1\"}\n" +
+                               "{\"waitText\": \"" + bar + "TimelineSummary\", \"contains\": \"5 个回答\"}\n" +
+                               "{\"fileChoice\": \"" + empty.string() + "\"}\n{\"click\": \"" + bar +
+                               "Buttons/Folder2\"}\n" + "{\"waitText\": \"" + bar +
+                               "TimelineLegend\", \"contains\": \"（无记录）\"}\n" + "{\"dump\": \"" +
+                               Dump("folder-slot.json").string() + "\"}\n";
+    const auto run = RunToolboxCommand({"--headless", "--data-dir", (*folder / "data").string(), "--ui-script",
+                                        file.string(), "play", (*folder / "walk.tfs").string(), "--paused"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string texts = DumpTexts(Dump("folder-slot.json"));
+    const json overlay = json::parse(std::ifstream(Dump("folder-slot.json")))["overlay"];
+    EXPECT_TRUE(std::find(overlay.begin(), overlay.end(), "结果 2（no-results）中没有结果记录（*.png.json）") !=
+                overlay.end())
+        << overlay.dump();
+    EXPECT_NE(texts.find("结果 1（下排）：results   结果 2（上排）：no-results（无记录）\n"), std::string::npos)
+        << texts;
+}
+
+// From the menu of the desktop that plays the authoring editor: the third entry opens the desk
+// replay with its file panel.
+TEST_F(PlayCommandTest, TheMenusDeskReplayEntryOpensTheReplayWithItsFilePanel) {
+    const auto file = *folder / "menu.jsonl";
+    std::ofstream(file) << "{\"fileChoice\": \"" + (*folder / "walk.tfs").string() + "\"}\n" +
+                               "{\"click\": \"Canvas/Buttons/DeskReplayButton\"}\n" +
+                               "{\"waitScene\": \"FrameStreamPlayback\"}\n" +
+                               "{\"waitText\": \"TFSPlaybackToolbar/Bar/RecordingName\", \"equals\": \"walk.tfs\"}\n" +
+                               "{\"waitText\": \"TFSPlaybackToolbar/Bar/PlayerTime\", \"contains\": \"播放中\"}\n";
+    const auto run = RunToolboxCommand({"--headless", "--platform", "LinuxEditor", "--data-dir",
+                                        (*folder / "menu-data").string(), "--ui-script", file.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
 }
 
 TEST_F(PlayCommandTest, OnAndroidTheToolbarOnlyWarns) {
@@ -375,7 +533,7 @@ TEST_F(PlayCommandTest, OnAndroidTheToolbarOnlyWarns) {
     EXPECT_NE(run.err.find("TFSPlaybackToolbar can only be used in editor. Please remove the tool(s) before build."),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(run.out.find("playing"), std::string::npos);
+    EXPECT_EQ(run.out.find("播放中"), std::string::npos);
 }
 
 }  // namespace

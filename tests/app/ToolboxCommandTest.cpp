@@ -39,6 +39,14 @@ TEST(ToolboxCommand, AndroidShowsTheGlassesButtonsToo) {
                                                              "RokidFrameStreamRecordButton", "ValidationButton"}));
 }
 
+// Where the app plays the authoring editor, the menu also offers the desk replay.
+TEST(ToolboxCommand, TheEditorsMenuOffersTheDeskReplayToo) {
+    auto run = RunToolboxCommand({"--headless", "--frames", "3", "--dump-ui", "--platform", "LinuxEditor"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(ActiveButtons(run.out),
+              (std::set<std::string>{"FrameStreamRecordButton", "ValidationButton", "DeskReplayButton"}));
+}
+
 TEST(ToolboxCommand, OpensTheNamedScene) {
     auto run = RunToolboxCommand({"--headless", "--frames", "2", "--dump-ui", "--scene", "ValidationTool"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;

@@ -51,8 +51,8 @@ using PlaybackScreenshotTest = Tessel::Testing::LocalizedWalkTest;
 TEST_F(PlaybackScreenshotTest, TheMeshOverlayShowsAtTheChosenOpacityBesideTheAnswer) {
     const auto steps = folder.path() / "steps.jsonl";
     const std::string bar = "TFSPlaybackToolbar/Bar/";
-    std::ofstream(steps) << "{\"waitText\": \"" << bar << "PlayerTime\", \"contains\": \"playing\"}\n"
-                         << "{\"waitText\": \"" << bar << "AnswerError\", \"contains\": \" cm, \"}\n"
+    std::ofstream(steps) << "{\"waitText\": \"" << bar << "PlayerTime\", \"contains\": \"播放中\"}\n"
+                         << "{\"waitText\": \"" << bar << "AnswerError\", \"contains\": \" cm，\"}\n"
                          << "{\"click\": \"" << bar << "Buttons/Pause\"}\n"
                          << "{\"slide\": \"" << bar << "TVMAlpha\", \"to\": 0.3}\n"
                          << "{\"wait\": {\"frames\": 2}}\n"
@@ -82,8 +82,8 @@ TEST_F(PlaybackScreenshotTest, TheMeshOverlayShowsAtTheChosenOpacityBesideTheAns
     const std::string texts = Tessel::Testing::UiDumpTexts(json::parse(std::ifstream(folder.path() / "dump.json")));
     EXPECT_NE(texts.find("Status: Found"), std::string::npos) << texts;  // the replayed answer's text
     EXPECT_NE(texts.find("Name: Atrium"), std::string::npos) << texts;
-    EXPECT_NE(texts.find("pose error "), std::string::npos) << texts;
-    EXPECT_NE(texts.find(" cm, "), std::string::npos) << texts;  // a measured error, not "pose error -"
+    EXPECT_NE(texts.find("位姿误差 "), std::string::npos) << texts;
+    EXPECT_NE(texts.find(" cm，"), std::string::npos) << texts;  // a measured error, not "pose error -"
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ using PlaybackWalkWindowTest = Tessel::Testing::LocalizedWalkTest;
 TEST_F(PlaybackWalkWindowTest, TheWalkFromAboveShowsTheAnswersInTheirColoursBesideTheTags) {
     const auto steps = folder.path() / "steps.jsonl";
     const std::string bar = "TFSPlaybackToolbar/Bar/";
-    std::ofstream(steps) << "{\"waitText\": \"" << bar << "TimelineSummary\", \"contains\": \"replayed 3\"}\n"
+    std::ofstream(steps) << "{\"waitText\": \"" << bar << "TimelineSummary\", \"contains\": \"已回放 3\"}\n"
                          << "{\"click\": \"" << bar << "Buttons/Pause\"}\n"
                          << "{\"wait\": {\"frames\": 2}}\n"
                          << "{\"screenshot\": \"" << Picture("playback-walk.png").string() << "\"}\n"

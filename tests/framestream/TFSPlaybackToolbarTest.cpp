@@ -227,7 +227,7 @@ TEST_F(PlaybackToolbarTest, ARecordingThatCannotBeOpenedLeavesThePlayedOneAsItWa
         Press("Open");
         ASSERT_TRUE(StepUntil([&] {
             for (const auto& message : AR::DiagnosticsController::AllVisibleMessages()) {
-                if (message.text.starts_with("Cannot open " + file.string() + ": ")) return true;
+                if (message.text.starts_with("无法打开 " + file.string() + "：")) return true;
             }
             return false;
         })) << file;
@@ -247,7 +247,7 @@ TEST_F(PlaybackToolbarTest, PlayingARecordingWithoutItsSidecarSaysWhyAndStaysPau
     Press("Play");
     ASSERT_TRUE(StepUntil([&] {
         for (const auto& message : AR::DiagnosticsController::AllVisibleMessages()) {
-            if (message.text.starts_with("Cannot play " + withoutSidecar.string() + ": ")) return true;
+            if (message.text.starts_with("无法播放 " + withoutSidecar.string() + "：")) return true;
         }
         return false;
     }));

@@ -77,6 +77,8 @@ enum class KeyCode {
     RightControl,
     LeftAlt,
     RightAlt,
+    Minus,  // the "-" key, also on the keypad
+    Plus,   // the "+" key: "=" / "+" of the main block, and "+" on the keypad
     Count
 };
 

@@ -19,7 +19,7 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 using simdjson::dom::object;
 
-constexpr std::array<std::pair<const char*, KeyCode>, 20> NamedKeys{{
+constexpr std::array<std::pair<const char*, KeyCode>, 22> NamedKeys{{
     {"Return", KeyCode::Return},
     {"Enter", KeyCode::Return},
     {"Tab", KeyCode::Tab},
@@ -37,6 +37,8 @@ constexpr std::array<std::pair<const char*, KeyCode>, 20> NamedKeys{{
     {"RightControl", KeyCode::RightControl},
     {"LeftAlt", KeyCode::LeftAlt},
     {"RightAlt", KeyCode::RightAlt},
+    {"Minus", KeyCode::Minus},
+    {"Plus", KeyCode::Plus},
     {"Up", KeyCode::UpArrow},
     {"Down", KeyCode::DownArrow},
     {"Esc", KeyCode::Escape},
@@ -72,6 +74,15 @@ public:
             const auto key = UiScript::ParseKey(name);
             if (!key) throw std::runtime_error(fmt::format("unknown key \"{}\"", name));
             step.key = *key;
+            if (Has("with")) {
+                const std::string held = String("with");
+                const auto modifier = UiScript::ParseKey(held);
+                if (!modifier) throw std::runtime_error(fmt::format("unknown key \"{}\"", held));
+                step.modifier = *modifier;
+            }
+        } else if (Has("point")) {
+            step.kind = UiStepKind::Point;
+            step.path = String("point");
         } else if (Has("wait")) {
             ReadWait(step);
         } else if (Has("waitActive") || Has("waitInactive")) {
@@ -220,6 +231,7 @@ std::string Quoted(std::string_view text) {
 std::string UiStep::Describe() const {
     switch (kind) {
     case UiStepKind::Click: return "click " + path;
+    case UiStepKind::Point: return "point at " + path;
     case UiStepKind::Choose: return fmt::format("choose option {} of {}", frames, path);
     case UiStepKind::Slide: return fmt::format("slide {} to {}", path, seconds);
     case UiStepKind::Type:

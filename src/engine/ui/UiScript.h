@@ -50,6 +50,7 @@ enum class UiStepKind {
     Slide,
     Type,
     Key,
+    Point,
     WaitFrames,
     WaitSeconds,
     WaitActive,
@@ -72,6 +73,7 @@ struct UiStep {
     bool append = false;                        // Type: keep the field's text
     TextMatch match = TextMatch::Equals;        // WaitText
     KeyCode key = KeyCode::None;                // Key
+    KeyCode modifier = KeyCode::None;           // Key: held while the key is pressed ("with")
     std::int64_t frames = 0;                    // WaitFrames; Choose: the option index
     double seconds = 0;                         // WaitSeconds; Slide: the place from 0 to 1
     double timeout = 10;                        // steps that wait: wall-clock seconds

@@ -8,6 +8,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -128,6 +129,15 @@ UiScriptRunner::Outcome UiScriptRunner::Run(const UiStep& step) {
         }
         throw StepFailure{"neither the object nor one it lies on has a Button or Toggle to click"};
     }
+    case UiStepKind::Point: {
+        GameObject* object = FindByPath(step.path, false);
+        if (!object) return Outcome::Pending;
+        auto* rect = object->GetComponent<RectTransform>();
+        if (!rect) throw StepFailure{"the object has no layout rectangle to point at"};
+        const Rect area = rect->ScreenRect();
+        Input::SetMousePosition({area.x + area.width / 2, area.y + area.height / 2});
+        return Outcome::Done;
+    }
     case UiStepKind::Choose: {
         GameObject* object = FindByPath(step.path, false);
         if (!object) return Outcome::Pending;
@@ -166,8 +176,10 @@ UiScriptRunner::Outcome UiScriptRunner::Run(const UiStep& step) {
         return Outcome::Done;
     }
     case UiStepKind::Key:
+        if (step.modifier != KeyCode::None) Input::PressKey(step.modifier);
         Input::PressKey(step.key);
         Input::ReleaseKey(step.key);
+        if (step.modifier != KeyCode::None) Input::ReleaseKey(step.modifier);
         return Outcome::Done;
     case UiStepKind::WaitFrames:
         return Time::frameCount() - stepFrameStart >= step.frames ? Outcome::Done : Outcome::Pending;
