@@ -106,4 +106,4 @@ printf '%s\n' "$password" | "$toolbox" regress "$work/reference/recordings" --us
 section "regression history (vela-toolbox regress --history, regress history)"
 printf '%s\n' "$password" | "$toolbox" regress "$work/reference/recordings" --user "$user" --app-id "$localize_id" \
   --network "$work/network.json" --jobs 4 --report "$report" --history "$history" >/dev/null
-"$toolbox" regress history "$history" --app-id "$localize_id" | tail -n 2
+"$toolbox" regress history "$history" --app-id "$localize_id" --last 2

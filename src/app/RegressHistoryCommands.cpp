@@ -1,4 +1,4 @@
-// regress history FILE|URL [--app-id ID]
+// regress history FILE|URL [--app-id ID] [--last N]
 //   Prints the runs of a history (regress --history), oldest first, one JSON object per line
 //   (docs/regression-history.md).
 // regress compare FILE|URL RUN_A RUN_B [--max-found-ratio-drop R] [--max-median-position-growth-cm C]
@@ -23,6 +23,7 @@ namespace Regress = Tessel::Vela::Regress;
 struct HistoryOptions {
     std::string history;
     std::string appId;
+    std::size_t last = 0;  // 0: every run
 };
 
 struct CompareOptions {
@@ -34,8 +35,9 @@ struct CompareOptions {
 
 void PrintHistory(const HistoryOptions& options) {
     Regress::RunHistory history(options.history, Regress::RunHistory::Access::Read);
-    for (const Regress::HistoryRun& run : history.Runs(options.appId))
-        std::cout << Regress::HistoryRunToJson(run) << "\n";
+    const std::vector<Regress::HistoryRun> runs = history.Runs(options.appId);
+    const std::size_t first = options.last > 0 && runs.size() > options.last ? runs.size() - options.last : 0;
+    for (std::size_t i = first; i < runs.size(); ++i) std::cout << Regress::HistoryRunToJson(runs[i]) << "\n";
     std::cout << std::flush;
 }
 
@@ -65,6 +67,7 @@ void AddRegressHistoryCommands(CLI::App& regress) {
     CLI::App* list = regress.add_subcommand("history", "Print the runs of a history, oldest first, as JSON lines");
     list->add_option("HISTORY", history->history, "History: a SQLite file or a postgresql:// URL")->required();
     list->add_option("--app-id", history->appId, "Only the runs of this service");
+    list->add_option("--last", history->last, "Only the last N runs")->check(CLI::PositiveNumber);
     list->callback([history] { PrintHistory(*history); });
 
     auto compare = std::make_shared<CompareOptions>();

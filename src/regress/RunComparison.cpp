@@ -105,7 +105,7 @@ std::string FormatComparison(const Comparison& c) {
                                   c.after.passed ? "passed" : "failed", c.after.appId);
     std::size_t width = 9;
     for (const RecordingChange& r : c.recordings) width = std::max(width, r.name.size());
-    out += fmt::format("{:<{}}  {:<24}  {:<24}  {:<24}  {:<24}\n", "recording", width, "found ratio", "median cm",
+    out += fmt::format("{:<{}}  {:<24}  {:<24}  {:<24}  {}\n", "recording", width, "found ratio", "median cm",
                        "p90 cm", "median ms");
     std::string worse;
     for (const RecordingChange& r : c.recordings) {

@@ -477,6 +477,10 @@ TEST_F(RegressCommandTest, TheHistoryKeepsEachRunAndTheTrendNamesTheRunAtWhichAG
             EXPECT_TRUE(runs[i].contains(member)) << member;
     }
     EXPECT_EQ(runs[0]["time"], whole["created"]);
+    const auto lastTwo = RunToolboxCommand({"regress", "history", history, "--last", "2"});
+    ASSERT_EQ(lastTwo.exitStatus, 0) << lastTwo.err;
+    ASSERT_EQ(HistoryLines(lastTwo.out).size(), 2u);
+    EXPECT_EQ(HistoryLines(lastTwo.out).front()["run"], 2);
     EXPECT_LT(runs[0]["medianPositionCm"].get<double>(), 1.0);
     EXPECT_GT(runs[1]["medianPositionCm"].get<double>(), 100.0);  // the block lands metres off
 
@@ -504,23 +508,33 @@ TEST_F(RegressCommandTest, TheHistoryKeepsEachRunAndTheTrendNamesTheRunAtWhichAG
     EXPECT_TRUE(std::filesystem::exists(screenshot));
 }
 
+// The set's shards side by side through GNU parallel, one job per index as a scheduler would start
+// them: `environment` (with {} for the index) before the toolbox, the password from a private file.
+Tessel::Testing::CommandOutcome RunFleet(const ReferenceSet& set, const std::string& environment,
+                                         const std::vector<std::string>& regress,
+                                         const std::vector<std::string>& indices) {
+    const std::filesystem::path passwordFile = set.folder / "password";
+    std::ofstream(passwordFile) << Password;
+    ::chmod(passwordFile.c_str(), 0600);
+    std::string command = environment + " " + VELA_TOOLBOX_EXE;
+    for (const std::string& argument : set.Regress(regress)) command += " " + argument;
+    command += " < " + passwordFile.string();
+    std::vector<std::string> arguments{"--will-cite", "--jobs", std::to_string(indices.size()),
+                                       "--tag",       command,  ":::"};
+    arguments.insert(arguments.end(), indices.begin(), indices.end());
+    return RunCommand("/usr/bin/parallel", arguments);
+}
+
 // A fleet on one machine: GNU parallel starts the shards as a Kubernetes Indexed Job would (each with
 // its JOB_COMPLETION_INDEX), each writes its own report folder and the one history file; merged they
 // are the whole run.
 TEST_F(RegressCommandTest, ShardsStartedByGnuParallelJoinIntoTheWholeRun) {
     ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;
-    const std::filesystem::path passwordFile = shared->folder / "password";
-    std::ofstream(passwordFile) << Password;
-    ::chmod(passwordFile.c_str(), 0600);
     const std::filesystem::path history = shared->folder / "fleet.sqlite";
-    std::string command = "JOB_COMPLETION_INDEX={} " + std::string(VELA_TOOLBOX_EXE);
-    for (const std::string& argument :
-         shared->Regress({shared->recordings.string(), "--shard-from-env", "--shards", "3", "--report",
-                          (shared->folder / "fleet-{}").string(), "--history", history.string()}))
-        command += " " + argument;
-    command += " < " + passwordFile.string();
-    const auto fleet =
-        RunCommand("/usr/bin/parallel", {"--will-cite", "--jobs", "3", "--tag", command, ":::", "0", "1", "2"});
+    const auto fleet = RunFleet(*shared, "JOB_COMPLETION_INDEX={}",
+                                {shared->recordings.string(), "--shard-from-env", "--shards", "3", "--report",
+                                 (shared->folder / "fleet-{}").string(), "--history", history.string()},
+                                {"0", "1", "2"});
     ASSERT_EQ(fleet.exitStatus, 0) << fleet.out << fleet.err;
 
     std::vector<std::string> merge{"regress", "merge"};
@@ -552,6 +566,33 @@ TEST_F(RegressCommandTest, ShardsStartedByGnuParallelJoinIntoTheWholeRun) {
     }
     EXPECT_EQ(shards, (std::set<std::string>{"1/3", "2/3", "3/3"})) << listed.out;
     EXPECT_EQ(recordings, whole["recordings"].size());
+}
+
+// The tasks of a Slurm array (--array=1-2) write into one history on a PostgreSQL server, whose
+// password is in the URL they were given and in nothing they print.
+TEST_F(RegressCommandTest, SlurmArrayTasksStartedByGnuParallelShareOnePostgresHistory) {
+    std::string whyNot;
+    const auto server = Tessel::Testing::PostgresServer::Start(whyNot);
+    if (!server) GTEST_SKIP() << "no PostgreSQL server could be started here: " << whyNot;
+    const std::string url = server->CreateDatabase("fleet");
+    const auto fleet = RunFleet(*shared, "SLURM_ARRAY_TASK_ID={} SLURM_ARRAY_TASK_COUNT=2 SLURM_ARRAY_TASK_MIN=1",
+                                {shared->recordings.string(), "--shard-from-env", "--history", url}, {"1", "2"});
+    ASSERT_EQ(fleet.exitStatus, 0) << fleet.out << fleet.err;
+    EXPECT_EQ(fleet.out.find(server->Password()), std::string::npos);
+    EXPECT_EQ(fleet.err.find(server->Password()), std::string::npos);
+    EXPECT_NE(fleet.err.find("kept in history postgresql://vela:***@127.0.0.1"), std::string::npos) << fleet.err;
+
+    const auto listed = RunToolboxCommand({"regress", "history", url});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+    std::set<std::string> shards;
+    std::size_t recordings = 0;
+    for (const json& run : HistoryLines(listed.out)) {
+        shards.insert(run["shard"].get<std::string>());
+        recordings += run["recordings"].get<std::size_t>();
+        EXPECT_EQ(run["verdict"], "passed");
+    }
+    EXPECT_EQ(shards, (std::set<std::string>{"1/2", "2/2"})) << listed.out;
+    EXPECT_EQ(recordings, 5u);
 }
 
 TEST_F(RegressCommandTest, TheShardFromTheEnvironmentIsRefusedWithExitTwoWhenTheSchedulersVariablesDoNotFit) {
