@@ -236,6 +236,10 @@ TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLi
     EXPECT_EQ(match[1], match[2]);                     // every answer on the timeline is a live one
     EXPECT_GE(std::stoul(match[2]), 2u) << liveTexts;  // at the start and a second into the 1.8 s walk
     EXPECT_NE(liveTexts.find("Status: "), std::string::npos) << liveTexts;  // the answer panel shows it
+    // The walk from above holds the live answers too (the synthetic walk has ground truth).
+    std::smatch walk;
+    ASSERT_TRUE(std::regex_search(liveTexts, walk, std::regex("：(\\d+) 个回答"))) << liveTexts;
+    EXPECT_EQ(walk[1], match[2]) << liveTexts;
 
     // A wrong password: the command fails before any window or scene.
     const auto refused =
