@@ -136,6 +136,48 @@ TEST(PageRequestHelperTest, AServerThatRepeatsOrMovesBackAPageEndsTheFetchAsAFai
     }
 }
 
+// Paging ends: a server that answers every page as one of very many is held to what its first answer
+// said (the page count, the total over the page size) and to the overall limit, then fails.
+TEST(PageRequestHelperTest, AServerThatAnnouncesEndlessPagesIsHeldToItsFirstAnswerAndTheLimit) {
+    constexpr std::int32_t endless = 2147483647;
+    struct Case {
+        const char* name;
+        PageInfo first;  // what the first answer says; each later page N says "page N of 2147483647"
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"a first total of 25 items in pages of 10", {1, 10, 25, endless}, 3},
+        {"a first count of 4 pages", {1, 10, 0, 4}, 4},
+        {"no total, endless pages", {1, 10, 0, endless}, static_cast<std::size_t>(PageRequestHelper::MaxPages)},
+        {"an endless total", {1, 10, endless, endless}, static_cast<std::size_t>(PageRequestHelper::MaxPages)},
+    };
+    for (const Case& test : cases) {
+        std::vector<StartPageInfo> requests;
+        FinishRecord finish;
+        PageRequestHelper::Request<int>(
+            nullptr,
+            [&](PageCallback<int> cb, StartPageInfo start) {
+                requests.push_back(start);
+                if (requests.size() > static_cast<std::size_t>(PageRequestHelper::MaxPages) + 1) return;
+                PageInfo page = requests.size() == 1 ? test.first : PageInfo{start.Start, start.Size, endless, endless};
+                cb(Optional<std::vector<int>>::CreateSome({start.Start}), Optional<PageInfo>::CreateSome(page));
+            },
+            nullptr, finish.Callback(), Optional<StartPageInfo>::CreateNone());
+        EXPECT_EQ(requests.size(), test.requests) << test.name;
+        EXPECT_EQ(finish.calls, 1) << test.name;
+        EXPECT_FALSE(finish.success) << test.name;
+    }
+    // A server that keeps to its first answer is read to the end.
+    FakePages server;
+    server.pages = 7;
+    FinishRecord finish;
+    PageRequestHelper::Request<int>(
+        nullptr, [&](PageCallback<int> cb, StartPageInfo start) { server.Fetch(cb, start); }, nullptr,
+        finish.Callback(), Optional<StartPageInfo>::CreateNone());
+    EXPECT_EQ(server.requests.size(), 7u);
+    EXPECT_TRUE(finish.success);
+}
+
 TEST(PageRequestHelperTest, FailedPreparationFinishesWithoutAnyRequest) {
     FakePages server;
     FinishRecord finish;

@@ -9,7 +9,10 @@
 //
 // Every fetch ends: an answer whose page number is not above the one answered before (a server that
 // repeats a page or moves back) stops the fetch as a failure, before its items reach `progress`, so a
-// confused server can neither loop the client for ever nor hand it the same items twice.
+// confused server can neither loop the client for ever nor hand it the same items twice. The pages are
+// bounded by the first answer — its page count and, when it gives them, its item total over its page
+// size — and by MaxPages in all: a server that still announces a next page past that bound ("page N of
+// 2147483647") ends the fetch as a failure.
 //
 // Thread affinity: main thread (the callbacks run in the Invoker's walk).
 #pragma once
@@ -18,6 +21,8 @@
 #include "primitives/Optional.h"
 #include "service/Network/PageInfo.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +42,9 @@ template <class Item, class... Extra> using RequestPage =
 
 class PageRequestHelper {
 public:
+    // Most pages one list is fetched in; far above any list of services, maps or annotation sets.
+    static constexpr std::int32_t MaxPages = 1000;
+
     template <class Item, class... Extra> static void Request(PreparationStep prepare,
                                                               std::type_identity_t<RequestPage<Item, Extra...>> fetcher,
                                                               PageProgress<Item> progress, PageFinish finish,
@@ -87,16 +95,35 @@ private:
                     return;
                 }
                 answeredNo = page.Value().No;
+                if (!pageLimit) pageLimit = LimitFrom(page.Value());
             }
             if (progress && !progress(items.Value(), page.ValueOrDefault(PageInfo()))) {
                 Finish(true, page);
                 return;
             }
             if (page.OnSome() && page.Value().No < page.Value().Pages) {
+                if (page.Value().No >= *pageLimit) {
+                    Engine::Log::Error(
+                        "paged list: the server announces page {} of {} past the {} pages its first answer and the "
+                        "limit allow; the list stops there",
+                        page.Value().No + 1, page.Value().Pages, *pageLimit);
+                    Finish(false, page);
+                    return;
+                }
                 Fetch(StartPageInfo(page.Value().No + 1, page.Value().Size));
                 return;
             }
             Finish(true, page);
+        }
+
+        // The last page number the first answer allows: its page count, its total over its page size.
+        static std::int32_t LimitFrom(const PageInfo& first) {
+            std::int64_t limit = MaxPages;
+            if (first.Pages > 0) limit = std::min<std::int64_t>(limit, first.Pages);
+            if (first.Total > 0 && first.Size > 0) {
+                limit = std::min<std::int64_t>(limit, (std::int64_t{first.Total} + first.Size - 1) / first.Size);
+            }
+            return static_cast<std::int32_t>(std::max<std::int64_t>(limit, first.No));
         }
 
         void Finish(bool success, Optional<PageInfo> page) {
@@ -108,6 +135,7 @@ private:
         PageFinish finish;
         std::tuple<Extra...> extra;
         std::optional<std::int32_t> answeredNo;  // page number of the last answer
+        std::optional<std::int32_t> pageLimit;   // set by the first answer
     };
 };
 
