@@ -3,6 +3,8 @@
 
 #include "support/CommandRun.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -152,6 +154,16 @@ TEST_F(CloudCommandsTest, AnnotationsAllPagesOrOnePage) {
     EXPECT_EQ(oneJson["annotations"][0]["id"], allJson["annotations"][5]["id"]);
 }
 
+// Paging ends: a server that answers every page as "page N of 2147483647" is held to the item total
+// of its first answer (12 sets in pages of 5: 3 pages), and the list fails.
+TEST_F(CloudCommandsTest, AnnotationsFromAServerOfEndlessPagesStopAndFail) {
+    SetFaults({{"kind", "endlessPages"}, {"pathPrefix", "/cls/arannotations"}});
+    const auto outcome = Run({"cloud", "annotations", "--user", DemoUser, "--app-id", LobbyAppId, "--size", "5"});
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(NewRequests("/cls/arannotations").size(), 3u);
+    EXPECT_NE(outcome.err.find("2147483647"), std::string::npos) << outcome.err;
+}
+
 TEST_F(CloudCommandsTest, AnnotationsOfAnUnknownServiceFail) {
     const auto outcome = Run({"cloud", "annotations", "--user", DemoUser, "--app-id", "nope"});
     EXPECT_EQ(outcome.exitStatus, 1);
@@ -215,6 +227,17 @@ TEST_F(CloudCommandsTest, FailedDownloadKeepsTheOldFile) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 2u) << "no temporary file is left behind";
+}
+
+// A writer never turns what is not its file into one: a FIFO named as the output stays a FIFO.
+TEST_F(CloudCommandsTest, DownloadRefusesAnOutputThatIsNotARegularFile) {
+    const auto fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto outcome =
+        Run({"cloud", "download", "https://" VELA_DOWNLOAD_HOST "/files/velastudio", "--out", fifo.string()});
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_NE(outcome.err.find("a FIFO, not a regular file"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(CloudCommandsTest, DownloadOfAPlainHttpAddressIsRefused) {

@@ -12,9 +12,25 @@ struct KindEntry {
     FaultKind Kind;
     const char* Name;
 };
-constexpr KindEntry kinds[] = {{FaultKind::Latency, "latency"},   {FaultKind::Error, "error"},
-                               {FaultKind::Truncate, "truncate"}, {FaultKind::NotJson, "notJson"},
-                               {FaultKind::Drip, "drip"},         {FaultKind::Close, "close"}};
+constexpr KindEntry kinds[] = {
+    {FaultKind::Latency, "latency"},          {FaultKind::Error, "error"}, {FaultKind::Truncate, "truncate"},
+    {FaultKind::NotJson, "notJson"},          {FaultKind::Drip, "drip"},   {FaultKind::Close, "close"},
+    {FaultKind::EndlessPages, "endlessPages"}};
+
+void ClaimEndlessPages(Json& json) {
+    if (json.is_array()) {
+        for (auto& item : json) ClaimEndlessPages(item);
+        return;
+    }
+    if (!json.is_object()) return;
+    for (auto& [key, value] : json.items()) {
+        if ((key == "pages" || key == "totalPage") && value.is_number_integer()) {
+            value = 2147483647;
+        } else {
+            ClaimEndlessPages(value);
+        }
+    }
+}
 
 FaultRule ParseRule(const Json& json) {
     if (!json.is_object()) throw std::invalid_argument("a fault rule must be a JSON object");
@@ -52,6 +68,13 @@ FaultRule ParseRule(const Json& json) {
 }
 
 }  // namespace
+
+std::string FaultInjector::AnnounceEndlessPages(const std::string& body) {
+    Json json = Json::parse(body, nullptr, false);
+    if (json.is_discarded()) return body;
+    ClaimEndlessPages(json);
+    return json.dump();
+}
 
 const char* FaultInjector::KindName(FaultKind kind) {
     for (const auto& entry : kinds)

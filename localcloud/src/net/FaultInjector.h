@@ -18,12 +18,13 @@
 namespace Tessel::Vela::LocalCloud {
 
 enum class FaultKind {
-    Latency,   // wait latencyMs before answering normally
-    Error,     // answer `status` (500 unless given) with a JSON error body, or `body` when given
-    Truncate,  // announce the full length, send half of the body, close the connection
-    NotJson,   // answer 200 with a body that is not JSON
-    Drip,      // send the body dripBytes at a time, dripIntervalMs apart
-    Close,     // close the connection without an answer
+    Latency,       // wait latencyMs before answering normally
+    Error,         // answer `status` (500 unless given) with a JSON error body, or `body` when given
+    Truncate,      // announce the full length, send half of the body, close the connection
+    NotJson,       // answer 200 with a body that is not JSON
+    Drip,          // send the body dripBytes at a time, dripIntervalMs apart
+    Close,         // close the connection without an answer
+    EndlessPages,  // answer normally, but every page of a paged list claims to be one of 2147483647
 };
 
 struct FaultRule {
@@ -65,6 +66,9 @@ public:
     FaultPlan Plan(const std::string& method, const std::string& host, const std::string& path);
 
     static const char* KindName(FaultKind kind);
+    // The JSON answer `body` with every page count ("pages", "totalPage") claiming 2147483647 pages;
+    // a body that is not JSON is left as it is.
+    static std::string AnnounceEndlessPages(const std::string& body);
 
 private:
     mutable std::mutex lock;

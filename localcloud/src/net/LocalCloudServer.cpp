@@ -1,12 +1,12 @@
 #include "net/LocalCloudServer.h"
 
-#include "world/AtomicFile.h"
 #include "net/HttpsServer.h"
 #include "net/MultipartParser.h"
-#include "routes/Replies.h"
 #include "net/ReplyEncoding.h"
+#include "routes/Replies.h"
 #include "routes/Routes.h"
 #include "routes/Signature.h"
+#include "world/AtomicFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,6 +185,7 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
         case FaultKind::NotJson:
             reply = Reply{200, "<html><body>Service temporarily unavailable</body></html>", "text/html"};
             break;
+        case FaultKind::EndlessPages: reply.Body = FaultInjector::AnnounceEndlessPages(reply.Body); break;
         default: break;
         }
     }
