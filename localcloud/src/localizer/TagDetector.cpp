@@ -107,8 +107,10 @@ std::vector<TagDetection> TagDetector::Detect(const GreyImage& image) {
                 bottom = std::max(bottom, corner[1]);
             }
             const double margin = std::max(4.0, settings.WindowMargin * std::max(right - left, bottom - top));
-            const int x0 = std::clamp(static_cast<int>(std::floor(left - margin)), 0, image.Width);
-            const int y0 = std::clamp(static_cast<int>(std::floor(top - margin)), 0, image.Height);
+            // The window starts on the grid of the detector's threshold tiles (4 pixels), so that its
+            // pixels fall into the same tiles as in a search of the whole picture.
+            const int x0 = std::clamp(static_cast<int>(std::floor(left - margin)), 0, image.Width) / 4 * 4;
+            const int y0 = std::clamp(static_cast<int>(std::floor(top - margin)), 0, image.Height) / 4 * 4;
             const int x1 = std::clamp(static_cast<int>(std::ceil(right + margin)) + 1, 0, image.Width);
             const int y1 = std::clamp(static_cast<int>(std::ceil(bottom + margin)) + 1, 0, image.Height);
             if (x1 - x0 < 8 || y1 - y0 < 8) continue;

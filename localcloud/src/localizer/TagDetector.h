@@ -1,8 +1,9 @@
 // Finds tag36h11 AprilTags in a grey picture with libapriltag. The quads are searched for on the
 // picture decimated by 2 (a quarter of the pixels: most of a full-resolution search's time is spent
 // segmenting the picture), and each tag found is read again at full resolution in a small window
-// around it, so its corners are those of a full-resolution search (within about 0.1 px on the
-// reference walk; bench_reference_localizer prints it). Detectors are expensive to make (the
+// around it (starting on the grid of the detector's 4-pixel threshold tiles), so its corners are those
+// of a full-resolution search (the same for most, within 0.1 px for all on the reference walk;
+// bench_reference_localizer prints it). Detectors are expensive to make (the
 // family's decode table), so they are kept in a pool and lent to one request at a time.
 // Thread-safe: Detect may be called from any number of threads.
 #pragma once
