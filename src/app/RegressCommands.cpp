@@ -151,7 +151,10 @@ void RunRegress(const RegressOptions& options) {
     settings.network = network.empty() ? std::string() : std::filesystem::absolute(network).string();
     settings.password = ReadPasswordLine();
     // Once here, so that a wrong password fails the run with one message before any replay starts.
-    SignIn(options.user, settings.password, UseNetwork(settings.network, Service::NetworkSettings::Defaults()));
+    const CloudSession session =
+        SignIn(options.user, settings.password, UseNetwork(settings.network, Service::NetworkSettings::Defaults()));
+    // Each replay would look the service up the same way; its name goes into the report and the history.
+    settings.serviceName = FindLocalizationService(session, options.appId).Name;
     settings.jobs = options.jobs;
     settings.interval = options.interval;
     settings.minRequestGap = options.minRequestGap;

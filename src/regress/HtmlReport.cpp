@@ -23,7 +23,7 @@ constexpr std::string_view PageScript = R"js(
 
   document.getElementById('verdict').textContent = report.passed ? 'PASSED' : 'FAILED';
   document.getElementById('verdict').className = report.passed ? 'pass' : 'fail';
-  document.getElementById('meta').textContent = 'service ' + report.appId + ' · ' + report.recordings.length +
+  document.getElementById('meta').textContent = 'service ' + (report.serviceName ? report.serviceName + ' (' + report.appId + ')' : report.appId) + ' · ' + report.recordings.length +
     ' recordings · ' + report.created + (report.shard ? ' · shard ' + report.shard : '') +
     (report.clientFault ? ' · simulated client fault: ' + report.clientFault : '') +
     (report.baseline ? ' · baseline ' + report.baseline : '');

@@ -470,6 +470,7 @@ TEST_F(RegressCommandTest, TheHistoryKeepsEachRunAndTheTrendNamesTheRunAtWhichAG
     for (std::size_t i = 0; i < runs.size(); ++i) {
         EXPECT_EQ(runs[i]["run"], i + 1);
         EXPECT_EQ(runs[i]["appId"], Lobby);
+        EXPECT_EQ(runs[i]["serviceName"], "Lobby");  // as the account's catalogue names it
         EXPECT_EQ(runs[i]["recordings"], 2);
         EXPECT_EQ(runs[i]["verdict"], i == 0 ? "passed" : "failed");
         EXPECT_FALSE(runs[i]["clientVersion"].get<std::string>().empty());
@@ -499,6 +500,7 @@ TEST_F(RegressCommandTest, TheHistoryKeepsEachRunAndTheTrendNamesTheRunAtWhichAG
     const auto drawn = DrawnPage(page, shared->folder / "chromium-trend");
     ASSERT_EQ(drawn.exitStatus, 0) << drawn.err;
     EXPECT_NE(drawn.out.find("data-trend=\"3\""), std::string::npos) << drawn.out.substr(0, 3000);
+    EXPECT_NE(drawn.out.find("service Lobby (" + std::string(Lobby) + ")"), std::string::npos);
     EXPECT_NE(drawn.out.find("gate median-position began to fail at run 2"), std::string::npos)
         << drawn.out.substr(0, 3000);
     const std::filesystem::path screenshot = std::filesystem::current_path() / "regress-report-trend.png";
