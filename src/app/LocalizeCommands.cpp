@@ -49,11 +49,12 @@
 //   error.
 #include "app/CloudSession.h"
 #include "app/Commands.h"
+#include "base/TerminalText.h"
 
 #include "ar/tracker/VelaTrackerSettings.h"
-#include "engine/scene/Engine.h"
-#include "base/JsonWriter.h"
 #include "base/HttpRequest.h"
+#include "base/JsonWriter.h"
+#include "engine/scene/Engine.h"
 #include "localize/RecordingReplay.h"
 #include "localize/TumTrajectory.h"
 #include "scenes/LocalizeToolbarTemplate.h"
@@ -266,7 +267,8 @@ void RunLocalize(const LocalizeOptions& options) {
     std::cerr << "localize: signed in as " << options.user << "\n";
     const Service::CLSInfo service = FindLocalizationService(account, options.appId);
     if (service.ServerAddress.empty()) throw CommandFailure("service " + options.appId + " has no server address");
-    std::cerr << "localize: service " << service.Name << " (" << service.AppID << ") at " << service.ServerAddress
+    std::cerr << Engine::ForTerminal("localize: service " + service.Name + " (" + service.AppID + ") at " +
+                                     service.ServerAddress)
               << "\n";
 
     Validation::ReplayOptions replayOptions;

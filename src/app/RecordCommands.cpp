@@ -6,6 +6,7 @@
 // error and exit status 1. A summary with records it could not read still prints, lists them under
 // "unreadable", and exits 1 with their count on standard error.
 #include "app/Commands.h"
+#include "base/TerminalText.h"
 
 #include "base/AtomicFile.h"
 #include "framestream/FrameData.h"
@@ -39,7 +40,7 @@ std::string ReadInput(const std::string& path) {
 template <class Job> void WithRecordText(const std::string& path, Job job) {
     const std::string text = ReadInput(path);
     try {
-        std::cout << job(text);
+        std::cout << Engine::ForTerminal(job(text));
     } catch (const Data::RecordJsonError& error) {
         throw CommandFailure(path + ": " + error.what());
     }

@@ -20,6 +20,7 @@
 // cannot be made, 2 on usage errors.
 #include "app/CloudSession.h"
 #include "app/Commands.h"
+#include "base/TerminalText.h"
 
 #include "base/Version.h"
 #include "regress/HistoryTrend.h"
@@ -91,7 +92,7 @@ std::string KeepInHistory(const std::string& location, const Regress::Report& re
 // Prints the table, keeps the run in the history, writes the folder, and fails naming every gate
 // that does not hold.
 void Finish(const Regress::Report& report, const std::string& folder, const std::string& history) {
-    std::cout << Regress::FormatTable(report) << std::flush;
+    std::cout << Engine::ForTerminal(Regress::FormatTable(report)) << std::flush;
     std::string historyFailure;
     const std::string trend = KeepInHistory(history, report, historyFailure);
     if (!folder.empty()) {

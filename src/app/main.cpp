@@ -1,8 +1,9 @@
 // vela-toolbox: the field tool itself (no sub-command) and the command-line jobs for map builders.
-#include "base/Version.h"
 #include "app/Commands.h"
 #include "app/PlayCommand.h"
 #include "app/ToolboxRun.h"
+#include "base/TerminalText.h"
+#include "base/Version.h"
 #include "service/NetworkSettings.h"
 
 #include <CLI/CLI.hpp>
@@ -83,10 +84,11 @@ int main(int argc, char** argv) {
         const int status = cli.exit(error);
         return status == 0 ? 0 : 2;
     } catch (const App::CommandFailure& failure) {
-        std::cerr << failure.what() << "\n";
+        // Failures often quote outside text (a server's message): no control reaches the terminal.
+        std::cerr << Tessel::Engine::ForTerminal(failure.what()) << "\n";
         return failure.ExitStatus();
     } catch (const std::exception& error) {
-        std::cerr << error.what() << "\n";
+        std::cerr << Tessel::Engine::ForTerminal(error.what()) << "\n";
         return 1;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "base/Log.h"
 
+#include "base/TerminalText.h"
+
 #include <spdlog/logger.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
@@ -68,7 +70,8 @@ void Log::Write(LogLevel level, std::string_view text) {
             capture->lines.push_back({level, std::string(text)});
         }
     }
-    if (registry.echo.load()) registry.logger->log(ToSpdlog(level), "{}", text);
+    // Lines often carry outside text (a server's message, a file's name): no control reaches the terminal.
+    if (registry.echo.load()) registry.logger->log(ToSpdlog(level), "{}", ForTerminal(text));
 }
 
 void Log::SetMinimumLevel(LogLevel level) { Registry().minimumLevel.store(level); }

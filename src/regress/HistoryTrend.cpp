@@ -117,7 +117,7 @@ Trend TrendOf(const std::vector<HistoryRun>& runs, std::size_t count) {
 std::string TrendSection(const Trend& trend) {
     std::string section(SectionHtml);
     section += "<script type=\"application/json\" id=\"trend-data\">";
-    AppendScriptText(section, TrendToJson(trend));
+    AppendJsonData(section, TrendToJson(trend));
     section += "</script>\n<script>";
     AppendScriptText(section, SectionScript);
     section += "</script>\n";

@@ -145,6 +145,20 @@ void AppendScriptText(std::string& page, std::string_view text) {
     }
 }
 
+void AppendJsonData(std::string& page, std::string_view json) {
+    for (const char c : json) {
+        if (c == '<') {
+            page += "\\u003c";
+        } else if (c == '>') {
+            page += "\\u003e";
+        } else if (c == '&') {
+            page += "\\u0026";
+        } else {
+            page += c;
+        }
+    }
+}
+
 namespace {
 
 // The bins of the response-time chart, over the examined answers' times in milliseconds.
@@ -175,11 +189,11 @@ std::string ReportToHtml(const Report& report, std::string_view section) {
     page += PageHead;
     page += WalkSectionHtml();
     page += "<script type=\"application/json\" id=\"report-data\">";
-    AppendScriptText(page, data);
+    AppendJsonData(page, data);
     page += "</script>\n<script type=\"application/json\" id=\"latency-bins\">";
-    AppendScriptText(page, LatencyBinsJson(report));
+    AppendJsonData(page, LatencyBinsJson(report));
     page += "</script>\n<script type=\"application/json\" id=\"walk-legend\">";
-    AppendScriptText(page, WalkLegendJson(report.gates));
+    AppendJsonData(page, WalkLegendJson(report.gates));
     page += "</script>\n<script>\n";
     AppendScriptText(page, chart);
     page += "\n</script>\n<script>";

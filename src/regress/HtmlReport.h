@@ -26,4 +26,9 @@ std::string ReportToHtml(const Report& report, std::string_view section = {});
 // "<\/" (the same string in JavaScript and in JSON).
 void AppendScriptText(std::string& page, std::string_view text);
 
+// Appends JSON data meant for a <script type="application/json"> element. No text from a report
+// (a recording named "<!--<script>a.tfs") may change how the page is read: every '<', '>' and '&'
+// is written as a JSON escape (\u003c, \u003e, \u0026), which JSON.parse reads back as the same text.
+void AppendJsonData(std::string& page, std::string_view json);
+
 }  // namespace Tessel::Vela::Regress

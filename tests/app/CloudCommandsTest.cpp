@@ -204,6 +204,20 @@ TEST_F(CloudCommandsTest, BlocksWithAMapLeftOutExitsOneAndNamesIt) {
     EXPECT_NE(outcome.err.find(corridor + ": status 404: no such block"), std::string::npos) << outcome.err;
 }
 
+// A server's message reaches the terminal without its control characters: an escape sequence would
+// retitle and clear it.
+TEST_F(CloudCommandsTest, AServersMessageReachesTheTerminalWithoutItsControls) {
+    const std::string corridor = "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a02";
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/block/v3/" + corridor},
+               {"status", 404},
+               {"body", nlohmann::json{{"statusCode", 404}, {"msg", "gone\x1b]0;owned\x07\x1b[2J\rhidden"}}.dump()}});
+    const auto outcome = Run({"cloud", "blocks", "--user", DemoUser, "--app-id", LobbyAppId});
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.err;
+    EXPECT_EQ(outcome.err.find_first_of("\x1b\x07\r"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("gone\\x1b]0;owned\\x07\\x1b[2J\\x0dhidden"), std::string::npos) << outcome.err;
+}
+
 TEST_F(CloudCommandsTest, DownloadWritesTheFileAndReportsProgress) {
     const auto out = folder / "sub" / "velastudio.json";
     const auto outcome =

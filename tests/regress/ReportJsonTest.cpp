@@ -6,6 +6,7 @@
 #include "regress/ResultTable.h"
 
 #include "base/AtomicFile.h"
+#include "support/CommandRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -163,7 +164,7 @@ TEST(HtmlReportTest, ThePageCarriesTheChartLibraryAndTheDataAndNoNameEndsItsScri
     EXPECT_NE(page.find("Chart.js v4.5.1"), std::string::npos);
     EXPECT_GT(page.size(), ChartJsSource().size());
     EXPECT_NE(page.find("id=\"report-data\""), std::string::npos);
-    EXPECT_NE(page.find("<\\/script><img"), std::string::npos);
+    EXPECT_NE(page.find("\\u003c/script\\u003e\\u003cimg"), std::string::npos);
     EXPECT_EQ(page.find("</script><img"), std::string::npos);
     // Six scripts: the data, the latency bins, the walk legend, the library, the page's own and the walks'.
     std::size_t ends = 0;
@@ -171,6 +172,33 @@ TEST(HtmlReportTest, ThePageCarriesTheChartLibraryAndTheDataAndNoNameEndsItsScri
     EXPECT_EQ(ends, 6u);
     EXPECT_NE(page.find("id=\"latency-bins\""), std::string::npos);
     EXPECT_EQ(page.find("src=\"http"), std::string::npos);  // nothing fetched: it opens offline
+}
+
+// No name can break the page: a browser draws every chart and shows every name as it is.
+TEST(HtmlReportTest, NamesThatLookLikeMarkupDoNotBreakThePageInABrowser) {
+    if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "no chromium";
+    const std::vector<std::string> names = {"<!--<script>a.tfs", "</script><b>bold</b>.tfs", "a&amp;<!-- b.tfs"};
+    Report report = Sample();
+    report.recordings = {};
+    for (const std::string& name : names) report.recordings.push_back(Recording(name, 0.3));
+    Conclude(report);
+    std::random_device random;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vela-html-names-" + std::to_string(random()));
+    Tessel::Engine::WriteFileAtomically(folder / "report.html", ReportToHtml(report));
+    const auto drawn = Tessel::Testing::RunCommand(
+        "/usr/bin/chromium", {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                              "--user-data-dir=" + (folder / "profile").string(), "--virtual-time-budget=5000",
+                              "--dump-dom", "file://" + (folder / "report.html").string()});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    ASSERT_EQ(drawn.exitStatus, 0) << drawn.err;
+    EXPECT_NE(drawn.out.find("data-charts=\"3\""), std::string::npos) << drawn.out.substr(0, 3000);
+    // Each name is shown as text (the DOM serialises its '<' and '&' as entities), none as markup.
+    EXPECT_NE(drawn.out.find("&lt;!--&lt;script&gt;a.tfs"), std::string::npos) << drawn.out.substr(0, 3000);
+    EXPECT_NE(drawn.out.find("&lt;/script&gt;&lt;b&gt;bold&lt;/b&gt;.tfs"), std::string::npos);
+    EXPECT_NE(drawn.out.find("a&amp;amp;&lt;!-- b.tfs"), std::string::npos);
+    EXPECT_EQ(drawn.out.find("<b>bold</b>"), std::string::npos);
 }
 
 TEST(ResultTableTest, TheTableNamesEachRecordingsVerdictAndTheFailedGates) {
