@@ -151,4 +151,11 @@ FaultPlan FaultInjector::Plan(const std::string& method, const std::string& host
     return plan;
 }
 
+bool FaultInjector::MayDelay() const {
+    std::lock_guard guard(lock);
+    for (const auto& rule : rules)
+        if (rule.Kind == FaultKind::Latency && (rule.Times < 0 || rule.Fired < rule.Times)) return true;
+    return false;
+}
+
 }  // namespace Tessel::Vela::LocalCloud

@@ -65,6 +65,9 @@ public:
     // Counts the request against every matching rule and returns what fires.
     FaultPlan Plan(const std::string& method, const std::string& host, const std::string& path);
 
+    // Whether some latency rule may pause a request.
+    bool MayDelay() const;
+
     static const char* KindName(FaultKind kind);
     // The JSON answer `body` with every page count ("pages", "totalPage") claiming 2147483647 pages;
     // a body that is not JSON is left as it is.

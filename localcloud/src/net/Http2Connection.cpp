@@ -52,10 +52,14 @@ public:
     int Fd() const { return wakeFd; }
 
     void Post(Completion completion) {
+        bool wasEmpty = false;
         {
             std::lock_guard guard(lock);
+            wasEmpty = items.empty();
             items.push_back(std::move(completion));
         }
+        // One wake-up per batch: the connection takes everything queued when it wakes.
+        if (!wasEmpty) return;
         uint64_t one = 1;
         [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
     }
@@ -135,6 +139,7 @@ public:
 
         const int fd = stream.Fd();
         lastActivity = Clock::now();
+        bool woken = false;  // answers from the workers wait
         for (;;) {
             bool ended = false;
             if (out.size() - outOffset < MaxPendingOutput) {
@@ -143,9 +148,12 @@ public:
                 // the client reset in the same bytes never reaches one.
                 DispatchReady();
             }
-            for (auto& completion : completions->Take()) {
-                --running;
-                if (!completion.Skipped) Answer(completion.StreamId, std::move(completion.Answer));
+            if (woken) {
+                for (auto& completion : completions->Take()) {
+                    --running;
+                    if (!completion.Skipped) Answer(completion.StreamId, std::move(completion.Answer));
+                }
+                woken = false;
             }
             const auto now = Clock::now();
             RefuseLate(now);
@@ -187,6 +195,7 @@ public:
             // Bytes OpenSSL already decrypted are not visible to poll.
             if (SSL_pending(stream.Ssl()) > 0) timeoutMs = 0;
             if (::poll(waiting, 2, timeoutMs) < 0 && errno != EINTR) return;
+            woken = (waiting[1].revents & POLLIN) != 0;
         }
     }
 
@@ -267,6 +276,10 @@ private:
         ReleaseUpload(s);
         s.Dispatched = true;
         s.HeadOnly = s.Request.Method == "HEAD";
+        if (services.AnswersAtOnce && services.AnswersAtOnce(s.Request)) {
+            Answer(id, services.Handler(s.Request));
+            return;
+        }
         ++running;
         services.RequestWorkers.enqueue([handler = &services.Handler, completions = completions, closed = s.Closed, id,
                                          request = std::move(s.Request)] {

@@ -35,6 +35,7 @@ struct ConnectionLimits {
 // each reports whether it is idle, receiving or answering) and the budget of unfinished uploads.
 struct ConnectionServices {
     const WireHandler& Handler;
+    const WireTriage& AnswersAtOnce;  // may be empty
     ElasticTaskQueue& RequestWorkers;
     ConnectionTable& Table;
     UploadBudget& Uploads;

@@ -41,6 +41,9 @@ struct WireAnswer {
 
 // Answers one request; runs on a server worker, may block (faults pause, localization computes).
 using WireHandler = std::function<WireAnswer(const WireRequest&)>;
+// Whether a request is surely answered at once (no pause, no long computation), so that an HTTP/2
+// connection answers it on its own thread instead of handing it to a worker and back.
+using WireTriage = std::function<bool(const WireRequest&)>;
 
 // The reason phrase of an HTTP/1.1 status line.
 const char* StatusReason(int status);

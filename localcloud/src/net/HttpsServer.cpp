@@ -151,7 +151,8 @@ void HttpsServer::Serve(int fd, std::uint64_t connection) {
             const unsigned char* protocol = nullptr;
             unsigned int protocolLength = 0;
             SSL_get0_alpn_selected(ssl, &protocol, &protocolLength);
-            const ConnectionServices services{handler, requestWorkers, table, uploads, options.Limits};
+            const ConnectionServices services{handler, options.AnswersAtOnce, requestWorkers, table, uploads,
+                                              options.Limits};
             try {
                 if (protocolLength == 2 && std::memcmp(protocol, "h2", 2) == 0) {
                     ServeHttp2(stream, services, connection);

@@ -33,6 +33,8 @@ struct HttpsServerOptions {
     bool OfferHttp2 = true;  // false: HTTP/1.1 only, like a front-end without HTTP/2
     ConnectionLimits Limits;
     std::size_t MaxUploadBytes = 512u << 20;  // unfinished request bodies of all connections
+    // HTTP/2 requests it calls quick are answered on the connection's thread; empty: none are.
+    WireTriage AnswersAtOnce;
 };
 
 class HttpsServer {

@@ -64,6 +64,7 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
     serving.OfferHttp2 = options.OfferHttp2;
     serving.Limits = options.Limits;
     serving.MaxUploadBytes = options.MaxUploadBytes;
+    serving.AnswersAtOnce = [this](const WireRequest& request) { return AnswersAtOnce(request); };
     // The server takes its own references to certificate and key.
     server = std::make_unique<HttpsServer>(
         identity.Certificate.get(), identity.Key.get(), [this](const WireRequest& request) { return Handle(request); },
@@ -96,6 +97,14 @@ void LocalCloudServer::Start() { port = server->Start(); }
 
 void LocalCloudServer::Stop() {
     if (server) server->Stop();
+}
+
+bool LocalCloudServer::AnswersAtOnce(const WireRequest& request) const {
+    // Reads answer from memory; sign-ins (PBKDF2), uploads and writes (files), localization
+    // (decoding, solving, pacing) and anything a latency rule may pause go to the workers.
+    if (request.Method != "GET" && request.Method != "HEAD") return false;
+    if (faults.MayDelay()) return false;
+    return hosts.Classify(NormalizeHost(request.HeaderValue("Host"))) != HostKind::Localization;
 }
 
 WireAnswer LocalCloudServer::Handle(const WireRequest& request) {

@@ -76,6 +76,7 @@ public:
 
 private:
     WireAnswer Handle(const WireRequest& request);
+    bool AnswersAtOnce(const WireRequest& request) const;
 
     ServerOptions options;
     World world;

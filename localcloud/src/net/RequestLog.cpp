@@ -1,6 +1,8 @@
 #include "net/RequestLog.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <strings.h>
 
 #include <system_error>
@@ -34,20 +36,28 @@ private:
     bool truncated = false;
 };
 
+// The entry's text with its sequence number as the first member.
+std::string WithSequence(int64_t sequence, const std::string& rest) {
+    return "{\"seq\":" + std::to_string(sequence) + "," + rest.substr(1);
+}
+
 }  // namespace
+
+RequestLog::File::File(const std::filesystem::path& path)
+    : Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
+
+RequestLog::File::~File() {
+    if (Fd >= 0) ::close(Fd);
+}
 
 RequestLog::RequestLog(std::filesystem::path givenPath, RequestLogLimits givenLimits)
     : limits(givenLimits), path(std::move(givenPath)) {
     if (limits.MaxEntries < 1) limits.MaxEntries = 1;
     if (path.empty()) return;
-    file = std::fopen(path.c_str(), "ae");
-    if (file == nullptr) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    file = std::make_shared<File>(path);
+    if (file->Fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
     std::error_code ignored;
     fileBytes = std::filesystem::file_size(path, ignored);
-}
-
-RequestLog::~RequestLog() {
-    if (file != nullptr) std::fclose(file);
 }
 
 bool RequestLog::IsSecretName(const std::string& name) {
@@ -105,39 +115,54 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     entry["faults"] = faults;
     if (!localizer.empty()) entry["localizer"] = localizer;
     if (bounded.Truncated()) entry["truncated"] = true;
-    // The sequence number goes first; the rest is made outside the lock.
-    const std::string rest = entry.dump(-1, ' ', false, Json::error_handler_t::replace);
-
-    std::lock_guard guard(lock);
-    const int64_t sequence = nextSequence++;
-    std::string line = "{\"seq\":" + std::to_string(sequence) + "," + rest.substr(1);
-    Append(line);
-    entries.emplace_back(sequence, std::move(line));
-    while (entries.size() > limits.MaxEntries) entries.pop_front();
+    // The sequence number goes first; the rest is made outside the lock, which only numbers and keeps it.
+    std::string rest = entry.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::shared_ptr<File> target;
+    std::string kept = rest;
+    std::string dropped;
+    int64_t sequence = 0;
+    {
+        std::lock_guard guard(lock);
+        sequence = nextSequence++;
+        entries.emplace_back(sequence, std::move(kept));
+        if (entries.size() > limits.MaxEntries) {
+            dropped.swap(entries.front().second);  // freed after the lock
+            entries.pop_front();
+        }
+        // {"seq":N, then the rest without its brace, then the line break.
+        target = FileFor(7 + std::to_string(sequence).size() + rest.size() + 1);
+    }
+    // Written before the answer goes, so that a reader of the file finds the entry of every answer
+    // it has seen.
+    if (target) {
+        std::string line = WithSequence(sequence, rest);
+        line += '\n';
+        [[maybe_unused]] ssize_t written = ::write(target->Fd, line.data(), line.size());
+    }
     return sequence;
 }
 
-void RequestLog::Append(const std::string& line) {
-    if (file == nullptr) return;
-    if (fileBytes > 0 && fileBytes + line.size() + 1 > limits.MaxFileBytes) {
-        std::fclose(file);
+std::shared_ptr<RequestLog::File> RequestLog::FileFor(std::size_t bytes) {
+    if (!file) return nullptr;
+    if (fileBytes > 0 && fileBytes + bytes > limits.MaxFileBytes) {
         std::error_code ignored;
         std::filesystem::rename(path, path.string() + ".1", ignored);
-        file = std::fopen(path.c_str(), "ae");
+        file = std::make_shared<File>(path);
         fileBytes = 0;
-        if (file == nullptr) return;
+        if (file->Fd < 0) {
+            file.reset();
+            return nullptr;
+        }
     }
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fputc('\n', file);
-    std::fflush(file);  // readers of the file see each entry once its answer has gone
-    fileBytes += line.size() + 1;
+    fileBytes += bytes;
+    return file;
 }
 
 Json RequestLog::Entries(int64_t after) const {
     std::lock_guard guard(lock);
     Json list = Json::array();
-    for (const auto& [sequence, text] : entries)
-        if (sequence > after) list.push_back(Json::parse(text));
+    for (const auto& [sequence, rest] : entries)
+        if (sequence > after) list.push_back(Json::parse(WithSequence(sequence, rest)));
     return list;
 }
 

@@ -7,8 +7,9 @@
 // Bounded, so that a long load run keeps the server's memory flat: memory keeps the newest
 // `MaxEntries` entries (GET /__admin/requests), each stored as its JSON text; names and values
 // longer than `MaxTextBytes` and lists longer than `MaxListItems` are cut (the entry then says
-// "truncated": true). When a file is given, entries are appended to it as JSON lines; past
-// `MaxFileBytes` it is renamed to "<file>.1" (replacing the previous one) and a new file begun.
+// "truncated": true). When a file is given, entries are appended to it as JSON lines (each line in
+// one write, outside the lock, so lines of requests answered at once may stand in either order);
+// past `MaxFileBytes` it is renamed to "<file>.1" (replacing the previous one) and a new file begun.
 // Thread-safe.
 #pragma once
 
@@ -17,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -37,7 +38,6 @@ struct RequestLogLimits {
 class RequestLog {
 public:
     explicit RequestLog(std::filesystem::path file = {}, RequestLogLimits limits = {});
-    ~RequestLog();
     RequestLog(const RequestLog&) = delete;
     RequestLog& operator=(const RequestLog&) = delete;
 
@@ -54,14 +54,21 @@ public:
     static constexpr const char* Redacted = "[redacted]";
 
 private:
-    void Append(const std::string& line);
+    // The open file; shared so that a line written while the file is renamed aside still has its descriptor.
+    struct File {
+        explicit File(const std::filesystem::path& path);
+        ~File();
+        int Fd = -1;
+    };
+    // The file the next `bytes` go to, renamed aside first when they would pass the limit. Under the lock.
+    std::shared_ptr<File> FileFor(std::size_t bytes);
 
     RequestLogLimits limits;
     std::filesystem::path path;
     mutable std::mutex lock;
-    std::deque<std::pair<int64_t, std::string>> entries;  // sequence number, JSON text
+    std::deque<std::pair<int64_t, std::string>> entries;  // sequence number, JSON text without it
     int64_t nextSequence = 1;
-    std::FILE* file = nullptr;
+    std::shared_ptr<File> file;
     std::uint64_t fileBytes = 0;
 };
 
