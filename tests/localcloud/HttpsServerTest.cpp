@@ -1,8 +1,8 @@
 // The HTTPS front on its own, with a handler of the test's: which protocol a client gets, that
 // HTTP/2 answers many requests of one connection at the same time, and that HTTP/1.1 reads every
 // framing of a request body the same way HTTP/2 does.
-#include "net/CertificateAuthority.h"
 #include "CloudTestSupport.h"
+#include "net/CertificateAuthority.h"
 #include "net/HttpsServer.h"
 
 #include <chrono>

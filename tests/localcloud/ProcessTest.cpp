@@ -1,7 +1,7 @@
 #include "CloudTestSupport.h"
 
-#include "world/AtomicFile.h"
 #include "support/LocalCloudProcess.h"
+#include "world/AtomicFile.h"
 
 #include <sys/wait.h>
 

@@ -3,8 +3,8 @@
 // vela-toolbox localize in tests/app.
 #include "CloudTestSupport.h"
 #include "localizer/TagDetector.h"
-#include "world/TagMap.h"
 #include "localizer/TagPoseSolver.h"
+#include "world/TagMap.h"
 
 #include <apriltag/apriltag.h>
 #include <apriltag/tag36h11.h>

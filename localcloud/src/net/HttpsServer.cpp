@@ -147,12 +147,15 @@ void HttpsServer::Serve(int fd, std::uint64_t connection) {
         TlsStream stream(fd, ssl);
         const auto handshakeDeadline =
             TlsStream::Clock::now() + std::chrono::seconds(options.Limits.HandshakeTimeoutSeconds);
+        // A connection that has sent nothing is idle; once its handshake begins it is receiving, so
+        // that connections that never speak give way before clients that are still shaking hands.
+        if (stream.WaitForBytes(handshakeDeadline)) table.SetState(connection, ConnectionState::Receiving);
         if (stream.Handshake(handshakeDeadline)) {
             const unsigned char* protocol = nullptr;
             unsigned int protocolLength = 0;
             SSL_get0_alpn_selected(ssl, &protocol, &protocolLength);
-            const ConnectionServices services{handler, options.AnswersAtOnce, requestWorkers, table, uploads,
-                                              options.Limits};
+            const ConnectionServices services{handler, options.AnswersAtOnce, requestWorkers, table,
+                                              uploads, options.Limits};
             try {
                 if (protocolLength == 2 && std::memcmp(protocol, "h2", 2) == 0) {
                     ServeHttp2(stream, services, connection);

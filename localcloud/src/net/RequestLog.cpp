@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <unistd.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <system_error>
 

@@ -35,6 +35,17 @@ bool TlsStream::Wait(int result, Clock::time_point deadline) {
     }
 }
 
+bool TlsStream::WaitForBytes(Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
 bool TlsStream::Handshake(Clock::time_point deadline) {
     for (;;) {
         ERR_clear_error();

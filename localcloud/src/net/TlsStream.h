@@ -23,6 +23,8 @@ public:
     int Fd() const { return fd; }
     SSL* Ssl() const { return ssl; }
 
+    // Waits until the client has sent something, at most until `deadline`; false when it has not.
+    bool WaitForBytes(Clock::time_point deadline);
     // The whole TLS handshake must end by `deadline`, however slowly the client sends.
     bool Handshake(Clock::time_point deadline);
     // Reads what is there, waiting until `deadline` at most (also for the rest of a TLS record).
