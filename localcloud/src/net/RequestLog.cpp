@@ -132,14 +132,37 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
         // {"seq":N, then the rest without its brace, then the line break.
         target = FileFor(7 + std::to_string(sequence).size() + rest.size() + 1);
     }
-    // Written before the answer goes, so that a reader of the file finds the entry of every answer
-    // it has seen.
-    if (target) {
-        std::string line = WithSequence(sequence, rest);
-        line += '\n';
-        [[maybe_unused]] ssize_t written = ::write(target->Fd, line.data(), line.size());
-    }
+    if (target) Write(std::move(target), WithSequence(sequence, rest) + '\n');
     return sequence;
+}
+
+void RequestLog::Write(std::shared_ptr<File> target, std::string line) {
+    {
+        std::lock_guard guard(writeLock);
+        unwritten.emplace_back(std::move(target), std::move(line));
+        if (writing) return;  // the thread writing now takes this line too
+        writing = true;
+    }
+    // This thread writes for everyone until nothing waits: one write per batch of lines.
+    for (;;) {
+        std::vector<std::pair<std::shared_ptr<File>, std::string>> batch;
+        {
+            std::lock_guard guard(writeLock);
+            batch.swap(unwritten);
+            if (batch.empty()) {
+                writing = false;
+                return;
+            }
+        }
+        std::string bytes;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            bytes += batch[i].second;
+            if (i + 1 == batch.size() || batch[i + 1].first != batch[i].first) {
+                [[maybe_unused]] ssize_t written = ::write(batch[i].first->Fd, bytes.data(), bytes.size());
+                bytes.clear();
+            }
+        }
+    }
 }
 
 std::shared_ptr<RequestLog::File> RequestLog::FileFor(std::size_t bytes) {

@@ -7,8 +7,10 @@
 // Bounded, so that a long load run keeps the server's memory flat: memory keeps the newest
 // `MaxEntries` entries (GET /__admin/requests), each stored as its JSON text; names and values
 // longer than `MaxTextBytes` and lists longer than `MaxListItems` are cut (the entry then says
-// "truncated": true). When a file is given, entries are appended to it as JSON lines (each line in
-// one write, outside the lock, so lines of requests answered at once may stand in either order);
+// "truncated": true). When a file is given, entries are appended to it as JSON lines, outside the
+// lock: of threads logging at once one writes the lines of all in one write, so lines of requests
+// answered at once may stand in either order and may land just after their answers (a request
+// logged alone is in the file before its answer goes);
 // past `MaxFileBytes` it is renamed to "<file>.1" (replacing the previous one) and a new file begun.
 // Thread-safe.
 #pragma once
@@ -62,6 +64,8 @@ private:
     };
     // The file the next `bytes` go to, renamed aside first when they would pass the limit. Under the lock.
     std::shared_ptr<File> FileFor(std::size_t bytes);
+    // Appends the line; of threads logging at once one writes the lines of all.
+    void Write(std::shared_ptr<File> target, std::string line);
 
     RequestLogLimits limits;
     std::filesystem::path path;
@@ -70,6 +74,9 @@ private:
     int64_t nextSequence = 1;
     std::shared_ptr<File> file;
     std::uint64_t fileBytes = 0;
+    std::mutex writeLock;
+    std::vector<std::pair<std::shared_ptr<File>, std::string>> unwritten;  // lines waiting for the writer
+    bool writing = false;                                                  // a thread is writing them
 };
 
 }  // namespace Tessel::Vela::LocalCloud
