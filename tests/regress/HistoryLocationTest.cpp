@@ -18,6 +18,8 @@ TEST(HistoryLocationTest, EveryPasswordOfAUrlIsMaskedAndAFileNameIsLeftAsItIs) {
          "x1"},
         {"postgresql://u:a@db/h?application_name=x&password=b",
          "postgresql://u:***@db/h?application_name=x&password=***", "a"},
+        {"postgresql://u@db/h?pass%77ord=k3y", "postgresql://u@db/h?pass%77ord=***", "k3y"},
+        {"postgresql://u:p?x@db/h", "postgresql://u:***@db/h", "p?x"},
         {"postgresql://db.example/history", "postgresql://db.example/history", ""},
         {"postgresql:///history?host=/tmp/socket", "postgresql:///history?host=/tmp/socket", ""},
         {"history:with:colons@home.sqlite", "history:with:colons@home.sqlite", ""},
