@@ -112,7 +112,7 @@ AnnotationSelectionView* BuildSelectionView(GameObject* root, GameObject* profil
     // Two lines high: a service address is longer than the field is wide.
     view->CLSInputField = CreateInputField(object, "CLSInputField", "服务地址", {0, 390}, {900, 150});
     view->NoAnnoButton = PlacedButton(object, "NoAnnoButton", "不加载标注，直接验证", {0, 235}, {900, 120});
-    Heading(object, "AnnotationCaption", "标注", {0, 125}, 40);
+    view->AnnotationCount = Heading(object, "AnnotationCaption", "标注", {0, 125}, 40);
     const ScrollingList annotations = CreateScrollingList(object, "AnnotationListScrollView", "AnnotationList",
                                                           {0, -405}, {1000, 930});  // ends above the version
     auto* grid = annotations.list->AddComponent<GridLayoutGroup>();
@@ -157,6 +157,8 @@ ProfileView* BuildProfileView(GameObject* root, Validation::Config& config, cons
     view->AndroidARDropdown = CreateDropdown(object, "AndroidARDropdown", "Android AR",
                                              {"ARCore 优先", "运动跟踪优先", "默认顺序"}, {0, -90});
     view->AutoFocusToggle = CreateToggle(object, "AutoFocusToggle", "自动对焦", {0, -230});
+    view->PhoneOnlyNote = Heading(object, "PhoneOnlyNote", "", {0, -318}, 30);
+    view->PhoneOnlyNote->color = {0.95f, 0.75f, 0.3f, 1};
     Ref<ProfileView> self = view;
     PlacedButton(object, "CloseButton", "关闭", {0, -420}, {760, 120}, [self] {
         if (self) self->gameObject()->SetActive(false);

@@ -6,6 +6,10 @@
 #include "engine/ui/Text.h"
 #include "service/GlobalConfig.h"
 
+#include <fmt/format.h>
+
+#include <map>
+
 namespace Tessel::Vela::Toolbox {
 
 using Engine::Color;
@@ -119,13 +123,14 @@ void AnnotationSelectionView::LoadAnnotations(std::int32_t selectIndex, std::int
     if (!clsSelection || clsSelection->Index != selectIndex) return;
     Ref<AnnotationSelectionView> self = this;
     clsSelection->CLS.GetAnnotationList(
-        [self, selectIndex](Optional<std::vector<AnnotationData>> sets, Optional<Service::Network::PageInfo> answered) {
-            if (self) self->OnAnnotationPage(selectIndex, sets, answered);
+        [self, selectIndex, page](Optional<std::vector<AnnotationData>> sets,
+                                  Optional<Service::Network::PageInfo> answered) {
+            if (self) self->OnAnnotationPage(selectIndex, page, sets, answered);
         },
         Service::Network::PageInfo{page, PageSize, 0, 0});
 }
 
-void AnnotationSelectionView::OnAnnotationPage(std::int32_t selectIndex,
+void AnnotationSelectionView::OnAnnotationPage(std::int32_t selectIndex, std::int32_t asked,
                                                const Optional<std::vector<AnnotationData>>& sets,
                                                const Optional<Service::Network::PageInfo>& page) {
     if (!clsSelection || clsSelection->Index != selectIndex) return;
@@ -133,6 +138,7 @@ void AnnotationSelectionView::OnAnnotationPage(std::int32_t selectIndex,
     if (sets.OnNone()) {
         selection.Loaded = true;
         selection.IsNetError = page.OnNone();
+        failedPage = selection.IsNetError ? asked : 0;
     } else {
         selection.Annotations.insert(selection.Annotations.end(), sets.Value().begin(), sets.Value().end());
         if (page.OnSome() && page.Value().No < page.Value().Pages) {
@@ -174,15 +180,70 @@ void AnnotationSelectionView::BuildAnnotationList() {
     const auto sets = static_cast<float>(selection.Annotations.size());
     bool status = true;
     if (!selection.Loaded) {
-        AddRow(list, "Status", "Label", LoadingText, false, Grey);
+        AddStatusRow(list, LoadingText, Grey, {});
     } else if (selection.IsNetError) {
-        AddRow(list, "Status", "Label", NetErrorText, false, Color::Red());
+        AddStatusRow(list, NetErrorText, Color::Red(), [self] {
+            if (self) self->RetryAnnotations();
+        });
     } else if (selection.Annotations.empty()) {
-        AddRow(list, "Status", "Label", NoDataText, false, Grey);
+        AddStatusRow(list, NoDataText, Grey, {});
     } else {
         status = false;
     }
     SetContentHeight(list, status ? sets * RowPitch + 160 : sets * RowPitch + 30);
+    ShowAnnotationCount();
+}
+
+// The row keeps the status text as its label; a retry hint beside it says it can be pressed.
+GameObject* AnnotationSelectionView::AddStatusRow(GameObject* parent, const char* text, Color color,
+                                                  std::function<void()> retry) {
+    GameObject* row = AddRow(parent, "Status", "Label", text, static_cast<bool>(retry), color);
+    if (!retry) return row;
+    if (auto* button = row->GetComponent<Engine::Button>()) button->onClick.Add(std::move(retry));
+    GameObject* hint = GameObject::Create("Retry", row);
+    auto* rect = hint->AddComponent<RectTransform>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->SetOffsetMin({0, 0});
+    rect->SetOffsetMax({-30, 0});
+    auto* label = hint->AddComponent<Engine::Text>();
+    label->SetText(RetryText);
+    label->fontSize = 36;
+    label->color = Color::Red();
+    label->alignment = Engine::TextAnchor::MiddleRight;
+    label->raycastTarget = false;
+    return row;
+}
+
+// Asks again from the page that failed; the sets loaded before it stay.
+void AnnotationSelectionView::RetryAnnotations() {
+    if (!clsSelection || !clsSelection->IsNetError || failedPage <= 0) return;
+    clsSelection->Loaded = false;
+    clsSelection->IsNetError = false;
+    const std::int32_t page = failedPage;
+    failedPage = 0;
+    LoadAnnotations(clsSelection->Index, page);
+    BuildAnnotationList();
+}
+
+void AnnotationSelectionView::ShowAnnotationCount() {
+    Engine::Text* shown = AnnotationCount.Get();
+    if (shown == nullptr) return;
+    if (!clsSelection) {
+        shown->SetText("标注");
+        return;
+    }
+    const CLSSelection& selection = *clsSelection;
+    const std::size_t count = selection.Annotations.size();
+    auto* area = AnnotationListScrollView ? AnnotationListScrollView->GetComponent<RectTransform>() : nullptr;
+    const bool scrolls = area && static_cast<float>(count + 1) * RowPitch > area->rect().height;
+    if (!selection.Loaded) {
+        shown->SetText(fmt::format("标注（已加载 {} 个…）", count));
+    } else if (selection.IsNetError) {
+        shown->SetText(fmt::format("标注（已加载 {} 个，其余未能加载）", count));
+    } else {
+        shown->SetText(fmt::format("标注（共 {} 个{}）", count, scrolls ? "，上下滑动查看全部" : ""));
+    }
 }
 
 void AnnotationSelectionView::OpenCLSList() {
@@ -268,17 +329,36 @@ void AnnotationSelectionView::BuildCLSList() {
                 });
         }
     }
-    const auto statusPanel = [&](const char* text, float height, Color color) {
+    const auto statusPanel = [&](const char* text, float height, Color color, std::function<void()> retry) {
         GameObject* panel = addPanel("Status", height);
-        AddRow(panel, "Status", "Label", text, false, color);
+        AddStatusRow(panel, text, color, std::move(retry));
         rows += 2;
     };
     if (!candidate.Loaded) {
-        statusPanel(LoadingText, 200, Grey);
+        statusPanel(LoadingText, 200, Grey, {});
     } else if (candidate.IsNetError) {
-        statusPanel(NetErrorText, 230, Color::Red());
+        statusPanel(NetErrorText, 230, Color::Red(), [self] {
+            if (self) self->OpenCLSList();
+        });
     } else if (!anyAccessible) {
-        statusPanel(NoDataText, 230, Grey);
+        statusPanel(NoDataText, 230, Grey, {});
+    }
+    // One line for the services left out, so that a missing one is explained.
+    std::map<std::string, int> leftOut;
+    for (const CLSInfo& info : candidate.Infos) {
+        if (!info.Accessible()) ++leftOut[info.StatusString()];
+    }
+    if (!leftOut.empty()) {
+        int total = 0;
+        std::string why;
+        for (const auto& [status, count] : leftOut) {
+            total += count;
+            why += fmt::format("{}{} 个{}", why.empty() ? "" : "，", count, status);
+        }
+        // A panel of its title alone: the line.
+        GameObject* panel = addPanel(fmt::format("另有 {} 个服务未列出：{}", total, why), 100);
+        panel->SetName("LeftOut");
+        rows += 1;
     }
     SetContentHeight(list, rows * RowPitch + 30);
 }

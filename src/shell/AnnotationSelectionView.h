@@ -1,8 +1,11 @@
 // AnnotationSelectionView: the choice of a localization service and of one of its annotation sets
 // (or none), after sign-in. The service button shows the chosen service; below it the service's
 // sets load page by page (10 a page) into a scrolling list, followed by a status row while loading
-// ("加载中..."), after a failure ("网络错误", red) or when there are none ("无数据"). The service
-// button opens a panel of every accessible service, grouped by service group. A choice stores a new
+// ("加载中..."), after a failure ("网络错误", red; pressing it asks again from the page that failed)
+// or when there are none ("无数据"). "AnnotationCount" says how many sets there are and, when they
+// do not fit, that the list scrolls. The service button opens a panel of every accessible service,
+// grouped by service group, with one line counting the services left out (expired, disabled, ...) so
+// that a missing one is explained; after a failure its "网络错误" row asks again. A choice stores a new
 // MapValidationToolConfig in GlobalConfig::SelectedConfig (with the typed server address when the
 // switch is on) and raises AnnotationSelected.
 //
@@ -27,12 +30,14 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "primitives/Optional.h"
 #include "service/DevCenter.h"
 #include "shell/CLSSelection.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +49,7 @@ public:
     static constexpr const char* LoadingText = "加载中...";
     static constexpr const char* NetErrorText = "网络错误";
     static constexpr const char* NoDataText = "无数据";
+    static constexpr const char* RetryText = "点击重试";
     static constexpr const char* UnknownText = "Unknown";
     static constexpr std::int32_t PageSize = 10;
     static constexpr float RowHeight = 100;
@@ -65,6 +71,7 @@ public:
     Engine::Ref<Engine::Toggle> CLSToggle;
     Engine::Ref<Engine::InputField> CLSInputField;
     Engine::Ref<Engine::Button> NoAnnoButton;
+    Engine::Ref<Engine::Text> AnnotationCount;
     Engine::Ref<Engine::GameObject> SelectInfoView;
 
     Engine::Event<> AnnotationSelected;
@@ -87,8 +94,14 @@ protected:
 private:
     void ChooseService(const Optional<Service::CLSInfo>& info, bool netError);
     void LoadAnnotations(std::int32_t selectIndex, std::int32_t page);
-    void OnAnnotationPage(std::int32_t selectIndex, const Optional<std::vector<Service::AnnotationData>>& sets,
+    void OnAnnotationPage(std::int32_t selectIndex, std::int32_t asked,
+                          const Optional<std::vector<Service::AnnotationData>>& sets,
                           const Optional<Service::Network::PageInfo>& page);
+    void RetryAnnotations();
+    void ShowAnnotationCount();
+    // A status row of a list; a network error row offers to ask again with `retry`.
+    Engine::GameObject* AddStatusRow(Engine::GameObject* parent, const char* text, Engine::Color color,
+                                     std::function<void()> retry);
     void BuildAnnotationList();
     void BuildCLSList();
     void ChooseAnnotation(const Optional<Service::AnnotationData>& annotation);
@@ -104,6 +117,7 @@ private:
     std::optional<CLSSelection> clsSelection;
     std::int32_t clsSelectIndex = 0;
     std::int32_t clsCandidateIndex = 0;
+    std::int32_t failedPage = 0;  // of the current selection's sets; 0: none failed
 };
 
 }  // namespace Tessel::Vela::Toolbox

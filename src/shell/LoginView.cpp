@@ -1,10 +1,11 @@
 #include "shell/LoginView.h"
 
 #include "base/AtomicFile.h"
-#include "engine/platform/Input.h"
 #include "base/Log.h"
+#include "engine/platform/Input.h"
 #include "engine/platform/ProtectedStore.h"
 #include "engine/platform/StoredSettings.h"
+#include "engine/ui/Text.h"
 #include "service/DevCenter.h"
 #include "shell/MessageTip.h"
 
@@ -50,7 +51,16 @@ void LoginView::Update() {
 void LoginView::SetLocked(bool locked) {
     if (Username) Username->readOnly = locked;
     if (Password) Password->readOnly = locked;
-    if (Button) Button->SetInteractable(!locked);
+    if (!Button) return;
+    Button->SetInteractable(!locked);
+    if (auto* label = Button->gameObject()->GetComponentInChildren<Engine::Text>(true)) {
+        if (locked) {
+            buttonCaption = label->text();
+            label->SetText(WaitingCaption);
+        } else if (!buttonCaption.empty()) {
+            label->SetText(buttonCaption);
+        }
+    }
 }
 
 void LoginView::Login() {
@@ -65,19 +75,24 @@ void LoginView::Login() {
     SetLocked(true);
     inFlight = true;
     Engine::Ref<LoginView> self = this;
-    Service::DevCenter::Login(
-        Network, account,
-        [self, username, password](Optional<Service::AccessInfo> access, Optional<std::string> token) {
-            if (self) self->OnAnswer(username, password, access, token);
-        });
+    Service::DevCenter::SignIn(Network, account,
+                               [self, username, password](const Service::DevCenter::SignInOutcome& outcome) {
+                                   if (self) self->OnAnswer(username, password, outcome);
+                               });
 }
 
 void LoginView::OnAnswer(const std::string& username, const std::string& password,
-                         const Optional<Service::AccessInfo>& access, const Optional<std::string>& token) {
+                         const Service::DevCenter::SignInOutcome& outcome) {
     inFlight = false;
     SetLocked(false);
+    const Optional<Service::AccessInfo>& access = outcome.access;
+    const Optional<std::string>& token = outcome.token;
     if (access.OnNone()) {
-        MessageTip::EnqueueMessage(FailedTip, 3);
+        using Failure = Service::DevCenter::SignInFailure;
+        MessageTip::EnqueueMessage(outcome.failure == Failure::Unreachable ? UnreachableTip
+                                   : outcome.failure == Failure::BadAnswer ? BadAnswerTip
+                                                                           : FailedTip,
+                                   3);
         return;
     }
     StoredSettings::SetString(UsernameKey, username);

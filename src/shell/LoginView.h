@@ -7,8 +7,10 @@
 // Sign-in (the button, or Return while the view is shown): both fields must be filled (else the tip
 // "请填写用户名或密码"); the inputs and the button are locked until the portal answers; success stores
 // the credentials, switches profiling off when another user signs in (saving the settings file) and
-// raises LoginSuccessed; failure shows "用户名或密码错误" and changes nothing stored. Tab moves the
-// focus between the two fields.
+// raises LoginSuccessed; failure changes nothing stored and says why: "用户名或密码错误" when the portal
+// refused the credentials, "无法连接服务器，请检查网络" when it could not be reached, and
+// "服务器应答有误，请稍后再试" for an answer that is no sign-in answer. While the portal is asked, the
+// button says "正在登录…". Tab moves the focus between the two fields.
 //
 // Ownership: a component of the view's object; fields are weak references set in the scene, and
 // `config` is the settings record the scene hands in (it outlives every scene).
@@ -23,6 +25,7 @@
 #include "localize/Config.h"
 #include "primitives/Optional.h"
 #include "service/AccessInfo.h"
+#include "service/DevCenter.h"
 #include "service/NetworkSettings.h"
 
 #include <string>
@@ -35,6 +38,9 @@ public:
     static constexpr const char* PasswordKey = "Password";
     static constexpr const char* EmptyFieldsTip = "请填写用户名或密码";
     static constexpr const char* FailedTip = "用户名或密码错误";
+    static constexpr const char* UnreachableTip = "无法连接服务器，请检查网络";
+    static constexpr const char* BadAnswerTip = "服务器应答有误，请稍后再试";
+    static constexpr const char* WaitingCaption = "正在登录…";
 
     Engine::Ref<Engine::InputField> Username;
     Engine::Ref<Engine::InputField> Password;
@@ -58,10 +64,11 @@ protected:
 
 private:
     void SetLocked(bool locked);
-    void OnAnswer(const std::string& username, const std::string& password, const Optional<Service::AccessInfo>& access,
-                  const Optional<std::string>& token);
+    void OnAnswer(const std::string& username, const std::string& password,
+                  const Service::DevCenter::SignInOutcome& outcome);
 
     bool inFlight = false;
+    std::string buttonCaption;  // the button's own caption, shown again when the answer came
 };
 
 }  // namespace Tessel::Vela::Toolbox

@@ -2,10 +2,11 @@
 
 #include "ar/XRSubsystems.h"
 #include "base/AtomicFile.h"
-#include "engine/scene/GameObject.h"
 #include "base/Log.h"
 #include "engine/platform/XRLoader.h"
+#include "engine/scene/GameObject.h"
 #include "service/GlobalConfig.h"
+#include "shell/MessageTip.h"
 #include "shell/SceneLoader.h"
 
 namespace Tessel::Vela::Toolbox {
@@ -38,6 +39,7 @@ void MainController::ShowView(Engine::Component* view, bool visible) {
 
 void MainController::OnLoginSuccessed(const Service::AccessInfo& access, const Optional<std::string>& token) {
     GlobalConfig::SignIn(access, token);
+    MessageTip::Dismiss();  // a failed try's "用户名或密码错误" must not cover the list
     ShowView(LoginView.Get(), false);
     ShowView(AnnotationSelectionView.Get(), true);
     if (config && config->firstUse) {
@@ -53,6 +55,7 @@ void MainController::OnLoginSuccessed(const Service::AccessInfo& access, const O
 
 void MainController::OnExitLogin() {
     GlobalConfig::SignOut();
+    MessageTip::Dismiss();
     ShowView(ProfileView.Get(), false);
     ShowView(LoginView.Get(), true);
     ShowView(AnnotationSelectionView.Get(), false);

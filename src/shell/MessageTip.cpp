@@ -34,6 +34,13 @@ void MessageTip::ClearMessage() {
     tip->loop = tip->StartCoroutine(tip->Display());
 }
 
+void MessageTip::Dismiss() {
+    MessageTip* tip = Active();
+    if (!tip) return;
+    ClearMessage();
+    tip->SetPanel(false, nullptr);
+}
+
 void MessageTip::Awake() {
     if (!messageTip) messageTip = this;
 }

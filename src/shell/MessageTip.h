@@ -32,6 +32,9 @@ public:
     // Drops the queued messages and restarts the display loop of the active tip; the message on
     // screen stays until the next one replaces it.
     static void ClearMessage();
+    // Drops the queued messages and hides the one on screen: what the previous screen said does not
+    // cover the next one.
+    static void Dismiss();
     // The active tip, or nullptr.
     static MessageTip* Active();
 

@@ -2,14 +2,16 @@
 
 #include "ar/Engine.h"
 #include "base/AtomicFile.h"
-#include "engine/scene/GameObject.h"
 #include "base/Log.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/StoredSettings.h"
+#include "engine/scene/GameObject.h"
 #include "primitives/OpticPackage.h"
 #include "service/GetRightRequest.h"
 #include "service/GlobalConfig.h"
 #include "shell/LoginView.h"
 
+#include <initializer_list>
 #include <memory>
 
 namespace Tessel::Vela::Toolbox {
@@ -55,6 +57,16 @@ void ProfileView::OnEnable() {
         if (ARKitARCoreDropdown) ARKitARCoreDropdown->SetValueWithoutNotify(config->arkitarcore);
         if (AndroidARDropdown) AndroidARDropdown->SetValueWithoutNotify(config->androidar);
         if (AutoFocusToggle) AutoFocusToggle->SetIsOnWithoutNotify(config->autoFocus);
+    }
+    // The phone AR back-ends and their focus exist only on phones: elsewhere the switches do nothing.
+    const bool phone = Engine::Application::isMobilePlatform();
+    for (Engine::Selectable* control : std::initializer_list<Engine::Selectable*>{
+             AREngineDropdown.Get(), ARKitARCoreDropdown.Get(), AndroidARDropdown.Get(), AutoFocusToggle.Get()}) {
+        if (control) control->SetInteractable(phone);
+    }
+    if (PhoneOnlyNote) {
+        PhoneOnlyNote->SetText(PhoneOnlyText);
+        PhoneOnlyNote->gameObject()->SetActive(!phone);
     }
     if (UseEToggle) UseEToggle->gameObject()->SetActive(false);
 

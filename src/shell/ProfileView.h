@@ -35,6 +35,10 @@ public:
     Engine::Ref<Engine::Dropdown> ARKitARCoreDropdown;
     Engine::Ref<Engine::Dropdown> AndroidARDropdown;
     Engine::Ref<Engine::Toggle> AutoFocusToggle;
+    // Shown where the phone AR settings above do nothing (no phone AR back-end, no camera focus to
+    // set): those switches are then shown but cannot be changed.
+    Engine::Ref<Engine::Text> PhoneOnlyNote;
+    static constexpr const char* PhoneOnlyText = "以上 AR 设置只在手机上生效，本平台不使用";
     Validation::Config* config = nullptr;
     // Where the account portal is (the right asked on each opening); the scene hands in its owner's.
     Service::NetworkSettings Network = Service::NetworkSettings::Defaults();

@@ -4,8 +4,8 @@
 // affinity: main thread.
 #pragma once
 
-#include "engine/scene/Component.h"
 #include "engine/platform/Screen.h"
+#include "engine/scene/Component.h"
 
 namespace Tessel::Vela::Toolbox {
 

@@ -1,7 +1,7 @@
 #include "shell/SelectionView.h"
 
-#include "engine/scene/GameObject.h"
 #include "base/Log.h"
+#include "engine/scene/GameObject.h"
 
 #include <exception>
 

@@ -1,8 +1,8 @@
 #include "shell/TextFont.h"
 
-#include "engine/scene/GameObject.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"
+#include "engine/scene/GameObject.h"
 
 namespace Tessel::Vela::Validation {
 

@@ -1,8 +1,8 @@
 #include "shell/XRUICanvasRoot.h"
 
+#include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Prefab.h"
-#include "engine/platform/Screen.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"

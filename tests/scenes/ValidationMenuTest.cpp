@@ -2,15 +2,14 @@
 // its rights question, the service and annotation choice, the on-site question and the way into the
 // AR scene, sign-out and coming back.
 #include "engine/platform/Application.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/ProtectedStore.h"
+#include "engine/platform/StoredSettings.h"
+#include "engine/platform/XRLoader.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/GameObject.h"
-#include "engine/platform/Input.h"
-#include "engine/platform/ProtectedStore.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/platform/StoredSettings.h"
-#include "support/TemporaryFolder.h"
-#include "engine/platform/XRLoader.h"
 #include "engine/ui/Text.h"
 #include "localize/Config.h"
 #include "scenes/ToolboxScenes.h"
@@ -24,7 +23,9 @@
 #include "shell/SelectionView.h"
 #include "support/SecretServiceSession.h"
 #include "support/StepUntil.h"
+#include "support/TemporaryFolder.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -128,15 +129,19 @@ TEST_F(ValidationMenuTest, FailedSignInsKeepTheLastGoodCredentialsAndUnlockTheFo
     StoredSettings::SetString(LoginView::UsernameKey, "earlier");
     OpenMenu();
     EXPECT_EQ(login->Username->text(), "earlier");
+    // A portal that cannot be reached is not a wrong password.
     const struct {
         const char* user;
         const char* password;
         nlohmann::json faults;
+        const char* tip;
     } cases[] = {
-        {"demo", "wrong", nlohmann::json::array()},
-        {"   ", "spaces are a name", nlohmann::json::array()},  // not empty: sent as it is
-        {DemoUser, DemoPassword, {{"kind", "close"}, {"pathPrefix", "/user/login"}}},
+        {"demo", "wrong", nlohmann::json::array(), LoginView::FailedTip},
+        {"   ", "spaces are a name", nlohmann::json::array(), LoginView::FailedTip},  // not empty: sent as it is
+        {DemoUser, DemoPassword, {{"kind", "close"}, {"pathPrefix", "/user/login"}}, LoginView::UnreachableTip},
     };
+    auto caption = [this] { return login->Button->gameObject()->GetComponentInChildren<Text>(true)->text(); };
+    const std::string ownCaption = caption();
     for (const auto& c : cases) {
         SetFaults(c.faults);
         login->Username->SetText(c.user);
@@ -145,9 +150,11 @@ TEST_F(ValidationMenuTest, FailedSignInsKeepTheLastGoodCredentialsAndUnlockTheFo
         EXPECT_TRUE(login->signingIn());
         EXPECT_TRUE(login->Username->readOnly);
         EXPECT_FALSE(login->Button->interactable());
+        EXPECT_EQ(caption(), LoginView::WaitingCaption);  // the view says it is waiting
         ASSERT_TRUE(StepUntil([this] { return !login->signingIn(); }));
         FrameLoop::Step();
-        EXPECT_EQ(Tip(), LoginView::FailedTip) << c.user;
+        EXPECT_EQ(Tip(), c.tip) << c.user;
+        EXPECT_EQ(caption(), ownCaption);
         EXPECT_FALSE(login->Username->readOnly);
         EXPECT_TRUE(login->Button->interactable());
         EXPECT_TRUE(Shown(login));
@@ -157,6 +164,20 @@ TEST_F(ValidationMenuTest, FailedSignInsKeepTheLastGoodCredentialsAndUnlockTheFo
     }
     // Each attempt reached the portal (a closed connection may be tried twice by the transport).
     EXPECT_GE(NewRequests("/user/login").size(), 3u);
+}
+
+// A screen change clears the previous screen's messages: a wrong password's tip does not cover the
+// list after a successful retry.
+TEST_F(ValidationMenuTest, ASuccessfulRetryClearsTheFailedSignInsTip) {
+    OpenMenu();
+    ASSERT_TRUE(SignIn(DemoUser, "wrong"));
+    FrameLoop::Step();
+    ASSERT_EQ(Tip(), LoginView::FailedTip);
+    ASSERT_TRUE(SignIn());
+    FrameLoop::Step();
+    EXPECT_TRUE(Shown(selection));
+    EXPECT_EQ(Tip(), "");
+    EXPECT_TRUE(MessageTip::Active()->queued().empty());
 }
 
 TEST_F(ValidationMenuTest, TheProfileOpensByItselfOnlyAfterTheFirstSignInOfAnInstallation) {
@@ -221,9 +242,36 @@ TEST_F(ValidationMenuTest, TheProfilingSwitchIsShownOnlyForARight99Answer) {
     }
 }
 
+// On the desktop the phone AR switches do nothing: they are shown, cannot be changed, and a note says
+// why; on a phone they work.
+TEST_F(ValidationMenuTest, ThePhoneArSwitchesAreMarkedWhereTheyDoNothing) {
+    OpenMenu();
+    ASSERT_TRUE(SignIn());
+    ASSERT_TRUE(Shown(profile));
+    EXPECT_FALSE(profile->AREngineDropdown->interactable());
+    EXPECT_FALSE(profile->AndroidARDropdown->interactable());
+    EXPECT_FALSE(profile->ARKitARCoreDropdown->interactable());
+    EXPECT_FALSE(profile->AutoFocusToggle->interactable());
+    EXPECT_TRUE(profile->PhoneOnlyNote->gameObject()->activeSelf());
+    EXPECT_EQ(profile->PhoneOnlyNote->text(), ProfileView::PhoneOnlyText);
+    EXPECT_FALSE(profile->AREngineDropdown->Choose(1));
+    EXPECT_EQ(Validation::Config::Instance().arengine, 0);
+
+    Application::SetPlatform(RuntimePlatform::Android);
+    profile->gameObject()->SetActive(false);
+    profile->gameObject()->SetActive(true);
+    EXPECT_TRUE(profile->AREngineDropdown->interactable());
+    EXPECT_TRUE(profile->AutoFocusToggle->interactable());
+    EXPECT_FALSE(profile->PhoneOnlyNote->gameObject()->activeSelf());
+}
+
 TEST_F(ValidationMenuTest, ClosingTheProfileSavesTheSettingsAndChoicesWriteThemAtOnce) {
     OpenMenu();
     ASSERT_TRUE(SignIn());
+    // On a phone, where the AR switches take effect.
+    Application::SetPlatform(RuntimePlatform::Android);
+    profile->gameObject()->SetActive(false);
+    profile->gameObject()->SetActive(true);
     ASSERT_TRUE(StepUntil([this] { return profile->UseEToggle->gameObject()->activeSelf(); }));
     profile->AREngineDropdown->Choose(1);
     profile->AutoFocusToggle->Click();
@@ -314,7 +362,10 @@ TEST_F(ValidationMenuTest, TheServicePanelListsAccessibleServicesByGroupAndDrops
     std::vector<std::string> groups;
     for (GameObject* panel : selection->CLSList->children())
         if (panel->activeSelf() && !panel->destroyPending()) groups.push_back(panel->name());
-    EXPECT_EQ(groups, (std::vector<std::string>{"Campus", "Trial"}));  // expired and disabled services left out
+    // Services that cannot be used (here an expired one) are left out, and one line says so.
+    EXPECT_EQ(groups, (std::vector<std::string>{"Campus", "Trial", "LeftOut"}));
+    const std::string leftOut = selection->CLSList->FindChild("LeftOut")->GetComponentInChildren<Text>()->text();
+    EXPECT_EQ(leftOut, "另有 1 个服务未列出：1 个已过期");
     GameObject* legacy = selection->CLSList->FindChild("Legacy hall");
     ASSERT_NE(legacy, nullptr);
     legacy->GetComponentInParent<Button>()->Click();
@@ -391,10 +442,25 @@ TEST_F(ValidationMenuTest, AFailedPageLeavesTheSetsLoadedSoFarAndANetworkErrorRo
     const auto rows = AnnotationRows();
     ASSERT_EQ(rows.size(), 11u);  // page 1, then the failed page 2
     EXPECT_EQ(rows.front(), "Lobby main");
-    const Text* status = selection->AnnotationList->children().back()->GetComponentInChildren<Text>();
+    GameObject* statusRow = selection->AnnotationList->children().back();
+    const Text* status = statusRow->GetComponentInChildren<Text>();
     EXPECT_EQ(status->text(), AnnotationSelectionView::NetErrorText);
     EXPECT_EQ(status->color, Color::Red());
     EXPECT_TRUE(selection->NoAnnoButton->interactable());
+    EXPECT_EQ(selection->AnnotationCount->text(), "标注（已加载 10 个，其余未能加载）");
+
+    // The error row asks again from the page that failed; the sets loaded before it stay.
+    SetFaults(nlohmann::json::array());
+    ASSERT_TRUE(statusRow->GetComponent<Button>()->Click());
+    EXPECT_FALSE(selection->selection()->Loaded);
+    ASSERT_TRUE(StepUntil([&] { return selection->selection() && selection->selection()->Loaded; }));
+    FrameLoop::Step();
+    const auto all = AnnotationRows();
+    EXPECT_GT(all.size(), 10u);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Status"), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Lobby main"), 1);  // page 1 not loaded twice
+    EXPECT_EQ(selection->AnnotationCount->text(),
+              fmt::format("标注（共 {} 个，上下滑动查看全部）", selection->selection()->Annotations.size()));
 }
 
 TEST_F(ValidationMenuTest, AnotherServiceChosenWhileSetsLoadDropsTheirAnswersAndShowsItsOwnNoData) {
