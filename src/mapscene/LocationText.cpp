@@ -22,8 +22,7 @@ std::optional<Location> ParseLocationText(std::string_view text, AltitudeIs alti
         ++at;
     }
     const std::size_t least = altitude == AltitudeIs::Required ? 3 : 2;
-    if (count < least || values[0] < -90 || values[0] > 90 || values[1] < -180 || values[1] > 180)
-        return std::nullopt;
+    if (count < least || values[0] < -90 || values[0] > 90 || values[1] < -180 || values[1] > 180) return std::nullopt;
     return Location{values[0], values[1], values[2]};
 }
 

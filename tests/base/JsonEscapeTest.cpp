@@ -29,10 +29,14 @@ TEST(JsonEscapeTest, BothFormsEscapeTheSameShortFormsAndDifferBeyondAscii) {
         {"\x7f", "x\"\x7f\"", R"(x"\u007f")"},
         {"入口", "x\"入口\"", R"(x"\u5165\u53e3")"},
         {"\xF0\x9F\x98\x80", "x\"\xF0\x9F\x98\x80\"", R"(x"\ud83d\ude00")"},  // beyond U+FFFF: a surrogate pair
-        {"a\xFF" "b", "x\"a\xFF" "b\"", R"(x"a\ufffdb")"},                      // not UTF-8
-        {"\xC0\xAF", "x\"\xC0\xAF\"", R"(x"\ufffd\ufffd")"},                    // overlong
-        {"\xED\xA0\x80", "x\"\xED\xA0\x80\"", R"(x"\ufffd\ufffd\ufffd")"},      // a surrogate code point
-        {"\xE5\x85", "x\"\xE5\x85\"", R"(x"\ufffd\ufffd")"},                    // cut short
+        {"a\xFF"
+         "b",
+         "x\"a\xFF"
+         "b\"",
+         R"(x"a\ufffdb")"},                                                 // not UTF-8
+        {"\xC0\xAF", "x\"\xC0\xAF\"", R"(x"\ufffd\ufffd")"},                // overlong
+        {"\xED\xA0\x80", "x\"\xED\xA0\x80\"", R"(x"\ufffd\ufffd\ufffd")"},  // a surrogate code point
+        {"\xE5\x85", "x\"\xE5\x85\"", R"(x"\ufffd\ufffd")"},                // cut short
         {"", R"(x"")", R"(x"")"},
     };
     for (const Case& c : cases) {

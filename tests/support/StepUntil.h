@@ -16,18 +16,18 @@
 namespace Tessel::Testing {
 
 struct StepOptions {
-    double limitSeconds = 20;                      // on the optimised build
-    std::chrono::microseconds pause{1000};          // real time between frames
+    double limitSeconds = 20;               // on the optimised build
+    std::chrono::microseconds pause{1000};  // real time between frames
 };
 
 // Steps until `done()` holds; false when it still does not after the limit. `eachFrame` runs before
 // every step (a live camera pushes its next picture there).
 template <class Done, class EachFrame>
-    requires std::invocable<EachFrame&>
+requires std::invocable<EachFrame&>
 bool StepUntil(Done&& done, EachFrame&& eachFrame, StepOptions options = {}) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(WallClockLimit(options.limitSeconds)));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(WallClockLimit(options.limitSeconds)));
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         eachFrame();
@@ -38,7 +38,8 @@ bool StepUntil(Done&& done, EachFrame&& eachFrame, StepOptions options = {}) {
 }
 
 template <class Done> bool StepUntil(Done&& done, StepOptions options = {}) {
-    return StepUntil(done, [] {}, options);
+    return StepUntil(
+        done, [] {}, options);
 }
 
 }  // namespace Tessel::Testing

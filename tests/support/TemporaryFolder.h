@@ -15,8 +15,8 @@ public:
     explicit TemporaryFolder(const std::string& prefix = "vela-test-") {
         std::random_device random;
         for (;;) {
-            folder = std::filesystem::temp_directory_path() /
-                     (prefix + std::to_string(random()) + std::to_string(random()));
+            folder =
+                std::filesystem::temp_directory_path() / (prefix + std::to_string(random()) + std::to_string(random()));
             if (std::filesystem::create_directory(folder)) break;
         }
     }
