@@ -160,30 +160,11 @@ template <typename Reader> auto ReadList(const std::filesystem::path& folder, co
     return items;
 }
 
-}  // namespace
+// One loader per file of the world folder (format: localcloud/README.md), each naming its file in
+// the errors it throws.
 
-int ApiMajor(const std::string& apiVer) {
-    if (apiVer.empty() || apiVer[0] < '0' || apiVer[0] > '9') return -1;
-    int major = 0;
-    for (char c : apiVer) {
-        if (c < '0' || c > '9') break;
-        major = major * 10 + (c - '0');
-        if (major > 100000) return -1;
-    }
-    return major;
-}
-
-const Block* BlockStorageService::FindBlock(const std::string& uuid) const {
-    for (const auto& block : Blocks)
-        if (block.Uuid == uuid) return &block;
-    return nullptr;
-}
-
-World World::Load(const std::filesystem::path& folder) {
-    if (!std::filesystem::is_directory(folder)) throw WorldError("world folder not found: " + folder.string());
-    World world;
-    world.Folder = folder;
-
+// world.json: host names, the timestamp tolerance and fault rules.
+void LoadSettings(const std::filesystem::path& folder, World& world) {
     auto settings = ReadJsonFile(folder, "world.json", Json::object());
     try {
         if (settings.contains("hosts")) {
@@ -203,6 +184,10 @@ World World::Load(const std::filesystem::path& folder) {
     } catch (const nlohmann::json::exception& error) {
         throw WorldError((folder / "world.json").string() + ": " + error.what());
     }
+}
+
+// localization.json: the limits every service starts from and the reference localizer's settings.
+void LoadLocalization(const std::filesystem::path& folder, World& world) {
     auto localization = ReadJsonFile(folder, "localization.json", Json::object());
     try {
         ReadLimits(localization, world.Localization);
@@ -213,97 +198,108 @@ World World::Load(const std::filesystem::path& folder) {
     } catch (const std::exception& error) {
         throw WorldError((folder / "localization.json").string() + ": " + error.what());
     }
-    if (std::filesystem::is_directory(folder / "localization")) {
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder / "localization"))
-            if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
-        std::sort(files.begin(), files.end(),
-                  [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
-        for (const auto& file : files) world.Alignments.push_back(ReadAlignment(file));
-    }
-    world.TagMaps = ReadTagMaps(folder);
-    HostTable hosts(world.Hosts);
+}
 
-    world.Accounts = ReadList(folder, "accounts.json", ReadAccount);
-    world.Groups = ReadList(folder, "groups.json", [](const Json& json) {
-        ServiceGroup group;
-        group.Id = json.at("id").get<std::string>();
-        group.Name = Text(json, "name");
-        group.Owner = json.at("owner").get<std::string>();
-        group.IsTrail = Number<int>(json, "isTrail");
-        group.Qps = Number<int>(json, "qps");
-        group.Region = Number<int>(json, "region");
-        group.Status = Number<int>(json, "status");
-        group.CreateTime = Number<int64_t>(json, "createTime");
-        return group;
-    });
-    world.Services = ReadList(folder, "services.json", [&](const Json& json) {
-        LocalizationService service;
-        service.Uuid = json.at("uuid").get<std::string>();
-        service.Name = Text(json, "name");
-        service.Ver = Text(json, "ver");
-        service.ApiVer = Text(json, "apiVer");
-        service.AppUrl = Text(json, "appUrl");
-        service.Group = json.at("group").get<std::string>();
-        service.Region = Number<int>(json, "region");
-        service.Status = Number<int>(json, "status");
-        service.Feature = Number<int>(json, "feature");
-        service.Domain = Text(json, "domain", hosts.DefaultApiHost("cls", ApiMajor(service.ApiVer)));
-        service.Limits = world.Localization;
-        ReadLimits(json, service.Limits);
-        if (json.contains("maps"))
-            for (const auto& map : json.at("maps"))
-                service.Maps.push_back({map.at("appId").get<std::string>(), map.at("uuid").get<std::string>()});
-        return service;
-    });
-    world.BlockServices = ReadList(folder, "blockservices.json", [](const Json& json) {
-        BlockStorageService service;
-        const Json& id = json.at("id");
-        service.Id = id.is_number_integer() ? std::to_string(id.get<int64_t>()) : id.get<std::string>();
-        service.Uuid = json.at("uuid").get<std::string>();
-        service.Name = Text(json, "name");
-        service.Ver = Text(json, "ver");
-        service.ApiVer = Text(json, "apiVer");
-        service.Owner = json.at("owner").get<std::string>();
-        service.Status = Number<int>(json, "status");
-        service.Scale = Number<int>(json, "scale");
-        service.Region = Number<int>(json, "region");
-        service.IsTrail = Number<int>(json, "isTrail");
-        if (json.contains("blocks"))
-            for (const auto& block : json.at("blocks")) service.Blocks.push_back(ReadBlock(block));
-        return service;
-    });
-    world.Annotations = ReadList(folder, "annotations.json", [&](const Json& json) {
-        AnnotationSeed seed;
-        seed.AppId = json.at("appId").get<std::string>();
-        seed.Id = json.at("arannotationId").get<std::string>();
-        // Ids become file names on write-back and path segments of download addresses.
-        if (seed.Id.empty() ||
-            seed.Id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
-                std::string::npos)
-            throw WorldError("annotation set id \"" + seed.Id + "\" may only hold letters, digits, '-' and '_'");
-        seed.Name = Text(json, "name");
-        auto document = json.at("document").get<std::string>();
-        // The document is a file of the world: a relative path that stays inside its folder.
-        const std::filesystem::path documentPath(document);
-        if (document.empty() || documentPath.is_absolute() ||
-            std::any_of(documentPath.begin(), documentPath.end(), [](const auto& part) { return part == ".."; }))
-            throw WorldError("annotation document \"" + document + "\" is not a path inside the world");
+// localization/*.json: the alignments of recordings, in file name order.
+std::vector<Alignment> LoadAlignments(const std::filesystem::path& folder) {
+    std::vector<Alignment> alignments;
+    if (!std::filesystem::is_directory(folder / "localization")) return alignments;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "localization"))
+        if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+    for (const auto& file : files) alignments.push_back(ReadAlignment(file));
+    return alignments;
+}
+
+// An entry of groups.json.
+ServiceGroup ReadGroup(const Json& json) {
+    ServiceGroup group;
+    group.Id = json.at("id").get<std::string>();
+    group.Name = Text(json, "name");
+    group.Owner = json.at("owner").get<std::string>();
+    group.IsTrail = Number<int>(json, "isTrail");
+    group.Qps = Number<int>(json, "qps");
+    group.Region = Number<int>(json, "region");
+    group.Status = Number<int>(json, "status");
+    group.CreateTime = Number<int64_t>(json, "createTime");
+    return group;
+}
+
+// An entry of services.json; its domain defaults by the world's hosts, its limits to the world's.
+LocalizationService ReadService(const Json& json, const HostTable& hosts, const LocalizationLimits& limits) {
+    LocalizationService service;
+    service.Uuid = json.at("uuid").get<std::string>();
+    service.Name = Text(json, "name");
+    service.Ver = Text(json, "ver");
+    service.ApiVer = Text(json, "apiVer");
+    service.AppUrl = Text(json, "appUrl");
+    service.Group = json.at("group").get<std::string>();
+    service.Region = Number<int>(json, "region");
+    service.Status = Number<int>(json, "status");
+    service.Feature = Number<int>(json, "feature");
+    service.Domain = Text(json, "domain", hosts.DefaultApiHost("cls", ApiMajor(service.ApiVer)));
+    service.Limits = limits;
+    ReadLimits(json, service.Limits);
+    if (json.contains("maps"))
+        for (const auto& map : json.at("maps"))
+            service.Maps.push_back({map.at("appId").get<std::string>(), map.at("uuid").get<std::string>()});
+    return service;
+}
+
+// An entry of blockservices.json.
+BlockStorageService ReadBlockService(const Json& json) {
+    BlockStorageService service;
+    const Json& id = json.at("id");
+    service.Id = id.is_number_integer() ? std::to_string(id.get<int64_t>()) : id.get<std::string>();
+    service.Uuid = json.at("uuid").get<std::string>();
+    service.Name = Text(json, "name");
+    service.Ver = Text(json, "ver");
+    service.ApiVer = Text(json, "apiVer");
+    service.Owner = json.at("owner").get<std::string>();
+    service.Status = Number<int>(json, "status");
+    service.Scale = Number<int>(json, "scale");
+    service.Region = Number<int>(json, "region");
+    service.IsTrail = Number<int>(json, "isTrail");
+    if (json.contains("blocks"))
+        for (const auto& block : json.at("blocks")) service.Blocks.push_back(ReadBlock(block));
+    return service;
+}
+
+// An entry of annotations.json, with its document (and meta) read from the files it names.
+AnnotationSeed ReadAnnotationSeed(const Json& json, const std::filesystem::path& folder) {
+    AnnotationSeed seed;
+    seed.AppId = json.at("appId").get<std::string>();
+    seed.Id = json.at("arannotationId").get<std::string>();
+    // Ids become file names on write-back and path segments of download addresses.
+    if (seed.Id.empty() || seed.Id.find_first_not_of(
+                               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") != std::string::npos)
+        throw WorldError("annotation set id \"" + seed.Id + "\" may only hold letters, digits, '-' and '_'");
+    seed.Name = Text(json, "name");
+    auto document = json.at("document").get<std::string>();
+    // The document is a file of the world: a relative path that stays inside its folder.
+    const std::filesystem::path documentPath(document);
+    if (document.empty() || documentPath.is_absolute() ||
+        std::any_of(documentPath.begin(), documentPath.end(), [](const auto& part) { return part == ".."; }))
+        throw WorldError("annotation document \"" + document + "\" is not a path inside the world");
+    try {
+        seed.Document = ReadWholeFile(folder / document);
+    } catch (const std::exception& error) {
+        throw WorldError(error.what());
+    }
+    if (json.contains("meta") && !json.at("meta").is_null()) {
         try {
-            seed.Document = ReadWholeFile(folder / document);
+            seed.Meta = ReadWholeFile(folder / json.at("meta").get<std::string>());
         } catch (const std::exception& error) {
             throw WorldError(error.what());
         }
-        if (json.contains("meta") && !json.at("meta").is_null()) {
-            try {
-                seed.Meta = ReadWholeFile(folder / json.at("meta").get<std::string>());
-            } catch (const std::exception& error) {
-                throw WorldError(error.what());
-            }
-        }
-        return seed;
-    });
+    }
+    return seed;
+}
 
+// tables.json: the version tables and the panorama list.
+void LoadTables(const std::filesystem::path& folder, World& world) {
     auto tables = ReadJsonFile(folder, "tables.json", Json::object());
     try {
         for (const char* name : {"cls", "armap", "product"}) {
@@ -318,8 +314,11 @@ World World::Load(const std::filesystem::path& folder) {
     } catch (const nlohmann::json::exception& error) {
         throw WorldError((folder / "tables.json").string() + ": " + error.what());
     }
+}
 
-    // Cross references: every service names a known group, every owner a known account.
+// Cross references between the files: every service names a known group (and takes its owner),
+// every owner a known account, every map, alignment and annotation set a known service or block.
+void CheckReferences(World& world) {
     std::set<std::string> usernames;
     for (const auto& account : world.Accounts)
         if (!usernames.insert(account.Username).second) throw WorldError("duplicate account " + account.Username);
@@ -347,6 +346,45 @@ World World::Load(const std::filesystem::path& folder) {
     for (const auto& seed : world.Annotations)
         if (world.FindService(seed.AppId) == nullptr)
             throw WorldError("annotation set " + seed.Id + ": unknown service " + seed.AppId);
+}
+
+}  // namespace
+
+int ApiMajor(const std::string& apiVer) {
+    if (apiVer.empty() || apiVer[0] < '0' || apiVer[0] > '9') return -1;
+    int major = 0;
+    for (char c : apiVer) {
+        if (c < '0' || c > '9') break;
+        major = major * 10 + (c - '0');
+        if (major > 100000) return -1;
+    }
+    return major;
+}
+
+const Block* BlockStorageService::FindBlock(const std::string& uuid) const {
+    for (const auto& block : Blocks)
+        if (block.Uuid == uuid) return &block;
+    return nullptr;
+}
+
+World World::Load(const std::filesystem::path& folder) {
+    if (!std::filesystem::is_directory(folder)) throw WorldError("world folder not found: " + folder.string());
+    World world;
+    world.Folder = folder;
+    LoadSettings(folder, world);
+    LoadLocalization(folder, world);
+    world.Alignments = LoadAlignments(folder);
+    world.TagMaps = ReadTagMaps(folder);
+    const HostTable hosts(world.Hosts);
+    world.Accounts = ReadList(folder, "accounts.json", ReadAccount);
+    world.Groups = ReadList(folder, "groups.json", ReadGroup);
+    world.Services = ReadList(folder, "services.json",
+                              [&](const Json& json) { return ReadService(json, hosts, world.Localization); });
+    world.BlockServices = ReadList(folder, "blockservices.json", ReadBlockService);
+    world.Annotations =
+        ReadList(folder, "annotations.json", [&](const Json& json) { return ReadAnnotationSeed(json, folder); });
+    LoadTables(folder, world);
+    CheckReferences(world);
     return world;
 }
 
