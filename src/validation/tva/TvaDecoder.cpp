@@ -1,5 +1,7 @@
 #include "validation/tva/TvaDecoder.h"
 
+#include "validation/tva/detail/AnnotationSpans.h"
+
 #include "validation/tva/TvaError.h"
 #include "validation/tva/TvaJsonReader.h"
 #include "validation/tva/TvaStringWriter.h"
@@ -285,120 +287,6 @@ Version ReadDocumentVersion(JsonObjectView root) {
 
 // ---- one annotation at a time ----
 
-// Where the top-level "annotations" array and each of its items lie in a document text, found by a
-// scan that follows only strings and nesting. The scan does not validate: the parser does that, item
-// by item and on the rest of the document. Empty when the text does not have the plain shape the
-// scan knows — no such array, the key twice or spelled with an escape, anything unexpected between
-// items — and the whole text is then parsed at once, which also gives the usual error.
-struct AnnotationSpans {
-    std::size_t arrayBegin = 0;  // the '['
-    std::size_t arrayEnd = 0;    // one past the ']'
-    std::vector<std::string_view> items;
-};
-
-class SpanScanner {
-public:
-    explicit SpanScanner(std::string_view text) : text(text) {}
-
-    std::optional<AnnotationSpans> Scan() {
-        SkipSpace();
-        if (!Take('{')) return std::nullopt;
-        std::optional<AnnotationSpans> found;
-        SkipSpace();
-        if (Take('}')) return std::nullopt;
-        for (;;) {
-            SkipSpace();
-            const std::size_t keyBegin = at;
-            if (!SkipString()) return std::nullopt;
-            const std::string_view key = text.substr(keyBegin + 1, at - keyBegin - 2);
-            if (key.find('\\') != std::string_view::npos) return std::nullopt;
-            SkipSpace();
-            if (!Take(':')) return std::nullopt;
-            SkipSpace();
-            if (key == "annotations" && Peek() == '[') {
-                if (found) return std::nullopt;
-                found.emplace();
-                if (!ScanItems(*found)) return std::nullopt;
-            } else if (!SkipValue()) {
-                return std::nullopt;
-            }
-            SkipSpace();
-            if (Take(',')) continue;
-            if (Take('}')) break;
-            return std::nullopt;
-        }
-        return found;
-    }
-
-private:
-    bool ScanItems(AnnotationSpans& spans) {
-        spans.arrayBegin = at;
-        ++at;  // '['
-        SkipSpace();
-        if (!Take(']')) {
-            for (;;) {
-                SkipSpace();
-                const std::size_t begin = at;
-                if (!SkipValue() || at == begin) return false;
-                spans.items.push_back(text.substr(begin, at - begin));
-                SkipSpace();
-                if (Take(',')) continue;
-                if (Take(']')) break;
-                return false;
-            }
-        }
-        spans.arrayEnd = at;
-        return true;
-    }
-
-    char Peek() const { return at < text.size() ? text[at] : '\0'; }
-    bool Take(char c) {
-        if (Peek() != c) return false;
-        ++at;
-        return true;
-    }
-    void SkipSpace() {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
-    }
-    bool SkipString() {
-        if (!Take('"')) return false;
-        while (at < text.size()) {
-            const char c = text[at++];
-            if (c == '\\') {
-                ++at;
-            } else if (c == '"') {
-                return at <= text.size();
-            }
-        }
-        return false;
-    }
-    bool SkipValue() {
-        const char first = Peek();
-        if (first == '"') return SkipString();
-        if (first == '{' || first == '[') {
-            std::size_t depth = 0;
-            while (at < text.size()) {
-                const char c = text[at];
-                if (c == '"') {
-                    if (!SkipString()) return false;
-                    continue;
-                }
-                ++at;
-                if (c == '{' || c == '[')
-                    ++depth;
-                else if ((c == '}' || c == ']') && --depth == 0)
-                    return true;
-            }
-            return false;
-        }
-        while (at < text.size() && std::string_view(",]} \t\n\r").find(text[at]) == std::string_view::npos) ++at;
-        return true;
-    }
-
-    std::string_view text;
-    std::size_t at = 0;
-};
-
 // Reads the items into `annotations`, each parsed on its own (a parser sized to the largest item, so
 // the memory beyond the text is that of one annotation and the records made so far).
 template <class Annotation, class ReadFn>
@@ -478,7 +366,7 @@ std::unique_ptr<ITva> TvaDecoder::Decode(std::string_view text, std::size_t read
     // Also keeps the null pointer of an empty view away from the parser's copy.
     if (text.empty()) throw TvaError("Invalid JSON: the document is empty");
     if (text.size() >= readApartFrom) {
-        if (const std::optional<AnnotationSpans> spans = SpanScanner(text).Scan()) return DecodeApart(text, *spans);
+        if (const std::optional<AnnotationSpans> spans = FindAnnotationSpans(text)) return DecodeApart(text, *spans);
     }
     return DecodeWhole(text);
 }
