@@ -56,7 +56,7 @@ TEST(HistoryTrendTest, TheSectionCarriesItsDataSoThatNoNameBecomesMarkup) {
     runs[0].failures[0].recording = "</script><b>x.tfs";
     const std::string section = TrendSection(TrendOf(runs));
     EXPECT_EQ(section.find("</script><b>"), std::string::npos);
-    EXPECT_NE(section.find("<\\/script><b>x.tfs"), std::string::npos);
+    EXPECT_NE(section.find("\\u003c/script\\u003e\\u003cb\\u003ex.tfs"), std::string::npos);
     EXPECT_NE(section.find("id=\"trend-data\""), std::string::npos);
 }
 
