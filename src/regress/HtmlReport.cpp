@@ -68,11 +68,12 @@ constexpr std::string_view PageScript = R"js(
   });
   ++charts;
 
+  const foundColours = JSON.parse(document.getElementById('found-colours').textContent);
   new Chart(document.getElementById('found-chart'), {
     type: 'bar',
     data: {labels: report.recordings.map(r => r.name),
            datasets: [{label: 'found ratio', data: report.recordings.map(r => r.foundRatio),
-                       backgroundColor: report.recordings.map(r => r.failures.length ? '#d62728' : '#2ca02c')}]},
+                       backgroundColor: foundColours}]},
     options: {plugins: {title: {display: true, text: 'Found ratio per recording'}, legend: {display: false}},
               scales: {y: {min: 0, max: 1}}}
   });
@@ -181,6 +182,16 @@ std::string LatencyBinsJson(const Report& report) {
 
 }  // namespace
 
+std::string FoundRatioBarColour(const RecordingResult& recording) {
+    bool ratioFailed = false, noRatio = false;
+    for (const GateFailure& failure : recording.failures) {
+        ratioFailed = ratioFailed || failure.gate == "found-ratio" || failure.gate == "baseline-found-ratio" ||
+                      failure.gate == "not-found";
+        noRatio = noRatio || failure.gate == "replay" || failure.gate == "client-pace";
+    }
+    return ratioFailed ? "#d62728" : noRatio ? "#9e9e9e" : "#2ca02c";
+}
+
 std::string ReportToHtml(const Report& report, std::string_view section) {
     const std::string_view chart = ChartJsSource();
     const std::string data = ReportToJson(report);
@@ -192,6 +203,12 @@ std::string ReportToHtml(const Report& report, std::string_view section) {
     AppendJsonData(page, data);
     page += "</script>\n<script type=\"application/json\" id=\"latency-bins\">";
     AppendJsonData(page, LatencyBinsJson(report));
+    page += "</script>\n<script type=\"application/json\" id=\"found-colours\">";
+    Engine::JsonWriter colours;
+    colours.BeginArray();
+    for (const RecordingResult& recording : report.recordings) colours.String(FoundRatioBarColour(recording));
+    colours.EndArray();
+    AppendJsonData(page, colours.Take());
     page += "</script>\n<script type=\"application/json\" id=\"walk-legend\">";
     AppendJsonData(page, WalkLegendJson(report.gates));
     page += "</script>\n<script>\n";

@@ -18,6 +18,11 @@ std::string_view ChartJsSource();
 
 namespace Tessel::Vela::Regress {
 
+// The colour of a recording's bar in the found-ratio chart: red only when a gate on the found ratio
+// failed (a recording that failed on latency alone keeps its green bar), grey when the replay gave
+// no ratio to judge (it failed, or the service refused every request for its pace), else green.
+std::string FoundRatioBarColour(const RecordingResult& recording);
+
 // `section`: more of the page (the history's trend, regress/HistoryTrend.h), placed after the page's
 // own script so that it can draw with Chart.js.
 std::string ReportToHtml(const Report& report, std::string_view section = {});

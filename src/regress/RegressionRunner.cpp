@@ -84,7 +84,8 @@ std::optional<std::string> ThumbnailOf(const AR::Tfs::TfsReader& reader, double 
 }
 
 // The worst answers: the Found ones with the largest position error, then those the service examined
-// and did not find; at most three.
+// and did not find (unless the recording is expected to be NotFound: then those are right); at most
+// three.
 void AddThumbnails(RecordingResult& result) {
     std::vector<const AnswerPoint*> worst;
     for (const AnswerPoint& point : result.answers) {
@@ -93,7 +94,7 @@ void AddThumbnails(RecordingResult& result) {
     std::sort(worst.begin(), worst.end(),
               [](const AnswerPoint* a, const AnswerPoint* b) { return *a->positionCm > *b->positionCm; });
     for (const AnswerPoint& point : result.answers) {
-        if (point.status == "NotFound") worst.push_back(&point);
+        if (point.status == "NotFound" && result.expectation.found) worst.push_back(&point);
     }
     if (worst.empty()) return;
     try {

@@ -176,8 +176,10 @@ TEST_F(RegressCommandTest, TheReferenceSetPassesItsGatesWithTheWellLitRecordingU
     EXPECT_EQ(bare["expectedOutcome"], "NotFound");
     EXPECT_EQ(bare["found"], 0);
     EXPECT_GT(bare["examined"].get<int>(), 0);
-    // The worst answers come with their frames.
+    // The worst answers come with their frames; a recording expected to be NotFound has none to show
+    // for its NotFound answers, which are what it should give.
     EXPECT_FALSE(recordings.at("fast-turn.tfs")["thumbnails"].empty());
+    EXPECT_TRUE(bare["thumbnails"].empty()) << bare["thumbnails"].dump();
 
     // Each walk from above: the true path, every answer where the camera stood, inside the extents, and
     // the located block's tags from the world's tag map.

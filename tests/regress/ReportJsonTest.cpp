@@ -166,12 +166,42 @@ TEST(HtmlReportTest, ThePageCarriesTheChartLibraryAndTheDataAndNoNameEndsItsScri
     EXPECT_NE(page.find("id=\"report-data\""), std::string::npos);
     EXPECT_NE(page.find("\\u003c/script\\u003e\\u003cimg"), std::string::npos);
     EXPECT_EQ(page.find("</script><img"), std::string::npos);
-    // Six scripts: the data, the latency bins, the walk legend, the library, the page's own and the walks'.
+    // Seven scripts: the data, the latency bins, the found-ratio colours, the walk legend, the library, the
+    // page's own and the walks'.
     std::size_t ends = 0;
     for (std::size_t at = page.find("</script>"); at != std::string::npos; at = page.find("</script>", at + 1)) ++ends;
-    EXPECT_EQ(ends, 6u);
+    EXPECT_EQ(ends, 7u);
     EXPECT_NE(page.find("id=\"latency-bins\""), std::string::npos);
     EXPECT_EQ(page.find("src=\"http"), std::string::npos);  // nothing fetched: it opens offline
+}
+
+// A recording's found-ratio bar is red only for a failed gate on its found ratio: one that failed on
+// latency alone keeps a green bar; one whose replay gave no ratio is grey.
+TEST(HtmlReportTest, AFoundRatioBarIsRedOnlyForAFailedFoundRatioGate) {
+    const struct {
+        std::vector<std::string> gates;
+        const char* colour;
+    } cases[] = {
+        {{}, "#2ca02c"},
+        {{"median-latency"}, "#2ca02c"},
+        {{"median-position", "p90-position"}, "#2ca02c"},
+        {{"found-ratio"}, "#d62728"},
+        {{"median-latency", "baseline-found-ratio"}, "#d62728"},
+        {{"not-found"}, "#d62728"},
+        {{"replay"}, "#9e9e9e"},
+        {{"client-pace"}, "#9e9e9e"},
+    };
+    for (const auto& c : cases) {
+        RecordingResult r = Recording("walk.tfs", 0.3);
+        r.failures.clear();
+        for (const std::string& gate : c.gates) r.failures.push_back({r.name, gate, "failed"});
+        EXPECT_EQ(FoundRatioBarColour(r), c.colour) << (c.gates.empty() ? "none" : c.gates.front());
+    }
+    Report report = Sample();
+    report.recordings[0].failures = {{"well-lit.tfs", "median-latency", "slow"}};
+    report.recordings[1].failures = {{"dim.tfs", "found-ratio", "low"}};
+    const std::string page = ReportToHtml(report);
+    EXPECT_NE(page.find("id=\"found-colours\">[\"#2ca02c\",\"#d62728\"]</script>"), std::string::npos);
 }
 
 // No name can break the page: a browser draws every chart and shows every name as it is.
