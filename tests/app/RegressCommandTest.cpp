@@ -616,6 +616,19 @@ TEST_F(RegressCommandTest, TheShardFromTheEnvironmentIsRefusedWithExitTwoWhenThe
     EXPECT_EQ(both.exitStatus, 2) << both.err;
 }
 
+// A history that cannot take the run fails the job, and the report is written all the same.
+TEST_F(RegressCommandTest, AHistoryThatCannotBeReachedFailsTheJobButTheReportIsWritten) {
+    ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;
+    const std::filesystem::path folder = shared->folder / "unkept";
+    const auto run = RunToolboxCommand({"regress", "merge", (shared->report / "report.json").string(), "--report",
+                                        folder.string(), "--history", "postgresql://vela:hunter2@127.0.0.1:1/vela"});
+    EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("regress: history postgresql://vela:***@127.0.0.1:1/vela"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("hunter2"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(folder / "report.json"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "report.html"));
+}
+
 // The same runs kept on a PostgreSQL server and in a SQLite file read back alike; the server's
 // password, given in its URL, is never shown.
 TEST_F(RegressCommandTest, AHistoryOnAPostgresServerGivesTheSameOutputsAsAFileAndNeverShowsItsPassword) {

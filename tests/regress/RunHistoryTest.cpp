@@ -157,6 +157,29 @@ TEST_P(RunHistoryTest, WritersSideBySideEachAppendEveryRunUnderItsOwnNumber) {
     EXPECT_EQ(numbers.size(), runs.size());
 }
 
+TEST_P(RunHistoryTest, ARunThatCannotBeWrittenWholeLeavesNothingOfItselfBehind) {
+    RunHistory history(location);
+    // The store refuses one recording's row, as a full disk or a lost server would refuse any.
+    if (IsPostgresUrl(location)) {
+        Raw()->Execute(
+            "CREATE FUNCTION refuse_poison() RETURNS trigger AS $$ BEGIN IF NEW.name = 'poison.tfs' THEN RAISE "
+            "EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; CREATE TRIGGER refuse_poison BEFORE "
+            "INSERT ON regress_recordings FOR EACH ROW EXECUTE FUNCTION refuse_poison()");
+    } else {
+        Raw()->Execute(
+            "CREATE TRIGGER refuse_poison BEFORE INSERT ON regress_recordings WHEN NEW.name = 'poison.tfs' BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END");
+    }
+    const Report poisoned =
+        MakeReport("t1", {MakeRecording("a.tfs", {0.1}, 0, 20), MakeRecording("poison.tfs", {0.1}, 0, 20)});
+    EXPECT_THROW(history.Append(poisoned), std::runtime_error);
+    EXPECT_TRUE(history.Runs().empty());
+    EXPECT_TRUE(Raw()->Query("SELECT run_id FROM regress_recordings", {}).empty());
+    // The same session goes on: the failed transaction was rolled back, not left open.
+    history.Append(MakeReport("t2", {MakeRecording("a.tfs", {0.1}, 0, 20)}));
+    EXPECT_EQ(history.Runs().size(), 1u);
+}
+
 TEST_P(RunHistoryTest, AHistoryOfANewerSchemaIsRefusedAndLeftAsItIs) {
     { RunHistory history(location); }
     Raw()->Execute("UPDATE regress_schema SET version = 7");
