@@ -2,13 +2,14 @@
 # The main job: installs what is missing, builds, starts vela-localcloud on a free loopback port with
 # the sample world, and runs the toolbox against it: the menu as the app shows it, the validation flow
 # from the menu to the AR scene driven headless by --ui-script (sign-in, service, annotation set, the
-# on-site question), then the account's services, annotation sets and maps as a map builder lists them. Last, a map builder's replay: a short
-# synthetic recording of a room with AprilTags is made for a block of a temporary copy of the world (the
-# block's tag map goes into the copy, so that the stand-in service localizes its frames from the tags they
-# show), vela-localcloud is restarted on that copy, and
-# `vela-toolbox localize` replays the recording against the service, one answer per line and a summary;
-# then `vela-toolbox regress` replays the reference set and prints its table (report.json and report.html),
-# and once more into the same history (VELA_DEMO_HISTORY), whose last two runs it prints.
+# on-site question) and the AR step (localization resumed; the status line after the first Found
+# answer, with the placed-annotation count), then the account's services, annotation sets and maps as a
+# map builder lists them. Last, a map builder's replay: a short synthetic recording of the room with
+# AprilTags whose tag map the sample world ships (the stand-in service localizes its frames from the
+# tags they show), and `vela-toolbox localize` replays it against the service, one answer per line and
+# a summary; then `vela-toolbox regress` replays the reference set and prints its table (report.json
+# and report.html), and once more into the same history (VELA_DEMO_HISTORY), whose last two runs it
+# prints.
 # The sample account's password is a setting of the sample world (VELA_DEMO_PASSWORD; see
 # localcloud/README.md); it is handed to the toolbox on standard input, never as an argument.
 set -euo pipefail
@@ -53,15 +54,28 @@ section "menu (vela-toolbox --headless --frames 3 --dump-ui)"
 "$toolbox" --headless --frames 3 --dump-ui --data-dir "$work/data" --network "$work/network.json" "$@"
 
 # The validation flow as a map builder goes through it, headless: from the menu, sign in, pick the
-# service and an annotation set, answer the on-site question, into the AR scene. Each step is printed
-# as it starts; the account reaches the script through the environment, never through its file.
-section "validation flow (vela-toolbox --headless --ui-script data/ui-scripts/validation-flow.jsonl)"
+# service and an annotation set, answer the on-site question, into the AR scene; there the AR step
+# (data/ui-scripts/validation-ar.jsonl): the set is placed while localization is paused, localization
+# resumes, and the live synthetic walk (no camera on this machine: `auto` takes it) is localized by the
+# sample world's own tag maps, with no preparation. Each step is printed as it starts; the account
+# reaches the script through the environment, never through its file.
+section "validation flow and AR step (vela-toolbox --headless --ui-script validation-flow.jsonl + validation-ar.jsonl)"
+cat "$root/data/ui-scripts/validation-flow.jsonl" "$root/data/ui-scripts/validation-ar.jsonl" >"$work/flow.jsonl"
 VELA_DEMO_USER="$user" VELA_DEMO_PASSWORD="$password" "$toolbox" --headless --data-dir "$work/flow-data" \
-  --network "$work/network.json" --ui-script "$root/data/ui-scripts/validation-flow.jsonl" --dump-ui \
+  --network "$work/network.json" --ui-script "$work/flow.jsonl" --dump-ui \
   2> >(tee "$work/flow.log" | grep --line-buffered '^ui-script:') >"$work/flow.json" ||
   { sleep 0.2; cat "$work/flow.log" >&2; exit 1; }
 sleep 0.2  # the step lines come through their filter
-echo "in the AR scene; the session: $(sed -E 's/.*"session":(\{.*\})\}$/\1/' "$work/flow.json")"
+# The text of the control at a path in the UI dump, with its line breaks.
+dumped_text() {
+  grep -o "\"path\":\"$1\",[^]]*\"text\":\"[^\"]*\"" "$work/flow.json" | sed -E 's/.*"text":"([^"]*)"$/\1/; s/\\n/\n/g'
+}
+echo "after the first Found answer, the status line:"
+dumped_text "Canvas/TopPanel/StatusBackground/Text" | sed 's/^/  /'
+guide=$(dumped_text "Canvas/TopPanel/StatusBackground/Guide")
+echo "  $guide"
+echo "placed annotations: $(printf '%s' "$guide" | grep -oE '[0-9]+ 个标注' | grep -oE '[0-9]+'), routes: $(printf '%s' "$guide" | grep -oE '[0-9]+ 条路线' | grep -oE '[0-9]+')"
+echo "the session: $(sed -E 's/.*"session":(\{.*\})\}$/\1/' "$work/flow.json")"
 
 section "services of account $user (vela-toolbox cloud services)"
 services=$(printf '%s\n' "$password" | "$toolbox" cloud services --user "$user" --network "$work/network.json")
@@ -78,13 +92,11 @@ fi
 # The localization service the replay goes to: "Lobby" of the sample world, which has maps
 # (VELA_DEMO_LOCALIZE_APP_ID names another).
 localize_id=${VELA_DEMO_LOCALIZE_APP_ID:-3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60}
-section "replay of a synthetic recording against $localize_id (vela-toolbox tfs synth --world, localize)"
-cp -R "$root/data/world" "$work/world"
-"$toolbox" tfs synth --out "$work/walk.tfs" --seconds 2 --fps 10 --size 640x480 \
-  --world "$work/world" --app-id "$localize_id" >"$work/synth.json"
-echo "recording $work/walk.tfs written, the block's tag map in the world copy $work/world/tags" >&2
-stop_cloud
-start_cloud "$work/world"
+section "replay of a synthetic recording against $localize_id (vela-toolbox tfs synth, localize)"
+# The walls carry the default tags, which the sample world's tag map of the service's first block
+# (Atrium) holds: the stand-in service localizes the frames from the tags they show, as shipped.
+"$toolbox" tfs synth --out "$work/walk.tfs" --seconds 2 --fps 10 --size 640x480 >"$work/synth.json"
+echo "recording $work/walk.tfs written" >&2
 printf '%s\n' "$password" | "$toolbox" localize "$work/walk.tfs" --user "$user" --app-id "$localize_id" \
   --network "$work/network.json" --results "$work/results" 2>"$work/localize.log" ||
   { cat "$work/localize.log" >&2; exit 1; }

@@ -9,6 +9,8 @@
 //   [--block UUID] the room is that block of the service: the block's tag map goes into that
 //   vela-localcloud world, so that a server started on it localizes the frames by their tags
 //   (ar/synth/SyntheticWorld.h), and the room becomes the block's mesh tile (ar/synth/SyntheticWorldTile.h).
+// tfs tiles --world DIR: the room as the mesh tile of every block and cluster map the world lists
+//   (scripts/make-sample-world.sh makes the sample world's tiles with it).
 // Results go to standard output as JSON; a failure gives the reason on standard error and status 1.
 #include "app/Commands.h"
 
@@ -229,6 +231,20 @@ void RunSynth(const SynthArguments& arguments) {
     }
 }
 
+void RunTiles(const std::string& world) {
+    try {
+        Engine::JsonWriter json(Engine::JsonWriter::Layout::Indented);
+        json.BeginObject();
+        json.Key("tiles").BeginArray();
+        for (const std::filesystem::path& tile : AR::Synth::WriteSyntheticTiles(world)) json.String(tile.string());
+        json.EndArray();
+        json.EndObject();
+        std::cout << json.text() << "\n";
+    } catch (const std::exception& error) {
+        throw CommandFailure(world + ": " + error.what());
+    }
+}
+
 }  // namespace
 
 void AddTfsCommands(CLI::App& root) {
@@ -305,6 +321,17 @@ void AddTfsCommands(CLI::App& root) {
         "the world has no such service or block or a file cannot be written (nothing half-written is left "
         "under the recording's name); 2 for a value out of range, before anything is written.");
     make->callback([synth] { RunSynth(*synth); });
+
+    auto tilesWorld = std::make_shared<std::string>();
+    CLI::App* tiles =
+        tfs->add_subcommand("tiles", "Write the synthetic room as the mesh tile of every block of a world");
+    tiles->add_option("--world", *tilesWorld, "vela-localcloud world folder")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    tiles->footer(
+        "Exit status: 0 when a tile was written for every tile address of the world's block storage; 1 "
+        "when blockservices.json cannot be read or a tile cannot be written.");
+    tiles->callback([tilesWorld] { RunTiles(*tilesWorld); });
 }
 
 }  // namespace Tessel::Vela::Toolbox::App

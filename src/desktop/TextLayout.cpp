@@ -202,6 +202,13 @@ bool IsWideBreakable(char32_t c) {
            (c >= 0x20000 && c <= 0x3FFFF);  // CJK extensions B and later
 }
 
+// Characters after which a long word without spaces (an address, a path, an id) may break when nothing
+// better is on the line.
+bool IsWordSeparator(char32_t c) {
+    return c == '/' || c == '.' || c == '-' || c == '_' || c == '?' || c == '&' || c == '=' || c == ',' || c == ':' ||
+           c == ';' || c == '|';
+}
+
 TextBlock LayoutText(const std::vector<StyledChar>& text, const LayoutOptions& options, const FontMetrics& metrics) {
     struct Line {
         std::size_t begin = 0;  // indices into `text`
@@ -229,7 +236,8 @@ TextBlock LayoutText(const std::vector<StyledChar>& text, const LayoutOptions& o
     };
 
     std::size_t lineStart = 0;
-    std::size_t breakAfter = std::string::npos;  // a break may follow this index
+    std::size_t breakAfter = std::string::npos;      // a break may follow this index (space, wide character)
+    std::size_t separatorAfter = std::string::npos;  // else one may follow this separator
     float width = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t code = text[i].code;
@@ -237,6 +245,7 @@ TextBlock LayoutText(const std::vector<StyledChar>& text, const LayoutOptions& o
             lines.push_back({lineStart, i, 0, 0});
             lineStart = i + 1;
             breakAfter = std::string::npos;
+            separatorAfter = std::string::npos;
             width = 0;
             continue;
         }
@@ -244,19 +253,27 @@ TextBlock LayoutText(const std::vector<StyledChar>& text, const LayoutOptions& o
         if (IsWideBreakable(code) && i > lineStart) breakAfter = i - 1;
         width += advances[i];
         if (wrap && width > options.box.x && !IsSpace(code) && i > lineStart) {
-            std::size_t cut = (breakAfter != std::string::npos && breakAfter >= lineStart) ? breakAfter + 1 : i;
+            std::size_t cut = i;
+            if (breakAfter != std::string::npos && breakAfter >= lineStart) {
+                cut = breakAfter + 1;
+            } else if (separatorAfter != std::string::npos && separatorAfter >= lineStart) {
+                cut = separatorAfter + 1;
+            }
             lines.push_back({lineStart, cut, 0, 0});
             // Spaces at the break are swallowed by the line that ends there.
             while (cut < text.size() && IsSpace(text[cut].code) && cut < i) ++cut;
             lineStart = cut;
             breakAfter = std::string::npos;
+            separatorAfter = std::string::npos;
             width = 0;
             for (std::size_t j = lineStart; j <= i; ++j) {
                 width += advances[j];
                 if ((IsSpace(text[j].code) || IsWideBreakable(text[j].code)) && j < i) breakAfter = j;
+                if (IsWordSeparator(text[j].code) && j < i) separatorAfter = j;
             }
         }
         if (IsSpace(code) || IsWideBreakable(code)) breakAfter = i;
+        if (IsWordSeparator(code)) separatorAfter = i;
     }
     lines.push_back({lineStart, text.size(), 0, 0});
 

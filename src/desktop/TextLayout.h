@@ -1,7 +1,8 @@
 // TextLayout: turns the text of a Text control into placed glyphs for the desktop painter. Rich-text
 // tags are honoured (<size=N>, <color=#RRGGBB[AA]> or a colour name, <b>, <i>; <material> and <quad>
 // are dropped), lines break at '\n' and, when a wrap width is given, at spaces or between CJK
-// characters (a word longer than the line breaks between letters), and every line is aligned inside
+// characters (a word longer than the line breaks after its last separator that fits, such as the '/'
+// or '.' of an address, else between letters), and every line is aligned inside
 // the box by the control's TextAnchor. Text that does not fit the box vertically overflows it (it is
 // not cut), so that nothing a scene shows is lost on the desktop.
 //

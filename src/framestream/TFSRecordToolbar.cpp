@@ -31,6 +31,8 @@ namespace {
 constexpr double CustomSessionWarningSeconds = 3.0;
 constexpr int AccelerometerPeriodMs = 100;
 
+constexpr double RefusalSeconds = 10.0;
+
 void CreateFolder(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
@@ -100,20 +102,44 @@ void TFSRecordToolbar::Start() {
     if (Engine::GameObject::FindObjectOfType<LocalizeToolbar>(true) != nullptr) {
         if (auto* canvas = gameObject()->GetComponent<Engine::Canvas>()) canvas->SetEnabled(false);
     }
+    started = true;
 }
 
 void TFSRecordToolbar::BindControls() {
-    if (auto* start = gameObject()->FindComponentInChildren<Engine::Button>("StartRecord", true))
+    if (auto* start = gameObject()->FindComponentInChildren<Engine::Button>("StartRecord", true)) {
         start->onClick.Add([this] { Record(true); });
+        startButton = start;
+    }
     if (auto* stop = gameObject()->FindComponentInChildren<Engine::Button>("StopRecord", true))
         stop->onClick.Add([this] { Record(false); });
     TimeText = gameObject()->FindComponentInChildren<Engine::Text>("Time", true);
 }
 
+std::string TFSRecordToolbar::RecordRefusal() const {
+    if (!started) {
+        return "TFSRecordToolbar: cannot record before the toolbar has started (its recording folder and "
+               "sidecar writer are set up then); keep its object active and record from the next frame on";
+    }
+    if (SavePath.empty() || !std::filesystem::path(SavePath).is_absolute()) {
+        return "TFSRecordToolbar: cannot record into \"" + SavePath +
+               "\": the recording folder must be a full path (by default the data folder's "
+               "VelaStudio/FrameStream/<date>)";
+    }
+    return {};
+}
+
 void TFSRecordToolbar::Record(bool on) {
     if (!isReady) return;
-    CreateFolder(SavePath);
     if (on) {
+        // A recording that could not be filed is refused before anything is written: never a stream at
+        // the root of the file system or beside the working folder, never one without its sidecar.
+        if (const std::string refusal = RecordRefusal(); !refusal.empty()) {
+            Engine::Log::Error("{}", refusal);
+            if (diagnostics) diagnostics->EnqueueMessage(RefusedTip, RefusalSeconds);
+            RecordRefused.Raise(refusal);
+            return;
+        }
+        CreateFolder(SavePath);
         Data::FrameData data(true);
         const AR::ARAssembly* assembly = session ? session->Assembly() : nullptr;
         data.device = Data::Device(assembly ? assembly->FrameSourceName() : "-");
@@ -123,13 +149,19 @@ void TFSRecordToolbar::Record(bool on) {
         if (clock) StopCoroutine(clock);
         clock = StartCoroutine(ShowTime());
         frameRecorder->SetEnabled(true);
+        if (startButton) startButton->SetInteractable(false);
         RecordStatusChage.Raise(true);
         return;
     }
+    if (RecordRefusal().empty()) CreateFolder(SavePath);
     if (clock) StopCoroutine(clock);
     clock = {};
+    if (frameData) {
+        lastRecording = FinishedRecording{frameRecorder->FilePath, recordTime, frameData->deviceInput.size(), {}};
+    }
     recordTime = 0;
     frameRecorder->SetEnabled(false);
+    if (startButton) startButton->SetInteractable(true);
     RecordStatusChage.Raise(false);
     if (frameData) {
         auto handed = std::make_shared<Data::FrameData>(std::move(*frameData));
@@ -172,8 +204,11 @@ Engine::Routine TFSRecordToolbar::SaveFrameData(std::shared_ptr<SaveOutcome> out
     // A named awaiter: GCC 12 destroys a temporary one in a co_await twice.
     Engine::WaitUntil written{[outcome] { return outcome->finished.load(); }};
     co_await written;
+    if (lastRecording && !lastRecording->sidecarWritten) lastRecording->sidecarWritten = outcome->success.load();
     RecordFinish.Raise(outcome->success.load());
 }
+
+std::string TFSRecordToolbar::CurrentFileName() const { return frameData ? frameData->Name() : std::string(); }
 
 bool TFSRecordToolbar::IsHeadMounted() const {
     const AR::ARAssembly* assembly = session ? session->Assembly() : nullptr;

@@ -14,7 +14,9 @@
 // sidecar to the toolbar's own ThreadWorker (after the last frame was sampled) and raises RecordFinish
 // once the worker has written it. Destroying the toolbar while recording waits for queued sidecar
 // writes and then writes the running recording's sidecar at once. A start during a running recording
-// is not guarded against: it replaces that recording's sidecar unwritten.
+// is not guarded against: it replaces that recording's sidecar unwritten. A start before the toolbar
+// has started, or with a SavePath that is empty or relative, is refused (RecordRefused, an error in
+// the log and a note on the session's overlay) and writes nothing.
 //
 // With a Vela tracker under the session the sensors are the tracker's; otherwise the toolbar adds its
 // own LocationManager (raising RequestPermission so the host can ask the user) and opens the device
@@ -48,8 +50,9 @@ class ThreadWorker;
 }  // namespace Tessel::AR
 
 namespace Tessel::Engine {
+class Button;
 class Text;
-}
+}  // namespace Tessel::Engine
 
 namespace Tessel::MapScene {
 class LocationManager;
@@ -61,6 +64,8 @@ class TFSRecordToolbar : public FrameStreamRecordControl {
 public:
     static constexpr const char* TypeName = "Tessel.Vela.Validation.TFSRecordToolbar";
     static constexpr const char* SetupFailure = "TFSRecordToolbar disabled: ARSession or FrameRecorder not found";
+    // Shown on the session's overlay when a start is refused (the log line says why).
+    static constexpr const char* RefusedTip = "无法开始录制：录制工具尚未就绪";
 
     TFSRecordToolbar();
     ~TFSRecordToolbar() override;
@@ -72,9 +77,24 @@ public:
     // Seconds since the current recording started; 0 when not recording.
     float RecordTime() const { return recordTime; }
 
+    // The recording last stopped: where its stream went, how long it ran and how many frames it holds,
+    // and, once the sidecar write has ended, whether the sidecar was written.
+    struct FinishedRecording {
+        std::string streamPath;
+        double seconds = 0;
+        std::size_t frames = 0;
+        std::optional<bool> sidecarWritten;  // empty while the sidecar is being written
+    };
+    const std::optional<FinishedRecording>& LastRecording() const { return lastRecording; }
+    // The file name of the recording in progress; empty when not recording.
+    std::string CurrentFileName() const;
+
     Engine::Event<bool> RecordStatusChage;  // true on start, false on stop
     Engine::Event<bool> RecordFinish;       // after a stop: whether the sidecar was written
     Engine::Event<MapScene::LocationManager*> RequestPermission;
+    // A start that was refused, with the reason (also logged as an error): before the toolbar started,
+    // or with a SavePath that is empty or not a full path. Nothing is written then.
+    Engine::Event<const std::string&> RecordRefused;
 
     // Wires the toolbar to a session; throws std::logic_error (SetupFailure) and deactivates the
     // toolbar's object when the session or its recorder is missing.
@@ -85,6 +105,8 @@ public:
     void OnFrameChange(const AR::OutputFrame& outputFrame, const glm::quat& displayCompensation);
 
     bool ready() const { return isReady; }
+    // Started (after Setup, the start step ran): the folder, the sidecar writer and the sensors exist.
+    bool hasStarted() const { return started; }
     bool IsRecording() const { return frameData.has_value(); }
     // The sidecar of the recording in progress (empty when not recording).
     const std::optional<Data::FrameData>& currentFrameData() const { return frameData; }
@@ -105,6 +127,8 @@ private:
     void BindControls();
     void TakeSensorsFromTracker();
     bool IsHeadMounted() const;
+    // Why a start would be refused now; empty when it may start.
+    std::string RecordRefusal() const;
 
     Engine::Ref<AR::ARSession> session;
     Engine::Ref<AR::DiagnosticsController> diagnostics;
@@ -116,7 +140,10 @@ private:
     std::optional<Data::FrameData> frameData;
     Engine::RoutineHandle clock;
     float recordTime = 0;
+    std::optional<FinishedRecording> lastRecording;
+    Engine::Ref<Engine::Button> startButton;  // not pressable while recording
     bool isReady = false;
+    bool started = false;
     std::unique_ptr<AR::ThreadWorker> worker;
     Engine::EventHandle frameChangeHandle;
 };

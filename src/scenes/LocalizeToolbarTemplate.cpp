@@ -28,10 +28,11 @@ RectTransform* Place(GameObject* object, glm::vec2 anchorMin, glm::vec2 anchorMa
     return rect;
 }
 
-// A panel with a small text, anchored to one bottom corner of the canvas.
+// A panel with a small text along one side of the canvas, above the toggles and below the scene's
+// top panel, so that the middle of the view, where the annotations are judged, stays clear.
 void CreateTextPanel(GameObject* canvas, const char* panelName, const char* textName, float anchorX, float width) {
     GameObject* panel = GameObject::Create(panelName, canvas);
-    Place(panel, {anchorX, 0}, {anchorX, 0}, {anchorX, 0}, {anchorX == 0 ? 20.0f : -20.0f, 190}, {width, 900});
+    Place(panel, {anchorX, 0}, {anchorX, 0}, {anchorX, 0}, {anchorX == 0 ? 20.0f : -20.0f, 190}, {width, 940});
     panel->AddComponent<Image>()->color = PanelColor;
     GameObject* label = GameObject::Create(textName, panel);
     auto* rect = label->AddComponent<RectTransform>();
@@ -39,7 +40,7 @@ void CreateTextPanel(GameObject* canvas, const char* panelName, const char* text
     rect->SetOffsetMin({16, 16});
     rect->SetOffsetMax({-16, -16});
     auto* text = label->AddComponent<Text>();
-    text->fontSize = 26;
+    text->fontSize = 22;
     text->alignment = TextAnchor::LowerLeft;
     text->raycastTarget = false;
     panel->SetActive(false);
@@ -74,7 +75,7 @@ Prefab LocalizeToolbarTemplate() {
         scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
         scaler->referenceResolution = {1080, 1920};
 
-        CreateTextPanel(canvas, "StatusPanel", "StatusLB", 0, 760);
+        CreateTextPanel(canvas, "StatusPanel", "StatusLB", 0, 400);
         CreateTextPanel(canvas, "ExtraPanel", "StatusRB", 1, 260);
 
         GameObject* indicator = GameObject::Create("StatusIndicator", canvas);

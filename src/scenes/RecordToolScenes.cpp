@@ -17,7 +17,9 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "framestream/RecordingStatusView.h"
 #include "scenes/UiBuilder.h"
+#include "shell/DiagnosticsOverlayView.h"
 #include "shell/MessageTip.h"
 #include "shell/SceneLoader.h"
 #include "shell/TFSRecordTool.h"
@@ -144,6 +146,9 @@ void BuildRecordToolScene(RecordSceneKind kind, const RecordSceneSettings& setti
                            if (loader) loader->LoadMenu();
                        }),
           {0, -240});
+    Text* last = CreateLabel(login, "LastRecording", "", 30);
+    Place(last, {0, -480})->sizeDelta = {1000, 180};
+    tool->LastRecording = last;
 
     // The recording panel: the tool keeps it on the top part of the screen (its anchors), so its
     // controls hang from its top edge; a dark strip keeps the status readable over the camera image.
@@ -169,6 +174,12 @@ void BuildRecordToolScene(RecordSceneKind kind, const RecordSceneSettings& setti
                              if (toolRef) toolRef->FinishRecord();
                          }),
             -250, {420, 120});
+    // The recording mark (red, with the clock and the file name) and the session's overlay (a refused
+    // location permission, no camera) under the status.
+    StatusStrip recording = CreateStatusStrip(record, "RecordingStatus", 32);
+    fromTop(recording.AddView<Validation::RecordingStatusView>(), -390, {1040, 110});
+    StatusStrip overlay = CreateStatusStrip(record, "DiagnosticsOverlay", 30);
+    fromTop(overlay.AddView<DiagnosticsOverlayView>(), -520, {1040, 130});
     record->SetActive(false);
 
     CreateMessageTip(canvas);

@@ -50,4 +50,24 @@ Button* CreateButton(GameObject* parent, const std::string& name, const std::str
     return button;
 }
 
+StatusStrip CreateStatusStrip(Engine::GameObject* parent, const std::string& name, int fontSize) {
+    using namespace Engine;
+    GameObject* holder = GameObject::Create(name, parent);
+    holder->AddComponent<RectTransform>();
+    GameObject* panel = GameObject::Create(name + "Panel", holder);
+    panel->AddComponent<RectTransform>()->StretchToParent();
+    auto* back = panel->AddComponent<Image>();
+    back->color = {0, 0, 0, 0.6f};
+    back->raycastTarget = false;
+    Text* label = CreateLabel(panel, name + "Text", "", fontSize);
+    RectTransform* rect = label->gameObject()->GetComponent<RectTransform>();
+    rect->StretchToParent();
+    rect->SetOffsetMin({16, 6});
+    rect->SetOffsetMax({-16, -6});
+    label->alignment = TextAnchor::MiddleLeft;
+    label->raycastTarget = false;
+    panel->SetActive(false);
+    return {holder, label, panel};
+}
+
 }  // namespace Tessel::Vela::Toolbox::Scenes

@@ -24,4 +24,22 @@ Engine::Text* CreateLabel(Engine::GameObject* parent, const std::string& name, c
 Engine::Button* CreateButton(Engine::GameObject* parent, const std::string& name, const std::string& caption,
                              std::function<void()> onClick);
 
+// A strip that says one thing when there is something to say: `holder` (name, stays active, for the
+// component that fills the strip; its rectangle is the caller's to place), the dark strip "<name>Panel"
+// filling it (inactive until there is a text) and its label "<name>Text".
+struct StatusStrip {
+    Engine::GameObject* holder = nullptr;
+    Engine::Text* label = nullptr;
+    Engine::GameObject* panel = nullptr;
+
+    // Adds a view component with Label and Panel members to the holder, bound to the strip.
+    template <class View> View* AddView() {
+        View* view = holder->AddComponent<View>();
+        view->Label = label;
+        view->Panel = panel;
+        return view;
+    }
+};
+StatusStrip CreateStatusStrip(Engine::GameObject* parent, const std::string& name, int fontSize);
+
 }  // namespace Tessel::Vela::Toolbox::Scenes

@@ -21,11 +21,13 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "framestream/RecordingStatusView.h"
 #include "framestream/TFSRecordToolbar.h"
 #include "mapscene/AnnotationNode.h"
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "scenes/UiBuilder.h"
 #include "service/NetworkSettings.h"
+#include "shell/DiagnosticsOverlayView.h"
 #include "shell/NamePanel.h"
 #include "shell/ScanLineImageEffect.h"
 #include "shell/ScreenOrientationControl.h"
@@ -186,14 +188,29 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource, const Service::N
 
     GameObject* top = GameObject::Create("TopPanel", canvas);
     Place(top, {0, 0.6f}, {1, 1}, {0, 0}, {0, 0});
+    // The status line (two lines) and under it the guide line: what is happening, what to press.
     GameObject* statusBack = GameObject::Create("StatusBackground", top);
-    Place(statusBack, {0, 1}, {1, 1}, {0, -110}, {-40, 180});
+    Place(statusBack, {0, 1}, {1, 1}, {0, -130}, {-40, 220});
     statusBack->AddComponent<Image>()->color = {0, 0, 0, 0.55f};
     Text* status = CreateLabel(statusBack, "Text", "", 34);
-    status->gameObject()->GetComponent<RectTransform>()->StretchToParent();
-    status->alignment = TextAnchor::MiddleLeft;
+    RectTransform* statusRect = status->gameObject()->GetComponent<RectTransform>();
+    statusRect->anchorMin = {0, 1};
+    statusRect->anchorMax = {1, 1};
+    statusRect->pivot = {0.5f, 1};
+    statusRect->anchoredPosition = {0, -12};
+    statusRect->sizeDelta = {-32, 130};
+    status->alignment = TextAnchor::UpperLeft;
+    Text* guide = CreateLabel(statusBack, "Guide", "", 28);
+    RectTransform* guideRect = guide->gameObject()->GetComponent<RectTransform>();
+    guideRect->anchorMin = {0, 0};
+    guideRect->anchorMax = {1, 0};
+    guideRect->pivot = {0.5f, 0};
+    guideRect->anchoredPosition = {0, 10};
+    guideRect->sizeDelta = {-32, 74};
+    guide->alignment = TextAnchor::LowerLeft;
+    guide->color = {1.0f, 0.86f, 0.45f, 1};
     GameObject* messagePanel = GameObject::Create("Text2Panel", top);
-    Place(messagePanel, {0, 1}, {1, 1}, {0, -250}, {-40, 80});
+    Place(messagePanel, {0, 1}, {1, 1}, {0, -290}, {-40, 80});
     messagePanel->AddComponent<Image>()->color = {0, 0, 0, 0.55f};
     Text* message = CreateLabel(messagePanel, "Text2", "", 30);
     message->gameObject()->GetComponent<RectTransform>()->StretchToParent();
@@ -205,7 +222,7 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource, const Service::N
     occlusion->SetActive(false);
 
     GameObject* occlusionRow = GameObject::Create("OcclusionPanel", top);
-    Place(occlusionRow, {1, 1}, {1, 1}, {-200, -330}, {360, 100});
+    Place(occlusionRow, {1, 1}, {1, 1}, {-200, -400}, {360, 100});
     GameObject* occlusionSwitch = GameObject::Create("OcclusionToggle", occlusionRow);
     Place(occlusionSwitch, {0, 0}, {0.5f, 1}, {0, 0}, {-6, 0});
     auto* switchBackground = occlusionSwitch->AddComponent<Image>();
@@ -242,10 +259,16 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource, const Service::N
     Button* back = CreateButton(top, "BackButton", "返回", [toolRef] {
         if (toolRef) toolRef->LoadFirstScene();
     });
-    Place(back->gameObject(), {0, 1}, {0, 1}, {130, -330}, {220, 100});
+    Place(back->gameObject(), {0, 1}, {0, 1}, {130, -400}, {220, 100});
+    // The recording mark and the session's overlay (which frame source, none at all) under the buttons.
+    StatusStrip recording = CreateStatusStrip(top, "RecordingStatus", 28);
+    Place(recording.AddView<Validation::RecordingStatusView>()->gameObject(), {0, 1}, {1, 1}, {0, -530}, {-40, 140});
+    StatusStrip overlay = CreateStatusStrip(top, "DiagnosticsOverlay", 28);
+    Place(overlay.AddView<DiagnosticsOverlayView>()->gameObject(), {0, 1}, {1, 1}, {0, -680}, {-40, 120});
 
     tool->TopPanel = top;
     tool->Text = status;
+    tool->Guide = guide;
     tool->Text2 = message;
     tool->Text2Panel = messagePanel;
     tool->ARSessionTemplate = SessionTemplate(frameSource);

@@ -15,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framestream/RecordClock.h"
+#include "framestream/RecordingStatusView.h"
 #include "framestream/TFSRecordToolbar.h"
 #include "localize/data/LocalTimeStamp.h"
 #include "mapscene/LocationManager.h"
@@ -135,6 +136,15 @@ void TFSRecordTool::OnRecordFinish(bool success) {
     MessageTip::ClearMessage();
     const bool saved = success && Exists(folder + "/" + name) && Exists(folder + "/" + name + ".json");
     MessageTip::EnqueueMessage(saved ? DoneTip : FailedTip, ShortTip);
+    // What was recorded stays on the name panel until the next recording is saved.
+    const TFSRecordToolbar* recordToolbar = tfsRecordToolbar.Get();
+    if (LastRecording && recordToolbar && recordToolbar->LastRecording()) {
+        const auto& finished = *recordToolbar->LastRecording();
+        LastRecording->SetText(std::string(saved ? "上次录制：" : "上次录制（失败）：") +
+                               Validation::RecordingStatusView::FinishedText(finished));
+        LastRecording->color =
+            saved ? Validation::RecordingStatusView::FinishedColour : Validation::RecordingStatusView::FailedColour;
+    }
     ClearRecord();
 }
 

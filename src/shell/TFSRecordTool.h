@@ -68,6 +68,8 @@ public:
     Engine::Ref<Engine::GameObject> RecordPanel;
     Engine::Ref<Engine::InputField> TfsFilename;
     Engine::Ref<Engine::Text> Text;
+    // On the name panel: the path, length and frame count of the recording saved last (optional).
+    Engine::Ref<Engine::Text> LastRecording;
     Engine::Prefab ARSessionTemplate;
     Engine::Prefab TFSRecordToolbarTemplate;
 

@@ -1,15 +1,24 @@
 // MapValidationTool: the controller of the AR validation scene "ValidationToolAR". When it is created
-// it builds the AR session from its template, the localize toolbar and the (hidden) record toolbar on
-// it, orders the session's frame sources by the settings, sets the focus, and points the Vela tracker
-// at the chosen service (GlobalConfig::SelectedConfig, with the address replacement and the on-site
-// fallback), then asks for the profiling right. When it starts it downloads the chosen annotation
-// set and places it under the tracker's map holder through the loaders, with the node, box and route
-// makers below. Every frame it writes the status line and the message line, switches the scan-line
-// effect, and keeps the top panel in the safe area; every session frame it tints the annotations.
+// it builds the AR session from its template, the localize toolbar and the record toolbar on it (the
+// record toolbar's object stays active and only its canvas is hidden, so that it starts and the
+// localize toolbar records through it), orders the session's frame sources by the settings, sets the
+// focus, and points the Vela tracker at the chosen service (GlobalConfig::SelectedConfig, with the
+// address replacement and the on-site fallback), then asks for the profiling right
+// (MapValidationSession.cpp). When it starts it downloads the chosen annotation set and places it
+// under the tracker's map holder through the loaders, with the node, box and route makers below
+// (MapValidationAnnotations.cpp). Every frame it writes the status line, the guide line and the message
+// line, switches the scan-line effect, and keeps the top panel in the safe area; every session frame
+// it tints the annotations (MapValidationTool.cpp).
 //
-// Status line: "Device Model: <model> <deviceModel>\n<source> (<session status>) | Loc (<-|Loading...|
-// ON|OFF>) | Anno (<-|Loading...|Ready>)". Message line: the SDK's log lines, "HH:mm: <text>", white
-// (info) for 3 s, orange (warning) or red (error) for 15 s.
+// Status line (MapValidationStatusLine.h): "Device Model: <model> <deviceModel>\n<source> (<session
+// status>) | Loc (<-|Loading...|ON|OFF>) | Anno (<-|Loading...|Ready>)"; the session status is the
+// engine AR layer's session state when that layer drives the session. Guide line: localization paused
+// and what to press, searching, located; how many annotations were placed and, until the first Found
+// answer, that they are not located yet: they are drawn dimmed (UnlocatedColour) until then, because
+// they stand where no answer has put them. Message line: the SDK's log lines, "HH:mm: <text>", white
+// (info) for 3 s, orange (warning) or red (error) for 15 s. The session's diagnostics overlay says
+// which frame source stands in for one that is not available (no camera: the synthetic walk) and
+// that there is none at all.
 //
 // Node maker (name, geometry, feature type): a copy of PointNodeTemplate or CubeNodeTemplate named
 // after the annotation; a "navPointGraph" node stays bare; a cube gets a copy of AxisTemplate; a name
@@ -34,6 +43,7 @@
 #include "service/NetworkSettings.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +56,10 @@ class Material;
 class Text;
 class Toggle;
 }  // namespace Tessel::Engine
+
+namespace Tessel::Engine::XR {
+class XRSession;
+}
 
 namespace Tessel::AR {
 class ARSession;
@@ -75,6 +89,7 @@ public:
     // --- set in the scene ---
     Engine::Ref<Engine::GameObject> TopPanel;
     Engine::Ref<Engine::Text> Text;
+    Engine::Ref<Engine::Text> Guide;  // the guide line under the status line (optional)
     Engine::Ref<Engine::Text> Text2;
     Engine::Ref<Engine::GameObject> Text2Panel;
     Engine::Prefab ARSessionTemplate;
@@ -113,8 +128,16 @@ public:
     const Tessel::Optional<Message>& CurrentMessage() const { return message; }
     bool ScanLineOn() const;
     Engine::Material* AnnotationMaterial() const { return annoMaterial.get(); }
-    // The status line of this frame (also in Text).
+    // The status line of this frame (also in Text) and the guide line (also in Guide).
     std::string StatusLine() const;
+    std::string GuideLine() const { return guideText; }
+    // A Found answer has been seen: the annotations stand where the service located the map.
+    bool Located() const { return located; }
+    // Annotations placed by the makers: nodes (boxes and points) and routes.
+    std::size_t PlacedNodes() const { return placedNodes; }
+    std::size_t PlacedRoutes() const { return placedRoutes; }
+    // The tint of the annotations' materials until the first Found answer.
+    static constexpr Engine::Color UnlocatedColour{0.45f, 0.45f, 0.50f, 0.45f};
 
     // The node, box and route makers of the annotation load.
     Engine::GameObject* MakeNode(const std::string& name, MapScene::GeometryType geometry,
@@ -148,6 +171,11 @@ protected:
     void OnDestroy() override;
 
 private:
+    void AssembleSession();
+    void ReportFrameSource();
+    bool LocalizationOn() const;
+    void UpdateLocated();
+    void DimUnlocatedAnnotations();
     void OrderFrameSources();
     void ConfigureTracker();
     void OnSessionState(AR::SessionState state);
@@ -161,10 +189,17 @@ private:
     Engine::Ref<AR::VelaTrackerFrameFilter> tracker;
     Engine::Ref<LocalizeToolbar> localizeToolbar;
     Engine::Ref<FrameStreamRecordControl> recordToolbar;
+    Engine::Ref<Engine::XR::XRSession> engineARSession;  // below EngineARObjects, when that layer has one
     Tessel::Optional<bool> clsReady;
     Tessel::Optional<bool> annotationReady;
     std::shared_ptr<Engine::Material> annoMaterial;
     bool currentResolveFound = false;
+    bool located = false;  // a Found answer was seen (never falls back)
+    bool dimmed = false;
+    bool sessionBroken = false;
+    std::size_t placedNodes = 0;
+    std::size_t placedRoutes = 0;
+    std::string guideText;
     Tessel::Optional<Message> message;
     bool isEngineAR = false;
     std::string deviceModel;

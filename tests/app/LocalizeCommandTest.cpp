@@ -136,8 +136,10 @@ TEST_F(LocalizeCommandTest, SynthWritesTheTagMapOfTheBlockIntoTheWorld) {
     const json bare = json::parse(std::ifstream(shared->world / "tags" / (std::string(LobbySecondBlock) + ".json")));
     EXPECT_TRUE(bare["tags"].empty());
     EXPECT_FALSE(std::filesystem::exists(shared->world / "localization"));
-    // The sample world itself is left alone.
-    EXPECT_FALSE(std::filesystem::exists(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld() / "tags"));
+    // The sample world itself is left alone: its own map of that block still has its tags.
+    const json shipped = json::parse(std::ifstream(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld() / "tags" /
+                                                   (std::string(LobbySecondBlock) + ".json")));
+    EXPECT_EQ(shipped["tags"].size(), 24u);
 }
 
 TEST_F(LocalizeCommandTest, ABlocksTagsGetIdsNoOtherBlockOfTheWorldUses) {

@@ -179,13 +179,19 @@ TEST_F(PlayCommandTest, PauseSeekStepAndSpeedMoveThePlayerTime) {
 }
 
 TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLive) {
+    // The sample world serves a tile for each of the service's six; all but the walk's block's are
+    // taken away here, so that the ones that cannot be had show too.
+    for (const auto& entry : std::filesystem::directory_iterator(*folder / "world" / "tiles")) {
+        if (entry.path().filename() != "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01.glb")
+            std::filesystem::remove(entry.path());
+    }
     Tessel::Vela::Testing::LocalCloudProcess::Options options;
     options.World = *folder / "world";
     Tessel::Vela::Testing::LocalCloudProcess cloud(options);
     const auto network = *folder / "network-play.json";
     std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
     const auto steps = *folder / "tiles.jsonl";
-    // The sample world lists six tiles; only the walk's block has one (written by tfs synth --world).
+    // The service lists six tiles; only the walk's block has one now.
     std::ofstream(steps)
         << "{\"waitText\": \"TFSPlaybackToolbar/Bar/TileStatus\", \"equals\": \"地图网格：已加载 1/6，5 "
            "个无法获取\", \"timeout\": 20}\n"

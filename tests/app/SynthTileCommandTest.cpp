@@ -30,7 +30,10 @@ TEST(SynthTileCommand, WritesTheRoomAsTheTileOfTheLocatedBlock) {
     const auto mesh =
         Tessel::MapScene::ReadGlbTile({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     EXPECT_GT(mesh.triangles.size(), 100u);
-    EXPECT_FALSE(std::filesystem::exists(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld() / "tiles"));
+    // The sample world ships the tile this code writes (scripts/make-sample-world.sh).
+    EXPECT_EQ(Tessel::Testing::ReadWholeFile(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld() / "tiles" /
+                                             tile.filename()),
+              bytes);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The AR validation scene as a map builder meets it, end to end and headless: vela-toolbox driven by
-// --ui-script against vela-localcloud from the menu through sign-in and the choice of a service and an
-// annotation set into "ValidationToolAR", on the live synthetic walk. The world is the sample world
-// with the tag map of the walk's block and the room document on its first annotation set; the
-// document's download is held back 1.5 s so its loading shows.
+// --ui-script against vela-localcloud on the sample world as it is shipped (no preparation step), with
+// the demo's own steps (data/ui-scripts/validation-flow.jsonl: from the menu through sign-in and the
+// choice of "Lobby main" into "ValidationToolAR"; then validation-ar.jsonl: localization resumed until
+// the first Found answer), on the live synthetic walk. On the way the test switches saving and
+// "RecordToggle" on while localization is still paused, and pauses localization again at the end,
+// which stops the recording. The document's download is held back 1.5 s so its loading shows.
 #include "ar/Pose.h"
 #include "ar/synth/SyntheticCameraPath.h"
 #include "ar/synth/SyntheticFrameSource.h"
@@ -10,6 +12,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/render/Texture2D.h"
+#include "framestream/FrameData.h"
 #include "localize/data/ResolveData.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
@@ -18,6 +21,7 @@
 #include "support/PictureFile.h"
 #include "support/RecordFixtures.h"
 #include "support/TimeScale.h"
+#include "validation/MapValidationStatusLine.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
@@ -39,30 +43,40 @@ constexpr const char* Lobby = "3f6c2a10-8b1e-4c5d-9a7f-1e2d3c4b5a60";
 constexpr const char* Atrium = "0c9e7a52-3d14-4b6f-8a21-5e7f9c0d1a01";
 constexpr const char* Status = "Canvas/TopPanel/StatusBackground/Text";
 
-// The run's steps: the menu, sign-in, the service and "Lobby main", on site, then in the AR scene
-// the loading of the annotations, localization on with saving, and the first Found.
-const char* Steps = R"steps({"click": "Canvas/Buttons/ValidationButton"}
-{"waitActive": "Canvas/ValidationTool/LoginView/Username"}
-{"type": "demo", "into": "Canvas/ValidationTool/LoginView/Username"}
-{"type": {"env": "VELA_PASSWORD"}, "into": "Canvas/ValidationTool/LoginView/Password"}
-{"click": "Canvas/ValidationTool/LoginView/Button"}
-{"waitActive": "Canvas/ValidationTool/AnnotationSelectionView", "timeout": 20}
-{"click": "Canvas/ValidationTool/ProfileView/CloseButton"}
-{"waitText": "Canvas/ValidationTool/AnnotationSelectionView/CLSButton/Text", "equals": "Lobby", "timeout": 20}
-{"waitText": "*", "equals": "Lobby main", "timeout": 20}
-{"click": "Canvas/ValidationTool/AnnotationSelectionView/AnnotationListScrollView/Content/AnnotationList/Lobby main"}
-{"click": "Canvas/ValidationTool/SelectionTipView/Box/Yes"}
-{"waitScene": "ValidationToolAR"}
-{"waitText": "Canvas/TopPanel/StatusBackground/Text", "contains": "Anno (Loading...)"}
-{"waitText": "Canvas/TopPanel/StatusBackground/Text", "contains": "Anno (Ready)", "timeout": 20}
+constexpr const char* Guide = "Canvas/TopPanel/StatusBackground/Guide";
+constexpr const char* Recording = "Canvas/TopPanel/RecordingStatus/RecordingStatusPanel/RecordingStatusText";
+
+std::string ReadLines(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+// Between the demo's flow and its AR step: the loading shows, localization waits paused, saving and
+// recording are switched on (the recording waits for localization).
+const char* BeforeResuming =
+    R"steps({"waitText": "Canvas/TopPanel/StatusBackground/Text", "contains": "Anno (Loading...)"}
+{"waitText": "Canvas/TopPanel/StatusBackground/Guide", "contains": "定位已暂停"}
 {"click": "LocalizeToolbar/Toggles/SaveToggle"}
-{"click": "LocalizeToolbar/Toggles/ResolveToggle"}
-{"waitText": "Canvas/TopPanel/StatusBackground/Text", "contains": "Loc (ON)"}
-{"waitText": "LocalizeToolbar/StatusPanel/StatusLB", "contains": "Status: Found", "timeout": 30}
+{"click": "LocalizeToolbar/Toggles/RecordToggle"}
+{"waitText": "RECORDING", "contains": "恢复定位时开始录制"}
+{"dump": "BEFORE"}
+)steps";
+
+// After the demo's AR step (the first Found answer): the recording runs, answers are saved, and
+// pausing localization stops the recording, whose file stays described on screen.
+const char* AfterFound = R"steps({"waitText": "RECORDING", "contains": "● 录制中"}
 {"wait": {"seconds": 1.5}, "timeout": WALK_LIMIT}
 {"waitText": "LocalizeToolbar/StatusPanel/StatusLB", "contains": "[DONE]", "timeout": 20}
+{"dump": "DURING"}
+{"click": "LocalizeToolbar/Toggles/ResolveToggle"}
+{"waitText": "RECORDING", "contains": "已保存", "timeout": 20}
 {"dump": "DUMP"}
 )steps";
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
 
 struct Placed {
     glm::vec3 position;
@@ -79,37 +93,34 @@ class ValidationArSceneTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = new Tessel::Testing::TemporaryFolder();
-        const fs::path world = *folder / "world";
-        fs::copy(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld(), world, fs::copy_options::recursive);
-        json sets = json::parse(std::ifstream(world / "annotations.json"));
-        ASSERT_EQ(sets[0]["name"], "Lobby main");
-        sets[0]["document"] = "documents/room-v05.json";
-        std::ofstream(world / "annotations.json") << sets.dump(2);
-        // The walk's block gets the tag map of the walk's walls.
-        const auto synth =
-            RunToolboxCommand({"tfs", "synth", "--out", (*folder / "tags.tfs").string(), "--seconds", "0.2", "--fps",
-                               "5", "--size", "64x48", "--world", world.string(), "--app-id", Lobby});
-        ASSERT_EQ(synth.exitStatus, 0) << synth.err;
+        started = fs::file_time_type::clock::now();
         std::ofstream(*folder / "faults.json")
             << R"({"kind": "latency", "host": "download.vela.example", "pathPrefix": "/arannotations/", "latencyMs": 1500})";
-        Tessel::Vela::Testing::LocalCloudProcess::Options options;
-        options.World = world;
+        Tessel::Vela::Testing::LocalCloudProcess::Options options;  // the sample world as shipped
         options.ExtraArguments = {"--faults", (*folder / "faults.json").string()};
         Tessel::Vela::Testing::LocalCloudProcess cloud(options);
         const fs::path network = *folder / "network.json";
         std::ofstream(network) << json{{"caFile", cloud.CaPath().string()}, {"connectTo", {cloud.ConnectTo()}}}.dump();
 
-        std::string steps = Steps;
-        steps.replace(steps.find("DUMP"), 4, (*folder / "dump.json").string());
+        const fs::path scripts = fs::path(VELA_SOURCE_DIR) / "data" / "ui-scripts";
+        std::string steps = ReadLines(scripts / "validation-flow.jsonl") + BeforeResuming +
+                            ReadLines(scripts / "validation-ar.jsonl") + AfterFound;
+        ReplaceAll(steps, "RECORDING", Recording);
+        for (const char* name : {"BEFORE", "DURING", "DUMP"}) {
+            ReplaceAll(steps, std::string("\"") + name + "\"",
+                       "\"" + (*folder / (std::string(name) + ".json")).string() + "\"");
+        }
         // Frame time: the live walk's CPU renderer draws every frame, slowly in the unoptimised build.
-        steps.replace(steps.find("WALK_LIMIT"), 10, std::to_string(Tessel::Testing::WallClockLimit(10)));
+        ReplaceAll(steps, "WALK_LIMIT", std::to_string(Tessel::Testing::WallClockLimit(10)));
         std::ofstream(*folder / "steps.jsonl") << steps;
-        ::setenv("VELA_PASSWORD", "vela-demo", 1);
+        ::setenv("VELA_DEMO_USER", "demo", 1);
+        ::setenv("VELA_DEMO_PASSWORD", "vela-demo", 1);
         run = new Tessel::Testing::CommandOutcome(
             RunToolboxCommand({"--headless", "--frame-source", "synthetic", "--network", network.string(), "--data-dir",
                                (*folder / "data").string(), "--ui-script", (*folder / "steps.jsonl").string()},
                               {}, std::chrono::seconds(static_cast<int>(Tessel::Testing::WallClockLimit(120)))));
-        ::unsetenv("VELA_PASSWORD");
+        ::unsetenv("VELA_DEMO_USER");
+        ::unsetenv("VELA_DEMO_PASSWORD");
     }
     static void TearDownTestSuite() {
         delete run;
@@ -120,7 +131,14 @@ protected:
     void SetUp() override {
         ASSERT_NE(run, nullptr);
         ASSERT_EQ(run->exitStatus, 0) << run->err;
-        dump = json::parse(std::ifstream(*folder / "dump.json"));
+        dump = json::parse(std::ifstream(*folder / "DUMP.json"));
+    }
+    static json Dump(const char* name) { return json::parse(std::ifstream(*folder / (std::string(name) + ".json"))); }
+    static std::string TextOf(const json& in, const std::string& path) {
+        for (const json& object : in["objects"]) {
+            if (object["path"] == path && !object["controls"].empty()) return object["controls"][0].value("text", "");
+        }
+        return {};
     }
 
     // World poses of the dumped objects below the block root whose paths end in `/<name>`.
@@ -133,24 +151,25 @@ protected:
         }
         return found;
     }
-    std::string StatusText() const {
-        for (const json& object : dump["objects"]) {
-            if (object["path"] == Status) return object["controls"][0]["text"];
-        }
-        return {};
-    }
+    std::string StatusText() const { return TextOf(dump, Status); }
 
     static Tessel::Testing::TemporaryFolder* folder;
     static Tessel::Testing::CommandOutcome* run;
+    static fs::file_time_type started;
     json dump;
 };
 
 Tessel::Testing::TemporaryFolder* ValidationArSceneTest::folder = nullptr;
 Tessel::Testing::CommandOutcome* ValidationArSceneTest::run = nullptr;
+fs::file_time_type ValidationArSceneTest::started;
 
 TEST_F(ValidationArSceneTest, TheStatusLineShowsTheWalkTrackingLocalizingWithTheAnnotationsReady) {
     EXPECT_EQ(dump["scene"], "ValidationToolAR");
-    EXPECT_NE(StatusText().find("\nSynthetic (Tracking) | Loc (ON) | Anno (Ready)"), std::string::npos) << StatusText();
+    const std::string localizing = TextOf(Dump("DURING"), Status);
+    EXPECT_NE(localizing.find("\nSynthetic (Tracking) | Loc (ON) | Anno (Ready)"), std::string::npos) << localizing;
+    // Paused again at the end.
+    EXPECT_NE(StatusText().find("\nSynthetic (Tracking) | Loc (OFF) | Anno (Ready)"), std::string::npos)
+        << StatusText();
     // Loading showed first (the step waiting for it is in the script and the run passed).
     EXPECT_NE(run->err.find("contains \"Anno (Loading...)\""), std::string::npos);
 }
@@ -167,7 +186,8 @@ TEST_F(ValidationArSceneTest, PlacedAnnotationsLieOnTheDocumentsPosesInTheLocali
     EXPECT_LT(glm::distance(root.position, truth.position), 0.10f);
     EXPECT_LT(Degrees(root.rotation, truth.rotation), 2.0f);
 
-    const json document = json::parse(std::ifstream(*folder / "world" / "documents" / "room-v05.json"));
+    const json document = json::parse(
+        std::ifstream(Tessel::Vela::Testing::LocalCloudProcess::SampleWorld() / "documents" / "room-v05.json"));
     const auto placed = Objects(rootPath + "/" + Atrium + "/");
     std::size_t nodes = 0;
     for (const json& annotation : document["annotations"]) {
@@ -258,6 +278,60 @@ TEST_F(ValidationArSceneTest, EverySavedAnswerIsARecordThatReadsBackBesideThePic
     }
     EXPECT_GT(found, 0u);
     EXPECT_GT(compared, 0u);
+}
+
+// Localization starts paused and the screen says what to press; the recording waits for it.
+TEST_F(ValidationArSceneTest, BeforeResumingTheScreenSaysLocalizationIsPausedAndTheRecordingWaitsForIt) {
+    const json before = Dump("BEFORE");
+    EXPECT_NE(TextOf(before, Guide).find(Tessel::Vela::Validation::PausedGuide), std::string::npos)
+        << TextOf(before, Guide);
+    EXPECT_NE(TextOf(before, Status).find("| Loc (OFF) |"), std::string::npos) << TextOf(before, Status);
+    EXPECT_NE(TextOf(before, Recording).find("恢复定位时开始录制"), std::string::npos) << TextOf(before, Recording);
+}
+
+// After the first Found answer the guide counts the placed annotations and no longer calls them
+// unlocated; the recording mark shows the clock and the file.
+TEST_F(ValidationArSceneTest, WhileRecordingAfterTheFirstFoundTheMarkShowsTheClockAndTheFile) {
+    const json during = Dump("DURING");
+    const std::string guide = TextOf(during, Guide);
+    EXPECT_NE(guide.find("已定位"), std::string::npos) << guide;
+    EXPECT_NE(guide.find("已放置 9 个标注、3 条路线"), std::string::npos) << guide;
+    EXPECT_EQ(guide.find(Tessel::Vela::Validation::UnlocatedNote), std::string::npos) << guide;
+    const std::string mark = TextOf(during, Recording);
+    EXPECT_EQ(mark.rfind("● 录制中 00:0", 0), 0u) << mark;
+    EXPECT_NE(mark.find(".tfs"), std::string::npos) << mark;
+}
+
+// "RecordToggle" on, localization resumed, then paused: the stream and its sidecar lie in the day's
+// folder under VelaStudio/FrameStream of the data folder, and nothing was written at the root.
+TEST_F(ValidationArSceneTest, TheRecordingGoesWithItsSidecarIntoTheDataFoldersFrameStreamFolder) {
+    std::vector<fs::path> streams;
+    for (const auto& entry : fs::recursive_directory_iterator(*folder / "data")) {
+        if (entry.path().extension() == ".tfs") streams.push_back(entry.path());
+    }
+    ASSERT_EQ(streams.size(), 1u);
+    const fs::path stream = streams.front();
+    EXPECT_EQ(stream.parent_path().parent_path(), *folder / "data" / "VelaStudio" / "FrameStream");
+    const fs::path sidecar = stream.string() + ".json";
+    ASSERT_TRUE(fs::exists(sidecar));
+    const auto frames = Tessel::Vela::Validation::Data::FromRecordJson<Tessel::Vela::Validation::Data::FrameData>(
+        Tessel::Testing::ReadWholeFile(sidecar));
+    EXPECT_GE(frames.deviceInput.size(), 5u);
+    EXPECT_EQ(frames.device->vioDevice, "Synthetic");
+    // The stopped recording stays described: its path, its length in seconds and its frames.
+    const std::string described = TextOf(dump, Recording);
+    EXPECT_NE(described.find("已保存 " + stream.string()), std::string::npos) << described;
+    EXPECT_NE(described.find(" s · " + std::to_string(frames.deviceInput.size()) + " 帧"), std::string::npos)
+        << described;
+    // No stream or sidecar of this run outside the data folder (the root was where a recording without
+    // its folder went).
+    for (const auto& entry : fs::directory_iterator("/")) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".tfs") || name.ends_with(".tfs.json")) {
+            std::error_code error;
+            EXPECT_LT(fs::last_write_time(entry.path(), error), started) << entry.path();
+        }
+    }
 }
 
 }  // namespace

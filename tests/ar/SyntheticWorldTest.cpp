@@ -98,7 +98,7 @@ TEST_F(SyntheticWorldTest, AWorldWithoutTheServiceOrTheBlockIsRefusedWithTheReas
     }
 }
 
-TEST_F(SyntheticWorldTest, TagIdsStartAboveEveryIdOfTheOtherBlocksTagMaps) {
+TEST_F(SyntheticWorldTest, TagIdsAreTheLowestRunTheOtherBlocksTagMapsLeaveFree) {
     const SyntheticWorldTarget target = FindSyntheticWorldTarget(world(), "lobby");
     TagLayout layout;
     layout.count = 4;
@@ -115,6 +115,12 @@ TEST_F(SyntheticWorldTest, TagIdsStartAboveEveryIdOfTheOtherBlocksTagMaps) {
     const auto written = WriteSyntheticTagMap(world(), target, tags);
     EXPECT_EQ(written, TagMapFile::PathFor(world(), "atrium"));
     EXPECT_EQ(*Engine::ReadFile(written), TagMapFile::ToJson({"atrium", tags}));
+    // A gap that is wide enough is taken, below the others: planning the block again gives the ids it
+    // had while the other blocks keep theirs.
+    layout.count = 2;
+    EXPECT_EQ(PlanSyntheticTags(world(), target, layout, 3, 3).front().id, 0);
+    layout.count = 3;
+    EXPECT_EQ(PlanSyntheticTags(world(), target, layout, 3, 3).front().id, 4);
 }
 
 TEST_F(SyntheticWorldTest, ATagMapReadsBackAsItWasWritten) {

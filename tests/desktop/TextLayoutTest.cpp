@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,27 @@ TEST(TextLayout, WrapsAtSpacesAndSplitsWordsLongerThanTheLine) {
     ASSERT_EQ(split.lineCount, 3);
     EXPECT_EQ(split.glyphs[2].position, (glm::vec2{0, 10}));
     EXPECT_EQ(split.glyphs[5].position, (glm::vec2{5, 20}));
+}
+
+// A long address breaks after its last separator that fits; a space on the line still wins.
+TEST(TextLayout, ALongAddressWrapsAtItsSeparatorsNotInsideAName) {
+    const TextStyle base{10, Color::White(), false, false};
+    LayoutOptions options;
+    options.box = {62, 100};  // twelve characters fit
+    const auto lines = [&](std::string_view text) {
+        const TextBlock block = LayoutText(ParseRichText(text, base, false), options, Monospace());
+        std::vector<std::u32string> result;
+        for (const auto& glyph : block.glyphs) {
+            const auto row = static_cast<std::size_t>(glyph.position.y / 10);
+            if (result.size() <= row) result.resize(row + 1);
+            result[row] += glyph.code;
+        }
+        return result;
+    };
+    EXPECT_EQ(lines("https://cls.vela.example/v3/localize"),
+              (std::vector<std::u32string>{U"https://cls.", U"vela.", U"example/v3/", U"localize"}));
+    EXPECT_EQ(lines("at 0.12, 3.45 m"), (std::vector<std::u32string>{U"at0.12,", U"3.45m"}));  // no glyph for a space
+    EXPECT_EQ(lines("abcdefghijklmnop"), (std::vector<std::u32string>{U"abcdefghijkl", U"mnop"}));
 }
 
 TEST(TextLayout, BreaksBetweenChineseCharactersAndAtNewlines) {

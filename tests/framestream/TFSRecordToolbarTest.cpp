@@ -7,7 +7,11 @@
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 
+#include "ar/DiagnosticsController.h"
+
 #include <gmock/gmock.h>
+
+#include <optional>
 
 namespace Tessel::Vela::Validation::Testing {
 namespace {
@@ -116,6 +120,68 @@ TEST_F(RecordToolbarTest, StoppingWithoutAStartReportsStopAndFailureAtOnce) {
     toolbar->Record(false);
     EXPECT_THAT(events, ElementsAre("status:off", "finish:fail"));
     EXPECT_FALSE(recorder->enabled());
+}
+
+// A start the toolbar cannot file is refused with its reason and writes nothing: before the toolbar
+// has started (no folder yet: the stream would go to the file-system root), or into a folder that is
+// not a full path (it would go beside the working folder).
+TEST_F(RecordToolbarTest, AStartThatCannotBeFiledIsRefusedAndWritesNothing) {
+    const struct {
+        const char* name;
+        bool started;
+        std::string savePath;
+        const char* reason;
+    } cases[] = {
+        {"before the start", false, "", "before the toolbar has started"},
+        {"empty folder", true, "", "must be a full path"},
+        {"relative folder", true, "walks", "must be a full path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeSession();
+        MakeToolbar();
+        toolbar->Setup(session);
+        std::vector<std::string> refusals;
+        toolbar->RecordRefused.Add([&refusals](const std::string& reason) { refusals.push_back(reason); });
+        if (c.started) Run(2);
+        toolbar->SavePath = c.savePath;
+        toolbar->Record(true);
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].find(c.reason), std::string::npos) << refusals[0];
+        EXPECT_TRUE(events.empty());
+        EXPECT_FALSE(recorder->enabled());
+        EXPECT_FALSE(toolbar->IsRecording());
+        EXPECT_EQ(recorder->FilePath, "");
+        // The overlay tells the user, not only the log.
+        const auto shown = session->Diagnostics()->VisibleMessages();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().text, TFSRecordToolbar::RefusedTip);
+        Run(3);
+        EXPECT_FALSE(recorder->enabled());
+        Engine::Reset();
+        events.clear();
+    }
+}
+
+TEST_F(RecordingWithSensors, TheStartButtonCannotBePressedWhileRecordingAndTheFinishedRecordingStaysDescribed) {
+    EXPECT_TRUE(start->IsInteractable());
+    start->Click();
+    EXPECT_TRUE(toolbar->IsRecording());
+    EXPECT_FALSE(start->IsInteractable());
+    EXPECT_EQ(toolbar->CurrentFileName(), "walk1.tfs");
+    start->Click();  // refused by the button: the running recording keeps its sidecar
+    EXPECT_THAT(events, ElementsAre("status:on"));
+    Run(6);
+    stop->Click();
+    EXPECT_TRUE(start->IsInteractable());
+    ASSERT_TRUE(toolbar->LastRecording().has_value());
+    EXPECT_EQ(toolbar->LastRecording()->streamPath, (folder / "walks" / "walk1.tfs").string());
+    EXPECT_GE(toolbar->LastRecording()->frames, 4u);
+    EXPECT_GT(toolbar->LastRecording()->seconds, 0.05);
+    EXPECT_FALSE(toolbar->LastRecording()->sidecarWritten.has_value());  // on its way
+    RunUntilFinished();
+    EXPECT_EQ(toolbar->LastRecording()->sidecarWritten, std::optional<bool>(true));
+    EXPECT_EQ(ReadSidecar(folder / "walks" / "walk1.tfs.json").deviceInput.size(), toolbar->LastRecording()->frames);
 }
 
 TEST_F(RecordToolbarTest, ASidecarThatCannotBeWrittenReportsFailure) {

@@ -87,8 +87,16 @@ SyntheticWorldTarget FindSyntheticWorldTarget(const std::filesystem::path& world
 
 std::vector<SyntheticTag> PlanSyntheticTags(const std::filesystem::path& world, const SyntheticWorldTarget& target,
                                             TagLayout layout, float halfWidth, float halfDepth) {
-    const std::vector<int> taken = TagIdsOfOtherBlocks(world, target.blockId);
-    layout.firstId = taken.empty() ? 0 : *std::max_element(taken.begin(), taken.end()) + 1;
+    // The lowest run of ids that no other block uses: planning a block again gives it the ids it had,
+    // so recordings made for it earlier (and the live walk, whose walls carry ids from 0) still match.
+    std::vector<int> taken = TagIdsOfOtherBlocks(world, target.blockId);
+    std::sort(taken.begin(), taken.end());
+    int first = 0;
+    for (const int id : taken) {
+        if (id >= first + layout.count) break;
+        if (id >= first) first = id + 1;
+    }
+    layout.firstId = first;
     return LayTagsOnWalls(layout, halfWidth, halfDepth);
 }
 

@@ -3,7 +3,7 @@
 // a server started on that world localizes the recording's frames by the tags they show. The block is
 // a map of the service in the world's services.json (the first one unless named), named as the
 // world's block storage services (blockservices.json) name it; its frame is the synthetic room's. Its
-// tags get ids that no other block of the world uses. The block's mesh tile is SyntheticWorldTile.h.
+// tags get the lowest ids that no other block of the world uses. The block's mesh tile is SyntheticWorldTile.h.
 // Throws std::runtime_error for a world without that service or block or with a file that is not
 // what it should be, Engine::FileError and std::filesystem::filesystem_error on file errors.
 // Pure apart from the files; thread-safe.
@@ -28,8 +28,9 @@ struct SyntheticWorldTarget {
 SyntheticWorldTarget FindSyntheticWorldTarget(const std::filesystem::path& world, const std::string& appId,
                                               const std::string& blockId = {});
 
-// The block's tags for a layout (count, size, heights; the ids are chosen here: above every id that
-// the tag maps of the world's other blocks use).
+// The block's tags for a layout (count, size, heights; the ids are chosen here: the lowest run of
+// `count` ids that the tag maps of the world's other blocks leave free, so the block's own old map
+// does not count and planning it again gives the same ids).
 std::vector<SyntheticTag> PlanSyntheticTags(const std::filesystem::path& world, const SyntheticWorldTarget& target,
                                             TagLayout layout, float halfWidth, float halfDepth);
 

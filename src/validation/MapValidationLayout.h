@@ -1,0 +1,24 @@
+// Where the AR validation scene's top panel lies and how long its message line stays, as pure
+// functions: the panel covers the upper 40 % of the screen, lifted in portrait by the part the safe
+// area leaves out at the bottom; a message stays 3 s when white (information), 15 s in any other
+// colour (warnings, errors). Pure; thread-safe.
+#pragma once
+
+#include "engine/render/Color.h"
+
+#include <glm/vec2.hpp>
+
+namespace Tessel::Vela::Validation {
+
+struct PanelAnchors {
+    glm::vec2 min{0.0f};
+    glm::vec2 max{1.0f};
+};
+
+// `safeBottom` and `screenHeight` in pixels (the safe area's bottom edge, the screen's height).
+PanelAnchors TopPanelAnchors(bool portrait, float safeBottom, float screenHeight);
+
+// Seconds a message of this colour stays on the message line.
+double MessageStaySeconds(const Engine::Color& colour);
+
+}  // namespace Tessel::Vela::Validation
