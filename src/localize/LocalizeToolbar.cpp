@@ -342,7 +342,7 @@ void LocalizeToolbar::RefreshDisplay() {
         indicator = ErrorIndicatorColor();
     } else if (hasRecord && current.Value().ExtraInfoString().OnSome()) {
         SetActive(TextExtraPanel.Get(), true);
-        if (TextExtra) TextExtra->SetText(current.Value().ExtraInfoString().Value());
+        if (TextExtra) TextExtra->SetText(ExtraInfoWithUnits(current.Value().ExtraInfoString().Value()));
     } else {
         SetActive(TextExtraPanel.Get(), false);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 namespace Tessel::Vela::Validation {
 
@@ -58,6 +59,32 @@ glm::ivec2 RotatedPictureSize(int width, int height, int rotationDegrees) {
     const int turn = ((rotationDegrees % 360) + 360) % 360;
     if (turn == 90 || turn == 270) return {height, width};
     return {width, height};
+}
+
+std::string ExtraInfoWithUnits(const std::string& timingText) {
+    std::string shown;
+    std::size_t begin = 0;
+    while (begin <= timingText.size()) {
+        const std::size_t end = std::min(timingText.find('\n', begin), timingText.size());
+        const std::string_view line(timingText.data() + begin, end - begin);
+        shown += line;
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string_view::npos && colon + 2 < line.size()) {
+            const std::string_view name = line.substr(0, colon);
+            const auto endsWith = [name](std::string_view suffix) { return name.ends_with(suffix); };
+            if (endsWith("Px")) {
+                shown += " px";
+            } else if (endsWith("Cm")) {
+                shown += " cm";
+            } else if (!endsWith("Tags") && !endsWith("Corners") && !endsWith("Count")) {
+                shown += " ms";
+            }
+        }
+        if (end == timingText.size()) break;
+        shown += '\n';
+        begin = end + 1;
+    }
+    return shown;
 }
 
 }  // namespace Tessel::Vela::Validation

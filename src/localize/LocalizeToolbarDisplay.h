@@ -32,6 +32,11 @@ Engine::Color ResultIndicatorColor(AR::VelaTrackerLocalizationStatus status, dou
 // "((x, y, z), (qx, qy, qz, qw))": position with two decimals, rotation with five, point as separator.
 std::string FormatPose(const AR::Pose& pose);
 
+// The server's extra information as the panel shows it: each "name: value" line of the record's
+// timing text with its unit — milliseconds for the timings and "delay", "px" for a name ending in
+// "Px", "cm" for one ending in "Cm", none for counts (names ending in "Tags", "Corners" or "Count").
+std::string ExtraInfoWithUnits(const std::string& timingText);
+
 // The rotation of texture coordinates by -rotation degrees about the picture's centre, as the
 // material's "_DisplayTransform".
 glm::mat4 DisplayTransformForRotation(int rotationDegrees);

@@ -30,9 +30,10 @@ RectTransform* Place(GameObject* object, glm::vec2 anchorMin, glm::vec2 anchorMa
 
 // A panel with a small text along one side of the canvas, above the toggles and below the scene's
 // top panel, so that the middle of the view, where the annotations are judged, stays clear.
-void CreateTextPanel(GameObject* canvas, const char* panelName, const char* textName, float anchorX, float width) {
+void CreateTextPanel(GameObject* canvas, const char* panelName, const char* textName, float anchorX, float width,
+                     float height) {
     GameObject* panel = GameObject::Create(panelName, canvas);
-    Place(panel, {anchorX, 0}, {anchorX, 0}, {anchorX, 0}, {anchorX == 0 ? 20.0f : -20.0f, 190}, {width, 940});
+    Place(panel, {anchorX, 0}, {anchorX, 0}, {anchorX, 0}, {anchorX == 0 ? 20.0f : -20.0f, 190}, {width, height});
     panel->AddComponent<Image>()->color = PanelColor;
     GameObject* label = GameObject::Create(textName, panel);
     auto* rect = label->AddComponent<RectTransform>();
@@ -75,8 +76,8 @@ Prefab LocalizeToolbarTemplate() {
         scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
         scaler->referenceResolution = {1080, 1920};
 
-        CreateTextPanel(canvas, "StatusPanel", "StatusLB", 0, 400);
-        CreateTextPanel(canvas, "ExtraPanel", "StatusRB", 1, 260);
+        CreateTextPanel(canvas, "StatusPanel", "StatusLB", 0, 400, 940);
+        CreateTextPanel(canvas, "ExtraPanel", "StatusRB", 1, 260, 460);
 
         GameObject* indicator = GameObject::Create("StatusIndicator", canvas);
         Place(indicator, {1, 0}, {1, 0}, {1, 0}, {-20, 150}, {1040, 24});

@@ -147,7 +147,7 @@ void BuildRecordToolScene(RecordSceneKind kind, const RecordSceneSettings& setti
                        }),
           {0, -240});
     Text* last = CreateLabel(login, "LastRecording", "", 30);
-    Place(last, {0, -480})->sizeDelta = {1000, 180};
+    Place(last, {0, -640})->sizeDelta = {1000, 180};  // below the message tip
     tool->LastRecording = last;
 
     // The recording panel: the tool keeps it on the top part of the screen (its anchors), so its

@@ -80,6 +80,8 @@ TEST_F(ToolboxScreenshotTest, TheRecordingScenesWhileRecordingShowTheWalkAndTheC
     for (const auto& c : cases) {
         const auto picture = folder / (std::string(c.scene) + "-recording.png");
         const auto dump = folder / (std::string(c.scene) + "-recording.json");
+        const auto finishedPicture = folder / (std::string(c.scene) + "-finished.png");
+        const auto finishedDump = folder / (std::string(c.scene) + "-finished.json");
         const auto steps = folder / "steps.jsonl";
         const std::string toolbar = "TFSRecordToolbar_XRCanvasRoot/TFSRecordToolbar/";
         std::ofstream(steps) << "{\"type\": \"walk\", \"into\": \"" << c.canvas << "/LoginPanel/TfsFilename\"}\n"
@@ -90,7 +92,9 @@ TEST_F(ToolboxScreenshotTest, TheRecordingScenesWhileRecordingShowTheWalkAndTheC
                              << "{\"screenshot\": \"" << picture.string() << "\"}\n"
                              << "{\"dump\": \"" << dump.string() << "\"}\n"
                              << "{\"click\": \"" << toolbar << "StopRecord\"}\n"
-                             << "{\"waitText\": \"*\", \"contains\": \"录制完成\", \"timeout\": 30}\n";
+                             << "{\"waitText\": \"*\", \"contains\": \"录制完成\", \"timeout\": 30}\n"
+                             << "{\"screenshot\": \"" << finishedPicture.string() << "\"}\n"
+                             << "{\"dump\": \"" << finishedDump.string() << "\"}\n";
         const auto run =
             RunToolboxCommand({"--scene", c.scene, "--frame-source", "synthetic", "--location", "31.23,121.47",
                                "--data-dir", (folder / c.scene).string(), "--ui-script", steps.string()});
@@ -102,6 +106,17 @@ TEST_F(ToolboxScreenshotTest, TheRecordingScenesWhileRecordingShowTheWalkAndTheC
         // The clock has run (slow window frames under the sanitizers put it seconds either side of the wait).
         EXPECT_TRUE(std::regex_search(text, std::regex(R"("00:0[1-9]")"))) << c.scene;
         EXPECT_NE(text.find("Synthetic (Tracking)"), std::string::npos) << c.scene;
+        // The red mark with the clock and the file; the start button cannot be pressed meanwhile.
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(● 录制中 00:0[1-9]  walk\.tfs)"))) << c.scene;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"("StartRecord"[^\]]*"interactable":false)"))) << c.scene;
+        // After the stop, back on the name panel, the recording stays described: path, length, frames.
+        std::ifstream finishedIn(finishedDump);
+        const std::string finished{std::istreambuf_iterator<char>(finishedIn), {}};
+        const std::string stream = (folder / c.scene / "VelaStudio" / "FrameStream").string() + "/[0-9-]+/walk\\.tfs";
+        EXPECT_TRUE(std::regex_search(
+            finished, std::regex("上次录制：已保存 " + stream + "\\\\n时长 [0-9.]+ s · [1-9][0-9]* 帧")))
+            << c.scene << ": " << finished.substr(0, 2000);
+        EXPECT_GT(Colours(Load(finishedPicture)), 2u) << c.scene;
     }
 }
 

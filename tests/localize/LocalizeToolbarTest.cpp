@@ -80,6 +80,15 @@ TEST(LocalizeToolbarDisplay, PosesAreWrittenWithTwoAndFiveDecimalsAndAPoint) {
     EXPECT_EQ(FormatPose(pose), "((0.12, -1.50, 3.00), (0.00000, 0.70711, 0.00000, 0.70711))");
 }
 
+TEST(LocalizeToolbarDisplay, TheExtraInformationCarriesItsUnits) {
+    EXPECT_EQ(ExtraInfoWithUnits("loc: 11.417\n\tDecode: 0.347\n\tTags: 3.000\n\tCorners: 12.000\n\tRmsPx: 0.136\n"
+                                 "\tSigmaCm: 2.462\ndelay: 140.957"),
+              "loc: 11.417 ms\n\tDecode: 0.347 ms\n\tTags: 3.000\n\tCorners: 12.000\n\tRmsPx: 0.136 px\n"
+              "\tSigmaCm: 2.462 cm\ndelay: 140.957 ms");
+    EXPECT_EQ(ExtraInfoWithUnits("a: 1.000\n"), "a: 1.000 ms\n");  // the line break after the last group stays
+    EXPECT_EQ(ExtraInfoWithUnits("no number here"), "no number here");
+}
+
 TEST(LocalizeToolbarDisplay, QuarterTurnsSwapThePictureSizeAndKeepTheCentre) {
     EXPECT_EQ(RotatedPictureSize(64, 48, 90), glm::ivec2(48, 64));
     EXPECT_EQ(RotatedPictureSize(64, 48, -90), glm::ivec2(48, 64));
@@ -240,7 +249,7 @@ TEST_F(LocalizeToolbarTest, TheExtraPanelShowsTheServerTimingsOfAFoundAnswer) {
     MakeToolbar();
     Answer(200, AR::Testing::FoundAnswer("block-1", glm::mat4(1.0f)));
     EXPECT_TRUE(extraPanel->activeSelf());
-    EXPECT_THAT(extra->text(), HasSubstr("loc: 20.000"));
+    EXPECT_THAT(extra->text(), HasSubstr("loc: 20.000 ms"));
 }
 
 TEST_F(LocalizeToolbarTest, StatusOffHidesBothPanelsButTheIndicatorStillChanges) {

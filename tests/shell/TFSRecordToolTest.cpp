@@ -21,6 +21,7 @@
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 #include "mapscene/LocationService.h"
+#include "shell/DiagnosticsOverlayView.h"
 #include "shell/MessageTip.h"
 #include "shell/TFSRecordTool.h"
 #include "support/RecordFixtures.h"
@@ -250,6 +251,27 @@ TEST_F(RecordToolTest, ARefusedPermissionIsShownAndLocationComesLater) {
     Run(3);
     EXPECT_TRUE(tool->toolbar()->currentFrameData()->deviceInput.back().location.OnSome());
     EXPECT_TRUE(tool->toolbar()->IsRecording());
+}
+
+// The refusal is on screen (the overlay's strip), and it goes with the session when the recording
+// panel gives way to the name panel: it does not linger on the next screen.
+TEST_F(RecordToolTest, TheRefusedPermissionIsOnScreenWhileTheSessionLastsAndNotAfter) {
+    Engine::GameObject* holder = Engine::GameObject::Create("DiagnosticsOverlay");
+    Engine::GameObject* panel = Engine::GameObject::Create("Panel", holder);
+    auto* view = holder->AddComponent<DiagnosticsOverlayView>();
+    view->Label = Engine::GameObject::Create("Text", panel)->AddComponent<Engine::Text>();
+    view->Panel = panel;
+    Run(2);
+    EXPECT_FALSE(panel->activeSelf());
+    tool->TfsFilename->SetText("nolocation");
+    tool->PrepareRecord();
+    Run(3);
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_EQ(view->Label->text(), TFSRecordTool::PermissionRefused);
+    tool->ClearRecord();
+    Run(3);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(view->CurrentText(), "");
 }
 
 TEST_F(RecordToolTest, OnAndroidThePermissionIsAskedAndTheCameraDeviceIsOff) {
