@@ -1,23 +1,22 @@
 #include "desktop/SceneView.h"
 
+#include "base/Log.h"
 #include "desktop/FontAtlas.h"
 #include "desktop/GlProgram.h"
 #include "desktop/SceneShaders.h"
 #include "desktop/TextureCache.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
-#include "engine/scene/GameObject.h"
-#include "base/Log.h"
 #include "engine/render/Material.h"
+#include "engine/render/OcclusionVolume.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
-#include "engine/platform/Screen.h"
 #include "engine/render/TextMesh.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "engine/ui/Utf8.h"
-#include "mapscene/AnnotationNode.h"
-#include "mapscene/NavPointGraphRoute.h"
 #include "mapscene/TileMeshHolder.h"
 
 #include <imgui.h>
@@ -31,9 +30,6 @@ namespace {
 
 constexpr Color skyTop{0.36f, 0.50f, 0.68f, 1};
 constexpr Color skyBottom{0.74f, 0.78f, 0.82f, 1};
-constexpr Color markerCubeColor{1.0f, 0.60f, 0.15f, 1};
-constexpr Color markerPointColor{0.15f, 0.85f, 1.0f, 1};
-constexpr Color markerRouteColor{0.25f, 0.95f, 0.35f, 1};
 constexpr Color plateColor{0.04f, 0.05f, 0.08f, 0.62f};
 constexpr float textPixelSize = 48.0f;  // the baked size labels are cut from
 
@@ -50,8 +46,6 @@ Color RendererColor(const Renderer& renderer) {
     const Color base = material.HasProperty("_BaseColor") ? material.GetColor("_BaseColor") : Color::White();
     return Times(base, material.color());
 }
-
-bool IsOcclusionMask(const GameObject& object) { return object.name() == "OcclusionMask"; }
 
 }  // namespace
 
@@ -164,13 +158,15 @@ void SceneView::RecordMeshes(View& view, const Camera& camera) {
 
 void SceneView::RecordObjects(Camera& camera, View& view) {
     SceneGeometry& geometry = view.geometry;
+    for (const OcclusionVolume* volume : GameObject::FindObjectsOfType<OcclusionVolume>()) {
+        if (!volume->isActiveAndEnabled() || Culled(camera, *volume->gameObject())) continue;
+        const Transform& transform = *volume->transform();
+        view.occlusion = Occlusion{transform.position(), 0.5f * std::abs(transform.lossyScale().x)};
+        break;
+    }
     for (const Renderer* renderer : GameObject::FindObjectsOfType<Renderer>()) {
         if (!renderer->isActiveAndEnabled() || Culled(camera, *renderer->gameObject())) continue;
         const Transform& transform = *renderer->transform();
-        if (IsOcclusionMask(*renderer->gameObject()) && renderer->mesh == MeshKind::Sphere) {
-            view.occlusion = Occlusion{transform.position(), 0.5f * std::abs(transform.lossyScale().x)};
-            continue;
-        }
         if (renderer->gameObject()->GetComponent<TextMesh>()) continue;  // a label's text shader: drawn as text
         const glm::mat4 model = transform.localToWorldMatrix();
         const Color color = RendererColor(*renderer);
@@ -185,29 +181,6 @@ void SceneView::RecordObjects(Camera& camera, View& view) {
         case MeshKind::Axis: geometry.Axis(model); break;
         }
         if (renderer->mesh != MeshKind::Axis) ++markers;
-    }
-    // Placed objects that carry no look of their own.
-    for (const MapScene::AnnotationNode* node : GameObject::FindObjectsOfType<MapScene::AnnotationNode>()) {
-        if (!node->isActiveAndEnabled() || Culled(camera, *node->gameObject())) continue;
-        if (node->gameObject()->GetComponent<Renderer>()) continue;
-        const GameObject* object = node->gameObject();
-        if (object->childCount() > 0 && object->GetChild(0)->GetComponent<Renderer>()) continue;
-        const Transform& transform = *node->transform();
-        if (node->Info.Geometry == MapScene::GeometryType::Point) {
-            geometry.Sphere(glm::translate(glm::mat4(1.0f), transform.position()) * glm::mat4(glm::mat3(0.12f)),
-                            markerPointColor);
-        } else {
-            geometry.Box(transform.localToWorldMatrix(), markerCubeColor, 0.0f);
-        }
-        ++markers;
-    }
-    for (const MapScene::NavPointGraphRoute* route : GameObject::FindObjectsOfType<MapScene::NavPointGraphRoute>()) {
-        if (!route->isActiveAndEnabled() || Culled(camera, *route->gameObject())) continue;
-        if (route->gameObject()->GetComponent<Renderer>()) continue;
-        const Transform& transform = *route->transform();
-        geometry.Line(transform.TransformPoint({0, 0, 0}), transform.TransformPoint({0, 0, 1}), markerRouteColor, 7.0f,
-                      route->Info.IsDirected);
-        ++markers;
     }
 }
 

@@ -16,18 +16,17 @@
 //      edges with `wireframe`), Sphere as a shaded ball, Line as a ribbon along +z (routes), Arrow
 //      as such a ribbon with chevrons pointing along +z (directed routes), Axis as red, green and blue axes. The
 //      colour is the material's "_BaseColor" (white when unset) times its "_Color" (the tint);
-//   5. placed annotations and routes that have no Renderer (mapscene AnnotationNode,
-//      NavPointGraphRoute) as default markers: an orange box, a cyan dot, a green ribbon;
-//   6. TextMesh labels: their text in the window's font (CJK included) on the object's x-y plane,
+//   5. TextMesh labels: their text in the window's font (CJK included) on the object's x-y plane,
 //      read from -z, `characterSize` metres per line whatever the scale, over a dark plate;
-//   7. when its object has an enabled ImageEffect (the scan-line effect): the view so far goes
+//   6. when its object has an enabled ImageEffect (the scan-line effect): the view so far goes
 //      through the effect's passes, each a GLSL program chosen by its material's shader name
 //      (SceneShaders.h), with the properties the effect sets on its materials each frame
 //      (PrepareFrame is called here). An effect naming a shader this backend lacks is left out, with
 //      one warning.
-// An active object named "OcclusionMask" with a Sphere Renderer hides what lies outside its sphere
-// (its scale is the diameter): step 4 to 6 draw only inside it, as a depth-only sphere seen from
-// within would. Objects on layers outside the camera's culling mask are left out.
+// An active OcclusionVolume hides what lies outside its sphere (its x scale is the diameter): steps 4
+// and 5 draw only inside it, as a depth-only sphere seen from within would. The view draws these
+// components only; what they belong to (annotations, routes, the validation scene's mask) it does not
+// know. Objects on layers outside the camera's culling mask are left out.
 // Over a camera image cropped top and bottom to cover the view, the camera's vertical field of view
 // (the image's) would show more than the image does: the world is then magnified by the same crop,
 // so that it stays on the image.
@@ -79,7 +78,7 @@ public:
     // buffer (bound, of `windowSize`), and forgets it.
     void Draw(glm::ivec2 windowSize);
 
-    // Annotation objects (boxes, points, routes) in the frame drawn last.
+    // Renderers other than axes (boxes, balls, routes) in the frame drawn last.
     std::size_t markerCount() const { return drawnMarkers; }
     // Labels and image-effect passes in the frame drawn last.
     std::size_t labelCount() const { return drawnLabels; }

@@ -3,6 +3,7 @@
 #include "engine/scene/GameObject.h"
 #include "mapscene/BlockController.h"
 #include "mapscene/BlockRootController.h"
+#include "mapscene/DefaultLook.h"
 #include "mapscene/LocationConverter.h"
 #include "mapscene/MapSceneError.h"
 
@@ -37,5 +38,7 @@ AnnotationNode* AnnotationNode::Setup(Engine::GameObject* object, BlockRootContr
     placed.position = glm::vec3(LocationConverter::Offset(blockRoot->GetLocation().Value(), location));
     return AttachUnder(object, blockRoot->transform(), info, placed);
 }
+
+void AnnotationNode::Start() { DefaultLook::GiveNode(*gameObject(), Info.Geometry); }
 
 }  // namespace Tessel::MapScene

@@ -1,5 +1,7 @@
 // AnnotationNode: the component that marks a scene object as a placed annotation and holds its
-// record. The object itself (its look) comes from the caller; Setup adds no geometry of its own.
+// record. The object itself (its look) comes from the caller; Setup adds no geometry of its own. A
+// node whose object has no look when it starts (no Renderer on it or its first child) gets the default
+// one of its geometry (DefaultLook.h), so that the drawing backend only ever draws Renderers.
 //
 //   AnnotationNode::Setup(object, block, info, pose);                 // under a block
 //   AnnotationNode::Setup(object, blockRoot, info, pose, location);   // under the root, by geography
@@ -40,6 +42,9 @@ public:
                                  const Location& location);
 
     AnnotationNodeInfo Info;
+
+protected:
+    void Start() override;
 };
 
 }  // namespace Tessel::MapScene

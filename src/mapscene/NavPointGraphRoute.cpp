@@ -3,6 +3,7 @@
 #include "engine/scene/GameObject.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockRootController.h"
+#include "mapscene/DefaultLook.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -46,5 +47,7 @@ void NavPointGraphRoute::LateUpdate() {
     if (first == nullptr || second == nullptr) return;
     if (!drawn || first->transform()->position() != drawnFrom || second->transform()->position() != drawnTo) Draw();
 }
+
+void NavPointGraphRoute::Start() { DefaultLook::GiveRoute(*gameObject(), Info.IsDirected); }
 
 }  // namespace Tessel::MapScene

@@ -1,9 +1,10 @@
 // NavPointGraphRoute: the component of one navigation route between two placed annotation nodes.
 //
 // Setup attaches it to the caller's route object (which carries the look: a unit-length shape along
-// +z), records the info, makes the object a child of the block root above the first node (so the route
-// moves with the map) and draws it: the object sits at the first node, faces the second and is
-// stretched along z to their distance. The drawing follows the nodes each frame when they move.
+// +z; a route without one gets the default look of DefaultLook.h when it starts), records the info, makes the object a
+// child of the block root above the first node (so the route moves with the map) and draws it: the object sits at the
+// first node, faces the second and is stretched along z to their distance. The drawing follows the nodes each frame
+// when they move.
 //
 // Ownership: owned by its scene object. Thread affinity: main thread.
 #pragma once
@@ -29,6 +30,7 @@ public:
     NavPointGraphRouteInfo Info;
 
 protected:
+    void Start() override;
     void LateUpdate() override;
 
 private:

@@ -11,10 +11,11 @@
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
-#include "engine/scene/GameObject.h"
-#include "engine/scene/Prefab.h"
+#include "engine/render/OcclusionVolume.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Prefab.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -167,9 +168,11 @@ void AddSyntheticFrameSource(GameObject* sessionObject) {
 }
 
 void AddDesktopFrameSources(GameObject* sessionObject, DesktopFrameSource choice) {
-    GameObject* camera = GameObject::Create("CameraDeviceFrameSource", sessionObject);
-    camera->AddComponent<AR::CameraDeviceFrameSource>();
-    if (choice == DesktopFrameSource::Synthetic) camera->SetActive(false);
+    // With the synthetic walk chosen there is no camera source at all: the validation tool switches
+    // the camera device on for every desktop session, so a deactivated one would still be taken.
+    if (choice != DesktopFrameSource::Synthetic) {
+        GameObject::Create("CameraDeviceFrameSource", sessionObject)->AddComponent<AR::CameraDeviceFrameSource>();
+    }
     if (choice != DesktopFrameSource::Camera) AddSyntheticFrameSource(sessionObject);
 }
 
@@ -218,7 +221,7 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource, const Service::N
 
     // The occlusion mask is a sphere about the viewer: what lies outside it is hidden.
     GameObject* occlusion = GameObject::Create("OcclusionMask", eye->gameObject());
-    occlusion->AddComponent<Renderer>()->mesh = MeshKind::Sphere;
+    occlusion->AddComponent<OcclusionVolume>();
     occlusion->SetActive(false);
 
     GameObject* occlusionRow = GameObject::Create("OcclusionPanel", top);

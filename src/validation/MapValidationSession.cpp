@@ -12,11 +12,11 @@
 #include "ar/PlatformFrameSources.h"
 #include "ar/TesselController.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
+#include "base/Log.h"
 #include "engine/platform/AndroidBuild.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
-#include "base/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/xr/ARCameraManager.h"
 #include "engine/xr/XRSession.h"
@@ -237,8 +237,7 @@ void MapValidationTool::ReportFrameSource() {
         return;
     }
     if (camera) {
-        overlay->EnqueueMessage("未找到摄像头，使用 " + taken->DisplayName() + " 画面（--frame-source auto）",
-                                FrameSourceNoteSeconds);
+        overlay->EnqueueMessage("未找到摄像头，使用 " + taken->DisplayName() + " 画面", FrameSourceNoteSeconds);
     }
 }
 

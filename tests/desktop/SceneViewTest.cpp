@@ -8,13 +8,14 @@
 #include "desktop/SceneView.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
-#include "engine/scene/Engine.h"
-#include "engine/scene/FrameLoop.h"
-#include "engine/scene/GameObject.h"
 #include "engine/render/Material.h"
+#include "engine/render/OcclusionVolume.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "shell/ScanLineImageEffect.h"  // the effect the validation scene uses
@@ -141,10 +142,10 @@ TEST_F(SceneViewTest, ALabelIsDrawnInTheSceneOverADarkPlate) {
     EXPECT_EQ(Count(*Frame(), [](Color32 c) { return c.r > 220; }), 0);
 }
 
-TEST_F(SceneViewTest, TheOcclusionMaskHidesWhatLiesOutsideItsSphere) {
+TEST_F(SceneViewTest, AnOcclusionVolumeHidesWhatLiesOutsideItsSphereWhateverItsName) {
     Shape("Ball", MeshKind::Sphere, {0, 0, 4}, 1.0f, Color::White());
-    GameObject* mask = GameObject::Create("OcclusionMask", camera->gameObject());
-    mask->AddComponent<Renderer>()->mesh = MeshKind::Sphere;
+    GameObject* mask = GameObject::Create("Mask", camera->gameObject());
+    mask->AddComponent<OcclusionVolume>();
     mask->transform()->SetLocalScale(glm::vec3(2.0f * 2.0f));  // radius 2: the ball at 3.5-4.5 m is outside
     EXPECT_LT(Centre(*Frame()).r, 10);
     mask->transform()->SetLocalScale(glm::vec3(2.0f * 10.0f));
