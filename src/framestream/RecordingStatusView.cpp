@@ -13,8 +13,7 @@ namespace Tessel::Vela::Validation {
 namespace {
 
 bool ToggleOn(const LocalizeToolbar& toolbar, std::string_view name) {
-    const Engine::GameObject* object = toolbar.gameObject()->FindChild(name, true);
-    const auto* toggle = object ? object->GetComponent<Engine::Toggle>() : nullptr;
+    const auto* toggle = toolbar.gameObject()->FindComponentInChildren<Engine::Toggle>(name, true);
     return toggle && toggle->isOn();
 }
 
