@@ -341,9 +341,9 @@ TEST_F(PlayCommandTest, LiveRequestsAfterOpenCarryTheOpenRecordingsSidecarReadin
         {"--headless", "--network", network.string(), "--data-dir", data.string(), "--ui-script", steps.string(),
          "play", (*folder / "walk.tfs").string(), "--user", "demo", "--app-id", Lobby},
         std::string(Password) + "\n");
-    // Only the world's missing tiles fail the run.
-    EXPECT_EQ(run.exitStatus, 1) << run.err;
-    EXPECT_NE(run.err.find("play: 5 map tiles could not be had\n"), std::string::npos) << run.err;
+    // The sample world serves every tile of the service: the run ends cleanly.
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err.find("map tiles could not be had"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("timed out"), std::string::npos) << run.err;
     std::size_t saved = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
