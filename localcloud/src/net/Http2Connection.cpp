@@ -139,10 +139,11 @@ public:
 
         const int fd = stream.Fd();
         lastActivity = Clock::now();
-        bool woken = false;  // answers from the workers wait
+        bool woken = false;    // answers from the workers wait
+        bool readable = true;  // the socket (or OpenSSL's buffer) may have bytes
         for (;;) {
             bool ended = false;
-            if (out.size() - outOffset < MaxPendingOutput) {
+            if (readable && out.size() - outOffset < MaxPendingOutput) {
                 if (ReadAvailable(ended) < 0) return;
                 // Requests complete in what was read go to the workers only now, so that a stream
                 // the client reset in the same bytes never reaches one.
@@ -196,6 +197,9 @@ public:
             if (SSL_pending(stream.Ssl()) > 0) timeoutMs = 0;
             if (::poll(waiting, 2, timeoutMs) < 0 && errno != EINTR) return;
             woken = (waiting[1].revents & POLLIN) != 0;
+            // Woken only for the workers' answers or for output room: no read that would find nothing.
+            readable = (waiting[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || SSL_pending(stream.Ssl()) > 0 ||
+                       (waiting[0].events & POLLIN) == 0;
         }
     }
 

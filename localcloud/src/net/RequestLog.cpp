@@ -133,6 +133,9 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
         target = FileFor(7 + std::to_string(sequence).size() + rest.size() + 1);
     }
     if (target) Write(std::move(target), WithSequence(sequence, rest) + '\n');
+    // The entries let go of are freed by other threads than made them, into other arenas; hand the
+    // pages they leave free back now and then, so that a long run stays at the size of its log.
+    if (sequence % static_cast<int64_t>(limits.MaxEntries * 4) == 0) ::malloc_trim(0);
     return sequence;
 }
 
