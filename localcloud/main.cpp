@@ -4,6 +4,7 @@
 // SIGINT stop it. "--hash-password" reads a password from standard input and prints the salted
 // hash object for accounts.json.
 #include "net/LocalCloudServer.h"
+#include "net/NoCoreDumps.h"
 #include "routes/Signature.h"
 #include "world/World.h"
 
@@ -52,6 +53,7 @@ int HashPassword(int iterations) {
 
 int main(int argc, char** argv) {
     using namespace Tessel::Vela::LocalCloud;
+    if (const auto problem = NoCoreDumps()) std::cerr << "vela-localcloud: warning: " << *problem << std::endl;
     CLI::App app{"vela-localcloud: local HTTPS stand-in of the Vela cloud"};
     ServerOptions options;
     std::string world, stateDir, faultsFile;

@@ -2,6 +2,7 @@
 #include "app/Commands.h"
 #include "app/PlayCommand.h"
 #include "app/ToolboxRun.h"
+#include "base/NoCoreDumps.h"
 #include "base/TerminalText.h"
 #include "base/Version.h"
 #include "service/NetworkSettings.h"
@@ -14,6 +15,8 @@
 namespace App = Tessel::Vela::Toolbox::App;
 
 int main(int argc, char** argv) {
+    // The process reads passwords and holds tokens and API secrets: none may land in a core dump.
+    if (const auto problem = Tessel::Engine::NoCoreDumps()) std::cerr << "vela-toolbox: warning: " << *problem << "\n";
     CLI::App cli{"Vela Toolbox: sign in, localize against a map, judge annotations, record and replay."};
     cli.set_version_flag("--version", Tessel::Vela::Build::VersionText);
 

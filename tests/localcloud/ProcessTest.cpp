@@ -49,6 +49,19 @@ TEST(LocalCloudProcessTest, ServesOverVerifiedTlsAndStopsCleanlyOnSigterm) {
               std::filesystem::perms::none);
 }
 
+// It holds the accounts' secrets and its CA key: no core dump may carry them.
+TEST(LocalCloudProcessTest, LeavesNoCoreDump) {
+    Tessel::Testing::TemporaryFolder state;
+    LocalCloudProcess::Options options;
+    options.StateDir = state.path();
+    LocalCloudProcess cloud(options);
+    const std::string limits = ReadWholeFile("/proc/" + std::to_string(cloud.Pid()) + "/limits");
+    const auto line = limits.find("Max core file size");
+    ASSERT_NE(line, std::string::npos) << limits;
+    const std::string text = limits.substr(line, limits.find('\n', line) - line);
+    EXPECT_NE(text.find(" 0                    0"), std::string::npos) << text;
+}
+
 TEST(LocalCloudProcessTest, KeepsItsCertificateAuthorityAcrossStarts) {
     Tessel::Testing::TemporaryFolder state;
     LocalCloudProcess::Options options;
