@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include <set>
+#include <string>
+
 #include <algorithm>
 
 namespace Tessel::Vela::Service {
@@ -19,6 +22,13 @@ bool IsPlainText(std::string_view text) {
     return true;
 }
 
+// A port number: 1 to 65535, in decimal digits.
+bool IsPort(std::string_view text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    const int port = std::stoi(std::string(text));
+    return port >= 1 && port <= 65535;
+}
+
 // "host" or "host:port": no scheme, path, query, user information or white space.
 void CheckHost(std::string_view member, std::string_view host) {
     if (host.empty()) throw NetworkSettingsError(fmt::format("network settings: \"{}\" is empty", member));
@@ -26,11 +36,22 @@ void CheckHost(std::string_view member, std::string_view host) {
         throw NetworkSettingsError(fmt::format("network settings: \"{}\" is not a host name: {}", member, host));
     }
     if (const auto colon = host.rfind(':'); colon != std::string_view::npos && host.front() != '[') {
-        const auto port = host.substr(colon + 1);
-        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) {
-            throw NetworkSettingsError(fmt::format("network settings: \"{}\" has a bad port: {}", member, host));
+        if (!IsPort(host.substr(colon + 1))) {
+            throw NetworkSettingsError(
+                fmt::format("network settings: \"{}\" has a bad port (1 to 65535): {}", member, host));
         }
     }
+}
+
+// "HOST:PORT:ADDRESS:PORT" (HOST and the first PORT may be empty: any); each port given is 1 to 65535.
+bool IsConnectTo(std::string_view entry) {
+    const auto first = entry.find(':');
+    const auto second = first == std::string_view::npos ? first : entry.find(':', first + 1);
+    const auto last = entry.rfind(':');
+    if (second == std::string_view::npos || last <= second) return false;
+    const std::string_view fromPort = entry.substr(first + 1, second - first - 1);
+    const std::string_view address = entry.substr(second + 1, last - second - 1);
+    return (fromPort.empty() || IsPort(fromPort)) && !address.empty() && IsPort(entry.substr(last + 1));
 }
 
 std::string ReadString(simdjson::dom::element value, std::string_view member) {
@@ -99,8 +120,13 @@ NetworkSettings NetworkSettings::Parse(std::string_view text, const NetworkSetti
         {"download", &NetworkSettings::download},
         {"localizationDomain", &NetworkSettings::localizationDomain},
     };
+    std::set<std::string_view> seen;
     for (auto member : object) {
         const std::string_view key = member.key;
+        // A member given twice would leave which one holds to the reader: refused.
+        if (!seen.insert(key).second) {
+            throw NetworkSettingsError(fmt::format("network settings: \"{}\" is given twice", key));
+        }
         bool known = false;
         for (const auto& host : hosts) {
             if (key != host.name) continue;
@@ -133,9 +159,10 @@ NetworkSettings NetworkSettings::Parse(std::string_view text, const NetworkSetti
             settings.connectTo.clear();
             for (auto item : array) {
                 std::string entry = ReadString(item, "connectTo");
-                if (entry.empty() || !IsPlainText(entry) || std::count(entry.begin(), entry.end(), ':') < 3) {
-                    throw NetworkSettingsError(
-                        fmt::format("network settings: \"connectTo\" entry is not host:port:address:port: {}", entry));
+                if (entry.empty() || !IsPlainText(entry) || !IsConnectTo(entry)) {
+                    throw NetworkSettingsError(fmt::format(
+                        "network settings: \"connectTo\" entry is not host:port:address:port (ports 1 to 65535): {}",
+                        entry));
                 }
                 settings.connectTo.push_back(std::move(entry));
             }

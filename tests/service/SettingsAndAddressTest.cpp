@@ -62,6 +62,16 @@ TEST(NetworkSettingsTest, BadSettingsAreRejectedWithTheMemberNamed) {
         {R"({"maxAnswerBytes": "1 MiB"})", "maxAnswerBytes"},
         {R"({"caFile": "/no/such/ca.pem"})", "caFile"},
         {R"({"devcenter": "x"})", "devcenter"},
+        // Ports out of range, and a member given twice (which one would hold?).
+        {R"({"accountPortal": "host:0"})", "1 to 65535"},
+        {R"({"accountPortal": "host:65536"})", "1 to 65535"},
+        {R"({"download": "host:99999"})", "1 to 65535"},
+        {R"({"connectTo": ["::127.0.0.1:70000"]})", "ports 1 to 65535"},
+        {R"({"connectTo": ["a.example:0:127.0.0.1:443"]})", "ports 1 to 65535"},
+        {R"({"connectTo": ["::127.0.0.1:"]})", "ports 1 to 65535"},
+        {R"({"connectTo": [":::443"]})", "ports 1 to 65535"},
+        {R"({"devCenter": "a.example", "devCenter": "b.example"})", "\"devCenter\" is given twice"},
+        {R"({"deadline": 5, "deadline": 0})", "\"deadline\" is given twice"},
     };
     for (const auto& [text, fragment] : cases) {
         try {
