@@ -74,12 +74,21 @@ void RunSummary(const std::string& folder) {
         throw CommandFailure(error.what());
     }
     std::cout << Data::ToRecordJson(summary) << "\n";
-    if (summary.unreadable.empty()) return;
-    std::string message = "results summary: " + std::to_string(summary.unreadable.size()) + " of " +
-                          std::to_string(summary.unreadable.size() + static_cast<std::size_t>(summary.records)) +
-                          " records in " + folder + " could not be read and are left out:";
-    for (const Validation::UnreadableResult& file : summary.unreadable)
-        message += "\n  " + file.file + ": " + file.error;
+    if (summary.unreadable.empty() && summary.withoutPicture.empty()) return;
+    std::string message;
+    if (!summary.unreadable.empty()) {
+        message = "results summary: " + std::to_string(summary.unreadable.size()) + " of " +
+                  std::to_string(summary.unreadable.size() + static_cast<std::size_t>(summary.records)) +
+                  " records in " + folder + " could not be read and are left out:";
+        for (const Validation::UnreadableResult& file : summary.unreadable)
+            message += "\n  " + file.file + ": " + file.error;
+    }
+    if (!summary.withoutPicture.empty()) {
+        if (!message.empty()) message += "\n";
+        message += "results summary: " + std::to_string(summary.withoutPicture.size()) + " of " +
+                   std::to_string(summary.records) + " records in " + folder + " have no picture:";
+        for (const std::string& file : summary.withoutPicture) message += "\n  " + file;
+    }
     throw CommandFailure(message);
 }
 

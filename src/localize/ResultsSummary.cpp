@@ -97,6 +97,7 @@ ResultsSummary ResultsSummary::ForFolder(const std::filesystem::path& folder) {
 
     std::vector<Data::ResolveData> records;
     std::vector<UnreadableResult> unreadable;
+    std::vector<std::string> withoutPicture;
     for (const auto& file : files) {
         std::string reason;
         const auto text = Engine::ReadFile(file, &reason);
@@ -108,11 +109,16 @@ ResultsSummary ResultsSummary::ForFolder(const std::filesystem::path& folder) {
             records.push_back(Data::FromRecordJson<Data::ResolveData>(*text));
         } catch (const Data::RecordJsonError& decodeError) {
             unreadable.push_back({file.filename().string(), decodeError.what()});
+            continue;
         }
+        std::filesystem::path picture = file;
+        picture.replace_extension();  // "<stamp>.png.json" -> "<stamp>.png"
+        if (!std::filesystem::is_regular_file(picture, error)) withoutPicture.push_back(file.filename().string());
     }
     ResultsSummary summary = Of(records);
     summary.folder = folder.string();
     summary.unreadable = std::move(unreadable);
+    summary.withoutPicture = std::move(withoutPicture);
     return summary;
 }
 

@@ -69,12 +69,15 @@ struct ResultsSummary {
     TimingSummary serverCalculationDuration;
     std::vector<BlockSeen> blocks;
     std::vector<UnreadableResult> unreadable;
+    // Records read whose picture ("<stamp>.png" beside "<stamp>.png.json") is missing or no file.
+    std::vector<std::string> withoutPicture;
 
     // Summarises records already read.
     static ResultsSummary Of(const std::vector<Data::ResolveData>& records);
 
     // Reads every "*.png.json" file directly in `folder` (by name order) and summarises them; files
-    // that cannot be read or decoded are listed in `unreadable`. Throws std::runtime_error when the
+    // that cannot be read or decoded are listed in `unreadable`, records whose picture is missing in
+    // `withoutPicture`. Throws std::runtime_error when the
     // folder cannot be listed.
     static ResultsSummary ForFolder(const std::filesystem::path& folder);
 
@@ -86,6 +89,7 @@ struct ResultsSummary {
         visit("serverCalculationDuration", self.serverCalculationDuration);
         visit("blocks", self.blocks);
         visit("unreadable", self.unreadable);
+        visit("withoutPicture", self.withoutPicture);
     }
 };
 

@@ -71,7 +71,8 @@ TEST_F(RecordCommandsTest, BadFilesFailWithTheReason) {
 }
 
 TEST_F(RecordCommandsTest, SummaryOfAFolder) {
-    ResolveData(Testing::TypicalResponseFacts()).Save(folder.path());
+    const auto record = ResolveData(Testing::TypicalResponseFacts()).Save(folder.path());
+    std::ofstream(std::filesystem::path(record).replace_extension()) << "png";
     const auto outcome = RunToolboxCommand({"results", "summary", folder.path().string()});
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
     EXPECT_EQ(
@@ -80,8 +81,19 @@ TEST_F(RecordCommandsTest, SummaryOfAFolder) {
             R"(","records":1,"statuses":{"Found":1},)"
             R"("serverResponseDuration":{"count":1,"minimum":0.5,"median":0.5,"percentile90":0.5,"maximum":0.5},)"
             R"("serverCalculationDuration":{"count":1,"minimum":0.125,"median":0.125,"percentile90":0.125,"maximum":0.125},)"
-            R"("blocks":[{"blockId":"b-001","name":"Hall","count":1}],"unreadable":[]})"
+            R"("blocks":[{"blockId":"b-001","name":"Hall","count":1}],"unreadable":[],"withoutPicture":[]})"
             "\n");
+}
+
+TEST_F(RecordCommandsTest, ASummaryNoticesARecordWithoutItsPictureAndExitsOne) {
+    const auto record = ResolveData(Testing::TypicalResponseFacts()).Save(folder.path());
+    const auto outcome = RunToolboxCommand({"results", "summary", folder.path().string()});
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.err;
+    const std::string name = record.filename().string();
+    EXPECT_NE(outcome.out.find(R"("withoutPicture":[")" + name + "\"]"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("1 of 1 records in " + folder.path().string() + " have no picture"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("  " + name), std::string::npos) << outcome.err;
 }
 
 TEST_F(RecordCommandsTest, ASummaryWithRecordsItCannotReadStillPrintsAndExitsOneCountingThem) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 
 namespace Tessel::Vela::Validation {
@@ -62,13 +64,15 @@ protected:
 
 TEST_F(ResultsSummaryTest, CountsStatusesTimingsAndBlocksOfAFolder) {
     const auto some = [](double s) { return Tessel::Optional<double>::CreateSome(s); };
-    Record(AR::VelaTrackerLocalizationStatus::NotFound, {}, some(0.9)).Save(folder.path());
+    const auto notFound = Record(AR::VelaTrackerLocalizationStatus::NotFound, {}, some(0.9)).Save(folder.path());
+    Testing::WriteWholeFile(std::filesystem::path(notFound).replace_extension(), "png");
     Record(AR::VelaTrackerLocalizationStatus::Found, {"b2"}, some(0.3)).Save(folder.path());
     Record(AR::VelaTrackerLocalizationStatus::Found, {"b1", "b2"}, some(0.5)).Save(folder.path());
     Record(AR::VelaTrackerLocalizationStatus::RequestTimeout, {}, Tessel::Optional<double>::CreateNone())
         .Save(folder.path());
     Testing::WriteWholeFile(folder / "broken.png.json", "{\"response\":");
     Testing::WriteWholeFile(folder / "no-response.png.json", "{}");
+    std::filesystem::create_directory(folder / "no-response.png");
     Testing::WriteWholeFile(folder / "other.json", "not a result");
 
     const ResultsSummary summary = ResultsSummary::ForFolder(folder.path());
@@ -82,6 +86,12 @@ TEST_F(ResultsSummaryTest, CountsStatusesTimingsAndBlocksOfAFolder) {
     ASSERT_EQ(summary.unreadable.size(), 1u);
     EXPECT_EQ(summary.unreadable[0].file, "broken.png.json");
     EXPECT_NE(summary.unreadable[0].error.find("not valid JSON"), std::string::npos);
+    // A record is noticed without its picture; a picture that is a folder is none.
+    EXPECT_EQ(summary.withoutPicture.size(), 4u);
+    EXPECT_EQ(std::count(summary.withoutPicture.begin(), summary.withoutPicture.end(),
+                         std::filesystem::path(notFound).filename().string()),
+              0);
+    EXPECT_EQ(std::count(summary.withoutPicture.begin(), summary.withoutPicture.end(), "no-response.png.json"), 1);
     ASSERT_EQ(summary.blocks.size(), 2u);
     // Blocks in order of first appearance, files being read in name order.
     EXPECT_EQ(summary.blocks[0].blockId, "b2");
@@ -98,7 +108,7 @@ TEST_F(ResultsSummaryTest, EmptyFolderSummarisesNothing) {
     EXPECT_EQ(Data::ToRecordJson(ResultsSummary::ForFolder(folder.path())),
               "{\"folder\":\"" + folder.path().string() +
                   R"(","records":0,"statuses":{},"serverResponseDuration":{"count":0},)"
-                  R"("serverCalculationDuration":{"count":0},"blocks":[],"unreadable":[]})");
+                  R"("serverCalculationDuration":{"count":0},"blocks":[],"unreadable":[],"withoutPicture":[]})");
 }
 
 }  // namespace
