@@ -3,7 +3,11 @@
 
 #include "support/CommandRun.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -252,6 +256,49 @@ TEST_F(CloudCommandsTest, DownloadRefusesAnOutputThatIsNotARegularFile) {
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_NE(outcome.err.find("a FIFO, not a regular file"), std::string::npos) << outcome.err;
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// The most memory a download run of the toolbox held (its peak resident size, in KiB), and whether
+// it exited 0.
+std::pair<long, bool> DownloadPeakKilobytes(const std::string& url, const std::filesystem::path& out,
+                                            const std::filesystem::path& network) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(VELA_TOOLBOX_EXE, VELA_TOOLBOX_EXE, "cloud", "download", url.c_str(), "--out", out.c_str(), "--network",
+                network.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return {-1, false};
+    return {usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// A compressed answer is limited while it inflates, and the memory held for it stays within its limit:
+// growing by doubling would hold half as much again.
+TEST_F(CloudCommandsTest, AnInflatingAnswerHoldsNoMoreMemoryThanItsLimit) {
+    constexpr long limit = 16 * 1024 * 1024;
+    SetFaults({{"kind", "error"},
+               {"pathPrefix", "/files/bomb"},
+               {"status", 200},
+               {"body", std::string(3 * limit, ' ')}});  // about 100 KiB on the wire, gzip-compressed
+    const auto settings = Server().Settings();
+    const auto network = folder / "limited.json";
+    std::ofstream(network) << nlohmann::json{
+        {"caFile", settings.caFile},
+        {"connectTo", settings.connectTo},
+        {"maxAnswerBytes", limit}}.dump();
+    const auto [baseline, fetched] =
+        DownloadPeakKilobytes("https://" VELA_DOWNLOAD_HOST "/files/velastudio", folder / "small.json", network);
+    ASSERT_TRUE(fetched);
+    const auto [peak, bombed] =
+        DownloadPeakKilobytes("https://" VELA_DOWNLOAD_HOST "/files/bomb", folder / "bomb.json", network);
+    EXPECT_FALSE(bombed) << "the answer is over its limit";
+    EXPECT_FALSE(std::filesystem::exists(folder / "bomb.json"));
+    EXPECT_LT(peak - baseline, limit / 1024 * 5 / 4) << "peak " << peak << " KiB, without the answer " << baseline;
 }
 
 TEST_F(CloudCommandsTest, DownloadOfAPlainHttpAddressIsRefused) {

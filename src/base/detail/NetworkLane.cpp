@@ -161,6 +161,14 @@ private:
             transfer->tooLarge = true;
             return 0;  // curl ends the exchange with a write error
         }
+        // A large answer of unannounced length (a compressed one is counted as it inflates) would grow by
+        // doubling, holding the old and the new copy at once: half as much again as the limit. Past
+        // the first MiB it gets room up to the limit in one step instead; the pages it does not fill
+        // are never touched, so the memory held stays the answer's own size.
+        const std::size_t needed = body.size() + size * count;
+        if (transfer->maxAnswerBytes > 0 && needed > body.capacity() && needed > DirectReserveBytes) {
+            body.reserve(static_cast<std::size_t>(transfer->maxAnswerBytes));
+        }
         body.append(data, size * count);
         return size * count;
     }
@@ -176,6 +184,8 @@ private:
     static constexpr std::size_t MaxIdleTransfers = 256;
     // An announced length above this is not trusted for a reservation (the body still arrives).
     static constexpr curl_off_t MaxReservedBytes = 64 * 1024 * 1024;
+    // Past this size a growing answer gets room up to its limit at once (see OnBody).
+    static constexpr std::size_t DirectReserveBytes = 1024 * 1024;
 
     // Puts a fresh multi handle in place of the old one, which closes every connection it kept; only
     // while nothing runs. Other threads touch the handle only under the lock (to wake the thread).
