@@ -262,9 +262,9 @@ void AddRegressCommands(CLI::App& root, const std::optional<std::string>& toolbo
     AddRegressHistoryCommands(*regress);
 
     regress->footer(
-        "Exit status: 0 when every gate holds; 1 when one fails (each named on standard error) or the run "
-        "cannot be made (a replay that exits 1 fails its recording's \"replay\" gate); 2 for a usage "
-        "error.");
+        "Exit status: 0 when every gate holds; 1 when one fails (each named on standard error), the run "
+        "cannot be made (a replay that exits 1 fails its recording's \"replay\" gate) or the --history "
+        "cannot take it; 2 for a usage error.");
     regress->callback([options, regress] {
         if (!regress->get_subcommands().empty()) return;  // merge, history, compare
         RunRegress(*options);
