@@ -19,7 +19,7 @@ namespace {
 // that is d1 is the digit of 10^exponent. Trailing zeros are dropped (at least one digit stays).
 struct Decimal {
     bool negative = false;
-    char digits[24];
+    char digits[40];  // up to 17 digits; the rest lets Layout copy them in fixed-size moves
     int count = 0;
     int exponent = 0;
 };
@@ -178,13 +178,16 @@ bool RoundExactly(double value, int precision, Decimal& decimal) {
 // Lays out significant digits in general notation for a format of `precision` digits at `p` (room for
 // RecordJsonWriter::NumberRoom characters); returns the end.
 char* Layout(char* p, const Decimal& d, int precision) {
+    // The digits and zeros go in fixed-size moves (24 or 16 bytes, more than any count here) and the
+    // pointer then advances by the real count: the room after `p` and the digits' own array are large
+    // enough, and the bytes beyond the count are overwritten or lie past the end.
     if (d.negative) *p++ = '-';
     const auto count = static_cast<std::size_t>(d.count);
     if (d.exponent < -4 || d.exponent >= precision) {
         *p++ = d.digits[0];
         if (count > 1) {
             *p++ = '.';
-            std::memcpy(p, d.digits + 1, count - 1);
+            std::memcpy(p, d.digits + 1, 16);
             p += count - 1;
         }
         *p++ = 'E';
@@ -195,24 +198,24 @@ char* Layout(char* p, const Decimal& d, int precision) {
     } else if (d.exponent >= 0) {
         const auto integerDigits = static_cast<std::size_t>(d.exponent + 1);
         if (count <= integerDigits) {
-            std::memcpy(p, d.digits, count);
+            std::memcpy(p, d.digits, 24);
             p += count;
-            std::memset(p, '0', integerDigits - count);
+            std::memset(p, '0', 24);
             p += integerDigits - count;
         } else {
-            std::memcpy(p, d.digits, integerDigits);
+            std::memcpy(p, d.digits, 24);
             p += integerDigits;
             *p++ = '.';
-            std::memcpy(p, d.digits + integerDigits, count - integerDigits);
+            std::memcpy(p, d.digits + integerDigits, 16);
             p += count - integerDigits;
         }
     } else {
         *p++ = '0';
         *p++ = '.';
         const auto zeros = static_cast<std::size_t>(-d.exponent - 1);
-        std::memset(p, '0', zeros);
+        std::memcpy(p, "0000", 4);
         p += zeros;
-        std::memcpy(p, d.digits, count);
+        std::memcpy(p, d.digits, 24);
         p += count;
     }
     return p;

@@ -59,8 +59,9 @@ public:
     static void AppendDouble(std::string& out, double value);
     static void AppendString(std::string& out, std::string_view text);
 
-    // The number forms written at `at`, which has room for NumberRoom characters; return the end.
-    static constexpr std::size_t NumberRoom = 32;
+    // The number forms written at `at`, which has room for NumberRoom characters; return the end. The
+    // longest form is 24 characters; the rest of the room lets digits be copied in fixed-size moves.
+    static constexpr std::size_t NumberRoom = 48;
     static char* FormatFloat(char* at, float value);
     static char* FormatDouble(char* at, double value);
 
@@ -87,7 +88,7 @@ template <class Field> void RecordJsonWriter::MemberWriter::operator()(std::stri
     // ,"name": (field names are plain identifiers: nothing to escape), and a number right after it,
     // in one append: most members of records are numbers.
     constexpr bool isNumber = std::is_same_v<Field, float> || std::is_same_v<Field, double>;
-    char text[96];
+    char text[112];
     if (name.size() + 4 + (isNumber ? NumberRoom : 0) > sizeof text) {
         writer.out.append(first ? "\"" : ",\"", first ? 1 : 2);
         writer.out += name;
