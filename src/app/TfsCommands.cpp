@@ -15,8 +15,7 @@
 #include "app/Commands.h"
 
 #include "ar/FrameStreamSidecar.h"
-#include "ar/synth/SyntheticWorld.h"
-#include "ar/synth/SyntheticWorldTile.h"
+#include "ar/synth/SyntheticWalk.h"
 #include "ar/tfs/TfsFramePicture.h"
 #include "ar/tfs/TfsReader.h"
 #include "base/JsonWriter.h"
@@ -170,37 +169,31 @@ CLI::Validator PositiveAtMost(double high) {
 void RunSynth(const SynthArguments& arguments) {
     const std::optional<std::pair<int, int>> size = ParseSize(arguments.size);
     if (!size) throw CommandUsageError("--size must be WIDTHxHEIGHT, such as 1280x720, not " + arguments.size);
-    AR::Synth::SyntheticOptions options;
-    options.width = size->first;
-    options.height = size->second;
-    options.seconds = arguments.seconds;
-    options.framesPerSecond = arguments.fps;
-    options.jpegQuality = arguments.quality;
-    options.cameraOrientation = arguments.cameraOrientation;
-    options.brightness = arguments.light;
-    options.exposureSeconds = arguments.blur;
-    options.noiseSigma = arguments.noise;
-    options.path.turnAmplitude = arguments.turn;
-    options.drift.positionPerMetre = arguments.drift;
-    options.drift.yawDegreesPerMetre = arguments.drift * 40.0f;  // 0.4°/m at the default 1 cm/m
-    const AR::Synth::SyntheticRoom room;
-    AR::Synth::TagLayout layout;
-    layout.count = arguments.tags;
-    layout.size = arguments.tagSize;
-    std::optional<AR::Synth::SyntheticWorldTarget> target;
+    AR::Synth::SyntheticWalkRequest request;
+    request.width = size->first;
+    request.height = size->second;
+    request.seconds = arguments.seconds;
+    request.framesPerSecond = arguments.fps;
+    request.jpegQuality = arguments.quality;
+    request.cameraOrientation = arguments.cameraOrientation;
+    request.world = arguments.world;
+    request.appId = arguments.appId;
+    request.block = arguments.block;
+    request.tags = arguments.tags;
+    request.tagSize = arguments.tagSize;
+    request.light = arguments.light;
+    request.blur = arguments.blur;
+    request.noise = arguments.noise;
+    request.turn = arguments.turn;
+    request.drift = arguments.drift;
+    AR::Synth::SyntheticWalkPlan plan;
     try {
-        if (!arguments.world.empty()) {
-            target = AR::Synth::FindSyntheticWorldTarget(arguments.world, arguments.appId, arguments.block);
-            options.tags =
-                AR::Synth::PlanSyntheticTags(arguments.world, *target, layout, room.halfWidth, room.halfDepth);
-        } else {
-            options.tags = AR::Synth::LayTagsOnWalls(layout, room.halfWidth, room.halfDepth);
-        }
+        plan = AR::Synth::PlanSyntheticWalk(request);
     } catch (const std::invalid_argument& error) {
         throw CommandUsageError(error.what());
     }
     try {
-        const auto result = Data::SyntheticFrameStream::Write(arguments.out, options);
+        const auto result = Data::SyntheticFrameStream::Write(arguments.out, plan.options);
         Engine::JsonWriter json(Engine::JsonWriter::Layout::Indented);
         json.BeginObject();
         json.Key("out").String(result.streamPath.string());
@@ -209,18 +202,16 @@ void RunSynth(const SynthArguments& arguments) {
         json.Key("resolution").String(arguments.size);
         json.Key("fps").Double(arguments.fps);
         if (result.sidecarPath) json.Key("sidecar").String(result.sidecarPath->string());
-        json.Key("tags").Int(static_cast<std::int64_t>(options.tags.size()));
-        if (target) {
-            const std::filesystem::path file = AR::Synth::WriteSyntheticTagMap(arguments.world, *target, options.tags);
+        json.Key("tags").Int(static_cast<std::int64_t>(plan.options.tags.size()));
+        if (const auto files = AR::Synth::WriteSyntheticWorldFiles(request.world, plan)) {
             json.Key("tagMap").BeginObject();
-            json.Key("file").String(file.string());
-            json.Key("appId").String(target->appId);
-            json.Key("blockId").String(target->blockId);
-            json.Key("blockName").String(target->blockName);
-            json.Key("tags").Int(static_cast<std::int64_t>(options.tags.size()));
+            json.Key("file").String(files->tagMap.string());
+            json.Key("appId").String(plan.target->appId);
+            json.Key("blockId").String(plan.target->blockId);
+            json.Key("blockName").String(plan.target->blockName);
+            json.Key("tags").Int(static_cast<std::int64_t>(plan.options.tags.size()));
             json.EndObject();
-            if (const auto tile = AR::Synth::WriteSyntheticTile(arguments.world, *target))
-                json.Key("tile").String(tile->string());
+            if (files->tile) json.Key("tile").String(files->tile->string());
         }
         json.EndObject();
         std::cout << json.text() << "\n";
