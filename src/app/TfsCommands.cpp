@@ -16,6 +16,7 @@
 
 #include "ar/FrameStreamSidecar.h"
 #include "ar/synth/SyntheticWalk.h"
+#include "ar/synth/SyntheticWorldTile.h"
 #include "ar/tfs/TfsFramePicture.h"
 #include "ar/tfs/TfsReader.h"
 #include "base/JsonWriter.h"
