@@ -4,13 +4,15 @@
 #include "ar/DiagnosticsController.h"
 #include "ar/Image.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
-#include "engine/platform/Application.h"
 #include "base/AtomicFile.h"
-#include "engine/scene/GameObject.h"
-#include "engine/render/Graphics.h"
 #include "base/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Input.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -23,6 +25,7 @@
 #include "localize/UtilSession.h"
 #include "mapscene/BlockController.h"
 #include "mapscene/BlockHolder.h"
+#include "primitives/EditorDelegate.h"
 #include "service/VersionTable.h"
 
 #include <atomic>
@@ -60,11 +63,16 @@ struct LocalizeToolbar::PictureWrite {
     std::atomic<bool> finished{false};
 };
 
-void LocalizeToolbar::CheckVersion() {
-    const Service::VersionNumber built = Service::VersionTable::ParsePackageVersion(OpticPluginVersion);
+void LocalizeToolbar::CheckVersion() { CheckVersion(OpticPluginVersion); }
+
+void LocalizeToolbar::CheckVersion(std::string_view pluginVersion) {
+    const Service::VersionNumber built = Service::VersionTable::ParsePackageVersion(std::string(pluginVersion));
     const Service::VersionNumber least = Service::VersionTable::ParsePackageVersion(MinOpticPluginVersion);
     if (built < least) {
-        Engine::Log::Error("Version Not Match: require Tessel Optic Plugin >= {}", MinOpticPluginVersion);
+        const std::string requirement = std::string("require Tessel Optic Plugin >= ") + MinOpticPluginVersion;
+        Engine::Log::Error("Version Not Match: {}", requirement);
+        // The editor says so in a dialog; a device has none to show.
+        if (Engine::Application::isEditor()) EditorDelegate::DisplayDialog("Version Not Match", requirement, "OK", "");
         throw std::logic_error("package version not match");
     }
 }
@@ -281,6 +289,14 @@ std::shared_ptr<LocalizeToolbar::PictureWrite> LocalizeToolbar::QueuePictureWrit
 
 void LocalizeToolbar::Update() {
     if (isReady && started) RefreshDisplay();
+    // In the editor a right click outside the interface hides or shows the toolbar, as the playback
+    // toolbar's does.
+    if (isReady && started && Engine::Application::isEditor() && Engine::Input::GetMouseButtonUp(1)) {
+        Engine::EventSystem* events = Engine::EventSystem::current();
+        if (events == nullptr || !events->IsPointerOverGameObject()) {
+            if (auto* canvas = GetComponent<Engine::Canvas>()) canvas->SetEnabled(!canvas->enabled());
+        }
+    }
 }
 
 void LocalizeToolbar::AppendPoseLines(std::string& text) const {

@@ -46,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Tessel::Engine {
 class GameObject;
@@ -115,6 +116,10 @@ public:
     // The SDK version guard; throws std::logic_error "package version not match" when the plugin is
     // older than MinOpticPluginVersion (never with this build's versions).
     static void CheckVersion();
+    // The same check for a plugin of `pluginVersion`: when it is below MinOpticPluginVersion, logs
+    // "Version Not Match", shows the editor's dialog "Version Not Match" ("require Tessel Optic Plugin
+    // >= 4.7.0+3251", "OK"; only in the editor) and throws std::logic_error("package version not match").
+    static void CheckVersion(std::string_view pluginVersion);
 
     // Pauses (true) or resumes (false) localization; recording follows (see the header comment).
     void Resolve(bool off);

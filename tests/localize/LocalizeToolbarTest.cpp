@@ -4,11 +4,12 @@
 #include "localize/LocalizeToolbar.h"
 
 #include "ar/TrackerFixture.h"
-#include "engine/platform/Application.h"
 #include "base/AtomicFile.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
-#include "support/TemporaryFolder.h"
 #include "engine/render/Texture2D.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -18,7 +19,9 @@
 #include "localize/ResolveUpdateSource.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
+#include "primitives/EditorDelegate.h"
 #include "support/StepUntil.h"
+#include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -415,6 +418,74 @@ TEST_F(LocalizeToolbarTest, TeardownFinishesQueuedPicturesAndSavesTheSettings) {
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(pictures[0]));
     EXPECT_TRUE(std::filesystem::exists(Config::path()));
+}
+
+// The dialogs an editor was asked to show.
+struct DialogLog : EditorServices {
+    struct Shown {
+        std::string title, message, ok;
+    };
+    bool DisplayDialog(const std::string& title, const std::string& message, const std::string& ok, const std::string&,
+                       const std::string&) override {
+        shown.push_back({title, message, ok});
+        return true;
+    }
+    std::vector<Shown> shown;
+};
+
+// A plugin below the least version the toolbar takes: the editor shows "Version Not Match", a device
+// shows nothing; both refuse it. This build's own plugin passes.
+TEST(LocalizeToolbarVersion, APluginBelowTheLeastVersionIsRefusedWithTheEditorsDialog) {
+    auto dialogs = std::make_shared<DialogLog>();
+    EditorDelegate::Install(dialogs);
+    for (const auto platform : {Engine::RuntimePlatform::LinuxEditor, Engine::RuntimePlatform::Android}) {
+        Engine::Application::SetPlatform(platform);
+        dialogs->shown.clear();
+        try {
+            LocalizeToolbar::CheckVersion("4.7.0+3000");
+            ADD_FAILURE() << "a lower plugin passed";
+        } catch (const std::logic_error& error) {
+            EXPECT_STREQ(error.what(), "package version not match");
+        }
+        if (platform == Engine::RuntimePlatform::LinuxEditor) {
+            ASSERT_EQ(dialogs->shown.size(), 1u);
+            EXPECT_EQ(dialogs->shown[0].title, "Version Not Match");
+            EXPECT_EQ(dialogs->shown[0].message, "require Tessel Optic Plugin >= 4.7.0+3251");
+            EXPECT_EQ(dialogs->shown[0].ok, "OK");
+        } else {
+            EXPECT_TRUE(dialogs->shown.empty());
+        }
+    }
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxEditor);
+    dialogs->shown.clear();
+    EXPECT_NO_THROW(LocalizeToolbar::CheckVersion());
+    EXPECT_NO_THROW(LocalizeToolbar::CheckVersion("4.7.0+3251"));
+    EXPECT_TRUE(dialogs->shown.empty());
+    EditorDelegate::Install(nullptr);
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxPlayer);
+}
+
+// In the editor a right click outside the interface hides the toolbar's canvas and the next shows
+// it; on a device it does nothing.
+TEST_F(LocalizeToolbarTest, InTheEditorARightClickOutsideTheInterfaceTogglesTheCanvas) {
+    for (const auto platform : {Engine::RuntimePlatform::LinuxEditor, Engine::RuntimePlatform::Android}) {
+        Engine::Application::SetPlatform(platform);
+        MakeToolbar();
+        auto* canvas = toolbar->gameObject()->AddComponent<Engine::Canvas>();
+        const auto click = [] {
+            Engine::Input::PressMouseButton(1);
+            Engine::FrameLoop::Step();
+            Engine::Input::ReleaseMouseButton(1);
+            Engine::FrameLoop::Step();
+        };
+        click();
+        EXPECT_EQ(canvas->enabled(), platform != Engine::RuntimePlatform::LinuxEditor);
+        click();
+        EXPECT_TRUE(canvas->enabled());
+        Engine::DestroyImmediate(toolbar->gameObject());
+        Engine::DestroyImmediate(session->gameObject());
+    }
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxPlayer);
 }
 
 }  // namespace
