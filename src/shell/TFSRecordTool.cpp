@@ -5,7 +5,6 @@
 #include "ar/DiagnosticsController.h"
 #include "ar/FrameSource.h"
 #include "base/Log.h"
-#include "engine/platform/AndroidBuild.h"
 #include "engine/platform/AndroidPermissions.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
@@ -20,6 +19,7 @@
 #include "localize/data/LocalTimeStamp.h"
 #include "mapscene/LocationManager.h"
 #include "mapscene/LocationService.h"
+#include "primitives/AndroidDeviceModel.h"
 #include "shell/MessageTip.h"
 #include "shell/XRUICanvasRoot.h"
 
@@ -61,14 +61,7 @@ void TFSRecordTool::Start() {
         };
     }
     if (gameObject()->GetComponentInParent<XRUICanvasRoot>(true) != nullptr) XRUICanvasRoot::SetUse3DCanvas(true);
-    if (Engine::Application::platform() == Engine::RuntimePlatform::Android) {
-        try {
-            const Engine::AndroidBuildInfo build = Engine::AndroidBuild::Read();
-            deviceModel = "(Device = " + build.DEVICE + ", Model = " + build.MODEL + ")";
-        } catch (const std::exception& error) {
-            deviceModel = error.what();
-        }
-    }
+    deviceModel = AndroidDeviceModelText();
 }
 
 void TFSRecordTool::PrepareRecord() {

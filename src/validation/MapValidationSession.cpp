@@ -13,7 +13,6 @@
 #include "ar/TesselController.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "base/Log.h"
-#include "engine/platform/AndroidBuild.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
@@ -23,6 +22,7 @@
 #include "localize/Config.h"
 #include "localize/FrameStreamRecordControl.h"
 #include "localize/LocalizeToolbar.h"
+#include "primitives/AndroidDeviceModel.h"
 #include "service/GetRightRequest.h"
 #include "service/GlobalConfig.h"
 
@@ -71,14 +71,7 @@ Tessel::Optional<std::array<int, 4>> MapValidationTool::FrameSourceOrder(int and
 
 void MapValidationTool::Awake() {
     alive = std::make_shared<bool>(true);
-    if (Engine::Application::platform() == Engine::RuntimePlatform::Android) {
-        try {
-            const Engine::AndroidBuildInfo build = Engine::AndroidBuild::Read();
-            deviceModel = "(Device = " + build.DEVICE + ", Model = " + build.MODEL + ")";
-        } catch (const std::exception& error) {
-            deviceModel = error.what();
-        }
-    }
+    deviceModel = AndroidDeviceModelText();
     AssembleSession();
     OrderFrameSources();
     session->StateChanged.Add([this](AR::SessionState state) { OnSessionState(state); });
