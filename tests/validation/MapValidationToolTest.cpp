@@ -1,16 +1,16 @@
 // The AR validation scene's controller on a session template with a fake localization service: the
 // status and message lines, the annotation makers and their label rule, the scan-line switch, the
 // annotation tint and the frame-source order.
+#include "validation/MapValidationStatusLine.h"
 #include "validation/MapValidationTool.h"
 
 #include "ar/Log.h"
 #include "ar/PlatformFrameSources.h"
 #include "ar/TrackerFixture.h"
-#include "engine/platform/Application.h"
 #include "base/AtomicFile.h"
+#include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
-#include "support/TemporaryFolder.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -19,6 +19,7 @@
 #include "localize/LocalizeToolbar.h"
 #include "mapscene/BlockHolder.h"
 #include "service/GlobalConfig.h"
+#include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -303,6 +304,39 @@ TEST_F(MapValidationToolTest, TheScanLineRunsUntilTheFirstFoundAndStaysOffAfterI
     EXPECT_FALSE(tool->ScanLineOn());
     tool->TintAnnotations();
     EXPECT_EQ(tool->AnnotationMaterial()->color().b, 1.0f);  // white for any other status
+}
+
+// Until the first Found answer the placed annotations stand where no answer has put them: they are
+// dimmed (a NotFound answer's white tint does not undo it) and the guide says not to judge them.
+TEST_F(MapValidationToolTest, UntilTheFirstFoundThePlacedAnnotationsAreDimmedAndTheGuideSaysSo) {
+    MakeTool(true, true);
+    const std::optional<std::string> document =
+        Engine::ReadFile(std::filesystem::path(VELA_SOURCE_DIR) / "data/world/documents/atrium-v03.json");
+    ASSERT_TRUE(document);
+    tool->LoadAnnotations(&*document);
+    Engine::FrameLoop::Step();
+    EXPECT_THAT(tool->GuideLine(), HasSubstr(PausedGuide));
+    EXPECT_THAT(tool->GuideLine(), HasSubstr("已放置 2 个标注、0 条路线（尚未定位，暂勿评判）"));
+    Localize();
+    Engine::FrameLoop::Step();
+    // (The fake answers each request with the answer queued when it was sent.)
+    service.Answer(200, R"({"status":"NotFound","timestamp":1,"blocks":[],"extraInfo":""})");
+    StepWithFrame(1);
+    Engine::FrameLoop::Step();
+    ASSERT_NE(tool->AnnotationMaterial(), nullptr);
+    EXPECT_FALSE(tool->Located());
+    EXPECT_EQ(tool->AnnotationMaterial()->color(), MapValidationTool::UnlocatedColour);
+    EXPECT_THAT(tool->GuideLine(), HasSubstr("正在定位"));
+
+    service.Answer(200, AR::Testing::FoundAnswer("block-1", glm::mat4(1.0f)));
+    StepWithFrame(2);
+    Engine::FrameLoop::Step();
+    EXPECT_TRUE(tool->Located());
+    // The answer's tint now (orange fading to white, however long the step took), not the dimming.
+    EXPECT_EQ(tool->AnnotationMaterial()->color().r, 1.0f);
+    EXPECT_EQ(tool->AnnotationMaterial()->color().a, 1.0f);
+    EXPECT_THAT(tool->GuideLine(), HasSubstr("已定位 · 已放置 2 个标注"));
+    EXPECT_THAT(tool->GuideLine(), Not(HasSubstr(UnlocatedNote)));
 }
 
 TEST_F(MapValidationToolTest, WithAndroidArOneTheMotionTrackerComesFirstThenARCore) {
