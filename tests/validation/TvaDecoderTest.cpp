@@ -56,7 +56,7 @@ TEST(TvaDecoder, AcceptsVersions03To05AndIgnoresBuildAndRevision) {
             continue;
         }
         const auto tva = TvaDecoder::Decode(text);
-        EXPECT_EQ(tva->GetVersion().ToString(), Version::Parse(c.version).Value().ToString()) << c.version;
+        EXPECT_EQ(tva->GetVersion().ToString(), Version::ParseLenient(c.version).Value().ToString()) << c.version;
         EXPECT_EQ(tva->GetVersion().Minor, c.minor) << c.version;
         switch (c.minor) {
         case 3: EXPECT_NE(dynamic_cast<v0_3::Tva*>(tva.get()), nullptr) << c.version; break;

@@ -62,7 +62,7 @@ TEST(TvaVersion, ParsesTwoToFourComponents) {
         {"2147483647.0", Version(2147483647, 0), "2147483647.0"},
     };
     for (const auto& c : cases) {
-        const Optional<Version> version = Version::Parse(c.text);
+        const Optional<Version> version = Version::ParseLenient(c.text);
         ASSERT_TRUE(version.OnSome()) << c.text;
         EXPECT_EQ(version.Value(), c.version) << c.text;
         EXPECT_EQ(version.Value().ToString(), c.written) << c.text;
@@ -71,7 +71,7 @@ TEST(TvaVersion, ParsesTwoToFourComponents) {
 
 TEST(TvaVersion, RefusesOtherTexts) {
     const char* texts[] = {"", "5", "0.5.", ".5", "0..5", "1.2.3.4.5", "a.b", "0.x", "-1.0", "1.2147483648", "0,5"};
-    for (const char* text : texts) EXPECT_TRUE(Version::Parse(text).OnNone()) << text;
+    for (const char* text : texts) EXPECT_TRUE(Version::ParseLenient(text).OnNone()) << text;
 }
 
 }  // namespace

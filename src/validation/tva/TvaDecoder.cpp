@@ -280,7 +280,7 @@ Version ReadDocumentVersion(JsonObjectView root) {
     if (versionValue->get_string().get(text) != simdjson::SUCCESS) {
         throw TvaError("Invalid document: \"version\" is not a string");
     }
-    const Optional<Version> version = Version::Parse(text);
+    const Optional<Version> version = Version::ParseLenient(text);
     if (version.OnNone()) throw TvaError("Invalid document: the version " + QuoteForMessage(text) + " does not parse");
     return version.Value();
 }

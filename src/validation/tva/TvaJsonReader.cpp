@@ -81,7 +81,7 @@ Guid ReadGuid(JsonElement value, const JsonPath& path) {
 Version ReadVersion(JsonElement value, const JsonPath& path) {
     std::string_view text;
     if (value.get_string().get(text) != simdjson::SUCCESS) FailValue(path, "a version string");
-    const Optional<Version> version = Version::Parse(text);
+    const Optional<Version> version = Version::ParseLenient(text);
     if (version.OnNone()) FailValue(path, "a version string");
     return version.Value();
 }
