@@ -148,12 +148,14 @@ void TFSPlaybackToolbar::SetPlaying(bool playing) {
 void TFSPlaybackToolbar::TFSResume() {
     if (!PlayerActive()) return;
     SetPlaying(true);
-    StartCoroutine(PreloadAndPlay());
+    StartCoroutine(PreloadAndPlay(true));
 }
 
 // A stream whose metadata cannot be loaded (a needed sidecar missing or unreadable) does not play:
-// Play shows again and the overlay says why, as it does when the player cannot start.
-Engine::Routine TFSPlaybackToolbar::PreloadAndPlay() {
+// Play shows again and the overlay says why, as it does when the player cannot start. Cued (`play`
+// false), the player stays paused at the first frame: the recording's length is known and its first
+// picture shows.
+Engine::Routine TFSPlaybackToolbar::PreloadAndPlay(bool play) {
     preloading = true;
     std::string failure;
     try {
@@ -166,10 +168,14 @@ Engine::Routine TFSPlaybackToolbar::PreloadAndPlay() {
     if (player == nullptr) co_return;
     if (!failure.empty()) {
         ShowFailure(fmt::format("无法播放 {}：{}", player->StreamPath().string(), failure));
-        TFSPause();
+        if (play) TFSPause();
         co_return;
     }
     if (!player->enabled()) player->SetEnabled(true);
+    if (!play) {
+        if (player->IsOpen()) player->Seek(0);
+        co_return;
+    }
     if (!player->Play()) {
         TFSPause();
     } else {
@@ -285,30 +291,9 @@ void TFSPlaybackToolbar::SayWhatWasLeftOut(int index, const std::string& name, c
 }
 
 void TFSPlaybackToolbar::Cue() {
-    if (PlayerActive()) StartCoroutine(PreloadPaused());
+    if (PlayerActive()) StartCoroutine(PreloadAndPlay(false));
 }
 
-// Paused at the first frame: the recording's length is known and its first picture shows.
-Engine::Routine TFSPlaybackToolbar::PreloadPaused() {
-    preloading = true;
-    std::string failure;
-    try {
-        co_await framePlayer->PreLoadFrameMeta({});
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    preloading = false;
-    AR::FramePlayer* player = framePlayer.Get();
-    if (player == nullptr) co_return;
-    if (!failure.empty()) {
-        ShowFailure(fmt::format("无法播放 {}：{}", player->StreamPath().string(), failure));
-        co_return;
-    }
-    if (player->IsOpen()) {
-        if (!player->enabled()) player->SetEnabled(true);
-        player->Seek(0);
-    }
-}
 
 void TFSPlaybackToolbar::TVMAlpha(float value) {
     overlay.alpha = value;

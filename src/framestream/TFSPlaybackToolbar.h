@@ -132,10 +132,9 @@ private:
     void WarnOutsideEditor();
     void BindControls();
     void OnFrameChange(const AR::OutputFrame& frame);
-    Engine::Routine PreloadAndPlay();
+    Engine::Routine PreloadAndPlay(bool play);
     void ShowFailure(const std::string& message);
     Engine::Routine OpenRecording(std::string path, bool wasPlaying);
-    Engine::Routine PreloadPaused();
     void SayWhatWasLeftOut(int index, const std::string& name, const ResolveDataPlayer& loaded);
     void SetPlaying(bool playing);
     bool PlayerActive() const;
