@@ -1,7 +1,7 @@
 // DiagnosticsController: the session's on-screen diagnostics overlay. EnqueueMessage writes the
 // message to the log and shows it for the given number of seconds of frame-loop time; several
-// messages show at once, oldest first. VisibleMessages() lists what is on screen now — the desktop
-// backend draws it, and the app's UI dump lists it.
+// messages show at once, oldest first. VisibleMessages() lists what is on screen now — a scene shows
+// it through a canvas strip (shell DiagnosticsOverlayView), and the app's UI dump lists it.
 //
 // Ownership: a component of the session object (ARSession adds one). Thread affinity: main thread.
 #pragma once
