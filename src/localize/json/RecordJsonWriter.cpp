@@ -150,21 +150,24 @@ bool RoundExactly(double value, int precision, Decimal& decimal) {
             ++decimalExponent;
         }
         int count = precision;
-        while (digits % 100000000 == 0) {
-            digits /= 100000000;
-            count -= 8;
-        }
-        if (digits % 10000 == 0) {
-            digits /= 10000;
-            count -= 4;
-        }
-        if (digits % 100 == 0) {
-            digits /= 100;
-            count -= 2;
-        }
+        // Most numbers end in a digit other than 0: then nothing is stripped and one test tells so.
         if (digits % 10 == 0) {
-            digits /= 10;
-            count -= 1;
+            while (digits % 100000000 == 0) {
+                digits /= 100000000;
+                count -= 8;
+            }
+            if (digits % 10000 == 0) {
+                digits /= 10000;
+                count -= 4;
+            }
+            if (digits % 100 == 0) {
+                digits /= 100;
+                count -= 2;
+            }
+            if (digits % 10 == 0) {
+                digits /= 10;
+                count -= 1;
+            }
         }
         WriteDigits(decimal.digits, digits, count);
         decimal.negative = value < 0;
