@@ -24,16 +24,6 @@
 
 namespace {
 
-std::string ToHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 0x0f];
-    }
-    return hex;
-}
-
 int HashPassword(int iterations) {
     std::string password;
     std::getline(std::cin, password);
@@ -43,8 +33,8 @@ int HashPassword(int iterations) {
     nlohmann::ordered_json object;
     object["algorithm"] = "pbkdf2-sha256";
     object["iterations"] = iterations;
-    object["salt"] = ToHex(salt);
-    object["hash"] = ToHex(hash);
+    object["salt"] = Tessel::Vela::LocalCloud::LowerHex(salt);
+    object["hash"] = Tessel::Vela::LocalCloud::LowerHex(hash);
     std::cout << object.dump(2) << std::endl;
     return 0;
 }

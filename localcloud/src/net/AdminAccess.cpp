@@ -1,8 +1,8 @@
 #include "net/AdminAccess.h"
 
+#include "routes/Signature.h"
 #include "world/AtomicFile.h"
 
-#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -15,13 +15,7 @@ std::string RandomHex(std::size_t bytes) {
     std::string raw(bytes, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(raw.size())) != 1)
         throw std::runtime_error("cannot make the admin token: no random bytes");
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : raw) {
-        hex += digits[c >> 4];
-        hex += digits[c & 0x0f];
-    }
-    return hex;
+    return LowerHex(raw);
 }
 
 }  // namespace
@@ -39,9 +33,8 @@ AdminAccess AdminAccess::WithToken(std::string token) {
 bool AdminAccess::Allows(const Exchange& exchange) const {
     const std::string* header = exchange.HeaderValue("Authorization");
     constexpr std::string_view scheme = "Bearer ";
-    if (header == nullptr || token.empty() || header->size() != scheme.size() + token.size()) return false;
-    if (header->compare(0, scheme.size(), scheme) != 0) return false;
-    return CRYPTO_memcmp(header->data() + scheme.size(), token.data(), token.size()) == 0;
+    if (header == nullptr || token.empty() || header->compare(0, scheme.size(), scheme) != 0) return false;
+    return ConstantTimeEquals(header->substr(scheme.size()), token);
 }
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Tessel::Vela::LocalCloud {
 
 // Lower-case hexadecimal SHA-256 of `text`.
 std::string Sha256Hex(const std::string& text);
+// `bytes` as lower-case hexadecimal digits, two per byte.
+std::string LowerHex(std::string_view bytes);
 
 // The signature of `entries` (any "signature" entry is left out) under `secret`.
 std::string ComputeSignature(const NameValueList& entries, const std::string& secret);
