@@ -8,6 +8,7 @@
 #include "routes/Signature.h"
 #include "world/World.h"
 
+#include <malloc.h>
 #include <openssl/rand.h>
 #include <signal.h>
 #include <unistd.h>
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
     options.FaultsFile = faultsFile;
     options.OfferHttp2 = !http1Only;
     options.LogLimits.MaxFileBytes = logMib << 20;
+
+    // Every connection has its thread, and glibc would give each its own malloc arena: memory one
+    // thread frees for another then stays spread over dozens of arenas and the server grows over a
+    // long run. A few arenas cost no measurable time here and keep it at the size of its work.
+    mallopt(M_ARENA_MAX, 4);
 
     // Signals are taken by sigwait below; block them before any thread starts so no worker gets one.
     sigset_t stopSignals;

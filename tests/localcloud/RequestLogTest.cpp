@@ -1,5 +1,6 @@
 #include "CloudTestSupport.h"
 
+#include "net/JsonText.h"
 #include "world/AtomicFile.h"
 
 namespace Tessel::Vela::LocalCloud::Testing {
@@ -123,6 +124,45 @@ TEST(RequestLogBoundsTest, KeepsTheNewestEntriesCutsLongTextAndRotatesTheFile) {
     EXPECT_LE(previous.size(), limits.MaxFileBytes);
     EXPECT_EQ(std::count(current.begin(), current.end(), '\n') + std::count(previous.begin(), previous.end(), '\n'), 6);
     EXPECT_NE(current.find("\"seq\":6"), std::string::npos);
+}
+
+// Log entries are written as JSON text directly: every string must come out as a JSON string that
+// reads back as it went in, and bytes that are not UTF-8 as U+FFFD.
+TEST(JsonTextTest, StringsReadBackAsTheyWentInAndBrokenUtf8BecomesReplacementCharacters) {
+    const std::string valid[] = {
+        "",
+        "plain",
+        "quote \" and backslash \\",
+        std::string("controls \x01\x1f\n\r\t\b\f and nul \0 end", 35),
+        "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80",      // two-, three- and four-byte characters
+        "\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf",  // just below the surrogates, above them, U+10FFFF
+    };
+    for (const auto& text : valid) {
+        std::string out;
+        AppendJsonString(out, text);
+        EXPECT_EQ(Json::parse(out).get<std::string>(), text) << out;
+    }
+    const std::pair<std::string, std::string> broken[] = {
+        {"a\xff"
+         "b",
+         "a\xef\xbf\xbd"
+         "b"},  // never a UTF-8 byte
+        {"a\xc0\xaf"
+         "b",
+         "a\xef\xbf\xbd\xef\xbf\xbd"
+         "b"},  // overlong
+        {"a\xed\xa0\x80"
+         "b",
+         "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+         "b"},                                                                     // a surrogate
+        {"a\xe4\xb8", "a\xef\xbf\xbd\xef\xbf\xbd"},                                // cut short
+        {"\xf5\x80\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // past U+10FFFF
+    };
+    for (const auto& [text, read] : broken) {
+        std::string out;
+        AppendJsonString(out, text);
+        EXPECT_EQ(Json::parse(out).get<std::string>(), read) << out;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "net/RequestLog.h"
 
+#include "net/JsonText.h"
+
 #include <fcntl.h>
 #include <malloc.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
 namespace Tessel::Vela::LocalCloud {
@@ -18,7 +21,7 @@ class Bounded {
 public:
     explicit Bounded(const RequestLogLimits& limits) : limits(limits) {}
 
-    std::string Text(const std::string& text) {
+    std::string_view Cut(std::string_view text) {
         if (text.size() <= limits.MaxTextBytes) return text;
         truncated = true;
         return text.substr(0, limits.MaxTextBytes);
@@ -35,11 +38,6 @@ private:
     const RequestLogLimits& limits;
     bool truncated = false;
 };
-
-// The entry's text with its sequence number as the first member.
-std::string WithSequence(int64_t sequence, const std::string& rest) {
-    return "{\"seq\":" + std::to_string(sequence) + "," + rest.substr(1);
-}
 
 }  // namespace
 
@@ -68,78 +66,137 @@ bool RequestLog::IsSecretName(const std::string& name) {
     return false;
 }
 
+namespace {
+
+// Appends "name":
+void Key(std::string& out, std::string_view name) {
+    AppendJsonString(out, name);
+    out += ':';
+}
+
+// Appends ["a","b",...] of at most the list bound, noting a cut.
+template <class Range, class Name> void NameList(std::string& out, const Range& items, Name name, Bounded& bounded) {
+    out += '[';
+    std::size_t count = 0;
+    for (const auto& item : items) {
+        if (!bounded.Fits(count)) break;
+        if (count++ > 0) out += ',';
+        AppendJsonString(out, bounded.Cut(name(item)));
+    }
+    out += ']';
+}
+
+}  // namespace
+
 int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vector<std::string>& faults,
                            const std::string& localizer) {
+    // The entry is written as text directly: a document tree per request cost more than the
+    // request itself.
+    const int64_t sequence = nextSequence.fetch_add(1);
     Bounded bounded(limits);
-    Json entry;
-    entry["method"] = bounded.Text(exchange.Method);
-    entry["host"] = bounded.Text(exchange.Host);
-    entry["path"] = bounded.Text(exchange.Path);
-    entry["connection"] = exchange.Connection;
-    Json query = Json::object();
-    Json queryKeys = Json::array();
+    auto line = std::make_shared<std::string>();
+    std::string& out = *line;
+    out.reserve(512);
+    out += "{\"seq\":" + std::to_string(sequence) + ",";
+    Key(out, "method");
+    AppendJsonString(out, bounded.Cut(exchange.Method));
+    out += ',';
+    Key(out, "host");
+    AppendJsonString(out, bounded.Cut(exchange.Host));
+    out += ',';
+    Key(out, "path");
+    AppendJsonString(out, bounded.Cut(exchange.Path));
+    out += ",\"connection\":" + std::to_string(exchange.Connection) + ",";
+    // The first value of each query key, secrets redacted; then every key in order.
+    Key(out, "query");
+    out += '{';
+    std::vector<std::string_view> seen;
     for (const auto& [key, value] : exchange.Query) {
-        if (!bounded.Fits(queryKeys.size())) break;
-        std::string name = bounded.Text(key);
-        queryKeys.push_back(name);
-        if (!query.contains(name)) query[name] = IsSecretName(key) ? std::string(Redacted) : bounded.Text(value);
+        if (!bounded.Fits(seen.size())) break;
+        const std::string_view name = bounded.Cut(key);
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        if (!seen.empty()) out += ',';
+        seen.push_back(name);
+        Key(out, name);
+        AppendJsonString(out, IsSecretName(key) ? std::string_view(Redacted) : bounded.Cut(value));
     }
-    entry["query"] = std::move(query);
-    entry["queryKeys"] = std::move(queryKeys);
-    Json headers = Json::array();
-    for (const auto& header : exchange.Headers) {
-        if (!bounded.Fits(headers.size())) break;
-        headers.push_back(bounded.Text(header.first));
+    out += "},";
+    Key(out, "queryKeys");
+    NameList(
+        out, exchange.Query, [](const auto& entry) -> std::string_view { return entry.first; }, bounded);
+    out += ',';
+    Key(out, "headers");
+    NameList(
+        out, exchange.Headers, [](const auto& entry) -> std::string_view { return entry.first; }, bounded);
+    out += ',';
+    if (!exchange.ContentType.empty()) {
+        Key(out, "contentType");
+        AppendJsonString(out, bounded.Cut(exchange.ContentType));
+        out += ',';
     }
-    entry["headers"] = std::move(headers);
-    if (!exchange.ContentType.empty()) entry["contentType"] = bounded.Text(exchange.ContentType);
-    Json formParts = Json::array();
-    Json form = Json::object();
-    Json files = Json::object();
-    for (const auto& part : exchange.Form) {
-        if (!bounded.Fits(formParts.size())) break;
-        std::string name = bounded.Text(part.Name);
-        formParts.push_back(name);
+    Key(out, "formParts");
+    NameList(
+        out, exchange.Form, [](const FormPart& part) -> std::string_view { return part.Name; }, bounded);
+    out += ',';
+    // Text fields by their first value, files by their size.
+    std::string form = "{", files = "{";
+    std::vector<std::string_view> texts, fileNames;
+    for (std::size_t i = 0; i < exchange.Form.size() && bounded.Fits(i); ++i) {
+        const FormPart& part = exchange.Form[i];
+        const std::string_view name = bounded.Cut(part.Name);
+        auto& names = part.IsFile() ? fileNames : texts;
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;  // the first of a name
+        std::string& target = part.IsFile() ? files : form;
+        if (!names.empty()) target += ',';
+        names.push_back(name);
+        Key(target, name);
         if (part.IsFile()) {
-            files[name] = Json{{"fileName", bounded.Text(part.FileName)},
-                               {"contentType", bounded.Text(part.ContentType)},
-                               {"size", part.Content.size()}};
-        } else if (!form.contains(name)) {
-            form[name] = IsSecretName(part.Name) ? std::string(Redacted) : bounded.Text(part.Content);
+            target += '{';
+            Key(target, "fileName");
+            AppendJsonString(target, bounded.Cut(part.FileName));
+            target += ',';
+            Key(target, "contentType");
+            AppendJsonString(target, bounded.Cut(part.ContentType));
+            target += ",\"size\":" + std::to_string(part.Content.size()) + "}";
+        } else {
+            AppendJsonString(target, IsSecretName(part.Name) ? std::string_view(Redacted) : bounded.Cut(part.Content));
         }
     }
-    entry["formParts"] = std::move(formParts);
-    entry["form"] = std::move(form);
-    entry["files"] = std::move(files);
-    entry["status"] = status;
-    entry["faults"] = faults;
-    if (!localizer.empty()) entry["localizer"] = localizer;
-    if (bounded.Truncated()) entry["truncated"] = true;
-    // The sequence number goes first; the rest is made outside the lock, which only numbers and keeps it.
-    std::string rest = entry.dump(-1, ' ', false, Json::error_handler_t::replace);
+    Key(out, "form");
+    out += form + "},";
+    Key(out, "files");
+    out += files + "},";
+    out += "\"status\":" + std::to_string(status) + ",";
+    Key(out, "faults");
+    NameList(
+        out, faults, [](const std::string& fault) -> std::string_view { return fault; }, bounded);
+    if (!localizer.empty()) {
+        out += ',';
+        Key(out, "localizer");
+        AppendJsonString(out, localizer);
+    }
+    if (bounded.Truncated()) out += ",\"truncated\":true";
+    out += '}';
+
     std::shared_ptr<File> target;
-    std::string kept = rest;
-    std::string dropped;
-    int64_t sequence = 0;
+    std::shared_ptr<const std::string> dropped;  // freed after the lock
     {
         std::lock_guard guard(lock);
-        sequence = nextSequence++;
-        entries.emplace_back(sequence, std::move(kept));
+        entries.emplace_back(sequence, line);
         if (entries.size() > limits.MaxEntries) {
-            dropped.swap(entries.front().second);  // freed after the lock
+            dropped = std::move(entries.front().second);
             entries.pop_front();
         }
-        // {"seq":N, then the rest without its brace, then the line break.
-        target = FileFor(7 + std::to_string(sequence).size() + rest.size() + 1);
+        target = FileFor(line->size() + 1);
     }
-    if (target) Write(std::move(target), WithSequence(sequence, rest) + '\n');
+    if (target) Write(std::move(target), std::move(line));
     // The entries let go of are freed by other threads than made them, into other arenas; hand the
     // pages they leave free back now and then, so that a long run stays at the size of its log.
     if (sequence % static_cast<int64_t>(limits.MaxEntries * 4) == 0) ::malloc_trim(0);
     return sequence;
 }
 
-void RequestLog::Write(std::shared_ptr<File> target, std::string line) {
+void RequestLog::Write(std::shared_ptr<File> target, std::shared_ptr<const std::string> line) {
     {
         std::lock_guard guard(writeLock);
         unwritten.emplace_back(std::move(target), std::move(line));
@@ -148,7 +205,7 @@ void RequestLog::Write(std::shared_ptr<File> target, std::string line) {
     }
     // This thread writes for everyone until nothing waits: one write per batch of lines.
     for (;;) {
-        std::vector<std::pair<std::shared_ptr<File>, std::string>> batch;
+        std::vector<std::pair<std::shared_ptr<File>, std::shared_ptr<const std::string>>> batch;
         {
             std::lock_guard guard(writeLock);
             batch.swap(unwritten);
@@ -159,7 +216,8 @@ void RequestLog::Write(std::shared_ptr<File> target, std::string line) {
         }
         std::string bytes;
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            bytes += batch[i].second;
+            bytes += *batch[i].second;
+            bytes += '\n';
             if (i + 1 == batch.size() || batch[i + 1].first != batch[i].first) {
                 [[maybe_unused]] ssize_t written = ::write(batch[i].first->Fd, bytes.data(), bytes.size());
                 bytes.clear();
@@ -185,16 +243,22 @@ std::shared_ptr<RequestLog::File> RequestLog::FileFor(std::size_t bytes) {
 }
 
 Json RequestLog::Entries(int64_t after) const {
-    std::lock_guard guard(lock);
+    std::vector<std::pair<int64_t, std::shared_ptr<const std::string>>> held;
+    {
+        std::lock_guard guard(lock);
+        for (const auto& entry : entries)
+            if (entry.first > after) held.push_back(entry);
+    }
+    // Requests logged at once may have been kept in another order than numbered.
+    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     Json list = Json::array();
-    for (const auto& [sequence, rest] : entries)
-        if (sequence > after) list.push_back(Json::parse(WithSequence(sequence, rest)));
+    for (const auto& [sequence, text] : held) list.push_back(Json::parse(*text));
     return list;
 }
 
 void RequestLog::Clear() {
     std::lock_guard guard(lock);
-    std::deque<std::pair<int64_t, std::string>>().swap(entries);
+    std::deque<std::pair<int64_t, std::shared_ptr<const std::string>>>().swap(entries);
     ::malloc_trim(0);  // hand the freed entries back to the system
 }
 

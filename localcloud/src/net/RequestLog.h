@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -65,18 +66,18 @@ private:
     // The file the next `bytes` go to, renamed aside first when they would pass the limit. Under the lock.
     std::shared_ptr<File> FileFor(std::size_t bytes);
     // Appends the line; of threads logging at once one writes the lines of all.
-    void Write(std::shared_ptr<File> target, std::string line);
+    void Write(std::shared_ptr<File> target, std::shared_ptr<const std::string> line);
 
     RequestLogLimits limits;
     std::filesystem::path path;
     mutable std::mutex lock;
-    std::deque<std::pair<int64_t, std::string>> entries;  // sequence number, JSON text without it
-    int64_t nextSequence = 1;
+    std::deque<std::pair<int64_t, std::shared_ptr<const std::string>>> entries;  // sequence number, JSON text
+    std::atomic<int64_t> nextSequence{1};
     std::shared_ptr<File> file;
     std::uint64_t fileBytes = 0;
     std::mutex writeLock;
-    std::vector<std::pair<std::shared_ptr<File>, std::string>> unwritten;  // lines waiting for the writer
-    bool writing = false;                                                  // a thread is writing them
+    std::vector<std::pair<std::shared_ptr<File>, std::shared_ptr<const std::string>>> unwritten;  // lines waiting
+    bool writing = false;  // a thread is writing them
 };
 
 }  // namespace Tessel::Vela::LocalCloud
