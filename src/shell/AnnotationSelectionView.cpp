@@ -1,9 +1,9 @@
 #include "shell/AnnotationSelectionView.h"
 
-#include "engine/platform/Screen.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/SafeAreaPlacement.h"
 #include "service/GlobalConfig.h"
 
 #include <fmt/format.h>
@@ -89,10 +89,7 @@ void AnnotationSelectionView::OnEnable() {
 void AnnotationSelectionView::Update() {
     auto* rect = GetComponent<RectTransform>();
     if (!rect) return;
-    const float height = static_cast<float>(Engine::Screen::height());
-    const float top = Engine::Screen::isPortrait() && height > 0 ? 1 - Engine::Screen::safeArea().y / height : 1;
-    rect->anchorMin = {0, 0};
-    rect->anchorMax = {1, top};
+    Engine::PlaceInSafeArea(*rect, {{0, 0}, {1, 1}});
 }
 
 void AnnotationSelectionView::SetServiceLabel(const std::string& text, Color color) {

@@ -7,12 +7,12 @@
 #include "base/Log.h"
 #include "engine/platform/AndroidPermissions.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/Screen.h"
 #include "engine/platform/SystemInfo.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/SafeAreaPlacement.h"
 #include "framestream/RecordClock.h"
 #include "framestream/RecordingStatusView.h"
 #include "framestream/TFSRecordToolbar.h"
@@ -216,14 +216,7 @@ void TFSRecordTool::PlaceRecordPanel() {
     Engine::GameObject* panel = RecordPanel.Get();
     auto* rect = panel ? panel->GetComponent<Engine::RectTransform>() : nullptr;
     if (rect == nullptr) return;
-    if (Engine::Screen::isPortrait() && Engine::Screen::height() > 0) {
-        const float s = Engine::Screen::safeArea().yMin() / static_cast<float>(Engine::Screen::height());
-        rect->anchorMin = {0.0f, 0.6f - s};
-        rect->anchorMax = {1.0f, 1.0f - s};
-    } else {
-        rect->anchorMin = {0.0f, 0.6f};
-        rect->anchorMax = {1.0f, 1.0f};
-    }
+    Engine::PlaceInSafeArea(*rect, {{0.0f, 0.6f}, {1.0f, 1.0f}});  // the upper 40 % of the screen
 }
 
 void TFSRecordTool::OnDestroy() { FinishRecord(); }

@@ -3,11 +3,7 @@
 namespace Tessel::Vela::Validation {
 
 PanelAnchors TopPanelAnchors(bool portrait, float safeBottom, float screenHeight) {
-    if (portrait && screenHeight > 0) {
-        const float s = safeBottom / screenHeight;
-        return {{0, 0.6f - s}, {1, 1 - s}};
-    }
-    return {{0, 0.6f}, {1, 1}};
+    return Engine::SafeAreaAnchors({{0, 0.6f}, {1, 1}}, portrait, safeBottom, screenHeight);
 }
 
 double MessageStaySeconds(const Engine::Color& colour) {

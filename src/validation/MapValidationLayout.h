@@ -5,17 +5,15 @@
 #pragma once
 
 #include "engine/render/Color.h"
+#include "engine/ui/SafeAreaPlacement.h"
 
-#include <glm/vec2.hpp>
 
 namespace Tessel::Vela::Validation {
 
-struct PanelAnchors {
-    glm::vec2 min{0.0f};
-    glm::vec2 max{1.0f};
-};
+using Engine::PanelAnchors;
 
-// `safeBottom` and `screenHeight` in pixels (the safe area's bottom edge, the screen's height).
+// `safeBottom` and `screenHeight` in pixels (the safe area's bottom edge, the screen's height); the
+// panel's place in the safe area is engine/ui/SafeAreaPlacement.h's.
 PanelAnchors TopPanelAnchors(bool portrait, float safeBottom, float screenHeight);
 
 // Seconds a message of this colour stays on the message line.
