@@ -214,7 +214,7 @@ void RecordingReplay::PlayHeldForAnswers() {
             // Sent during the last step, so not before it began: the next request waits at least a
             // slot from then, and for a slot of this replay.
             sent = native->requestsSent();
-            slot = options.slots.NextStart(stepBegan + options.slots.SlotSeconds());
+            slot = options.slots.NextAfter(stepBegan);
         }
         const bool early = !awaiting && RequestSlots::Now() < slot;
         if ((awaiting || early) && player->IsPlaying()) {

@@ -29,7 +29,7 @@ RequestSlots::RequestSlots(double requestsPerSecond, double minimumGapSeconds, R
 }
 
 double RequestSlots::NextStart(double now) const {
-    if (!Limited()) return now;
+    if (!Limited() || share.count == 1) return now;
     const double count = share.count;
     const double owned = share.index - 1;
     // The slots of this replay are k = owned + count * m; the first whose start is not before now.

@@ -36,8 +36,11 @@ public:
     bool Limited() const { return slotSeconds > 0; }
     double SlotSeconds() const { return slotSeconds; }
     // The first moment at or after `now` (monotonic seconds) that starts a slot of this replay; `now`
-    // itself without a limit.
+    // itself without a limit, and for a replay alone (every slot is its own, so it needs no grid).
     double NextStart(double now) const;
+    // When the request after one started at `previous` may start: a slot later, at a slot of this
+    // replay.
+    double NextAfter(double previous) const { return NextStart(previous + slotSeconds); }
     // Seconds on the monotonic clock the slots are counted on (std::chrono::steady_clock).
     static double Now();
 

@@ -58,6 +58,18 @@ TEST(RequestSlotsTest, ReplaysSideBySideNeverShareASlotAndStayUnderTheRate) {
     }
 }
 
+// Alone, a replay keeps its requests a slot apart but need not wait for the grid: a request a slot
+// after the last may start at once.
+TEST(RequestSlotsTest, AReplayAloneWaitsASlotAfterItsLastRequestAndNoMore) {
+    const RequestSlots alone(0, 0.2, RequestShare{1, 1});
+    EXPECT_DOUBLE_EQ(alone.NextStart(100.0123), 100.0123);
+    EXPECT_DOUBLE_EQ(alone.NextAfter(100.0123), 100.0123 + alone.SlotSeconds());
+    const RequestSlots shared(0, 0.2, RequestShare{2, 3});
+    const double next = shared.NextAfter(100.0123);
+    EXPECT_GE(next, 100.0123 + shared.SlotSeconds());
+    EXPECT_EQ(std::llround(next / shared.SlotSeconds()) % 3, 1);
+}
+
 TEST(RequestSlotsTest, ASharesTextIsIOfN) {
     const auto share = RequestShare::Parse("3/8");
     ASSERT_TRUE(share);
