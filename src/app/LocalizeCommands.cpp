@@ -221,6 +221,7 @@ std::string SummaryLine(const Validation::ReplaySummary& summary, bool withResul
     json.Key("frames").Int(static_cast<std::int64_t>(summary.frames));
     json.Key("answersInError").Int(static_cast<std::int64_t>(summary.answersInError));
     json.Key("refusedForPace").Int(static_cast<std::int64_t>(summary.refusedForPace));
+    json.Key("answersNotHandled").Int(static_cast<std::int64_t>(summary.answersNotHandled));
     if (withResults) {
         json.Key("notWritten").BeginObject();
         json.Key("records").Int(static_cast<std::int64_t>(summary.recordsNotWritten));

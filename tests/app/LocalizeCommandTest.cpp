@@ -607,6 +607,7 @@ TEST_F(LocalizeCommandTest, AnAnswerWithExtraInformationThatIsNoObjectIsKeptUnpa
         for (const json& line : lines) answerLines += line["kind"] == "answer" ? 1 : 0;
         EXPECT_GE(answerLines, 1) << extra;
         EXPECT_EQ(summary["answers"], answerLines) << extra << ": " << run.out;
+        EXPECT_EQ(summary["answersNotHandled"], 0) << extra;
         int records = 0;
         for (const auto& entry : std::filesystem::directory_iterator(results)) {
             if (!entry.path().string().ends_with(".png.json")) continue;
