@@ -85,11 +85,7 @@ void TFSPlaybackToolbar::Start() {
     Util::StartStandalone(TypeName, CustomSessionWarningSeconds, [this](AR::ARSession* s) { Setup(s); });
     if (!isReady) return;
     BindControls();
-    if (!Engine::EventSystem::current() && !Engine::GameObject::FindObjectOfType<Engine::EventSystem>(true)) {
-        Engine::GameObject* events = Engine::GameObject::Create("EventSystem");
-        events->AddComponent<Engine::EventSystem>();
-        events->AddComponent<Engine::StandaloneInputModule>();
-    }
+    Engine::EventSystem::EnsureOne();
     velaTracker = session->gameObject()->GetComponentInChildren<AR::VelaTrackerFrameFilter>(true);
     framePlayer->FilePathType = AR::PathType::Absolute;
     framePlayer->FilePath = Config::Instance().tfsPath;

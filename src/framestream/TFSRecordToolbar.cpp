@@ -71,11 +71,7 @@ void TFSRecordToolbar::Start() {
         return;
     }
     BindControls();
-    if (!Engine::EventSystem::current() && !Engine::GameObject::FindObjectOfType<Engine::EventSystem>(true)) {
-        Engine::GameObject* events = Engine::GameObject::Create("EventSystem");
-        events->AddComponent<Engine::EventSystem>();
-        events->AddComponent<Engine::StandaloneInputModule>();
-    }
+    Engine::EventSystem::EnsureOne();
     if (SavePath.empty()) {
         SavePath = RecordClock::DayFolder(Engine::Application::persistentDataPath(), Data::LocalNow()).string();
     }

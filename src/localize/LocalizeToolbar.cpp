@@ -107,11 +107,7 @@ void LocalizeToolbar::Start() {
     started = true;
     BindControls();
 
-    if (!Engine::EventSystem::current() && !Engine::GameObject::FindObjectOfType<Engine::EventSystem>(true)) {
-        Engine::GameObject* events = Engine::GameObject::Create("EventSystem");
-        events->AddComponent<Engine::EventSystem>();
-        events->AddComponent<Engine::StandaloneInputModule>();
-    }
+    Engine::EventSystem::EnsureOne();
 
     velaTracker->SetResultPoseType({.EnableLocalization = false, .EnableStabilization = true});
     blockHandle =

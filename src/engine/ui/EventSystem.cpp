@@ -63,4 +63,11 @@ namespace {
 const ResetHandlerRegistration resetRegistration{[] { EventSystem::Reset(); }};
 }  // namespace
 
+void EventSystem::EnsureOne() {
+    if (current() || GameObject::FindObjectOfType<EventSystem>(true)) return;
+    GameObject* events = GameObject::Create("EventSystem");
+    events->AddComponent<EventSystem>();
+    events->AddComponent<StandaloneInputModule>();
+}
+
 }  // namespace Tessel::Engine

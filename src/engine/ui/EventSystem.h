@@ -22,6 +22,9 @@ class EventSystem : public Component {
 public:
     // The most recently enabled event system still enabled, or nullptr.
     static EventSystem* current();
+    // Makes an event system (with the standalone input module) when the scenes hold none, active or
+    // not, so that a toolbar's controls take input in a scene that brought none of its own.
+    static void EnsureOne();
 
     GameObject* currentSelectedGameObject() const { return selected.Get(); }
     void SetSelectedGameObject(GameObject* object) { selected = object; }
