@@ -1,7 +1,7 @@
 #include "desktop/MeshPass.h"
 
 #include "base/Log.h"
-#include "mapscene/TileMesh.h"
+#include "engine/render/Mesh.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -183,7 +183,7 @@ bool MeshPass::Prepare() {
     return true;
 }
 
-MeshPass::Gpu* MeshPass::Upload(const std::shared_ptr<const MapScene::TileMesh>& mesh) {
+MeshPass::Gpu* MeshPass::Upload(const std::shared_ptr<const Engine::Mesh>& mesh) {
     auto found = copies.find(mesh.get());
     if (found != copies.end() && found->second.mesh.lock() == mesh) {
         found->second.used = true;

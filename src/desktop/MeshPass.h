@@ -30,8 +30,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Tessel::MapScene {
-struct TileMesh;
+namespace Tessel::Engine {
+struct Mesh;
 }
 
 namespace Tessel::Engine::Desktop {
@@ -39,7 +39,7 @@ namespace Tessel::Engine::Desktop {
 class MeshPass {
 public:
     struct Draw {
-        std::shared_ptr<const MapScene::TileMesh> mesh;
+        std::shared_ptr<const Engine::Mesh> mesh;
         glm::mat4 model{1.0f};
         glm::mat4 viewProjection{1.0f};
         Color tint = Color::White();
@@ -67,15 +67,15 @@ private:
         unsigned int vertices = 0;
         unsigned int indices = 0;
         int indexCount = 0;
-        std::weak_ptr<const MapScene::TileMesh> mesh;
+        std::weak_ptr<const Engine::Mesh> mesh;
         bool used = false;
     };
 
     bool Prepare();
-    Gpu* Upload(const std::shared_ptr<const MapScene::TileMesh>& mesh);
+    Gpu* Upload(const std::shared_ptr<const Engine::Mesh>& mesh);
     void Release(Gpu& gpu);
 
-    std::unordered_map<const MapScene::TileMesh*, Gpu> copies;
+    std::unordered_map<const Engine::Mesh*, Gpu> copies;
     unsigned int program = 0;
     int modelLocation = -1;
     int viewProjectionLocation = -1;

@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/OcclusionVolume.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
@@ -17,7 +18,6 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "engine/ui/Utf8.h"
-#include "mapscene/TileMeshHolder.h"
 
 #include <imgui.h>
 
@@ -148,7 +148,7 @@ void SceneView::RecordBackground(Camera& camera, View& view) {
 }
 
 void SceneView::RecordMeshes(View& view, const Camera& camera) {
-    for (const MapScene::TileMeshHolder* tile : GameObject::FindObjectsOfType<MapScene::TileMeshHolder>()) {
+    for (const MeshRenderer* tile : GameObject::FindObjectsOfType<MeshRenderer>()) {
         if (!tile->isActiveAndEnabled() || !tile->Mesh || !tile->material() || Culled(camera, *tile->gameObject()))
             continue;
         view.meshDraws.push_back(

@@ -8,7 +8,7 @@
 //   2. its CameraBackground, when it has an enabled one (the AR camera image): the material's main
 //      texture through "_DisplayTransform" and "_MainTex_ST", tinted by "_Color", or the picture, or
 //      the render target, covering the view with the aspect kept (cropped, not stretched);
-//   3. the map's mesh tiles (mapscene TileMeshHolder with a mesh and a material) in their objects'
+//   3. the MeshRenderers (the map's mesh tiles) with a mesh and a material in their objects'
 //      frames, tinted by the material's "_Color" as it is while the camera renders (the playback
 //      toolbar makes it see-through then), nearest surface only (MeshPass); their depth then hides
 //      what lies behind the map's walls;
