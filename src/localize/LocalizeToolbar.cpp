@@ -3,6 +3,7 @@
 #include "ar/ARSession.h"
 #include "ar/DiagnosticsController.h"
 #include "ar/Image.h"
+#include "ar/OutputFrame.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "base/AtomicFile.h"
 #include "base/Log.h"
@@ -22,7 +23,9 @@
 #include "localize/LocalizeToolbarDisplay.h"
 #include "localize/ResolveDataFromResponse.h"
 #include "localize/ResolveUpdateSource.h"
+#include "localize/StudioSetup.h"
 #include "localize/UtilSession.h"
+#include "localize/studio/StudioTool.h"
 #include "mapscene/BlockController.h"
 #include "mapscene/BlockHolder.h"
 #include "primitives/EditorDelegate.h"
@@ -93,7 +96,9 @@ void LocalizeToolbar::Setup(AR::ARSession* value) {
 
 void LocalizeToolbar::Start() {
     if (Engine::Application::isEditor() && !isReady) {
-        Util::StartStandalone(TypeName, CustomSessionWarningSeconds, [this](AR::ARSession* s) { Setup(s); });
+        sessionBuiltHere = Util::StartStandalone(TypeName, CustomSessionWarningSeconds, [this](AR::ARSession* s) {
+                               Setup(s);
+                           }).builtHere;
     }
     if (!isReady) {
         Util::LogNotSetUp(TypeName);
@@ -140,6 +145,54 @@ void LocalizeToolbar::Start() {
     playbackToolbar = Engine::GameObject::FindObjectOfType<ResolveUpdateSource>(true);
     if (playbackToolbar) {
         replayHandle = playbackToolbar->ResolveUpdate.Add([this](const Data::ResolveData& data) { current = data; });
+    }
+    if (Engine::Application::isEditor()) StudioSetup();
+}
+
+// Inside the editor the toolbar takes its service and map from the studio tool of the open scenes.
+void LocalizeToolbar::StudioSetup() {
+    Studio::StudioTool* tool = FindUsableStudioTool();
+    if (tool == nullptr) {
+        if (!sessionBuiltHere) return;
+        const std::string error = fmt::format("{} disabled: Usable {} not found", TypeName, StudioToolTypeName);
+        Engine::Log::Error("{}", error);
+        if (diagnostics) diagnostics->EnqueueMessage(error, StudioToolMissingSeconds);
+        gameObject()->SetActive(false);
+        return;
+    }
+    studioTool = tool;
+    const std::string& toolName = tool->gameObject()->name();
+    const auto* blocks = tool->gameObject()->GetComponent<Studio::BlockUserSpace>();
+    if (blocks && blocks->Root) {
+        Engine::Log::Info("setup {} using {}, use blocks from {}", TypeName, toolName, blocks->Root->name());
+        AddAnnotationAccessories(*blocks->Root.Get(), AxisTemplate, NamePanelTemplate);
+    } else {
+        Engine::Log::Info("setup {} using {}, blocks not found", TypeName, toolName);
+    }
+    const Service::CLSInfo& cls = tool->gameObject()->GetComponent<Studio::ServiceSpace>()->CLS.Value();
+    velaTracker->SetUseGlobalServiceConfig(false);
+    velaTracker->SetServiceConfig({ServerAddress.empty() ? cls.ServerAddress : ServerAddress, cls.Access.APIKey,
+                                   cls.Access.APISecret, cls.AppID});
+    velaTracker->SetEnabled(true);
+    studioFrameHandle = session->FrameUpdate.Add([this](const AR::OutputFrame&) { MirrorStudioBlocks(); });
+    SetPoseType(velaTracker->ResultPoseType().EnableLocalization,
+                PoseStabilizerToggle ? PoseStabilizerToggle->isOn() : true);
+    velaTracker->SetRequestMessage(Config::Instance().eToggle
+                                       ? Tessel::Optional<std::string>::CreateSome(R"({"tprofile":"1"})")
+                                       : Tessel::Optional<std::string>::CreateNone());
+}
+
+// Every session frame: the studio's block root follows the tracker's (world pose), and each block of
+// the map holder follows the studio's block that stands for it (local pose).
+void LocalizeToolbar::MirrorStudioBlocks() {
+    auto* tool = studioTool.Get();
+    const auto* space = tool ? tool->gameObject()->GetComponent<Studio::BlockUserSpace>() : nullptr;
+    MapScene::BlockHolder* holder = velaTracker ? velaTracker->MapHolder() : nullptr;
+    if (space == nullptr || !space->Root || holder == nullptr) return;
+    SyncTransform(*holder->BlockRoot()->transform(), *space->Root->transform(), false);
+    for (Engine::GameObject* child : space->Root->children()) {
+        const auto* block = child->GetComponent<Studio::Block>();
+        if (block && block->Controller) SyncTransform(*child->transform(), *block->Controller->transform(), true);
     }
 }
 
@@ -372,6 +425,7 @@ void LocalizeToolbar::OnDestroy() {
     }
     if (session) session->StateChanged.Remove(stateHandle);
     if (playbackToolbar) playbackToolbar->ResolveUpdate.Remove(replayHandle);
+    if (session && studioFrameHandle) session->FrameUpdate.Remove(studioFrameHandle);
     if (worker) worker->Dispose();
     if (!isReady) return;
     try {

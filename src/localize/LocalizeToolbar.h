@@ -37,6 +37,7 @@
 #include "base/ThreadWorker.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Event.h"
+#include "engine/scene/Prefab.h"
 #include "engine/scene/Ref.h"
 #include "localize/data/ResolveData.h"
 #include "primitives/Optional.h"
@@ -96,6 +97,11 @@ public:
 
     // Editor-only setting: replaces the server address of a service taken from a studio tool.
     std::string ServerAddress;
+    // Editor-only: the templates a studio scene's annotations get (StudioSetup.h, AddAnnotationAccessories).
+    Engine::Prefab AxisTemplate, NamePanelTemplate;
+    // The error of the studio setup when no studio tool can be used and the toolbar made its session.
+    static constexpr const char* StudioToolTypeName = "Tessel.Vela.Studio.StudioTool";
+    static constexpr double StudioToolMissingSeconds = 100.0;
     // The localization service domain whose addresses the record text shortens: the network
     // settings' one, set by whoever makes the toolbar (the build's value until then).
     std::string LocalizationDomain = Service::NetworkSettings::Defaults().localizationDomain;
@@ -154,6 +160,8 @@ private:
     struct PictureWrite;
 
     void BindControls();
+    void StudioSetup();
+    void MirrorStudioBlocks();
     void SetPoseType(bool localization, bool stabilization);
     void OnRecentBlock(const AR::VelaTrackerLocalizationUpdate& update);
     void OnResult(const AR::VelaTrackerLocalizationResponse& response);
@@ -186,6 +194,9 @@ private:
     Tessel::Optional<Data::ResolveData> current;
     Tessel::Optional<Message> message;
     bool showMessage = true;
+    bool sessionBuiltHere = false;  // the standalone start made the session
+    Engine::Ref<Engine::Component> studioTool;
+    Engine::EventHandle studioFrameHandle;
     bool isRecordingTfs = false;
     bool isReady = false;
     bool started = false;

@@ -19,6 +19,7 @@
 #include "framestream/ToolbarEditorControl.h"
 #include "localize/LocalizeToolbar.h"
 #include "localize/UtilSession.h"
+#include "localize/studio/StudioTool.h"
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "scenes/UiBuilder.h"
 #include "service/NetworkSettings.h"
@@ -265,6 +266,16 @@ void BuildPlaybackScene(const PlaybackSceneSettings& settings) {
     canvas->AddComponent<Validation::ToolbarEditorControl>();
     canvas->SetActive(true);
 
+    // The desk plays the authoring editor: signed in, the replay's service and its blocks are the studio
+    // tool's, which the localize toolbar takes them from (it mirrors the located block root onto the
+    // studio's every session frame).
+    if (settings.service) {
+        GameObject* studio = GameObject::Create("DeskReplayStudio");
+        studio->AddComponent<Vela::Studio::StudioTool>();
+        studio->AddComponent<Vela::Studio::ServiceSpace>()->CLS =
+            Optional<Vela::Service::CLSInfo>::CreateSome(*settings.service);
+        studio->AddComponent<Vela::Studio::BlockUserSpace>()->Root = GameObject::Create("StudioBlocks", studio);
+    }
     GameObject* results = LocalizeToolbarTemplate().Instantiate();
     FitLocalizeToolbarToDesk(results);
     auto* localize = results->AddComponent<Validation::LocalizeToolbar>();

@@ -242,6 +242,11 @@ TEST_F(PlayCommandTest, SignedInTheMapsTilesAreDownloadedAndTheReplayLocalizesLi
     EXPECT_EQ(match[1], match[2]);                     // every answer on the timeline is a live one
     EXPECT_GE(std::stoul(match[2]), 2u) << liveTexts;  // at the start and a second into the 1.8 s walk
     EXPECT_NE(liveTexts.find("Status: "), std::string::npos) << liveTexts;  // the answer panel shows it
+    // The desk plays the authoring editor: the localize toolbar took the service from the studio tool.
+    EXPECT_NE(live.err.find("setup Tessel.Vela.Validation.LocalizeToolbar using DeskReplayStudio, use blocks from "
+                            "StudioBlocks"),
+              std::string::npos)
+        << live.err;
     // The walk from above holds the live answers too (the synthetic walk has ground truth).
     std::smatch walk;
     ASSERT_TRUE(std::regex_search(liveTexts, walk, std::regex("：(\\d+) 个回答"))) << liveTexts;

@@ -3,12 +3,16 @@
 // record toolbar, replayed records, and the set-up rules.
 #include "localize/LocalizeToolbar.h"
 
+#include "ar/DiagnosticsController.h"
 #include "ar/TrackerFixture.h"
 #include "base/AtomicFile.h"
+#include "base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/TextMesh.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Engine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -17,8 +21,12 @@
 #include "localize/FrameStreamRecordControl.h"
 #include "localize/LocalizeToolbarDisplay.h"
 #include "localize/ResolveUpdateSource.h"
+#include "localize/StudioSetup.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
+#include "localize/studio/StudioTool.h"
+#include "mapscene/AnnotationNode.h"
+#include "mapscene/BlockHolder.h"
 #include "primitives/EditorDelegate.h"
 #include "support/StepUntil.h"
 #include "support/TemporaryFolder.h"
@@ -486,6 +494,128 @@ TEST_F(LocalizeToolbarTest, InTheEditorARightClickOutsideTheInterfaceTogglesTheC
         Engine::DestroyImmediate(session->gameObject());
     }
     Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxPlayer);
+}
+
+// Inside the editor the toolbar takes its service and blocks from the studio tool of the scene: the
+// one with blocks before one without, and logs which it used; every session frame the studio's block
+// root follows the tracker's.
+TEST_F(LocalizeToolbarTest, InTheEditorTheStudioToolGivesTheServiceAndTheBlocksFollowTheMap) {
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxEditor);
+    Service::CLSInfo cls;
+    cls.AppID = "studio-app";
+    cls.ServerAddress = "https://cls.vela.example/localize/studio-app";
+    cls.Access.APIKey = "key";
+    cls.Access.APISecret = "secret";
+    auto makeTool = [&](const char* name, bool withBlocks) {
+        Engine::GameObject* object = Engine::GameObject::Create(name);
+        object->AddComponent<Studio::StudioTool>();
+        object->AddComponent<Studio::ServiceSpace>()->CLS = Optional<Service::CLSInfo>::CreateSome(cls);
+        if (withBlocks)
+            object->AddComponent<Studio::BlockUserSpace>()->Root = Engine::GameObject::Create("StudioBlocks", object);
+        return object;
+    };
+    makeTool("Without blocks", false);
+    Engine::GameObject* studio = makeTool("Studio", true);
+    Engine::LogCapture log;
+    MakeToolbar();
+    EXPECT_TRUE(
+        log.Contains(Engine::LogLevel::Info,
+                     "setup Tessel.Vela.Validation.LocalizeToolbar using Studio, use blocks from StudioBlocks"));
+    EXPECT_FALSE(tracker->UseGlobalServiceConfig());
+    EXPECT_EQ(tracker->ServiceConfig().AppID, "studio-app");
+    EXPECT_EQ(tracker->ServiceConfig().ServerAddress, cls.ServerAddress);
+    EXPECT_TRUE(tracker->enabled());
+    EXPECT_TRUE(tracker->ResultPoseType().EnableStabilization);
+
+    Engine::Transform* root = tracker->MapHolder()->BlockRoot()->transform();
+    root->SetPositionAndRotation({1.5f, 0.0f, -2.0f}, glm::angleAxis(0.5f, glm::vec3(0, 1, 0)));
+    StepWithFrame(1);
+    const Engine::Transform* own = studio->GetComponent<Studio::BlockUserSpace>()->Root->transform();
+    EXPECT_NEAR(glm::distance(own->position(), root->position()), 0.0f, 1e-5f);
+    EXPECT_NEAR(std::abs(glm::dot(own->rotation(), root->rotation())), 1.0f, 1e-5f);
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxPlayer);
+}
+
+// A toolbar that made its own session in the editor and finds no studio tool with a service says so
+// for 100 seconds and switches itself off.
+TEST_F(LocalizeToolbarTest, InTheEditorWithoutAUsableStudioToolAToolbarOnItsOwnSwitchesOff) {
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxEditor);
+    Engine::GameObject::Create("No service")
+        ->AddComponent<Studio::StudioTool>()
+        ->gameObject()
+        ->AddComponent<Studio::ServiceSpace>();
+    Engine::LogCapture log;
+    Engine::GameObject* canvas = Engine::GameObject::Create("LocalizeToolbar");
+    AddToggle(canvas, "ResolveToggle", true);
+    canvas->AddComponent<LocalizeToolbar>();
+    Engine::FrameLoop::Step();
+    const std::string error =
+        "Tessel.Vela.Validation.LocalizeToolbar disabled: Usable Tessel.Vela.Studio.StudioTool not found";
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, error));
+    EXPECT_FALSE(canvas->activeSelf());
+    bool shown = false;
+    for (const auto& message : AR::DiagnosticsController::AllVisibleMessages()) shown = shown || message.text == error;
+    EXPECT_TRUE(shown);
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxPlayer);
+}
+
+// The engine's objects of a test without a fixture go with it.
+struct ResetAfter {
+    ~ResetAfter() { Engine::Reset(); }
+};
+
+TEST(StudioSetup, AFollowerNeverKeepsAChangeOfItsOwn) {
+    const ResetAfter reset;
+    Engine::Transform* target = Engine::GameObject::Create("Target")->transform();
+    Engine::Transform* follow = Engine::GameObject::Create("Follow")->transform();
+    target->SetLocalPosition({1, 2, 3});
+    follow->hasChanged = false;
+    SyncTransform(*target, *follow, true);
+    EXPECT_EQ(follow->localPosition(), glm::vec3(1, 2, 3));
+    EXPECT_FALSE(target->hasChanged);
+    EXPECT_FALSE(follow->hasChanged);
+    follow->SetLocalPosition({9, 9, 9});  // moved on its own: put back
+    SyncTransform(*target, *follow, true);
+    EXPECT_EQ(follow->localPosition(), glm::vec3(1, 2, 3));
+    SyncTransform(*target, *follow, true);  // nothing moved: nothing copied
+    follow->SetLocalScale({2, 2, 2});
+    follow->hasChanged = false;
+    SyncTransform(*target, *follow, true);
+    EXPECT_EQ(follow->localScale(), glm::vec3(2, 2, 2));
+}
+
+// Accessories: name labels for named nodes, none for numbered ones or those with a feature type, and
+// the walk stops at the first node that cannot be shown.
+TEST(StudioSetup, AnnotationAccessoriesLabelNamedNodesUntilOneCannotBeShown) {
+    const ResetAfter reset;
+    Engine::GameObject* root = Engine::GameObject::Create("Root");
+    auto node = [&](const char* name, bool showable, const char* feature = nullptr) {
+        Engine::GameObject* object = Engine::GameObject::Create(name, root);
+        MapScene::AnnotationNodeInfo info;
+        if (feature) info.FeatureType = Optional<std::string>::CreateSome(feature);
+        object->AddComponent<MapScene::AnnotationNode>(info);
+        object->AddComponent<Studio::AnnotationPlaceholder>()->Showable = showable;
+        return object;
+    };
+    Engine::GameObject* door = node("Door", true);
+    Engine::GameObject* numbered = node("Step_(1, 2)", true);
+    Engine::GameObject* featured = node("Route", true, "nav");
+    node("Hidden", false);
+    Engine::GameObject* after = node("After", true);
+    const Engine::Prefab panel("NamePanel", [](Engine::GameObject* parent) {
+        Engine::GameObject* made = Engine::GameObject::Create("NamePanel", parent);
+        made->AddComponent<Engine::TextMesh>();
+        return made;
+    });
+    const Engine::Prefab axis("Axis",
+                              [](Engine::GameObject* parent) { return Engine::GameObject::Create("Axis", parent); });
+    AddAnnotationAccessories(*root, axis, panel);
+    ASSERT_NE(door->FindChild("NamePanel"), nullptr);
+    EXPECT_EQ(door->FindChild("NamePanel")->GetComponent<Engine::TextMesh>()->text, "Door");
+    EXPECT_EQ(numbered->FindChild("NamePanel"), nullptr);
+    EXPECT_EQ(featured->FindChild("NamePanel"), nullptr);
+    EXPECT_EQ(after->FindChild("NamePanel"), nullptr);  // after the node that cannot be shown
+    EXPECT_EQ(door->FindChild("Axis"), nullptr);        // it has a geometry
 }
 
 }  // namespace
