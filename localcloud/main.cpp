@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
 
     // Every connection has its thread, and glibc would give each its own malloc arena: memory one
     // thread frees for another then stays spread over dozens of arenas and the server grows over a
-    // long run. A few arenas cost no measurable time here and keep it at the size of its work.
+    // long run. Four arenas keep it at the size of its work (the load bench measures both); under
+    // heavy load its threads then wait on the arenas' locks now and then, which costs some CPU.
     mallopt(M_ARENA_MAX, 4);
 
     // Signals are taken by sigwait below; block them before any thread starts so no worker gets one.

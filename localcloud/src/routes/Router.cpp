@@ -23,9 +23,8 @@ void Router::Add(HostKind kind, std::string method, const std::string& pathPatte
     routes.push_back(Route{kind, std::move(method), Split(pathPattern), std::move(handler)});
 }
 
-bool Router::Match(const std::vector<std::string>& segments, const std::string& path,
+bool Router::Match(const std::vector<std::string>& segments, const std::vector<std::string>& parts,
                    std::vector<std::string>& parameters) {
-    auto parts = Split(path);
     if (parts.size() != segments.size()) return false;
     std::vector<std::string> captured;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -49,10 +48,11 @@ bool Router::Match(const std::vector<std::string>& segments, const std::string& 
 
 Reply Router::Dispatch(HostKind kind, Exchange& exchange) const {
     bool pathKnown = false;
+    const std::vector<std::string> parts = Split(exchange.Path);  // once, not once per route
     for (const auto& route : routes) {
         if (route.Kind != HostKind::Any && route.Kind != kind) continue;
         std::vector<std::string> parameters;
-        if (!Match(route.Segments, exchange.Path, parameters)) continue;
+        if (!Match(route.Segments, parts, parameters)) continue;
         if (route.Method != exchange.Method) {
             pathKnown = true;
             continue;

@@ -32,7 +32,8 @@ private:
         std::vector<std::string> Segments;
         Handler Run;
     };
-    static bool Match(const std::vector<std::string>& segments, const std::string& path,
+    // Whether the path's segments `parts` fit the route's `segments`; the holes' text goes to `parameters`.
+    static bool Match(const std::vector<std::string>& segments, const std::vector<std::string>& parts,
                       std::vector<std::string>& parameters);
     std::vector<Route> routes;
 };
