@@ -1,11 +1,8 @@
 #include "localize/UtilSession.h"
 
-#include "ar/ARComponentPicker.h"
 #include "ar/ARSession.h"
 #include "ar/DiagnosticsController.h"
-#include "ar/FramePlayer.h"
-#include "ar/FrameRecorder.h"
-#include "ar/TesselController.h"
+#include "ar/SessionBuilder.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "engine/scene/GameObject.h"
 #include "base/Log.h"
@@ -54,22 +51,11 @@ const Tessel::Optional<std::string>& SessionName() { return lastSessionName(); }
 Tessel::AR::ARSession* CreateARSessionForFramePlayerValidation() {
     using namespace Tessel::AR;
     lastSessionName() = std::string("Tessel.Optic.ARSession_") + NewGuid();
-    Engine::GameObject* root = Engine::GameObject::Create(lastSessionName().Value());
-    root->AddComponent<TesselController>();
-    ARSession* session = root->AddComponent<ARSession>();
-
-    auto* tracker = Engine::GameObject::Create("VelaTrackerFrameFilter", root)->AddComponent<VelaTrackerFrameFilter>();
-    auto* player = Engine::GameObject::Create("FramePlayer", root)->AddComponent<FramePlayer>();
-    auto* recorder = Engine::GameObject::Create("FrameRecorder", root)->AddComponent<FrameRecorder>();
-
-    ARComponentPicker* picker = session->Picker();
-    picker->FramePlayer = SingleSelection::FirstAvailableActiveChild;
-    picker->FrameRecorder = SingleSelection::FirstAvailableActiveChild;
-    recorder->SetEnabled(false);
-    player->SetEnabled(false);
-    tracker->SetUseGlobalServiceConfig(false);
-    tracker->SetEnabled(false);
-    return session;
+    SessionBuilder built(lastSessionName().Value(), nullptr, SessionBuilder::Kind::Live);
+    built.VelaTracker()->SetUseGlobalServiceConfig(false);
+    built.Player();
+    built.Recorder();
+    return built.session();
 }
 
 std::string CustomSessionWarning(std::string_view toolbarTypeName) {

@@ -1,11 +1,8 @@
 #include "scenes/RecordToolScenes.h"
 
-#include "ar/ARComponentPicker.h"
 #include "ar/ARSession.h"
 #include "ar/CameraDeviceFrameSource.h"
-#include "ar/CameraImageRenderer.h"
-#include "ar/FrameRecorder.h"
-#include "ar/TesselController.h"
+#include "ar/SessionBuilder.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Prefab.h"
@@ -100,18 +97,12 @@ GameObject* BuildToolbarCanvas(GameObject* parent) {
 }
 
 GameObject* BuildSessionTemplate(GameObject* parent, const RecordSceneSettings& settings) {
-    GameObject* root = GameObject::Create("ARSession", parent);
-    root->SetActive(false);
-    root->AddComponent<AR::TesselController>();
-    // The template stays inactive, so the session's Awake has not added its picker yet.
-    root->AddComponent<AR::ARComponentPicker>()->FrameRecorder = AR::SingleSelection::FirstAvailableActiveChild;
-    root->AddComponent<AR::ARSession>();
-    // What is being recorded, behind the panels.
-    root->AddComponent<AR::CameraImageRenderer>();
-    GameObject::Create("CameraDeviceFrameSource", root)->AddComponent<AR::CameraDeviceFrameSource>();
-    if (settings.extraFrameSources) settings.extraFrameSources(root);
-    GameObject::Create("FrameRecorder", root)->AddComponent<AR::FrameRecorder>()->SetEnabled(false);
-    return root;
+    AR::SessionBuilder session("ARSession", parent, AR::SessionBuilder::Kind::Template);
+    session.CameraImage();  // what is being recorded, behind the panels
+    session.Add<AR::CameraDeviceFrameSource>("CameraDeviceFrameSource");
+    if (settings.extraFrameSources) settings.extraFrameSources(session.root());
+    session.Recorder();
+    return session.root();
 }
 
 }  // namespace

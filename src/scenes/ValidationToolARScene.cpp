@@ -1,14 +1,11 @@
 #include "scenes/ValidationToolARScene.h"
 
-#include "ar/ARComponentPicker.h"
 #include "ar/ARSession.h"
 #include "ar/CameraDeviceFrameSource.h"
-#include "ar/CameraImageRenderer.h"
-#include "ar/FrameRecorder.h"
 #include "ar/PlatformFrameSources.h"
-#include "ar/TesselController.h"
 #include "ar/synth/SyntheticFrameSource.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
+#include "ar/SessionBuilder.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/render/OcclusionVolume.h"
@@ -123,23 +120,18 @@ Prefab NamePanelTemplate() {
 
 Prefab SessionTemplate(DesktopFrameSource choice) {
     return Prefab("ARSession", [choice](GameObject* parent) {
-        GameObject* root = GameObject::Create("ARSession", parent);
-        root->SetActive(false);
-        root->AddComponent<AR::TesselController>();
-        root->AddComponent<AR::ARComponentPicker>()->FrameRecorder = AR::SingleSelection::FirstAvailableActiveChild;
-        root->AddComponent<AR::ARSession>();
-        root->AddComponent<AR::CameraImageRenderer>();
-        AddDesktopFrameSources(root, choice);
+        AR::SessionBuilder session("ARSession", parent, AR::SessionBuilder::Kind::Template);
+        session.CameraImage();
+        AddDesktopFrameSources(session.root(), choice);
         // The phone and glasses sources the tool orders by the settings (never available here).
-        GameObject::Create("ARCoreFrameSource", root)->AddComponent<AR::ARCoreFrameSource>();
-        GameObject::Create("ARKitFrameSource", root)->AddComponent<AR::ARKitFrameSource>();
-        GameObject::Create("AREngineFrameSource", root)->AddComponent<AR::AREngineFrameSource>();
-        GameObject::Create("EngineARFrameSource", root)->AddComponent<AR::EngineARFrameSource>();
-        GameObject::Create("MotionTrackerFrameSource", root)->AddComponent<AR::MotionTrackerFrameSource>();
-        auto* tracker = GameObject::Create("VelaTrackerFrameFilter", root)->AddComponent<AR::VelaTrackerFrameFilter>();
-        tracker->SetEnabled(false);
-        GameObject::Create("FrameRecorder", root)->AddComponent<AR::FrameRecorder>()->SetEnabled(false);
-        return root;
+        session.Add<AR::ARCoreFrameSource>("ARCoreFrameSource");
+        session.Add<AR::ARKitFrameSource>("ARKitFrameSource");
+        session.Add<AR::AREngineFrameSource>("AREngineFrameSource");
+        session.Add<AR::EngineARFrameSource>("EngineARFrameSource");
+        session.Add<AR::MotionTrackerFrameSource>("MotionTrackerFrameSource");
+        session.VelaTracker();
+        session.Recorder();
+        return session.root();
     });
 }
 
