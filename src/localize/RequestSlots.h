@@ -26,8 +26,9 @@ class RequestSlots {
 public:
     // Share of the rate the replays plan for, and how much longer than the gap they keep requests
     // apart, so that late starts and the way through a busy machine and network do not push them over
-    // the service's limits (the service counts arrivals, the replays starts).
-    static constexpr double Headroom = 0.9;
+    // the service's limits (the service counts arrivals, the replays starts): with a fifth of the rate
+    // spare, starts up to a quarter of a second late still keep any second under the limit.
+    static constexpr double Headroom = 0.8;
     static constexpr double GapMargin = 1.25;
 
     RequestSlots() = default;  // no limit
