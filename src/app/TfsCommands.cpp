@@ -113,23 +113,12 @@ void RunFrame(const std::string& file, double at, const std::string& out) {
     }
 }
 
+// The walk's settings bind straight into the request; the command adds the file and the size text.
 struct SynthArguments {
     std::string out;
-    double seconds = 5.0;
-    double fps = 30.0;
     std::string size = "640x480";
-    int quality = 90;
-    int cameraOrientation = 0;
     std::string world;
-    std::string appId;
-    std::string block;
-    int tags = 24;
-    float tagSize = 0.3f;
-    float light = 1.0f;
-    double blur = 0;
-    float noise = 0;
-    float turn = 0;
-    float drift = 0.01f;
+    AR::Synth::SyntheticWalkRequest walk;
 };
 
 // One to five decimal digits, nothing else.
@@ -170,23 +159,10 @@ CLI::Validator PositiveAtMost(double high) {
 void RunSynth(const SynthArguments& arguments) {
     const std::optional<std::pair<int, int>> size = ParseSize(arguments.size);
     if (!size) throw CommandUsageError("--size must be WIDTHxHEIGHT, such as 1280x720, not " + arguments.size);
-    AR::Synth::SyntheticWalkRequest request;
+    AR::Synth::SyntheticWalkRequest request = arguments.walk;
     request.width = size->first;
     request.height = size->second;
-    request.seconds = arguments.seconds;
-    request.framesPerSecond = arguments.fps;
-    request.jpegQuality = arguments.quality;
-    request.cameraOrientation = arguments.cameraOrientation;
     request.world = arguments.world;
-    request.appId = arguments.appId;
-    request.block = arguments.block;
-    request.tags = arguments.tags;
-    request.tagSize = arguments.tagSize;
-    request.light = arguments.light;
-    request.blur = arguments.blur;
-    request.noise = arguments.noise;
-    request.turn = arguments.turn;
-    request.drift = arguments.drift;
     AR::Synth::SyntheticWalkPlan plan;
     try {
         plan = AR::Synth::PlanSyntheticWalk(request);
@@ -201,7 +177,7 @@ void RunSynth(const SynthArguments& arguments) {
         json.Key("frames").Int(static_cast<std::int64_t>(result.frames));
         json.Key("duration").Double(result.duration);
         json.Key("resolution").String(arguments.size);
-        json.Key("fps").Double(arguments.fps);
+        json.Key("fps").Double(arguments.walk.framesPerSecond);
         if (result.sidecarPath) json.Key("sidecar").String(result.sidecarPath->string());
         json.Key("tags").Int(static_cast<std::int64_t>(plan.options.tags.size()));
         if (const auto files = AR::Synth::WriteSyntheticWorldFiles(request.world, plan)) {
@@ -267,44 +243,44 @@ void AddTfsCommands(CLI::App& root) {
     auto synth = std::make_shared<SynthArguments>();
     CLI::App* make = tfs->add_subcommand("synth", "Write a synthetic recording of a walk through a textured room");
     make->add_option("--out", synth->out, "Frame-stream file to write (its sidecar goes beside it)")->required();
-    make->add_option("--seconds", synth->seconds, "Length in seconds (at most 3600)")
+    make->add_option("--seconds", synth->walk.seconds, "Length in seconds (at most 3600)")
         ->capture_default_str()
         ->check(PositiveAtMost(AR::Synth::MaxSyntheticSeconds));
-    make->add_option("--fps", synth->fps, "Frames per second (at most 240)")
+    make->add_option("--fps", synth->walk.framesPerSecond, "Frames per second (at most 240)")
         ->capture_default_str()
         ->check(PositiveAtMost(AR::Synth::MaxSyntheticFramesPerSecond));
     make->add_option("--size", synth->size, "Picture size WIDTHxHEIGHT")->capture_default_str();
-    make->add_option("--quality", synth->quality, "JPEG quality")->capture_default_str()->check(CLI::Range(1, 100));
-    make->add_option("--camera-orientation", synth->cameraOrientation, "Recorded sensor angle (0, 90, 180, 270)")
+    make->add_option("--quality", synth->walk.jpegQuality, "JPEG quality")->capture_default_str()->check(CLI::Range(1, 100));
+    make->add_option("--camera-orientation", synth->walk.cameraOrientation, "Recorded sensor angle (0, 90, 180, 270)")
         ->capture_default_str()
         ->check(CLI::IsMember({0, 90, 180, 270}));
-    make->add_option("--tags", synth->tags, "AprilTags on the walls (tag36h11; 0: none)")
+    make->add_option("--tags", synth->walk.tags, "AprilTags on the walls (tag36h11; 0: none)")
         ->capture_default_str()
         ->check(CLI::Range(0, AR::Synth::TagFamilySize));
-    make->add_option("--tag-size", synth->tagSize, "Side of a tag's black square in metres")
+    make->add_option("--tag-size", synth->walk.tagSize, "Side of a tag's black square in metres")
         ->capture_default_str()
         ->check(CLI::Range(0.05f, 1.0f));
-    make->add_option("--light", synth->light, "Brightness of the room (1 well lit, 0.25 dim)")
+    make->add_option("--light", synth->walk.light, "Brightness of the room (1 well lit, 0.25 dim)")
         ->capture_default_str()
         ->check(CLI::Range(0.05f, 2.0f));
-    make->add_option("--blur", synth->blur, "Exposure in seconds over which motion blurs the picture")
+    make->add_option("--blur", synth->walk.blur, "Exposure in seconds over which motion blurs the picture")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 0.1));
-    make->add_option("--noise", synth->noise, "Sensor noise, standard deviation in grey levels")
+    make->add_option("--noise", synth->walk.noise, "Sensor noise, standard deviation in grey levels")
         ->capture_default_str()
         ->check(CLI::Range(0.0f, 50.0f));
-    make->add_option("--turn", synth->turn, "Side-to-side head turns on the walk, amplitude in radians")
+    make->add_option("--turn", synth->walk.turn, "Side-to-side head turns on the walk, amplitude in radians")
         ->capture_default_str()
         ->check(CLI::Range(0.0f, 1.5f));
-    make->add_option("--drift", synth->drift, "Motion-tracking drift in metres per metre walked")
+    make->add_option("--drift", synth->walk.drift, "Motion-tracking drift in metres per metre walked")
         ->capture_default_str()
         ->check(CLI::Range(0.0f, 0.2f));
     CLI::Option* world =
         make->add_option("--world", synth->world, "vela-localcloud world folder to write the block's tag map into")
             ->check(CLI::ExistingDirectory);
-    CLI::Option* appId = make->add_option("--app-id", synth->appId, "Service of the world the recording localizes in");
+    CLI::Option* appId = make->add_option("--app-id", synth->walk.appId, "Service of the world the recording localizes in");
     CLI::Option* block =
-        make->add_option("--block", synth->block, "Map of the service the room is (default: its first)");
+        make->add_option("--block", synth->walk.block, "Map of the service the room is (default: its first)");
     world->needs(appId);
     appId->needs(world);
     block->needs(world);
