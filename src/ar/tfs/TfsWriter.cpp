@@ -31,7 +31,7 @@ bool IsRecordingTemporary(std::string_view name) {
 // only when the name still leads to the locked file.
 Detail::FileDescriptor ClaimTarget(const std::filesystem::path& target, const std::filesystem::path& lockPath) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        Detail::FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        Detail::FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
         if (!lock) throw TfsIoError("create the writer's lock for", target, errno);
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {
