@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -107,6 +109,23 @@ TEST_F(TfsCommandsTest, FrameWritesThePictureShownAtThatTime) {
     char signature[8] = {};
     in.read(signature, 8);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+}
+
+// A writer never turns what is not its file into one: neither the picture nor the recording replaces
+// a FIFO named as the output.
+TEST_F(TfsCommandsTest, OutputsThatAreNotRegularFilesAreRefusedAndLeftAsTheyAre) {
+    const std::string stream = Path("walk.tfs");
+    Synthesize(stream);
+    const std::string fifo = Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto frame = RunToolboxCommand({"tfs", "frame", stream, "--at", "0.5", "--out", fifo});
+    EXPECT_EQ(frame.exitStatus, 1);
+    EXPECT_NE(frame.err.find("a FIFO, not a regular file"), std::string::npos) << frame.err;
+    const auto synth =
+        RunToolboxCommand({"tfs", "synth", "--out", fifo, "--seconds", "0.2", "--fps", "10", "--size", "64x48"});
+    EXPECT_EQ(synth.exitStatus, 1);
+    EXPECT_NE(synth.err.find("a FIFO, not a regular file"), std::string::npos) << synth.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(TfsCommandsTest, BadInputIsRefusedWithAReason) {

@@ -1,18 +1,21 @@
 // vela-toolbox --ui-script: a script of steps drives the app headless, and a step that fails ends the
 // run with status 1 and a message naming the file, the line and the step.
-#include "support/TemporaryFolder.h"
 #include "support/CommandRun.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
-using Tessel::Testing::TemporaryFolder;
 using Tessel::Testing::RunToolboxCommand;
+using Tessel::Testing::TemporaryFolder;
 
 class UiScriptCommand : public ::testing::Test {
 protected:
@@ -40,6 +43,18 @@ TEST_F(UiScriptCommand, StepsRunInOrderAndTheRunEndsWithTheScript) {
     EXPECT_EQ(nlohmann::json::parse(run.out.substr(0, newline))["scene"], "VelaToolBoxMenu");
     EXPECT_EQ(nlohmann::json::parse(run.out.substr(newline + 1))["scene"], "ValidationTool");
     EXPECT_NE(run.err.find("ui-script: line 4: click Canvas/Buttons/ValidationButton"), std::string::npos) << run.err;
+}
+
+// The dump step never turns what is not its file into one: a FIFO named as its file fails the step.
+TEST_F(UiScriptCommand, ADumpIntoAFifoFailsTheStepAndLeavesTheFifo) {
+    const std::string fifo = (folder.path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string script = Script("{\"dump\": \"" + fifo + "\"}\n");
+    const auto run = RunToolboxCommand({"--headless", "--data-dir", folder.path().string(), "--ui-script", script});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(":1: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("a FIFO, not a regular file"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(UiScriptCommand, FailuresNameTheFileTheLineAndTheStep) {
