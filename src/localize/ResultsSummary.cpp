@@ -1,6 +1,7 @@
 #include "localize/ResultsSummary.h"
 
 #include "base/AtomicFile.h"
+#include "localize/Quantile.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 
@@ -11,17 +12,6 @@
 
 namespace Tessel::Vela::Validation {
 
-namespace {
-
-double Interpolated(const std::vector<double>& sorted, double fraction) {
-    const double rank = fraction * static_cast<double>(sorted.size() - 1);
-    const auto lower = static_cast<std::size_t>(std::floor(rank));
-    const auto upper = static_cast<std::size_t>(std::ceil(rank));
-    return sorted[lower] + (sorted[upper] - sorted[lower]) * (rank - static_cast<double>(lower));
-}
-
-}  // namespace
-
 TimingSummary TimingSummary::Of(std::vector<double> seconds) {
     // A record may hold "NaN" for a duration: it is no timing, and it would break the sort.
     std::erase_if(seconds, [](double value) { return !std::isfinite(value); });
@@ -30,8 +20,8 @@ TimingSummary TimingSummary::Of(std::vector<double> seconds) {
     if (seconds.empty()) return summary;
     std::sort(seconds.begin(), seconds.end());
     summary.minimum = Tessel::Optional<double>::CreateSome(seconds.front());
-    summary.median = Tessel::Optional<double>::CreateSome(Interpolated(seconds, 0.5));
-    summary.percentile90 = Tessel::Optional<double>::CreateSome(Interpolated(seconds, 0.9));
+    summary.median = Tessel::Optional<double>::CreateSome(QuantileOfSorted(seconds, 0.5));
+    summary.percentile90 = Tessel::Optional<double>::CreateSome(QuantileOfSorted(seconds, 0.9));
     summary.maximum = Tessel::Optional<double>::CreateSome(seconds.back());
     return summary;
 }

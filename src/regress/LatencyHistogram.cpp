@@ -1,5 +1,7 @@
 #include "regress/LatencyHistogram.h"
 
+#include "localize/Quantile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,14 +28,6 @@ double NiceAtLeast(double value) {
     return 10.0 * power;
 }
 
-// The value at `fraction` of the sorted values, by linear interpolation between ranks.
-double Quantile(const std::vector<double>& sorted, double fraction) {
-    const double rank = fraction * static_cast<double>(sorted.size() - 1);
-    const auto low = static_cast<std::size_t>(std::floor(rank));
-    const std::size_t high = std::min(low + 1, sorted.size() - 1);
-    return sorted[low] + (sorted[high] - sorted[low]) * (rank - static_cast<double>(low));
-}
-
 }  // namespace
 
 LatencyHistogram LatencyHistogram::Of(std::vector<double> milliseconds) {
@@ -44,7 +38,8 @@ LatencyHistogram LatencyHistogram::Of(std::vector<double> milliseconds) {
     const double low = milliseconds.front();
     const double high = milliseconds.back();
     const double range = high - low;
-    const double spread = Quantile(milliseconds, 0.75) - Quantile(milliseconds, 0.25);
+    const double spread =
+        Validation::QuantileOfSorted(milliseconds, 0.75) - Validation::QuantileOfSorted(milliseconds, 0.25);
     double width = 2.0 * spread / std::cbrt(static_cast<double>(milliseconds.size()));
     if (range > 0) {
         if (!(width > 0)) width = range / static_cast<double>(MinBins);

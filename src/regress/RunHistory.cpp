@@ -1,12 +1,12 @@
 #include "regress/RunHistory.h"
 
+#include "localize/Quantile.h"
 #include "regress/HistoryLocation.h"
 #include "regress/detail/HistorySchema.h"
 #include "regress/detail/PostgresConnection.h"
 #include "regress/detail/SqliteConnection.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -17,17 +17,10 @@ namespace {
 using detail::SqlRow;
 using detail::SqlValue;
 
-double Interpolated(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const double rank = fraction * static_cast<double>(values.size() - 1);
-    const auto lower = static_cast<std::size_t>(std::floor(rank));
-    const auto upper = static_cast<std::size_t>(std::ceil(rank));
-    return values[lower] + (values[upper] - values[lower]) * (rank - static_cast<double>(lower));
-}
-
-std::optional<double> Percentile(const std::vector<double>& values, double fraction) {
+std::optional<double> Percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return std::nullopt;
-    return Interpolated(values, fraction);
+    std::sort(values.begin(), values.end());
+    return Validation::QuantileOfSorted(values, fraction);
 }
 
 SqlValue Maybe(const std::optional<double>& value) { return value ? SqlValue(*value) : SqlValue(std::monostate{}); }
