@@ -15,8 +15,9 @@ using Tessel::Vela::Regress::LatencyHistogram;
 bool IsNice(double width) {
     const double power = std::pow(10.0, std::floor(std::log10(width)));
     const double step = width / power;
-    return std::any_of(std::begin({1.0, 2.0, 2.5, 5.0, 10.0}), std::end({1.0, 2.0, 2.5, 5.0, 10.0}),
-                       [&](double s) { return std::abs(step - s) < 1e-9; });
+    // One named array: begin and end of two separate brace lists point into two different arrays.
+    static constexpr double steps[] = {1.0, 2.0, 2.5, 5.0, 10.0};
+    return std::any_of(std::begin(steps), std::end(steps), [&](double s) { return std::abs(step - s) < 1e-9; });
 }
 
 TEST(LatencyHistogramTest, BinsHoldEveryValueFromTheFastestToTheSlowestAndFitTheSpread) {
