@@ -106,6 +106,12 @@ struct ReferenceSet {
     std::vector<std::string> Regress(std::vector<std::string> extra) const {
         return RegressArguments(network, std::move(extra));
     }
+    // How many sign-ins the stand-in cloud has logged so far.
+    std::ptrdiff_t SignInsAtTheServer() const {
+        const json log = json::parse(cloud->Requests());
+        return std::count_if(log["requests"].begin(), log["requests"].end(),
+                             [](const json& entry) { return entry.value("path", "") == "/user/login/mobile"; });
+    }
     const Tessel::Testing::CommandOutcome& PassingRun() {
         if (!passing) {
             const json outcome = json::parse(std::ifstream(passingRun / "outcome.json"));
@@ -332,12 +338,7 @@ TEST_F(RegressCommandTest, EightReplaysAtOnceStayUnderTheGroupsRate) {
 }
 
 TEST_F(RegressCommandTest, AWrongPasswordFailsOnceAtTheSignInBeforeAnyReplayAndIsNeverShown) {
-    auto loginsAtTheServer = [] {
-        const json log = json::parse(shared->cloud->Requests());
-        return std::count_if(log["requests"].begin(), log["requests"].end(),
-                             [](const json& entry) { return entry.value("path", "") == "/user/login/mobile"; });
-    };
-    const auto before = loginsAtTheServer();
+    const auto before = shared->SignInsAtTheServer();
     const auto run =
         RunToolboxCommand(shared->Regress({shared->recordings.string(), "--jobs", "4"}), "not-the-password\n");
     EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
@@ -346,7 +347,7 @@ TEST_F(RegressCommandTest, AWrongPasswordFailsOnceAtTheSignInBeforeAnyReplayAndI
     EXPECT_EQ(run.err.find("sign-in failed"), run.err.rfind("sign-in failed")) << run.err;
     EXPECT_EQ(run.err.find("gate replay"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(loginsAtTheServer() - before, 1);
+    EXPECT_EQ(shared->SignInsAtTheServer() - before, 1);
     EXPECT_EQ(run.err.find("not-the-password"), std::string::npos);
 }
 
@@ -354,12 +355,7 @@ TEST_F(RegressCommandTest, AWrongPasswordFailsOnceAtTheSignInBeforeAnyReplayAndI
 // process): their sign-ins arrive at the server those settings point to, one per replay after the
 // run's own.
 TEST_F(RegressCommandTest, TheToolboxsNetworkSettingsReachEveryReplay) {
-    auto loginsAtTheServer = [] {
-        const json log = json::parse(shared->cloud->Requests());
-        return std::count_if(log["requests"].begin(), log["requests"].end(),
-                             [](const json& entry) { return entry.value("path", "") == "/user/login/mobile"; });
-    };
-    const auto before = loginsAtTheServer();
+    const auto before = shared->SignInsAtTheServer();
     const auto run = RunToolboxCommand({"--network", shared->network.string(), "regress", "--user", "demo", "--app-id",
                                         Lobby, shared->recordings.string(), "--jobs", "4"},
                                        Password);
@@ -367,7 +363,7 @@ TEST_F(RegressCommandTest, TheToolboxsNetworkSettingsReachEveryReplay) {
     for (const auto& entry : std::filesystem::directory_iterator(shared->recordings))
         recordings += entry.path().extension() == ".tfs" ? 1 : 0;
     ASSERT_GT(recordings, 0u);
-    EXPECT_EQ(static_cast<std::size_t>(loginsAtTheServer() - before), recordings + 1) << run.out << run.err;
+    EXPECT_EQ(static_cast<std::size_t>(shared->SignInsAtTheServer() - before), recordings + 1) << run.out << run.err;
 }
 
 TEST_F(RegressCommandTest, UsageErrorsExitWithTwo) {
