@@ -19,6 +19,7 @@
 #include "engine/ui/Toggle.h"
 #include "framestream/RecordClock.h"
 #include "localize/Config.h"
+#include "localize/ToolbarSetUp.h"
 #include "localize/UtilSession.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
@@ -51,16 +52,8 @@ TFSPlaybackToolbar::TFSPlaybackToolbar() = default;
 TFSPlaybackToolbar::~TFSPlaybackToolbar() = default;
 
 void TFSPlaybackToolbar::Setup(AR::ARSession* arSession) {
-    isReady = false;
-    session = arSession;
-    diagnostics = arSession ? arSession->Diagnostics() : nullptr;
-    framePlayer = arSession ? arSession->gameObject()->GetComponentInChildren<AR::FramePlayer>(true) : nullptr;
-    if (session && framePlayer && framePlayer->gameObject()->activeInHierarchy()) {
-        isReady = true;
-        return;
-    }
-    gameObject()->SetActive(false);
-    throw std::logic_error(SetupFailure);
+    Util::SetUpToolbar(*this, arSession, {session, diagnostics, isReady}, framePlayer, SetupFailure,
+                       [](const AR::FramePlayer& player) { return player.gameObject()->activeInHierarchy(); });
 }
 
 bool TFSPlaybackToolbar::PlayerActive() const { return framePlayer && framePlayer->gameObject()->activeInHierarchy(); }
@@ -289,7 +282,6 @@ void TFSPlaybackToolbar::SayWhatWasLeftOut(int index, const std::string& name, c
 void TFSPlaybackToolbar::Cue() {
     if (PlayerActive()) StartCoroutine(PreloadAndPlay(false));
 }
-
 
 void TFSPlaybackToolbar::TVMAlpha(float value) {
     overlay.alpha = value;

@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "framestream/RecordClock.h"
 #include "localize/LocalizeToolbar.h"
+#include "localize/ToolbarSetUp.h"
 #include "localize/UtilSession.h"
 #include "mapscene/LocationManager.h"
 
@@ -45,16 +46,7 @@ TFSRecordToolbar::TFSRecordToolbar() = default;
 TFSRecordToolbar::~TFSRecordToolbar() = default;
 
 void TFSRecordToolbar::Setup(AR::ARSession* arSession) {
-    isReady = false;
-    session = arSession;
-    diagnostics = arSession ? arSession->Diagnostics() : nullptr;
-    frameRecorder = arSession ? arSession->gameObject()->GetComponentInChildren<AR::FrameRecorder>(true) : nullptr;
-    if (session && frameRecorder) {
-        isReady = true;
-        return;
-    }
-    gameObject()->SetActive(false);
-    throw std::logic_error(SetupFailure);
+    Util::SetUpToolbar(*this, arSession, {session, diagnostics, isReady}, frameRecorder, SetupFailure);
 }
 
 void TFSRecordToolbar::Start() {

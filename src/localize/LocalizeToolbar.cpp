@@ -24,6 +24,7 @@
 #include "localize/ResolveDataFromResponse.h"
 #include "localize/ResolveUpdateSource.h"
 #include "localize/StudioSetup.h"
+#include "localize/ToolbarSetUp.h"
 #include "localize/UtilSession.h"
 #include "localize/studio/StudioTool.h"
 #include "mapscene/BlockController.h"
@@ -83,15 +84,8 @@ void LocalizeToolbar::CheckVersion(std::string_view pluginVersion) {
 void LocalizeToolbar::Setup(AR::ARSession* value) {
     isReady = false;
     CheckVersion();
-    session = value;
-    diagnostics = value ? value->Diagnostics() : nullptr;
-    velaTracker = value ? value->gameObject()->GetComponentInChildren<AR::VelaTrackerFrameFilter>(true) : nullptr;
-    if (session && velaTracker) {
-        isReady = true;
-        return;
-    }
-    gameObject()->SetActive(false);
-    throw std::logic_error("LocalizeToolbar disabled: ARSession or VelaTracker not found");
+    Util::SetUpToolbar(*this, value, {session, diagnostics, isReady}, velaTracker,
+                       "LocalizeToolbar disabled: ARSession or VelaTracker not found");
 }
 
 void LocalizeToolbar::Start() {
