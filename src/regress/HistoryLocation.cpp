@@ -1,5 +1,7 @@
 #include "regress/HistoryLocation.h"
 
+#include "base/UrlText.h"
+
 #include <string>
 #include <vector>
 
@@ -10,27 +12,6 @@ namespace {
 struct Span {
     std::size_t begin = 0, end = 0;
 };
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// libpq decodes a parameter's name before it looks at it ("pass%77ord" is "password").
-std::string PercentDecoded(std::string_view text) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
 
 // Where the passwords of a URL are: the one after "user:" before '@' (libpq reads the user part up
 // to the first '@' that comes before any '/'), and the value of each "password=" parameter.
@@ -52,7 +33,8 @@ std::vector<Span> PasswordSpans(std::string_view url) {
             std::size_t end = url.find('&', key);
             if (end == std::string_view::npos) end = url.size();
             const std::size_t equals = url.find('=', key);
-            if (equals < end && PercentDecoded(url.substr(key, equals - key)) == "password")
+            // libpq decodes a parameter's name before it looks at it ("pass%77ord" is "password").
+            if (equals < end && Engine::PercentDecode(url.substr(key, equals - key)) == "password")
                 spans.push_back({equals + 1, end});
             key = end + 1;
         }
