@@ -74,6 +74,13 @@ void Key(std::string& out, std::string_view name) {
     out += ':';
 }
 
+// Appends "name":"value" and the comma after it.
+void Member(std::string& out, std::string_view name, std::string_view value) {
+    Key(out, name);
+    AppendJsonString(out, value);
+    out += ',';
+}
+
 // Appends ["a","b",...] of at most the list bound, noting a cut.
 template <class Range, class Name> void NameList(std::string& out, const Range& items, Name name, Bounded& bounded) {
     out += '[';
@@ -98,15 +105,10 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     std::string& out = *line;
     out.reserve(512);
     out += "{\"seq\":" + std::to_string(sequence) + ",";
-    Key(out, "method");
-    AppendJsonString(out, bounded.Cut(exchange.Method));
-    out += ',';
-    Key(out, "host");
-    AppendJsonString(out, bounded.Cut(exchange.Host));
-    out += ',';
-    Key(out, "path");
-    AppendJsonString(out, bounded.Cut(exchange.Path));
-    out += ",\"connection\":" + std::to_string(exchange.Connection) + ",";
+    Member(out, "method", bounded.Cut(exchange.Method));
+    Member(out, "host", bounded.Cut(exchange.Host));
+    Member(out, "path", bounded.Cut(exchange.Path));
+    out += "\"connection\":" + std::to_string(exchange.Connection) + ",";
     // The first value of each query key, secrets redacted; then every key in order.
     Key(out, "query");
     out += '{';
@@ -129,11 +131,7 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     NameList(
         out, exchange.Headers, [](const auto& entry) -> std::string_view { return entry.first; }, bounded);
     out += ',';
-    if (!exchange.ContentType.empty()) {
-        Key(out, "contentType");
-        AppendJsonString(out, bounded.Cut(exchange.ContentType));
-        out += ',';
-    }
+    if (!exchange.ContentType.empty()) Member(out, "contentType", bounded.Cut(exchange.ContentType));
     Key(out, "formParts");
     NameList(
         out, exchange.Form, [](const FormPart& part) -> std::string_view { return part.Name; }, bounded);
@@ -152,12 +150,9 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
         Key(target, name);
         if (part.IsFile()) {
             target += '{';
-            Key(target, "fileName");
-            AppendJsonString(target, bounded.Cut(part.FileName));
-            target += ',';
-            Key(target, "contentType");
-            AppendJsonString(target, bounded.Cut(part.ContentType));
-            target += ",\"size\":" + std::to_string(part.Content.size()) + "}";
+            Member(target, "fileName", bounded.Cut(part.FileName));
+            Member(target, "contentType", bounded.Cut(part.ContentType));
+            target += "\"size\":" + std::to_string(part.Content.size()) + "}";
         } else {
             AppendJsonString(target, IsSecretName(part.Name) ? std::string_view(Redacted) : bounded.Cut(part.Content));
         }
