@@ -30,6 +30,10 @@ void ReplayErrorChart::Add(const Point& point) {
 
 void ReplayErrorChart::Clear() {
     all.clear();
+    for (const auto& bar : bars) {
+        if (Engine::GameObject* object = bar.Get()) Engine::Destroy(object);
+    }
+    bars.clear();
     Redraw();
 }
 
@@ -39,7 +43,8 @@ std::optional<ReplayErrorChart::Point> ReplayErrorChart::worst() const {
                              [](const Point& a, const Point& b) { return a.centimetres < b.centimetres; });
 }
 
-// Every bar is redrawn: a new largest error rescales them all.
+// Every bar is laid out again: a new largest error rescales them all. The bars stay the same objects;
+// one is added per new point.
 void ReplayErrorChart::Redraw() {
     const std::optional<Point> top = worst();
     if (Engine::Text* scale = scaleText.Get()) {
@@ -47,18 +52,27 @@ void ReplayErrorChart::Redraw() {
     }
     Engine::GameObject* chart = chartObject.Get();
     if (chart == nullptr) return;
-    for (Engine::GameObject* child : chart->children()) Engine::Destroy(child);
     const double largest = top ? std::max(top->centimetres, 0.1) : 1.0;
-    for (const Point& point : all) {
-        Engine::GameObject* bar = Engine::GameObject::Create("ErrorBar", chart);
-        auto* rect = bar->AddComponent<Engine::RectTransform>();
-        const float height = static_cast<float>(std::clamp(point.centimetres / largest, 0.08, 1.0));
-        rect->anchorMin = {point.at, 0.0f};
-        rect->anchorMax = {point.at, height};
-        rect->sizeDelta = {6.0f, 0.0f};
-        auto* image = bar->AddComponent<Engine::Image>();
-        image->color = ErrorColour(point.centimetres);
-        image->raycastTarget = false;
+    const auto* area = chart->GetComponent<Engine::RectTransform>();
+    const float chartHeight = area ? area->rect().height : 0.0f;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i == bars.size()) {
+            Engine::GameObject* made = Engine::GameObject::Create("ErrorBar", chart);
+            made->AddComponent<Engine::RectTransform>();
+            made->AddComponent<Engine::Image>()->raycastTarget = false;
+            bars.emplace_back(made);
+        }
+        Engine::GameObject* bar = bars[i].Get();
+        if (bar == nullptr) continue;
+        const Point& point = all[i];
+        auto* rect = bar->GetComponent<Engine::RectTransform>();
+        const float share = static_cast<float>(std::clamp(point.centimetres / largest, 0.08, 1.0));
+        // Standing on the chart's bottom edge, as high as its share of the chart.
+        rect->anchorMin = rect->anchorMax = {point.at, 0.0f};
+        rect->pivot = {0.5f, 0.0f};
+        rect->anchoredPosition = {0.0f, 0.0f};
+        rect->sizeDelta = {6.0f, share * chartHeight};
+        bar->GetComponent<Engine::Image>()->color = ErrorColour(point.centimetres);
     }
 }
 

@@ -46,6 +46,7 @@ private:
     Engine::Ref<Engine::GameObject> chartObject;
     Engine::Ref<Engine::Text> scaleText;
     std::vector<Point> all;
+    std::vector<Engine::Ref<Engine::GameObject>> bars;  // one per point, kept and updated in place
 };
 
 }  // namespace Tessel::Vela::Validation
