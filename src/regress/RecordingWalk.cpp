@@ -2,6 +2,7 @@
 
 #include "ar/synth/TagMapFile.h"
 #include "base/Log.h"
+#include "regress/detail/OptionalNumber.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -84,12 +85,7 @@ void WriteWalk(Engine::JsonWriter& json, const WalkPicture& walk) {
         json.Key("at");
         Point(json, answer.at);
         json.Key("status").String(AR::ToString(answer.status));
-        json.Key("positionCm");
-        if (answer.positionCm) {
-            json.Double(*answer.positionCm);
-        } else {
-            json.Null();
-        }
+        detail::WriteOptionalNumber(json, "positionCm", answer.positionCm);
         json.Key("colour").String(WalkPicture::Hex(answer.colour));
         json.EndObject();
     }

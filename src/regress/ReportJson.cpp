@@ -4,6 +4,7 @@
 #include "base/JsonWriter.h"
 #include "regress/RecordingWalk.h"
 #include "regress/RegressionGates.h"
+#include "regress/detail/OptionalNumber.h"
 
 #include <simdjson.h>
 
@@ -20,20 +21,11 @@ using Engine::JsonWriter;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
-void Optional(JsonWriter& json, const char* key, const std::optional<double>& value) {
-    json.Key(key);
-    if (value) {
-        json.Double(*value);
-    } else {
-        json.Null();
-    }
-}
-
 void WriteSpread(JsonWriter& json, const char* key, const Spread& spread) {
     json.Key(key).BeginObject();
-    Optional(json, "median", spread.median);
-    Optional(json, "p90", spread.p90);
-    Optional(json, "max", spread.max);
+    detail::WriteOptionalNumber(json, "median", spread.median);
+    detail::WriteOptionalNumber(json, "p90", spread.p90);
+    detail::WriteOptionalNumber(json, "max", spread.max);
     json.EndObject();
 }
 
@@ -57,7 +49,7 @@ void WriteRecording(JsonWriter& json, const RecordingResult& recording) {
     json.Key("found").Int(static_cast<std::int64_t>(recording.found));
     json.Key("refusedForPace").Int(static_cast<std::int64_t>(recording.refusedForPace));
     json.Key("foundRatio").Double(recording.foundRatio);
-    Optional(json, "medianLatencySeconds", recording.medianLatencySeconds);
+    detail::WriteOptionalNumber(json, "medianLatencySeconds", recording.medianLatencySeconds);
     json.Key("groundTruth").Bool(recording.groundTruth);
     WriteSpread(json, "positionCm", recording.positionCm);
     WriteSpread(json, "rotationDegrees", recording.rotationDegrees);
@@ -68,9 +60,9 @@ void WriteRecording(JsonWriter& json, const RecordingResult& recording) {
         json.Key("status").String(point.status);
         json.Key("seconds").Double(point.seconds);
         json.Key("frameTimestamp").Double(point.frameTimestamp);
-        Optional(json, "responseSeconds", point.responseSeconds);
-        Optional(json, "positionCm", point.positionCm);
-        Optional(json, "rotationDegrees", point.rotationDegrees);
+        detail::WriteOptionalNumber(json, "responseSeconds", point.responseSeconds);
+        detail::WriteOptionalNumber(json, "positionCm", point.positionCm);
+        detail::WriteOptionalNumber(json, "rotationDegrees", point.rotationDegrees);
         json.EndObject();
     }
     json.EndArray();
