@@ -129,13 +129,14 @@ TEST(RequestLogBoundsTest, KeepsTheNewestEntriesCutsLongTextAndRotatesTheFile) {
 // Log entries are written as JSON text directly: every string must come out as a JSON string that
 // reads back as it went in, and bytes that are not UTF-8 as U+FFFD.
 TEST(JsonTextTest, StringsReadBackAsTheyWentInAndBrokenUtf8BecomesReplacementCharacters) {
+    using namespace std::string_literals;
     const std::string valid[] = {
         "",
         "plain",
         "quote \" and backslash \\",
-        std::string("controls \x01\x1f\n\r\t\b\f and nul \0 end", 35),
-        "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80",      // two-, three- and four-byte characters
-        "\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf",  // just below the surrogates, above them, U+10FFFF
+        "controls \x01\x1f\n\r\t\b\f and nul \0 end"s,  // the literal's own length: the nul is inside it
+        "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80",         // two-, three- and four-byte characters
+        "\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf",     // just below the surrogates, above them, U+10FFFF
     };
     for (const auto& text : valid) {
         std::string out;
