@@ -6,6 +6,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Utf8.h"
 #include "framestream/TFSPlaybackToolbar.h"
 
 #include <fmt/format.h>
@@ -16,23 +17,6 @@ namespace Tessel::Vela::Validation {
 namespace {
 
 constexpr std::size_t ButtonCharacters = 12;
-
-std::vector<std::string> Characters(const std::string& text) {
-    std::vector<std::string> characters;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 1;
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xF0)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
-        characters.push_back(text.substr(i, length));
-        i += length;
-    }
-    return characters;
-}
 
 bool Within(const Engine::GameObject* object, const Engine::GameObject* ancestor) {
     for (const Engine::GameObject* at = object; at; at = at->parent()) {
@@ -48,11 +32,10 @@ Engine::Color ReplaySlotLabels::SetColour(int index) {
 }
 
 std::string ReplaySlotLabels::EndOfName(const std::string& name, std::size_t keep) {
-    const std::vector<std::string> characters = Characters(name);
+    const std::vector<char32_t> characters = Engine::Utf8::Decode(name);
     if (characters.size() <= keep || keep == 0) return name;
-    std::string shown = "…";
-    for (std::size_t i = characters.size() - (keep - 1); i < characters.size(); ++i) shown += characters[i];
-    return shown;
+    const auto end = characters.end();
+    return "…" + Engine::Utf8::Encode(std::vector<char32_t>(end - static_cast<std::ptrdiff_t>(keep - 1), end));
 }
 
 void ReplaySlotLabels::Bind(Engine::Text* legend, Engine::Text* tooltip) {
