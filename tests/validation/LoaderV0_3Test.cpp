@@ -28,7 +28,7 @@ std::string BlockParentOf(const char* block) {
 
 const std::string WorldParent = R"({"type":"world","location":{"latitude":1,"longitude":2,"altitude":3}})";
 const std::string Pose =
-    R"({"position":{"x":1,"y":2,"z":3},"rotation":{"x":0.1,"y":0.2,"z":0.3,"w":0.9},"scale":{"x":2,"y":3,"z":4}})";
+    R"({"position":{"x":1,"y":2,"z":3},"rotation":{"x":0.1,"y":0.1,"z":0.7,"w":0.7},"scale":{"x":2,"y":3,"z":4}})";
 
 class LoaderV0_3Test : public LoaderFixture {};
 
@@ -48,9 +48,9 @@ TEST_F(LoaderV0_3Test, PlacesBlockParentedBoxesUnderTheirBlocksWithTheSceneTrans
     EXPECT_EQ(object->transform()->localPosition(), glm::vec3(1, 2, -3));
     const glm::quat rotation = object->transform()->localRotation();
     EXPECT_FLOAT_EQ(rotation.x, -0.1f);
-    EXPECT_FLOAT_EQ(rotation.y, -0.2f);
-    EXPECT_FLOAT_EQ(rotation.z, 0.3f);
-    EXPECT_FLOAT_EQ(rotation.w, 0.9f);
+    EXPECT_FLOAT_EQ(rotation.y, -0.1f);
+    EXPECT_FLOAT_EQ(rotation.z, 0.7f);
+    EXPECT_FLOAT_EQ(rotation.w, 0.7f);
     EXPECT_EQ(object->transform()->localScale(), glm::vec3(2, 3, 4));
 }
 

@@ -4,8 +4,8 @@
 // used). Each annotation with a block parent becomes a box from the maker, named after the annotation,
 // marked with an AnnotationNode carrying its id, and placed under its block by its transform. Annotations
 // without a parent are skipped; world parents are logged as errors and skipped.
-// A block parent naming a block that is not held stops the load (MapScene::MapSceneError); what was
-// placed before stays. Stateless; main thread (it changes the scene tree).
+// A block parent naming a block that is not held (MapScene::MapSceneError) or a rotation that is not one
+// (AnnotationLoadError, see PlacementPose) stops the load; what was placed before stays. Stateless; main thread (it changes the scene tree).
 #pragma once
 
 #include "validation/loaders/AnnotationMakers.h"

@@ -2,7 +2,8 @@
 // each annotation with a map parent holds that block (identity pose, reset at every annotation of the
 // map) and becomes a box from the maker under it, named after the annotation and marked with an
 // AnnotationNode carrying its id. Annotations without a parent are skipped; world parents are logged
-// as errors and skipped. Stateless; main thread.
+// as errors and skipped. A rotation that is not one stops the load (AnnotationLoadError, see
+// PlacementPose). Stateless; main thread.
 #pragma once
 
 #include "validation/loaders/AnnotationMakers.h"

@@ -1,7 +1,7 @@
 #include "validation/loaders/AnnotationLoaderV0_5.h"
 
-#include "engine/scene/GameObject.h"
 #include "base/Log.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Ref.h"
 #include "mapscene/AnnotationNode.h"
 #include "mapscene/BlockHolder.h"
@@ -9,7 +9,7 @@
 #include "mapscene/NavPointGraphRoute.h"
 #include "validation/loaders/AnnotationLoadError.h"
 #include "validation/loaders/BoxAnnotationPlacement.h"
-#include "validation/tva/TransformExt.h"
+#include "validation/loaders/PlacementPose.h"
 
 #include <unordered_map>
 #include <variant>
@@ -27,7 +27,8 @@ void HoldBlocks(const Tva::v0_5::Tva& tva, MapScene::BlockHolder& holder) {
         const MapScene::BlockInfo info{.ID = block.id.ToString(), .Timestamp = block.timestamp};
         if (block.keepTransform || block.location.OnNone()) {
             // A block without a transform stays at the root's origin.
-            holder.Hold(info, Tva::TransformExt::ToScene(block.transform).value_or(MapScene::LocalTransform{}));
+            holder.Hold(
+                info, block.transform ? PlacementPose(*block.transform, "block", info.ID) : MapScene::LocalTransform{});
         } else {
             holder.Hold(info, block.location.Value());
         }
@@ -58,7 +59,7 @@ void PlaceNode(const Node& node, MapScene::GeometryType geometry, MapScene::Bloc
     const std::string name = node.Name().ValueOrDefault(std::string());
     MapScene::AnnotationNodeInfo info{
         .ID = node.id.ToString(), .Timestamp = node.timestamp, .Geometry = geometry, .FeatureType = node.featureType};
-    const MapScene::LocalTransform pose = Tva::TransformExt::ToScene(node.transform);
+    const MapScene::LocalTransform pose = PlacementPose(node.transform, "node", info.ID);
 
     // Parents are checked before the maker runs, so a node that cannot be placed leaves no stray object.
     if (const auto* block = std::get_if<Tva::BlockParent>(&node.parent)) {

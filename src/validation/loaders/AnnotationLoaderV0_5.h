@@ -12,7 +12,8 @@
 //
 // Errors stop the load at the annotation, keeping what was placed: a block parent that is not held
 // (MapScene::MapSceneError), a world parent while the root has no location (MapSceneError), a route
-// with fewer than two members (AnnotationLoadError). Stateless; main thread.
+// with fewer than two members, a block or node whose rotation is not one (AnnotationLoadError, see
+// PlacementPose). Stateless; main thread.
 #pragma once
 
 #include "validation/loaders/AnnotationMakers.h"

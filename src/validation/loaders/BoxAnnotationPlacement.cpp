@@ -3,7 +3,7 @@
 #include "engine/scene/GameObject.h"
 #include "mapscene/AnnotationNode.h"
 #include "validation/loaders/AnnotationLoadError.h"
-#include "validation/tva/TransformExt.h"
+#include "validation/loaders/PlacementPose.h"
 
 namespace Tessel::Vela::Validation {
 
@@ -17,10 +17,12 @@ void PlaceBoxAnnotation(const BoxMaker& maker, const std::string& name, const Tv
                         const std::optional<Tva::Transform>& transform, MapScene::BlockController& block) {
     MapScene::AnnotationNodeInfo info;
     info.ID = id.ToString();
+    // The pose is checked before the maker runs, so a malformed annotation leaves no stray object.
+    const MapScene::LocalTransform pose =
+        transform ? PlacementPose(*transform, "annotation", info.ID) : MapScene::LocalTransform{};
     Engine::GameObject* object = RequireMadeObject(maker(name), "annotation", info.ID);
     object->SetName(name);
-    MapScene::AnnotationNode::Setup(object, &block, info,
-                                    Tva::TransformExt::ToScene(transform).value_or(MapScene::LocalTransform{}));
+    MapScene::AnnotationNode::Setup(object, &block, info, pose);
 }
 
 }  // namespace Tessel::Vela::Validation
