@@ -341,6 +341,12 @@ std::optional<std::string> RecordingReplay::Shortfall() const {
             if (!value || !IsError(*value)) continue;
             byStatus += (byStatus.empty() ? "" : ", ") + status + " " + std::to_string(count);
         }
+        // The service's own word on the first of them names the cause (a refused field, say).
+        for (const ReplayAnswer& answer : answers) {
+            if (!IsError(answer.status) || answer.errorMessage.empty()) continue;
+            byStatus += "; the first: " + answer.errorMessage;
+            break;
+        }
         parts.push_back(
             fmt::format("{} of {} answers in error ({})", summary.answersInError, summary.answers, byStatus));
     }

@@ -3,6 +3,7 @@
 // server finds the camera from the tags in the pictures, and localize measures the placed map
 // against the recording's ground truth.
 #include "ar/tfs/TfsReader.h"
+#include "ar/tfs/TfsWriter.h"
 #include "support/CommandRun.h"
 #include "support/LocalCloudProcess.h"
 #include "support/SharedBuildFixture.h"
@@ -527,6 +528,44 @@ TEST_F(LocalizeCommandTest, ALocalizationServiceThatNeverAnswersExitsWithOneAfte
     EXPECT_EQ(lines.back()["kind"], "summary");
     EXPECT_EQ(lines.back()["foundRatio"], 0.0);
     EXPECT_EQ(lines.front()["status"], "UnknownError");
+}
+
+// Recordings keep 0 for a focal length the camera did not give. The client leaves it out of its
+// requests rather than sending 0 as a value, and vela-localcloud, which needs it to solve the tags'
+// poses, says so in every answer: the run ends with that cause, not with a malformed request.
+TEST_F(LocalizeCommandTest, ARecordingWithoutFocalLengthIsAnsweredThatTheServiceNeedsOne) {
+    const std::filesystem::path unknown = shared->folder / "unknown-focal.tfs";
+    {
+        const Tessel::AR::Tfs::TfsReader walk(shared->stream);
+        Tessel::AR::Tfs::TfsWriter copy(unknown, walk.header());
+        for (std::size_t i = 0; i < walk.frameCount(); ++i) {
+            Tessel::AR::Tfs::FrameRecord frame = walk.ReadFrame(i);
+            frame.intrinsics.focalLengthX = 0;
+            frame.intrinsics.focalLengthY = 0;
+            ASSERT_TRUE(copy.WriteFrame(std::move(frame)));
+        }
+        copy.Close();
+    }
+    std::vector<std::string> arguments = Localize(Lobby, {"--max-seconds", "1"});
+    arguments[1] = unknown.string();
+    const auto run = RunToolboxCommand(arguments, std::string(Password) + "\n");
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    // The failure line names the service's cause.
+    EXPECT_NE(run.err.find("; the first: FocalLengthRequired: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("MalformedRequest"), std::string::npos) << run.err;
+    const std::vector<json> lines = JsonLines(run.out);
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    int refused = 0;
+    for (const json& line : lines) {
+        // Before it localizes, a resting service may answer that it is waking up.
+        if (line["kind"] != "answer" || line["status"] == "WakingUp") continue;
+        ++refused;
+        EXPECT_EQ(line["status"], "UnknownError") << line.dump();
+        EXPECT_EQ(line.value("errorMessage", std::string()).rfind("FocalLengthRequired: ", 0), 0u) << line.dump();
+    }
+    EXPECT_GE(refused, 1) << run.out;
+    EXPECT_EQ(lines.back()["kind"], "summary");
+    EXPECT_EQ(lines.back()["answersInError"], refused);
 }
 
 // Whatever way the service fails, an answer in error makes the run exit 1 after the summary, with

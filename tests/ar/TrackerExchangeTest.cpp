@@ -97,6 +97,23 @@ TEST(TrackerExchange, OptionalFieldsAreLeftOutWhenTheFrameHasNoSpatialInformatio
     EXPECT_EQ(byName.at("message"), "");  // always sent, empty when none is set
 }
 
+TEST(TrackerExchange, AnUnknownFocalLengthIsLeftOutAndOneKnownOnOneAxisOnlyIsNotSent) {
+    LocalizationRequestFields fields = SampleFields();
+    fields.focalLength = {0, 0};  // how recordings say "unknown"
+    EXPECT_TRUE(LocalizationExchange::FieldsProblem(fields).OnNone());
+    const auto text = LocalizationExchange::TextFields(fields, "1");
+    const std::map<std::string, std::string> byName(text.begin(), text.end());
+    EXPECT_FALSE(byName.contains("focalLength"));
+    EXPECT_EQ(byName.at("principalPoint"), "319.5,239.5");
+
+    for (const glm::vec2 half : {glm::vec2(0, 554.5f), glm::vec2(554.25f, 0)}) {
+        fields.focalLength = half;
+        const auto problem = LocalizationExchange::FieldsProblem(fields);
+        ASSERT_TRUE(problem.OnSome());
+        EXPECT_NE(problem.Value().find("known on one axis only"), std::string::npos) << problem.Value();
+    }
+}
+
 TEST(TrackerExchange, FormIsSignedAndEndsWithTheImageAndTheEmptyPart) {
     Engine::MultipartForm form = LocalizationExchange::BuildForm(SampleFields(), "the-secret", "1734931200123");
     const std::string body = form.Encode();

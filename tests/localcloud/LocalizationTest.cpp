@@ -174,6 +174,8 @@ TEST_F(LocalizationTest, RefusalsNameTheirCause) {
         {"nan focal length", with("focalLength", "nan,1"), DemoSecret, 400, "MalformedRequest: focalLength"},
         {"hex principal point", with("principalPoint", "0x10,1"), DemoSecret, 400, "MalformedRequest: principalPoint"},
         {"three focal numbers", with("focalLength", "1,2,3"), DemoSecret, 400, "MalformedRequest: focalLength"},
+        // Unknown is said by leaving the part out; a zero sent is a value, and no focal length.
+        {"zero focal length", with("focalLength", "0,0"), DemoSecret, 400, "MalformedRequest: focalLength"},
         {"odd rotation", with("imageRotation", "45"), DemoSecret, 400, "MalformedRequest: imageRotation"},
         {"short pose", with("cameraPose", "1,0,0"), DemoSecret, 400, "MalformedRequest: cameraPose"},
         {"scaled pose", with("cameraPose", "2,0,0,0,0,2,0,0,0,0,2,0,0,0,0,1"), DemoSecret, 400,
@@ -275,6 +277,27 @@ TEST_F(LocalizationTest, OutsideTheTestModeThePictureIsLookedAtAndOneThatIsNoJpe
     auto log = AdminCall("GET", "/__admin/requests").JsonBody()["requests"];
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["localizer"], "tags");
+}
+
+TEST_F(LocalizationTest, AFrameWithoutFocalLengthIsAnsweredByWhatTheLocalizerNeeds) {
+    auto fields = FrameFields(1000.5, Pose(15, 0.5, 1.5, -0.25));
+    std::erase_if(fields, [](const auto& field) { return field.first == "focalLength"; });
+
+    // The alignment test mode never looks at the picture, so it needs no intrinsics.
+    auto aligned = Send(fields);
+    EXPECT_EQ(aligned.Status, 200) << aligned.Body;
+    EXPECT_EQ(Status(aligned), "Found");
+
+    // The tags' poses do: the refusal says what is missing, after the request was let in.
+    ServerOptions options;
+    options.WorldFolder = world.Folder();
+    StartServer(options);
+    auto tags = Send(fields);
+    EXPECT_EQ(tags.Status, 400) << tags.Body;
+    const Json body = Json::parse(tags.Body);
+    EXPECT_EQ(body["status"], "UnknownError");
+    EXPECT_EQ(body["errorMessage"].get<std::string>().rfind("FocalLengthRequired: ", 0), 0u) << tags.Body;
+    EXPECT_TRUE(body["blocks"].empty());
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 // picture is not looked at: a frame of a recorded stream whose timestamp and tracked camera pose are
 // known from an alignment file is "Found", every other frame "NotFound". The request log names the
 // localizer that answered.
+#include "localizer/ReferenceLocalizer.h"
 #include "routes/LocalizationGate.h"
 #include "routes/NumberText.h"
-#include "localizer/ReferenceLocalizer.h"
 #include "routes/Replies.h"
 #include "routes/Routes.h"
 #include "routes/Signature.h"
@@ -123,6 +123,9 @@ struct Frame {
 };
 
 constexpr const char* TagLocalizer = "tags";
+constexpr const char* FocalLengthRequired =
+    "FocalLengthRequired: the frame has no focal length; this service localizes only frames with the camera's "
+    "focal length in pixels";
 constexpr const char* AlignmentLocalizer = "alignment (test mode: the picture is not looked at)";
 
 class LocalizationEndpoint {
@@ -143,9 +146,8 @@ public:
             signedEntries.emplace_back(part.Name, part.Content);
         }
         static const char* const required[] = {
-            "apiKey",      "appId",          "frameTimestamp", "imageWidth", "imageHeight",
-            "focalLength", "principalPoint", "imageRotation",  "message",    "allowNonTfsRemote",
-            "imageDigest", "timestamp",      "signature"};
+            "apiKey",        "appId",   "frameTimestamp",    "imageWidth",  "imageHeight", "principalPoint",
+            "imageRotation", "message", "allowNonTfsRemote", "imageDigest", "timestamp",   "signature"};
         for (const char* name : required)
             if (!text.count(name)) return Malformed(name);
         if (image == nullptr) return Malformed("image");
@@ -158,10 +160,13 @@ public:
         frame.Image.Width = static_cast<int>(size);
         if (!ParsePositiveInt(text["imageHeight"], size)) return Malformed("imageHeight");
         frame.Image.Height = static_cast<int>(size);
-        if (!ParseList(text["focalLength"], 2, list) || !(list[0] > 0) || !(list[1] > 0))
-            return Malformed("focalLength");
-        frame.Image.Camera.Fx = list[0];
-        frame.Image.Camera.Fy = list[1];
+        // A client that does not know the focal length leaves it out; a value sent must be one.
+        if (text.count("focalLength")) {
+            if (!ParseList(text["focalLength"], 2, list) || !(list[0] > 0) || !(list[1] > 0))
+                return Malformed("focalLength");
+            frame.Image.Camera.Fx = list[0];
+            frame.Image.Camera.Fy = list[1];
+        }
         if (!ParseList(text["principalPoint"], 2, list)) return Malformed("principalPoint");
         frame.Image.Camera.Cx = list[0];
         frame.Image.Camera.Cy = list[1];
@@ -220,6 +225,9 @@ public:
 
 private:
     Reply LocalizeFromTags(const LocalizationService& service, const Frame& frame) {
+        // The tags' poses come from their corners through the camera's intrinsics; without a focal
+        // length there is nothing to solve with, and guessing one would answer a pose that is not.
+        if (!(frame.Image.Camera.Fx > 0)) return Refuse(400, FocalLengthRequired);
         const auto started = std::chrono::steady_clock::now();
         const LocalizeOutcome outcome = localizer.Localize(service, frame.Image);
         if (!outcome.ImageError.empty()) return Refuse(400, "MalformedRequest: image (" + outcome.ImageError + ")");

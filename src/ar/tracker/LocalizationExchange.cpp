@@ -111,6 +111,10 @@ Tessel::Optional<std::string> LocalizationExchange::FieldsProblem(const Localiza
         return problem(fmt::format("the focal length {},{} is not a finite number of 0 or more", fields.focalLength.x,
                                    fields.focalLength.y));
     }
+    if ((fields.focalLength.x == 0) != (fields.focalLength.y == 0)) {
+        return problem(fmt::format("the focal length {},{} is known on one axis only", fields.focalLength.x,
+                                   fields.focalLength.y));
+    }
     if (!Finite(fields.principalPoint)) {
         return problem(fmt::format("the principal point {},{} is not a finite number", fields.principalPoint.x,
                                    fields.principalPoint.y));
@@ -151,7 +155,11 @@ std::vector<std::pair<std::string, std::string>> LocalizationExchange::TextField
     text.emplace_back("frameTimestamp", DoubleText(fields.frameTimestamp));
     text.emplace_back("imageWidth", std::to_string(fields.imageWidth));
     text.emplace_back("imageHeight", std::to_string(fields.imageHeight));
-    text.emplace_back("focalLength", Join({FloatText(fields.focalLength.x), FloatText(fields.focalLength.y)}));
+    // An unknown focal length is left out rather than sent as a value: the service decides what it can
+    // do without one.
+    if (fields.focalLength != glm::vec2(0.0f)) {
+        text.emplace_back("focalLength", Join({FloatText(fields.focalLength.x), FloatText(fields.focalLength.y)}));
+    }
     text.emplace_back("principalPoint", Join({FloatText(fields.principalPoint.x), FloatText(fields.principalPoint.y)}));
     text.emplace_back("imageRotation", std::to_string(fields.imageRotation));
     if (fields.trackingStatus.OnSome() && fields.cameraPose.OnSome()) {

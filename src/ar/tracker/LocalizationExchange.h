@@ -32,6 +32,7 @@ struct LocalizationRequestFields {
     double frameTimestamp = 0;
     int imageWidth = 0;
     int imageHeight = 0;
+    // (0, 0) when the camera's focal length is not known (recordings keep 0 for that): it is not sent.
     glm::vec2 focalLength{0.0f};
     glm::vec2 principalPoint{0.0f};
     int imageRotation = 0;
@@ -59,12 +60,13 @@ public:
     // "<address>/localize" (a trailing '/' of the address dropped); empty unless the address is https.
     static Tessel::Optional<std::string> EndpointOf(std::string_view serverAddress);
 
-    // The signed text fields in wire order, from "apiKey" to "timestamp" (without "signature").
+    // The signed text fields in wire order, from "apiKey" to "timestamp" (without "signature");
+    // "focalLength" only when it is known (not (0, 0)).
     static std::vector<std::pair<std::string, std::string>> TextFields(const LocalizationRequestFields& fields,
                                                                        const std::string& timestamp);
     // Why these fields must not go out — a number that is not finite, an image size below 1, a
-    // negative focal length, an image rotation other than 0, 90, 180, 270 or -90, a location off the
-    // earth — or empty when they are sound. The server would answer such a request as malformed, so
+    // negative focal length or one known on one axis only, an image rotation other than 0, 90, 180, 270 or -90, a
+    // location off the earth — or empty when they are sound. The server would answer such a request as malformed, so
     // the tracker does not send it.
     static Tessel::Optional<std::string> FieldsProblem(const LocalizationRequestFields& fields);
     // The whole form: text fields, "signature", the "image" part and the empty "---" part.
