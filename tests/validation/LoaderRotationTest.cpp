@@ -94,6 +94,19 @@ protected:
         boxNames.clear();
         nodeRequests.clear();
     }
+    // After a load of three annotations: all placed, the second with `rotation`...
+    void ExpectAllPlacedTheSecondWith(const glm::quat& rotation) {
+        const auto nodes = PlacedNodes();
+        ASSERT_EQ(nodes.size(), 3u);
+        EXPECT_EQ(nodes[1]->Info.ID, Node2);
+        ExpectRotation(nodes[1]->transform()->localRotation(), rotation);
+    }
+    // ...or, refused at the second, only the first (the second's object was never made).
+    void ExpectOnlyTheFirstPlaced(std::size_t objectsMade) {
+        EXPECT_EQ(objectsMade, 1u);
+        ASSERT_EQ(PlacedNodes().size(), 1u);
+        EXPECT_EQ(PlacedNodes()[0]->Info.ID, Node1);
+    }
 };
 
 TEST_F(LoaderRotationTest, BoxAnnotationsOfOlderDocuments) {
@@ -103,17 +116,11 @@ TEST_F(LoaderRotationTest, BoxAnnotationsOfOlderDocuments) {
         auto tva = Decode<Tva::v0_3::Tva>(Document03(TransformWith(rotation.rotationMember)));
         if (rotation.expectScene) {
             AnnotationLoaderV0_3::LoadTva(*tva, *holder, Boxes());
-            const auto nodes = PlacedNodes();
-            ASSERT_EQ(nodes.size(), 3u);
-            EXPECT_EQ(nodes[1]->Info.ID, Node2);
-            ExpectRotation(nodes[1]->transform()->localRotation(), *rotation.expectScene);
+            ExpectAllPlacedTheSecondWith(*rotation.expectScene);
         } else {
             ExpectRefused([&] { AnnotationLoaderV0_3::LoadTva(*tva, *holder, Boxes()); },
                           std::string("annotation ") + Node2);
-            // The malformed annotation's object was never made; the one before it stays.
-            EXPECT_EQ(boxNames.size(), 1u);
-            ASSERT_EQ(PlacedNodes().size(), 1u);
-            EXPECT_EQ(PlacedNodes()[0]->Info.ID, Node1);
+            ExpectOnlyTheFirstPlaced(boxNames.size());
         }
     }
 }
@@ -128,15 +135,10 @@ TEST_F(LoaderRotationTest, NodesOfCurrentDocuments) {
                                                            Node05(Node3, UnitTransform)));
         if (rotation.expectScene) {
             AnnotationLoaderV0_5::LoadTva(*tva, *holder, Nodes());
-            const auto nodes = PlacedNodes();
-            ASSERT_EQ(nodes.size(), 3u);
-            EXPECT_EQ(nodes[1]->Info.ID, Node2);
-            ExpectRotation(nodes[1]->transform()->localRotation(), *rotation.expectScene);
+            ExpectAllPlacedTheSecondWith(*rotation.expectScene);
         } else {
             ExpectRefused([&] { AnnotationLoaderV0_5::LoadTva(*tva, *holder, Nodes()); }, std::string("node ") + Node2);
-            EXPECT_EQ(nodeRequests.size(), 1u);
-            ASSERT_EQ(PlacedNodes().size(), 1u);
-            EXPECT_EQ(PlacedNodes()[0]->Info.ID, Node1);
+            ExpectOnlyTheFirstPlaced(nodeRequests.size());
         }
     }
 }
