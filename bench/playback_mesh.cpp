@@ -12,8 +12,8 @@
 // (tiles drawn in the last frame). Run under `xvfb-run -a` on a machine without a display.
 #include "support/RatioReporter.h"
 
-#include "ar/ARSession.h"
-#include "ar/FramePlayer.h"
+#include "ar/session/ARSession.h"
+#include "ar/recording/FramePlayer.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/synth/SyntheticRoomMesh.h"
 #include "desktop/DesktopBackend.h"

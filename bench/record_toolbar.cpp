@@ -12,12 +12,12 @@
 // share of a 60 Hz frame (16.7 ms) it takes.
 #include "support/RatioReporter.h"
 
-#include "ar/ARComponentPicker.h"
-#include "ar/ARSession.h"
-#include "ar/FrameRecorder.h"
-#include "ar/ImageBuffer.h"
-#include "ar/ManualFrameSource.h"
-#include "ar/TesselController.h"
+#include "ar/session/ARComponentPicker.h"
+#include "ar/session/ARSession.h"
+#include "ar/recording/FrameRecorder.h"
+#include "ar/frames/ImageBuffer.h"
+#include "ar/sources/ManualFrameSource.h"
+#include "ar/runtime/TesselController.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/tfs/TfsReader.h"
 #include "engine/platform/Application.h"

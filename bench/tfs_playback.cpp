@@ -7,10 +7,10 @@
 //                  1/60 s step), a FrameChange handler reading every image's pixels
 //
 // Counters: ms_per_frame, fps (frames per second of wall time) and x_real_time (fps / 60).
-#include "ar/ARComponentPicker.h"
-#include "ar/ARSession.h"
-#include "ar/FramePlayer.h"
-#include "ar/TesselController.h"
+#include "ar/session/ARComponentPicker.h"
+#include "ar/session/ARSession.h"
+#include "ar/recording/FramePlayer.h"
+#include "ar/runtime/TesselController.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/tfs/TfsReader.h"
 #include "engine/scene/Engine.h"

@@ -11,7 +11,7 @@
 //
 // Counters: main_us_per_frame (main-thread cost), fps (frames written per second), dropped,
 // vs_jpeg_encode (sustained fps / JPEG-encode fps) and vs_raw_write (sustained fps / raw-write fps).
-#include "ar/ImageBuffer.h"
+#include "ar/frames/ImageBuffer.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/tfs/AsyncTfsWriter.h"
 

@@ -16,8 +16,8 @@
 // After the run: "ratio_vs_frame_budget: R" (the scene's frame over 16.7 ms; the goal is below 0.06,
 // i.e. under 1 ms), "ratio_vs_plain_peer: R", and the share of the measured frames the session
 // dropped (counter "dropped"; a dropped frame is not delivered, so it would make the frame cheap).
-#include "ar/ARSession.h"
-#include "ar/ManualFrameSource.h"
+#include "ar/session/ARSession.h"
+#include "ar/sources/ManualFrameSource.h"
 #include "ar/synth/SyntheticFrameSource.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a frame-stream file: opening (index or recovery), every frame, its ground
 // truth and its image. Must never crash, hang or read out of bounds; bad input ends in TfsFormatError,
 // TfsIoError or JpegError.
-#include "ar/JpegCodec.h"
+#include "ar/frames/JpegCodec.h"
 #include "ar/tfs/TfsReader.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the frame player reads a stream's sidecar. Must never crash; bad input ends
 // in SidecarError.
-#include "ar/FrameStreamSidecar.h"
+#include "ar/recording/FrameStreamSidecar.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -14,7 +14,7 @@
 // Results go to standard output as JSON; a failure gives the reason on standard error and status 1.
 #include "app/Commands.h"
 
-#include "ar/FrameStreamSidecar.h"
+#include "ar/recording/FrameStreamSidecar.h"
 #include "ar/synth/SyntheticWalk.h"
 #include "ar/synth/SyntheticWorldTile.h"
 #include "ar/tfs/TfsFramePicture.h"

@@ -2,7 +2,7 @@
 
 #include "app/CommandFailure.h"
 
-#include "ar/DiagnosticsController.h"
+#include "ar/session/DiagnosticsController.h"
 #include "base/JsonWriter.h"
 #include "base/Log.h"
 #include "desktop/DesktopBackend.h"

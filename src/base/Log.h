@@ -5,7 +5,7 @@
 // Log::Info("{}", text). All functions are thread-safe; worker threads log too.
 //
 // LogFront is the one writing front of every log of the toolbox (this one, and the AR engine's
-// routable log, ar/Log.h); LogLevel is the one level enum they share.
+// routable log, ar/runtime/Log.h); LogLevel is the one level enum they share.
 #pragma once
 
 #include <fmt/format.h>

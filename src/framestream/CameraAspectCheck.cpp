@@ -1,7 +1,7 @@
 #include "framestream/CameraAspectCheck.h"
 
-#include "ar/ARAssembly.h"
-#include "ar/OutputFrame.h"
+#include "ar/session/ARAssembly.h"
+#include "ar/frames/OutputFrame.h"
 #include "base/Log.h"
 #include "engine/platform/Screen.h"
 

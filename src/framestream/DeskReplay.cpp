@@ -1,6 +1,6 @@
 #include "framestream/DeskReplay.h"
 
-#include "ar/FramePlayer.h"
+#include "ar/recording/FramePlayer.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/GameObject.h"

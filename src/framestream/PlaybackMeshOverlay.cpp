@@ -1,6 +1,6 @@
 #include "framestream/PlaybackMeshOverlay.h"
 
-#include "ar/DenseSpatialMapDepthRenderer.h"
+#include "ar/display/DenseSpatialMapDepthRenderer.h"
 #include "base/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"

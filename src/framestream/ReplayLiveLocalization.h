@@ -9,7 +9,7 @@
 // main thread.
 #pragma once
 
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Ref.h"
 #include "service/CLSInfo.h"

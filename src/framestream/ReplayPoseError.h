@@ -5,7 +5,7 @@
 // Ownership: a member of DeskReplay; owns the ground truth it read. Thread affinity: main thread.
 #pragma once
 
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 #include "engine/scene/Ref.h"
 #include "localize/PoseError.h"
 

@@ -1,6 +1,6 @@
 #include "framestream/ReplayTimeline.h"
 
-#include "ar/FramePlayer.h"
+#include "ar/recording/FramePlayer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"

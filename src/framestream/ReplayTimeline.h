@@ -12,7 +12,7 @@
 // Thread affinity: main thread.
 #pragma once
 
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Ref.h"
 

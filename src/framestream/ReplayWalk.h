@@ -9,7 +9,7 @@
 // Ownership: a member of DeskReplay; owns the ground truth it read. Thread affinity: main thread.
 #pragma once
 
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "ar/synth/SyntheticTags.h"
 #include "engine/scene/Ref.h"
 #include "localize/PoseError.h"

@@ -1,9 +1,9 @@
 #include "localize/LocalizeToolbar.h"
 
-#include "ar/ARSession.h"
-#include "ar/DiagnosticsController.h"
-#include "ar/Image.h"
-#include "ar/OutputFrame.h"
+#include "ar/session/ARSession.h"
+#include "ar/session/DiagnosticsController.h"
+#include "ar/frames/Image.h"
+#include "ar/frames/OutputFrame.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "base/AtomicFile.h"
 #include "base/Log.h"

@@ -32,8 +32,8 @@
 // picture writes on the worker, which share only two truth values with the routine that waits.
 #pragma once
 
-#include "ar/CameraImageMaterial.h"
-#include "ar/Pose.h"
+#include "ar/display/CameraImageMaterial.h"
+#include "ar/frames/Pose.h"
 #include "base/ThreadWorker.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Event.h"

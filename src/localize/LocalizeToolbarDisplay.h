@@ -4,9 +4,9 @@
 // per-frame work stays a few arithmetic steps. Pure; thread-safe.
 #pragma once
 
-#include "ar/MotionTrackingStatus.h"
-#include "ar/Pose.h"
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/frames/MotionTrackingStatus.h"
+#include "ar/frames/Pose.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "engine/render/Color.h"
 #include "primitives/Optional.h"
 

@@ -8,7 +8,7 @@
 // Ownership: plain values; GroundTruthTrack owns what it read. Thread affinity: none.
 #pragma once
 
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 
 #include <filesystem>
 #include <map>

@@ -1,8 +1,8 @@
 #include "localize/RecordingReplay.h"
 
-#include "ar/ARSession.h"
-#include "ar/FramePlayer.h"
-#include "ar/FrameStreamSidecar.h"
+#include "ar/session/ARSession.h"
+#include "ar/recording/FramePlayer.h"
+#include "ar/recording/FrameStreamSidecar.h"
 #include "ar/tfs/TfsReader.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "engine/scene/FrameLoop.h"

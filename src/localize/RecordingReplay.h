@@ -28,8 +28,8 @@
 // Ownership: owns nothing of the scene; the objects it made are the scene's. Thread affinity: main thread.
 #pragma once
 
-#include "ar/Pose.h"
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/frames/Pose.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "ar/tracker/VelaTrackerSettings.h"
 #include "engine/scene/Prefab.h"
 #include "engine/scene/Ref.h"

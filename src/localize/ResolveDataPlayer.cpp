@@ -1,7 +1,7 @@
 #include "localize/ResolveDataPlayer.h"
 
-#include "ar/ARSession.h"
-#include "ar/InputFrameData.h"
+#include "ar/session/ARSession.h"
+#include "ar/frames/InputFrameData.h"
 #include "base/ThreadWorker.h"
 #include "ar/tracker/Matrix44F.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"

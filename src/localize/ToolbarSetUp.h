@@ -14,8 +14,8 @@
 // Thread affinity: main thread only.
 #pragma once
 
-#include "ar/ARSession.h"
-#include "ar/DiagnosticsController.h"
+#include "ar/session/ARSession.h"
+#include "ar/session/DiagnosticsController.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Ref.h"
 

@@ -9,7 +9,7 @@
 // Thread affinity: none.
 #pragma once
 
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 
 #include <filesystem>
 #include <string>

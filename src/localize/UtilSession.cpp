@@ -1,8 +1,8 @@
 #include "localize/UtilSession.h"
 
-#include "ar/ARSession.h"
-#include "ar/DiagnosticsController.h"
-#include "ar/SessionBuilder.h"
+#include "ar/session/ARSession.h"
+#include "ar/session/DiagnosticsController.h"
+#include "ar/session/SessionBuilder.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "engine/scene/GameObject.h"
 #include "base/Log.h"

@@ -9,7 +9,7 @@
 // Plain values; thread affinity: none.
 #pragma once
 
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "ar/synth/SyntheticTags.h"
 #include "engine/render/Color.h"
 #include "localize/PoseError.h"

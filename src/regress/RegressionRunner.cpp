@@ -1,6 +1,6 @@
 #include "regress/RegressionRunner.h"
 
-#include "ar/JpegCodec.h"
+#include "ar/frames/JpegCodec.h"
 #include "ar/tfs/TfsReader.h"
 #include "localize/RequestSlots.h"
 #include "regress/RecordingWalk.h"

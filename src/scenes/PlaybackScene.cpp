@@ -1,7 +1,7 @@
 #include "scenes/PlaybackScene.h"
 
-#include "ar/ARSession.h"
-#include "ar/CameraImageRenderer.h"
+#include "ar/session/ARSession.h"
+#include "ar/display/CameraImageRenderer.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"

@@ -1,8 +1,8 @@
 #include "scenes/RecordToolScenes.h"
 
-#include "ar/ARSession.h"
-#include "ar/CameraDeviceFrameSource.h"
-#include "ar/SessionBuilder.h"
+#include "ar/session/ARSession.h"
+#include "ar/sources/CameraDeviceFrameSource.h"
+#include "ar/session/SessionBuilder.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Prefab.h"

@@ -1,7 +1,7 @@
 #include "shell/DiagnosticsOverlayView.h"
 
-#include "ar/ARSession.h"
-#include "ar/DiagnosticsController.h"
+#include "ar/session/ARSession.h"
+#include "ar/session/DiagnosticsController.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Text.h"
 

@@ -1,6 +1,6 @@
 #include "shell/MainController.h"
 
-#include "ar/XRSubsystems.h"
+#include "ar/runtime/XRSubsystems.h"
 #include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "engine/platform/XRLoader.h"

@@ -1,6 +1,6 @@
 #include "shell/ProfileView.h"
 
-#include "ar/Engine.h"
+#include "ar/runtime/Engine.h"
 #include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "engine/platform/Application.h"

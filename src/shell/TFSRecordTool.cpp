@@ -1,9 +1,9 @@
 #include "shell/TFSRecordTool.h"
 
-#include "ar/ARSession.h"
-#include "ar/CameraDeviceFrameSource.h"
-#include "ar/DiagnosticsController.h"
-#include "ar/FrameSource.h"
+#include "ar/session/ARSession.h"
+#include "ar/sources/CameraDeviceFrameSource.h"
+#include "ar/session/DiagnosticsController.h"
+#include "ar/sources/FrameSource.h"
 #include "base/Log.h"
 #include "engine/platform/AndroidPermissions.h"
 #include "engine/platform/Application.h"

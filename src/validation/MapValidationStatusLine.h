@@ -5,7 +5,7 @@
 // judged yet (until the first Found answer they stand where no answer has put them). Pure; thread-safe.
 #pragma once
 
-#include "ar/MotionTrackingStatus.h"
+#include "ar/frames/MotionTrackingStatus.h"
 #include "engine/xr/XRSession.h"
 #include "primitives/Optional.h"
 

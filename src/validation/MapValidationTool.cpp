@@ -4,8 +4,8 @@
 // annotation set: MapValidationAnnotations.cpp.
 #include "validation/MapValidationTool.h"
 
-#include "ar/ARSession.h"
-#include "ar/Log.h"
+#include "ar/session/ARSession.h"
+#include "ar/runtime/Log.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "engine/scene/GameObject.h"
 #include "base/Log.h"

@@ -5,7 +5,7 @@
 // the first Found answer), on the live synthetic walk. On the way the test switches saving and
 // "RecordToggle" on while localization is still paused, and pauses localization again at the end,
 // which stops the recording. The document's download is held back 1.5 s so its loading shows.
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 #include "ar/synth/SyntheticCameraPath.h"
 #include "ar/synth/SyntheticFrameSource.h"
 #include "ar/synth/SyntheticRecording.h"

@@ -2,11 +2,11 @@
 // of frames to filters and events, and the frame-source types with their availability.
 #include "SessionFixture.h"
 
-#include "ar/CameraDeviceFrameSource.h"
-#include "ar/DiagnosticsController.h"
-#include "ar/FramePlayer.h"
-#include "ar/FrameRecorder.h"
-#include "ar/PlatformFrameSources.h"
+#include "ar/sources/CameraDeviceFrameSource.h"
+#include "ar/session/DiagnosticsController.h"
+#include "ar/recording/FramePlayer.h"
+#include "ar/recording/FrameRecorder.h"
+#include "ar/sources/PlatformFrameSources.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Transform.h"
 

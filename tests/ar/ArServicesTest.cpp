@@ -2,10 +2,10 @@
 // overlay, the accelerometer, and the camera image material.
 #include "SessionFixture.h"
 
-#include "ar/Accelerometer.h"
-#include "ar/CameraImageMaterial.h"
-#include "ar/DiagnosticsController.h"
-#include "ar/Log.h"
+#include "ar/sensors/Accelerometer.h"
+#include "ar/display/CameraImageMaterial.h"
+#include "ar/session/DiagnosticsController.h"
+#include "ar/runtime/Log.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderTexture.h"
 

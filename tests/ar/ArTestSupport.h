@@ -1,7 +1,7 @@
 // Helpers of the AR layer's tests: a fresh temporary folder, small frames and frame streams.
 #pragma once
 
-#include "ar/JpegCodec.h"
+#include "ar/frames/JpegCodec.h"
 #include "ar/tfs/TfsFormat.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // Camera parameters go into a recording and come back out member for member.
-#include "ar/CameraParameters.h"
+#include "ar/frames/CameraParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The sidecar as the frame player reads it: the members it uses, optional readings, clear errors.
 #include "ArTestSupport.h"
 
-#include "ar/FrameStreamSidecar.h"
+#include "ar/recording/FrameStreamSidecar.h"
 #include "base/AtomicFile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Released handles: counting, sharing, and the misuse checks (double release, use after release).
-#include "ar/InputFrame.h"
-#include "ar/OutputFrame.h"
+#include "ar/frames/InputFrame.h"
+#include "ar/frames/OutputFrame.h"
 
 #include <gtest/gtest.h>
 

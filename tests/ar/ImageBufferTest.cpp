@@ -1,7 +1,7 @@
 // Camera image buffers: lazy JPEG decoding and encoding, and pictures whose JPEG does not match.
 #include "ArTestSupport.h"
 
-#include "ar/ImageBuffer.h"
+#include "ar/frames/ImageBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(ImageBufferTest, AJpegThatIsNotTheRecordedSizeOrNotAJpegIsRefusedWhenRead) 
 }  // namespace
 }  // namespace Tessel::AR
 
-#include "ar/V4l2Capture.h"
+#include "ar/sources/V4l2Capture.h"
 
 namespace Tessel::AR {
 namespace {

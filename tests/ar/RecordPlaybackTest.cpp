@@ -2,11 +2,11 @@
 // the sidecar rules of playback with a filter that needs recorded sensor readings.
 #include "SessionFixture.h"
 
-#include "ar/Accelerometer.h"
-#include "ar/DiagnosticsController.h"
-#include "ar/FramePlayer.h"
-#include "ar/FrameRecorder.h"
-#include "ar/FrameStreamSidecar.h"
+#include "ar/sensors/Accelerometer.h"
+#include "ar/session/DiagnosticsController.h"
+#include "ar/recording/FramePlayer.h"
+#include "ar/recording/FrameRecorder.h"
+#include "ar/recording/FrameStreamSidecar.h"
 #include "ar/tfs/TfsReader.h"
 #include "engine/platform/Application.h"
 #include "base/AtomicFile.h"

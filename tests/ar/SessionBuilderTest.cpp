@@ -1,12 +1,12 @@
 // The one way the toolbox's scenes assemble an AR session.
-#include "ar/SessionBuilder.h"
+#include "ar/session/SessionBuilder.h"
 
-#include "ar/ARComponentPicker.h"
-#include "ar/ARSession.h"
-#include "ar/CameraImageRenderer.h"
-#include "ar/FramePlayer.h"
-#include "ar/FrameRecorder.h"
-#include "ar/TesselController.h"
+#include "ar/session/ARComponentPicker.h"
+#include "ar/session/ARSession.h"
+#include "ar/display/CameraImageRenderer.h"
+#include "ar/recording/FramePlayer.h"
+#include "ar/recording/FrameRecorder.h"
+#include "ar/runtime/TesselController.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "engine/scene/Engine.h"
 

@@ -4,11 +4,11 @@
 
 #include "ArTestSupport.h"
 
-#include "ar/ARComponentPicker.h"
-#include "ar/ARSession.h"
-#include "ar/FrameFilter.h"
-#include "ar/ManualFrameSource.h"
-#include "ar/TesselController.h"
+#include "ar/session/ARComponentPicker.h"
+#include "ar/session/ARSession.h"
+#include "ar/session/FrameFilter.h"
+#include "ar/sources/ManualFrameSource.h"
+#include "ar/runtime/TesselController.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/GameObject.h"

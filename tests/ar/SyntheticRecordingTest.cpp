@@ -2,7 +2,7 @@
 // that follows the pinhole convention it documents.
 #include "ArTestSupport.h"
 
-#include "ar/ImageBuffer.h"
+#include "ar/frames/ImageBuffer.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/tfs/TfsReader.h"
 

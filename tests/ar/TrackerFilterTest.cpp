@@ -2,7 +2,7 @@
 // raises, where a Found answer puts the map, stabilization, reset, and when settings apply.
 #include "TrackerFixture.h"
 
-#include "ar/Accelerometer.h"
+#include "ar/sensors/Accelerometer.h"
 #include "base/Log.h"
 #include "engine/scene/Transform.h"
 #include "mapscene/AnnotationNode.h"

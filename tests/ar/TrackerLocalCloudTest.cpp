@@ -8,7 +8,7 @@
 // tracker's time-out.
 #include "TrackerFixture.h"
 
-#include "ar/FramePlayer.h"
+#include "ar/recording/FramePlayer.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/tracker/LocalizationAlignmentFile.h"
 #include "base/HttpClient.h"

@@ -4,7 +4,7 @@
 // the sidecar's readings must travel with each frame.
 #include "TrackerFixture.h"
 
-#include "ar/FramePlayer.h"
+#include "ar/recording/FramePlayer.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "framestream/SyntheticFrameStream.h"
 

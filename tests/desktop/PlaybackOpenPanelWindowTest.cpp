@@ -3,7 +3,7 @@
 // the panel waits) lets the replay play on. Set VELA_SCREENSHOT_DIR to keep the picture for a look.
 #include "XvfbDisplay.h"
 
-#include "ar/FramePlayer.h"
+#include "ar/recording/FramePlayer.h"
 #include "desktop/DesktopBackend.h"
 #include "desktop/DesktopEditorServices.h"
 #include "engine/platform/Application.h"

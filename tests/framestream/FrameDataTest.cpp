@@ -2,7 +2,7 @@
 // captured at the first entry, names and atomic writing.
 #include "framestream/FrameData.h"
 
-#include "ar/FrameStreamSidecar.h"
+#include "ar/recording/FrameStreamSidecar.h"
 
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"

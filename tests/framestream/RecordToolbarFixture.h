@@ -3,12 +3,12 @@
 // "StartRecord", "StopRecord" and "Time" controls. Frames are pushed one per frame step.
 #pragma once
 
-#include "ar/ARComponentPicker.h"
-#include "ar/ARSession.h"
-#include "ar/Accelerometer.h"
-#include "ar/FrameRecorder.h"
-#include "ar/ManualFrameSource.h"
-#include "ar/TesselController.h"
+#include "ar/session/ARComponentPicker.h"
+#include "ar/session/ARSession.h"
+#include "ar/sensors/Accelerometer.h"
+#include "ar/recording/FrameRecorder.h"
+#include "ar/sources/ManualFrameSource.h"
+#include "ar/runtime/TesselController.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"

@@ -2,7 +2,7 @@
 // the generator's readings, which the frame player reads back unchanged.
 #include "framestream/SyntheticFrameStream.h"
 
-#include "ar/FrameStreamSidecar.h"
+#include "ar/recording/FrameStreamSidecar.h"
 #include "ar/tfs/TfsReader.h"
 #include "framestream/FrameData.h"
 #include "localize/json/KnownEnums.h"

@@ -1,8 +1,8 @@
 // The playback toolbar: Play/Pause/Replay/Open on a synthetic recording, progress, stepping and
 // seeking, the mesh overlay's material around the main camera's rendering, and the refusals.
-#include "ar/ARSession.h"
-#include "ar/DiagnosticsController.h"
-#include "ar/FramePlayer.h"
+#include "ar/session/ARSession.h"
+#include "ar/session/DiagnosticsController.h"
+#include "ar/recording/FramePlayer.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Engine.h"

@@ -7,7 +7,7 @@
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 
-#include "ar/DiagnosticsController.h"
+#include "ar/session/DiagnosticsController.h"
 
 #include <gmock/gmock.h>
 

@@ -3,7 +3,7 @@
 // record toolbar, replayed records, and the set-up rules.
 #include "localize/LocalizeToolbar.h"
 
-#include "ar/DiagnosticsController.h"
+#include "ar/session/DiagnosticsController.h"
 #include "ar/TrackerFixture.h"
 #include "base/AtomicFile.h"
 #include "base/Log.h"

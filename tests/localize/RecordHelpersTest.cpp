@@ -1,6 +1,6 @@
 // Helpers of the result texts and records: Indent, ServerSuffix, the rotation of intrinsics, file
 // stamps, the device and application records.
-#include "ar/Engine.h"
+#include "ar/runtime/Engine.h"
 #include "localize/Util.h"
 #include "localize/data/Application.h"
 #include "localize/data/Device.h"

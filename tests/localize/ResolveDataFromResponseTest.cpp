@@ -2,7 +2,7 @@
 // back.
 #include "localize/ResolveDataFromResponse.h"
 
-#include "ar/Handle.h"
+#include "ar/frames/Handle.h"
 #include "engine/scene/Engine.h"
 
 #include <gtest/gtest.h>

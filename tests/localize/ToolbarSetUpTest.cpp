@@ -2,10 +2,10 @@
 // refused (the toolbar's object goes inactive and the failure is thrown with the toolbar's text).
 #include "localize/ToolbarSetUp.h"
 
-#include "ar/ARSession.h"
-#include "ar/FramePlayer.h"
-#include "ar/FrameRecorder.h"
-#include "ar/TesselController.h"
+#include "ar/session/ARSession.h"
+#include "ar/recording/FramePlayer.h"
+#include "ar/recording/FrameRecorder.h"
+#include "ar/runtime/TesselController.h"
 #include "base/Log.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"

@@ -1,12 +1,12 @@
 // The session factory of the validation toolbars and their shared standalone start.
 #include "localize/UtilSession.h"
 
-#include "ar/ARComponentPicker.h"
-#include "ar/ARSession.h"
-#include "ar/DiagnosticsController.h"
-#include "ar/FramePlayer.h"
-#include "ar/FrameRecorder.h"
-#include "ar/TesselController.h"
+#include "ar/session/ARComponentPicker.h"
+#include "ar/session/ARSession.h"
+#include "ar/session/DiagnosticsController.h"
+#include "ar/recording/FramePlayer.h"
+#include "ar/recording/FrameRecorder.h"
+#include "ar/runtime/TesselController.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"

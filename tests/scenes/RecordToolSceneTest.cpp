@@ -1,7 +1,7 @@
 // The recording scenes as a user meets them: the menu opens the phone scene, a typed name prepares a
 // session whose toolbar records into the folder of the day, and the menu button leads back.
-#include "ar/ARSession.h"
-#include "ar/ManualFrameSource.h"
+#include "ar/session/ARSession.h"
+#include "ar/sources/ManualFrameSource.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Engine.h"

@@ -4,8 +4,8 @@
 #include "validation/MapValidationStatusLine.h"
 #include "validation/MapValidationTool.h"
 
-#include "ar/Log.h"
-#include "ar/PlatformFrameSources.h"
+#include "ar/runtime/Log.h"
+#include "ar/sources/PlatformFrameSources.h"
 #include "ar/TrackerFixture.h"
 #include "base/AtomicFile.h"
 #include "engine/platform/Application.h"

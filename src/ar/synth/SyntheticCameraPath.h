@@ -4,7 +4,7 @@
 // (acceleration) are plausible. Map coordinates (left-handed, +y up). Pure; thread-safe.
 #pragma once
 
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 
 namespace Tessel::AR::Synth {
 

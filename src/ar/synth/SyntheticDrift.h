@@ -5,7 +5,7 @@
 // seed; pure; thread-safe.
 #pragma once
 
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 
 #include <cstdint>
 

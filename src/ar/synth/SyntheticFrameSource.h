@@ -16,7 +16,7 @@
 // uses Options.renderThreads helper threads inside TakeFrame).
 #pragma once
 
-#include "ar/FrameSource.h"
+#include "ar/sources/FrameSource.h"
 #include "ar/synth/SyntheticCameraPath.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/synth/SyntheticRoom.h"

@@ -1,7 +1,7 @@
 #include "ar/synth/SyntheticRecording.h"
 
-#include "ar/Engine.h"
-#include "ar/JpegCodec.h"
+#include "ar/runtime/Engine.h"
+#include "ar/frames/JpegCodec.h"
 #include "ar/tfs/TfsWriter.h"
 
 #include <fmt/format.h>

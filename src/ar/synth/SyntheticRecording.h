@@ -15,8 +15,8 @@
 // Thread-safe: each call is independent (it renders on several threads).
 #pragma once
 
-#include "ar/Pose.h"
-#include "ar/SensorReadings.h"
+#include "ar/frames/Pose.h"
+#include "ar/sensors/SensorReadings.h"
 #include "ar/synth/SyntheticCameraPath.h"
 #include "ar/synth/SyntheticDrift.h"
 #include "ar/synth/SyntheticRoom.h"

@@ -11,8 +11,8 @@
 // Thread-safe: Render may be called from several threads at once; it splits its rows over `threads`.
 #pragma once
 
-#include "ar/CameraParameters.h"
-#include "ar/Pose.h"
+#include "ar/frames/CameraParameters.h"
+#include "ar/frames/Pose.h"
 #include "ar/synth/SyntheticTags.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 // Pure values and functions; thread-safe.
 #pragma once
 
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 
 #include <array>
 #include <cstdint>

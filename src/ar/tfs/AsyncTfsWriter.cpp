@@ -1,6 +1,6 @@
 #include "ar/tfs/AsyncTfsWriter.h"
 
-#include "ar/Log.h"
+#include "ar/runtime/Log.h"
 
 namespace Tessel::AR::Tfs {
 

@@ -12,7 +12,7 @@
 // thread (the owner); the counters may be read from any thread.
 #pragma once
 
-#include "ar/ImageBuffer.h"
+#include "ar/frames/ImageBuffer.h"
 #include "ar/tfs/TfsFormat.h"
 #include "ar/tfs/TfsWriter.h"
 

@@ -15,8 +15,8 @@
 // Pure functions; thread-safe.
 #pragma once
 
-#include "ar/MotionTrackingStatus.h"
-#include "ar/Pose.h"
+#include "ar/frames/MotionTrackingStatus.h"
+#include "ar/frames/Pose.h"
 
 #include <array>
 #include <cstdint>

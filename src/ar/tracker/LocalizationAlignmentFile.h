@@ -5,7 +5,7 @@
 // Written atomically. Pure apart from the file; thread-safe.
 #pragma once
 
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 
 #include <filesystem>
 #include <string>

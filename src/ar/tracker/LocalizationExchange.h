@@ -5,11 +5,11 @@
 // Pure functions (BuildForm reads the clock only through the timestamp it is given); thread-safe.
 #pragma once
 
-#include "ar/AccelerometerResult.h"
-#include "ar/LocationResult.h"
-#include "ar/MotionTrackingStatus.h"
-#include "ar/Pose.h"
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/sensors/AccelerometerResult.h"
+#include "ar/sensors/LocationResult.h"
+#include "ar/frames/MotionTrackingStatus.h"
+#include "ar/frames/Pose.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "ar/tracker/VelaTrackerBlockInstance.h"
 #include "base/MultipartForm.h"
 #include "primitives/Optional.h"

@@ -1,6 +1,6 @@
 #include "ar/tracker/Matrix44F.h"
 
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 
 #include <cmath>
 

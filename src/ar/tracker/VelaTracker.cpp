@@ -1,6 +1,6 @@
 #include "ar/tracker/VelaTracker.h"
 
-#include "ar/JpegCodec.h"
+#include "ar/frames/JpegCodec.h"
 #include "base/Log.h"
 
 #include <chrono>

@@ -19,7 +19,7 @@
 // and is only polled from here). The secret never reaches a log line; addresses are logged redacted.
 #pragma once
 
-#include "ar/InputFrameData.h"
+#include "ar/frames/InputFrameData.h"
 #include "ar/tracker/LocalizationCall.h"
 #include "ar/tracker/LocalizationExchange.h"
 #include "ar/tracker/VelaTrackerLocalizationResponse.h"

@@ -1,6 +1,6 @@
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 
-#include "ar/ARSession.h"
+#include "ar/session/ARSession.h"
 #include "engine/scene/GameObject.h"
 #include "base/Log.h"
 #include "engine/scene/Time.h"

@@ -25,9 +25,9 @@
 // named "MapHolder"). Thread affinity: main thread.
 #pragma once
 
-#include "ar/Accelerometer.h"
-#include "ar/FrameFilter.h"
-#include "ar/Pose.h"
+#include "ar/sensors/Accelerometer.h"
+#include "ar/session/FrameFilter.h"
+#include "ar/frames/Pose.h"
 #include "ar/tracker/MapPlacement.h"
 #include "ar/tracker/VelaTracker.h"
 #include "ar/tracker/VelaTrackerLocalizationResponse.h"

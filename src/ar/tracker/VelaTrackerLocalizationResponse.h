@@ -2,15 +2,15 @@
 // it with LocalizationUpdateRaw — the frame that was sent with its sensor readings, the status, the
 // located blocks and the timings, the error message and the extra-information text.
 //
-// inputFrame() gives a new frame handle that the receiver releases (ar/Handle.h); everything else is
+// inputFrame() gives a new frame handle that the receiver releases (ar/frames/Handle.h); everything else is
 // copied out. The response itself is a shared immutable value: receivers may keep it (a copy shares the
 // data). Thread affinity: none (immutable); the tracker raises it on the main thread.
 #pragma once
 
-#include "ar/AccelerometerResult.h"
-#include "ar/InputFrame.h"
-#include "ar/LocationResult.h"
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/sensors/AccelerometerResult.h"
+#include "ar/frames/InputFrame.h"
+#include "ar/sensors/LocationResult.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "ar/tracker/VelaTrackerBlockInstance.h"
 #include "base/HttpRequest.h"
 #include "primitives/Optional.h"

@@ -3,7 +3,7 @@
 // there is exactly one). Empty unless the answer was Found. Thread affinity: main thread.
 #pragma once
 
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "engine/scene/Ref.h"
 #include "mapscene/BlockController.h"
 

@@ -1,6 +1,6 @@
 #include "localize/data/Application.h"
 
-#include "ar/Engine.h"
+#include "ar/runtime/Engine.h"
 #include "engine/platform/Application.h"
 
 namespace Tessel::Vela::Validation::Data {

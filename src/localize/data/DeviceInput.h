@@ -4,8 +4,8 @@
 // affinity.
 #pragma once
 
-#include "ar/AccelerometerResult.h"
-#include "ar/LocationResult.h"
+#include "ar/sensors/AccelerometerResult.h"
+#include "ar/sensors/LocationResult.h"
 #include "localize/json/RecordFields.h"
 #include "primitives/Optional.h"
 

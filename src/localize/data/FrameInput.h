@@ -4,7 +4,7 @@
 // record; the owner of the record owns it. No thread affinity.
 #pragma once
 
-#include "ar/MotionTrackingStatus.h"
+#include "ar/frames/MotionTrackingStatus.h"
 #include "localize/data/ExtraInfo.h"
 #include "localize/data/IntrinsicsRotation.h"
 #include "primitives/Optional.h"

@@ -3,7 +3,7 @@
 // it. A plain record of a result record; the owner owns it. No thread affinity.
 #pragma once
 
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "localize/data/BlockInstance.h"
 #include "localize/json/OrderedDictionary.h"
 #include "primitives/Optional.h"

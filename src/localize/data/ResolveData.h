@@ -12,10 +12,10 @@
 // thread at a time. Save may run on a worker thread: a name is claimed by creating its file exclusively.
 #pragma once
 
-#include "ar/AccelerometerResult.h"
-#include "ar/LocationResult.h"
-#include "ar/MotionTrackingStatus.h"
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/sensors/AccelerometerResult.h"
+#include "ar/sensors/LocationResult.h"
+#include "ar/frames/MotionTrackingStatus.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "localize/data/Application.h"
 #include "localize/data/Device.h"
 #include "localize/data/DeviceInput.h"

@@ -3,8 +3,8 @@
 // Include this header wherever a record holding one of them is written or read.
 #pragma once
 
-#include "ar/MotionTrackingStatus.h"
-#include "ar/VelaTrackerLocalizationStatus.h"
+#include "ar/frames/MotionTrackingStatus.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "engine/platform/RuntimePlatform.h"
 #include "localize/json/RecordFields.h"
 

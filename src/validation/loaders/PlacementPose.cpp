@@ -1,6 +1,6 @@
 #include "validation/loaders/PlacementPose.h"
 
-#include "ar/Pose.h"
+#include "ar/frames/Pose.h"
 #include "validation/loaders/AnnotationLoadError.h"
 #include "validation/tva/TransformExt.h"
 
