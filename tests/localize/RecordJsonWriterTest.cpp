@@ -27,15 +27,17 @@ TEST_P(FloatFormTest, WritesNineSignificantDigits) {
     EXPECT_EQ(out, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Floats, FloatFormTest,
-                         ::testing::Values(FloatCase{0.85f, "0.850000024"}, FloatCase{0.1f, "0.100000001"},
-                                           FloatCase{1.0f, "1"}, FloatCase{-2.5f, "-2.5"}, FloatCase{0.0f, "0"},
-                                           FloatCase{-0.0f, "0"}, FloatCase{100.0f, "100"},
-                                           FloatCase{1.5e-7f, "1.50000005E-07"}, FloatCase{1e-5f, "9.99999975E-06"},
-                                           FloatCase{0.0001f, "9.99999975E-05"},
-                                           FloatCase{0.00012345f, "0.000123449994"},
-                                           FloatCase{123456789.0f, "123456792"}, FloatCase{1e9f, "1E+09"},
-                                           FloatCase{3.4028235e38f, "3.40282347E+38"}));
+INSTANTIATE_TEST_SUITE_P(
+    Floats, FloatFormTest,
+    ::testing::Values(FloatCase{0.85f, "0.850000024"}, FloatCase{0.1f, "0.100000001"}, FloatCase{1.0f, "1"},
+                      FloatCase{-2.5f, "-2.5"}, FloatCase{0.0f, "0"}, FloatCase{-0.0f, "0"}, FloatCase{100.0f, "100"},
+                      FloatCase{1.5e-7f, "1.50000005E-07"}, FloatCase{1e-5f, "9.99999975E-06"},
+                      FloatCase{0.0001f, "9.99999975E-05"}, FloatCase{0.00012345f, "0.000123449994"},
+                      FloatCase{123456789.0f, "123456792"}, FloatCase{1e9f, "1E+09"},
+                      FloatCase{3.4028235e38f, "3.40282347E+38"},
+                      // subnormals and the integers where floats stop being exact
+                      FloatCase{1.4e-45f, "1.40129846E-45"}, FloatCase{1.17549435e-38f, "1.17549435E-38"},
+                      FloatCase{16777216.0f, "16777216"}, FloatCase{16777217.0f, "16777216"}));
 
 struct DoubleCase {
     double value;
@@ -59,7 +61,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{1e16, "10000000000000000"}, DoubleCase{1e17, "1E+17"}, DoubleCase{0.0001, "0.0001"},
                       DoubleCase{1e-5, "1.0000000000000001E-05"}, DoubleCase{123.456, "123.456"},
                       DoubleCase{-1234.5678, "-1234.5678"}, DoubleCase{0.0, "0"}, DoubleCase{1e-300, "1E-300"},
-                      DoubleCase{std::numeric_limits<double>::max(), "1.7976931348623157E+308"}));
+                      DoubleCase{std::numeric_limits<double>::max(), "1.7976931348623157E+308"},
+                      // negative zero, subnormals, integers near 2^53, where a sixteen- and a
+                      // seventeen-digit integer meet, the last number before the scientific form
+                      DoubleCase{-0.0, "0"}, DoubleCase{5e-324, "4.9406564584124654E-324"},
+                      DoubleCase{2.2250738585072009e-308, "2.2250738585072009E-308"},
+                      DoubleCase{2.2250738585072014e-308, "2.2250738585072014E-308"},
+                      DoubleCase{9007199254740991.0, "9007199254740991"},
+                      DoubleCase{9007199254740992.0, "9007199254740992"},
+                      DoubleCase{9007199254740994.0, "9007199254740994"}, DoubleCase{1e16 + 2, "10000000000000002"},
+                      DoubleCase{18014398509481988.0, "18014398509481988"},
+                      DoubleCase{0.000099999999999999991, "9.9999999999999991E-05"}, DoubleCase{9.5, "9.5"},
+                      DoubleCase{1023.9999999999999, "1023.9999999999999"}));
 
 // General notation by way of the C library's correctly rounded "%.*e", laid out independently of the
 // writer: the reference for values of every magnitude and digit pattern.

@@ -111,7 +111,7 @@ void WriteDigits(char* out, std::uint64_t value, int count) {
 // N = round(m x 10^k / 2^-e) with k = precision - 1 - E fits in 128 bits. Gives the digits without
 // trailing zeros. Returns false for values outside that range, which take the library's slower
 // fixed-precision conversion.
-bool RoundExactly(double value, int precision, Decimal& decimal) {
+template <int precision> bool RoundExactly(double value, Decimal& decimal) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const int exponentField = static_cast<int>((bits >> 52) & 0x7FF);
     if (exponentField == 0) return false;  // subnormal: far outside the range
@@ -121,8 +121,8 @@ bool RoundExactly(double value, int precision, Decimal& decimal) {
     const int shift = -binaryExponent;
 
     __extension__ typedef unsigned __int128 Wide;  // a GCC and Clang extension
-    const std::uint64_t lowest = Powers[precision - 1];
-    const std::uint64_t limit = Powers[precision];
+    constexpr std::uint64_t lowest = Powers[precision - 1];
+    constexpr std::uint64_t limit = Powers[precision];
     // floor((e + 52) x log10(2)) by integers (78913 / 2^18 is log10(2) closely enough for these
     // exponents): the decimal exponent, or one less; corrected below when off.
     int decimalExponent = ((binaryExponent + 52) * 78913) >> 18;
@@ -132,9 +132,9 @@ bool RoundExactly(double value, int precision, Decimal& decimal) {
         // 10^k as a 128-bit number: up to 10^22 < 2^74, so mantissa x 10^k < 2^127.
         const Wide scale = k <= 19 ? Wide{Powers[k]} : Wide{Powers[19]} * Powers[k - 19];
         const Wide product = Wide{mantissa} * scale;
-        Wide quotient = product >> shift;
-        if (quotient >= limit) {
-            ++decimalExponent;  // estimate too low: one digit too many
+        const Wide quotient = product >> shift;
+        if (quotient >= Wide{limit} * 10) {
+            decimalExponent += 2;  // far too low (not met for these magnitudes): start again
             continue;
         }
         if (quotient < lowest) {
@@ -142,9 +142,21 @@ bool RoundExactly(double value, int precision, Decimal& decimal) {
             continue;
         }
         const Wide remainder = product - (quotient << shift);
-        const Wide half = Wide{1} << (shift - 1);
-        if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
-        auto digits = static_cast<std::uint64_t>(quotient);
+        auto digits = static_cast<std::uint64_t>(quotient);  // below 10^18
+        bool roundUp = false;
+        if (digits >= limit) {
+            // The estimate was one low (about a third of all values): one digit too many. Dropping it
+            // rounds on that digit and the remainder, without a second multiplication.
+            const std::uint64_t kept = digits / 10;
+            const std::uint64_t dropped = digits - kept * 10;
+            digits = kept;
+            ++decimalExponent;
+            roundUp = dropped > 5 || (dropped == 5 && (remainder != 0 || (digits & 1) != 0));
+        } else {
+            const Wide half = Wide{1} << (shift - 1);
+            roundUp = remainder > half || (remainder == half && (digits & 1) != 0);
+        }
+        digits += roundUp ? 1 : 0;
         if (digits == limit) {  // rounding carried into a new digit: 99..95 -> 100..0
             digits = lowest;
             ++decimalExponent;
@@ -180,7 +192,7 @@ bool RoundExactly(double value, int precision, Decimal& decimal) {
 
 // Lays out significant digits in general notation for a format of `precision` digits at `p` (room for
 // RecordJsonWriter::NumberRoom characters); returns the end.
-char* Layout(char* p, const Decimal& d, int precision) {
+template <int precision> char* Layout(char* p, const Decimal& d) {
     // The digits and zeros go in fixed-size moves (24 or 16 bytes, more than any count here) and the
     // pointer then advances by the real count: the room after `p` and the digits' own array are large
     // enough, and the bytes beyond the count are overwritten or lie past the end.
@@ -227,7 +239,7 @@ char* Layout(char* p, const Decimal& d, int precision) {
 // General notation with a fixed number of significant digits (9 for float, 17 for double); see the
 // header for the rules. Exact integer rounding covers the usual magnitudes; the library's
 // fixed-precision conversion, which also rounds correctly, covers the rest.
-template <class F> char* FormatGeneral(char* p, F value, int digits) {
+template <int digits, class F> char* FormatGeneral(char* p, F value) {
     if (std::isnan(value)) {
         std::memcpy(p, "\"NaN\"", 5);
         return p + 5;
@@ -247,20 +259,20 @@ template <class F> char* FormatGeneral(char* p, F value, int digits) {
         return p + 1;
     }
     Decimal decimal;
-    if (!RoundExactly(static_cast<double>(value), digits, decimal)) {
+    if (!RoundExactly<digits>(static_cast<double>(value), decimal)) {
         char buffer[64];
         const auto result =
             std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
         decimal = SplitScientific(buffer, result.ptr);
     }
-    return Layout(p, decimal, digits);
+    return Layout<digits>(p, decimal);
 }
 
 }  // namespace
 
-char* RecordJsonWriter::FormatFloat(char* at, float value) { return FormatGeneral(at, value, 9); }
+char* RecordJsonWriter::FormatFloat(char* at, float value) { return FormatGeneral<9>(at, value); }
 
-char* RecordJsonWriter::FormatDouble(char* at, double value) { return FormatGeneral(at, value, 17); }
+char* RecordJsonWriter::FormatDouble(char* at, double value) { return FormatGeneral<17>(at, value); }
 
 void RecordJsonWriter::WriteInteger(std::int64_t value) {
     char buffer[24];

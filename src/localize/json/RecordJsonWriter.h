@@ -69,12 +69,68 @@ private:
     // Lists longer than this reserve room for their items once the first is written.
     static constexpr std::size_t ReserveAfterItems = 16;
 
-    // The visitor that writes one record's members.
-    struct MemberWriter {
+    // Text on its way to the output: names, separators, numbers and the braces of records gather here
+    // and reach the output in one append per run of them (a list of records of numbers: one append
+    // per few records) instead of one per member; any other member flushes it first and is written
+    // straight to the output.
+    struct PendingText {
+        explicit PendingText(RecordJsonWriter& owner) : writer(owner) {}
+        PendingText(const PendingText&) = delete;
+        PendingText& operator=(const PendingText&) = delete;
+
+        // Makes room for `size` characters at `end` (false: more than the whole buffer holds).
+        bool MakeRoom(std::size_t size) {
+            if (size <= static_cast<std::size_t>(text + sizeof text - end)) return true;
+            Flush();
+            return size <= sizeof text;
+        }
+        void Put(char c) {
+            MakeRoom(1);
+            *end++ = c;
+        }
+        void Flush() {
+            writer.out.append(text, static_cast<std::size_t>(end - text));
+            end = text;
+        }
+
         RecordJsonWriter& writer;
+        char text[512];  // left uninitialised: only [text, end) is ever read
+        char* end = text;
+    };
+
+    // The visitor that writes one record's members into `pending`.
+    struct MemberWriter {
+        PendingText& pending;
         bool first = true;
         template <class Field> void operator()(std::string_view name, const Field& value);
     };
+
+    // Whether Write takes T for a record (it tests the other forms first, as here).
+    template <class T> static constexpr bool IsPlainRecord() {
+        using namespace RecordJsonTraits;
+        if constexpr (!std::is_class_v<T> || std::is_convertible_v<const T&, std::string_view> ||
+                      IsOptional<T>::value || IsNullable<T>::value || IsList<T>::value || IsFixedArray<T>::value ||
+                      IsDictionary<T>::value) {
+            return false;
+        } else {
+            return Record<T>;
+        }
+    }
+    template <class T> static constexpr bool IsListOfRecords() {
+        if constexpr (RecordJsonTraits::IsList<T>::value || RecordJsonTraits::IsFixedArray<T>::value) {
+            return IsPlainRecord<typename T::value_type>();
+        } else {
+            return false;
+        }
+    }
+
+    // "{" + the members of `record` + "}", into `pending`.
+    template <class R> void WriteRecord(PendingText& pending, const R& record) {
+        pending.Put('{');
+        MemberWriter members{pending};
+        RecordFields<R>::Visit(record, members);
+        pending.Put('}');
+    }
 
     template <class Enum> void WriteEnum(Enum value);
 
@@ -84,34 +140,41 @@ private:
 template <class Field> void RecordJsonWriter::MemberWriter::operator()(std::string_view name, const Field& value) {
     if constexpr (RecordJsonTraits::IsOptional<Field>::value) {
         if (value.OnNone()) return;
-    }
-    // ,"name": (field names are plain identifiers: nothing to escape), and a number right after it,
-    // in one append: most members of records are numbers.
-    constexpr bool isNumber = std::is_same_v<Field, float> || std::is_same_v<Field, double>;
-    char text[112];
-    if (name.size() + 4 + (isNumber ? NumberRoom : 0) > sizeof text) {
-        writer.out.append(first ? "\"" : ",\"", first ? 1 : 2);
-        writer.out += name;
-        writer.out.append("\":", 2);
+        (*this)(name, value.Some);  // a holding optional member is written as its value alone
+    } else {
+        // ,"name": (field names are plain identifiers: nothing to escape), and a number right after it.
+        constexpr bool isNumber = std::is_same_v<Field, float> || std::is_same_v<Field, double>;
+        const std::size_t room = name.size() + 4 + (isNumber ? NumberRoom : 0);
+        RecordJsonWriter& writer = pending.writer;
+        if (!pending.MakeRoom(room)) {  // a name longer than any record has: written directly
+            writer.out.append(first ? "\"" : ",\"", first ? 1 : 2);
+            writer.out += name;
+            writer.out.append("\":", 2);
+            first = false;
+            writer.Write(value);
+            return;
+        }
+        char* p = pending.end;
+        if (!first) *p++ = ',';
         first = false;
-        writer.Write(value);
-        return;
+        *p++ = '"';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '"';
+        *p++ = ':';
+        if constexpr (std::is_same_v<Field, float>) {
+            pending.end = FormatFloat(p, value);
+        } else if constexpr (std::is_same_v<Field, double>) {
+            pending.end = FormatDouble(p, value);
+        } else if constexpr (IsPlainRecord<Field>()) {
+            pending.end = p;
+            writer.WriteRecord(pending, value);
+        } else {
+            pending.end = p;
+            pending.Flush();
+            writer.Write(value);
+        }
     }
-    char* p = text;
-    if (!first) *p++ = ',';
-    first = false;
-    *p++ = '"';
-    std::memcpy(p, name.data(), name.size());
-    p += name.size();
-    *p++ = '"';
-    *p++ = ':';
-    if constexpr (std::is_same_v<Field, float>) {
-        p = FormatFloat(p, value);
-    } else if constexpr (std::is_same_v<Field, double>) {
-        p = FormatDouble(p, value);
-    }
-    writer.out.append(text, static_cast<std::size_t>(p - text));
-    if constexpr (!isNumber) writer.Write(value);
 }
 
 template <class Enum> void RecordJsonWriter::WriteEnum(Enum value) {
@@ -157,6 +220,26 @@ template <class T> void RecordJsonWriter::Write(const T& value) {
         } else {
             WriteNull();
         }
+    } else if constexpr (IsListOfRecords<T>()) {
+        // A list of records (a sidecar's frames) goes through one pending text.
+        PendingText pending(*this);
+        pending.Put('[');
+        bool first = true;
+        const std::size_t count = std::size(value);
+        for (const typename T::value_type& item : value) {
+            if (!first) pending.Put(',');
+            WriteRecord(pending, item);
+            if (first && count > ReserveAfterItems) {
+                // Room for the rest at once, sized by the first with some slack, instead of the
+                // string's doubling copies.
+                const auto itemBytes = static_cast<std::size_t>(pending.end - pending.text) + 1;
+                pending.Flush();
+                out.reserve(out.size() + itemBytes * (count - 1) / 8 * 9);
+            }
+            first = false;
+        }
+        pending.Put(']');
+        pending.Flush();
     } else if constexpr (IsList<T>::value || IsFixedArray<T>::value) {
         out += '[';
         bool first = true;
@@ -192,10 +275,9 @@ template <class T> void RecordJsonWriter::Write(const T& value) {
         }
         out += '}';
     } else if constexpr (Record<T>) {
-        out += '{';
-        MemberWriter members{*this};
-        RecordFields<T>::Visit(value, members);
-        out += '}';
+        PendingText pending(*this);
+        WriteRecord(pending, value);
+        pending.Flush();
     } else {
         static_assert(sizeof(T) == 0, "the record JSON form has no rule for this type");
     }
