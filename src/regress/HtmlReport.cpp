@@ -39,8 +39,13 @@ constexpr std::string_view PageScript = R"js(
      fixed(r.positionCm.p90, 2), fixed(r.positionCm.max, 2), fixed(r.rotationDegrees.median, 3),
      r.medianLatencySeconds === null ? '–' : (r.medianLatencySeconds * 1000).toFixed(1),
      r.failures.length ? r.failures.map(f => f.gate).join(', ') : 'pass'].forEach(t => tr.appendChild(el('td', t)));
+    tr.insertBefore(el('td', String(r.refusedForPace || 0), 'pace'), tr.children[3]);
     rows.appendChild(tr);
   }
+  const refused = report.recordings.reduce((sum, r) => sum + (r.refusedForPace || 0), 0);
+  if (refused > 0)
+    document.getElementById('pace').textContent = refused + ' answers refused for the client\'s pace ' +
+      '(QpsLimitExceeded, RequestIntervalTooLow): the client\'s, not the map\'s; never examined.';
 
   Chart.defaults.animation = false;
   Chart.defaults.responsive = false;
@@ -124,10 +129,11 @@ figure { display: inline-block; margin: 8px; } figcaption { font-size: 12px; col
 <div>Verdict: <span id="verdict"></span></div>
 <ul id="failures"></ul>
 <table>
-<thead><tr><th>recording</th><th>expected</th><th>found</th><th>found ratio</th><th>median cm</th><th>p90 cm</th>
+<thead><tr><th>recording</th><th>expected</th><th>found</th><th>refused for pace</th><th>found ratio</th><th>median cm</th><th>p90 cm</th>
 <th>max cm</th><th>median °</th><th>median ms</th><th>gates</th></tr></thead>
 <tbody id="rows"></tbody>
 </table>
+<p id="pace" class="note"></p>
 <div class="charts">
 <canvas id="error-chart" width="640" height="320"></canvas>
 <canvas id="latency-chart" width="480" height="320"></canvas>

@@ -211,6 +211,8 @@ TEST(HtmlReportTest, NamesThatLookLikeMarkupDoNotBreakThePageInABrowser) {
     Report report = Sample();
     report.recordings = {};
     for (const std::string& name : names) report.recordings.push_back(Recording(name, 0.3));
+    report.recordings[1].refusedForPace = 7;  // shown in its row and summed under the table
+    report.recordings[2].refusedForPace = 5;
     Conclude(report);
     std::random_device random;
     const std::filesystem::path folder =
@@ -229,6 +231,9 @@ TEST(HtmlReportTest, NamesThatLookLikeMarkupDoNotBreakThePageInABrowser) {
     EXPECT_NE(drawn.out.find("&lt;/script&gt;&lt;b&gt;bold&lt;/b&gt;.tfs"), std::string::npos);
     EXPECT_NE(drawn.out.find("a&amp;amp;&lt;!-- b.tfs"), std::string::npos);
     EXPECT_EQ(drawn.out.find("<b>bold</b>"), std::string::npos);
+    EXPECT_NE(drawn.out.find("<td class=\"pace\">0</td>"), std::string::npos);
+    EXPECT_NE(drawn.out.find("<td class=\"pace\">7</td>"), std::string::npos);
+    EXPECT_NE(drawn.out.find("12 answers refused for the client's pace"), std::string::npos);
 }
 
 TEST(ResultTableTest, TheTableNamesEachRecordingsVerdictAndTheFailedGates) {
