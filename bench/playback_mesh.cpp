@@ -27,7 +27,7 @@
 #include "engine/render/Material.h"
 #include "engine/platform/RuntimePlatform.h"
 #include "engine/scene/SceneManager.h"
-#include "framestream/SyntheticFrameStream.h"
+#include "framestream/record/SyntheticFrameStream.h"
 #include "mapscene/TileMeshGlb.h"
 #include "primitives/EditorDelegate.h"
 #include "scenes/PlaybackScene.h"

@@ -27,7 +27,7 @@
 #include "base/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "framestream/TFSRecordToolbar.h"
+#include "framestream/record/TFSRecordToolbar.h"
 #include "mapscene/LocationService.h"
 
 #include <benchmark/benchmark.h>

@@ -10,7 +10,7 @@
 //
 // After the run one line per pair, "ratio_<pair>: R", gives the toolbox's time divided by the peer's
 // (below 1: the toolbox is faster).
-#include "framestream/FrameData.h"
+#include "framestream/record/FrameData.h"
 #include "localize/data/ResolveData.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"

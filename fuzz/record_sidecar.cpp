@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the frame-stream sidecar reader. It must reject with RecordJsonError or
 // decode; a decoded sidecar must write, read back and write again to the very same text.
-#include "framestream/FrameData.h"
+#include "framestream/record/FrameData.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 #include "localize/json/RecordJsonWriter.h"

@@ -14,7 +14,7 @@
 #include "engine/render/Material.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Text.h"
-#include "framestream/DeskReplay.h"
+#include "framestream/deskreplay/DeskReplay.h"
 #include "primitives/EditorDelegate.h"
 #include "scenes/PlaybackScene.h"
 

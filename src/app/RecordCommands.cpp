@@ -9,7 +9,7 @@
 #include "base/TerminalText.h"
 
 #include "base/AtomicFile.h"
-#include "framestream/FrameData.h"
+#include "framestream/record/FrameData.h"
 #include "localize/Config.h"
 #include "localize/ResultsSummary.h"
 #include "localize/data/ResolveData.h"

@@ -20,7 +20,7 @@
 #include "ar/tfs/TfsFramePicture.h"
 #include "ar/tfs/TfsReader.h"
 #include "base/JsonWriter.h"
-#include "framestream/SyntheticFrameStream.h"
+#include "framestream/record/SyntheticFrameStream.h"
 
 #include <charconv>
 #include <cstdint>

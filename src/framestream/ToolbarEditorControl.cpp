@@ -1,8 +1,8 @@
 #include "framestream/ToolbarEditorControl.h"
 
 #include "engine/scene/GameObject.h"
-#include "framestream/TFSPlaybackToolbar.h"
-#include "framestream/TFSRecordToolbar.h"
+#include "framestream/playback/TFSPlaybackToolbar.h"
+#include "framestream/record/TFSRecordToolbar.h"
 #include "primitives/EditorDelegate.h"
 
 namespace Tessel::Vela::Validation {

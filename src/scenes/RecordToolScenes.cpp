@@ -14,7 +14,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "framestream/RecordingStatusView.h"
+#include "framestream/record/RecordingStatusView.h"
 #include "scenes/UiBuilder.h"
 #include "shell/DiagnosticsOverlayView.h"
 #include "shell/MessageTip.h"

@@ -12,7 +12,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/render/Texture2D.h"
-#include "framestream/FrameData.h"
+#include "framestream/record/FrameData.h"
 #include "localize/data/ResolveData.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"

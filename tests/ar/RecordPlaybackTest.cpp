@@ -11,7 +11,7 @@
 #include "engine/platform/Application.h"
 #include "base/AtomicFile.h"
 #include "engine/scene/Time.h"
-#include "framestream/FrameData.h"
+#include "framestream/record/FrameData.h"
 #include "support/StepUntil.h"
 
 #include <gmock/gmock.h>

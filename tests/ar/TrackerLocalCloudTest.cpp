@@ -13,7 +13,7 @@
 #include "ar/tracker/LocalizationAlignmentFile.h"
 #include "base/HttpClient.h"
 #include "base/HttpRequest.h"
-#include "framestream/SyntheticFrameStream.h"
+#include "framestream/record/SyntheticFrameStream.h"
 #include "mapscene/AnnotationNode.h"
 #include "support/LocalCloudProcess.h"
 #include "support/StepUntil.h"

@@ -6,7 +6,7 @@
 
 #include "ar/recording/FramePlayer.h"
 #include "ar/synth/SyntheticRecording.h"
-#include "framestream/SyntheticFrameStream.h"
+#include "framestream/record/SyntheticFrameStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Frame-stream sidecars: the text built entry by entry, the cases of zero and one frame, the device
 // captured at the first entry, names and atomic writing.
-#include "framestream/FrameData.h"
+#include "framestream/record/FrameData.h"
 
 #include "ar/recording/FrameStreamSidecar.h"
 

@@ -16,7 +16,7 @@
 #include "base/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "framestream/TFSRecordToolbar.h"
+#include "framestream/record/TFSRecordToolbar.h"
 #include "mapscene/LocationManager.h"
 #include "mapscene/LocationService.h"
 #include "support/RecordFixtures.h"

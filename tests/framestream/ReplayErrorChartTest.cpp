@@ -1,6 +1,6 @@
 // The desk replay's pose error chart: one bar per measured answer at its place in the recording, as
 // high as its error against the largest, coloured by the error; the worst answer is the largest.
-#include "framestream/ReplayErrorChart.h"
+#include "framestream/deskreplay/ReplayErrorChart.h"
 
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"

@@ -1,5 +1,5 @@
 // A result set's button shows the end of the set's name, cut at whole characters.
-#include "framestream/ReplaySlotLabels.h"
+#include "framestream/deskreplay/ReplaySlotLabels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The desk replay's walk from above laid out as shapes: inside the graphic, north up, a metre as long
 // across as up whatever the graphic's proportions, the answers in their colours and a ring for now.
-#include "framestream/ReplayWalk.h"
+#include "framestream/deskreplay/ReplayWalk.h"
 
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"

@@ -1,10 +1,10 @@
 // Synthetic recordings carry the sidecar the record toolbar writes: the FrameData text, entry for entry
 // the generator's readings, which the frame player reads back unchanged.
-#include "framestream/SyntheticFrameStream.h"
+#include "framestream/record/SyntheticFrameStream.h"
 
 #include "ar/recording/FrameStreamSidecar.h"
 #include "ar/tfs/TfsReader.h"
-#include "framestream/FrameData.h"
+#include "framestream/record/FrameData.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonWriter.h"
 #include "support/RecordFixtures.h"

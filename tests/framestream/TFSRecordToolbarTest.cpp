@@ -3,7 +3,7 @@
 #include "RecordToolbarFixture.h"
 
 #include "ar/tfs/TfsReader.h"
-#include "framestream/RecordClock.h"
+#include "framestream/record/RecordClock.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 

@@ -13,7 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
-#include "framestream/RecordClock.h"
+#include "framestream/record/RecordClock.h"
 #include "scenes/RecordToolScenes.h"
 #include "scenes/ToolboxScenes.h"
 #include "shell/SceneLoader.h"

@@ -4,7 +4,7 @@
 // `accelerometer` x/y/z/timestamp, `location` latitude/longitude/altitude/horizontalAccuracy/
 // verticalAccuracy). Members it does not use are ignored; an absent or null optional member is empty.
 //
-// Only reads: the sidecar record (framestream/FrameData.h) is the one writer of sidecars.
+// Only reads: the sidecar record (framestream/record/FrameData.h) is the one writer of sidecars.
 // Pure values and functions; thread-safe.
 #pragma once
 

@@ -5,7 +5,7 @@
 //     map's place on the earth, and per frame a GTRU chunk with the true camera pose in the map and
 //     the motion-tracking pose (see docs/tfs-format.md);
 //   - a plausible accelerometer and location reading per frame, for the stream's sidecar, which the
-//     sidecar record writes (framestream/SyntheticFrameStream.h writes both).
+//     sidecar record writes (framestream/record/SyntheticFrameStream.h writes both).
 // Motion tracking starts out aligned: its world is the map turned and moved so that it starts at the
 // first camera pose, upright, as a device's tracking would; from there it drifts with the distance
 // walked (ar/synth/SyntheticDrift.h), so GTRU's tracking pose is what the device reported and the map

@@ -1,6 +1,6 @@
 // SyntheticWalk: what `tfs synth` asks for, turned into the options of a synthetic recording and,
 // with a vela-localcloud world, the block the room becomes there. The recording itself is written by
-// the frame-stream writer (framestream/SyntheticFrameStream.h), which adds the sidecar; the world's
+// the frame-stream writer (framestream/record/SyntheticFrameStream.h), which adds the sidecar; the world's
 // files by WriteSyntheticWorldFiles. Plain values and functions; any thread.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "framestream/ReplayPoseError.h"
+#include "framestream/deskreplay/ReplayPoseError.h"
 
 #include "base/Log.h"
 #include "engine/ui/Text.h"

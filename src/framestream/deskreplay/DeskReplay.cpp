@@ -1,4 +1,4 @@
-#include "framestream/DeskReplay.h"
+#include "framestream/deskreplay/DeskReplay.h"
 
 #include "ar/recording/FramePlayer.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
@@ -10,8 +10,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ShapeGraphic.h"
 #include "engine/ui/Text.h"
-#include "framestream/ReplayKeys.h"
-#include "framestream/TFSPlaybackToolbar.h"
+#include "framestream/deskreplay/ReplayKeys.h"
+#include "framestream/playback/TFSPlaybackToolbar.h"
 #include "localize/Config.h"
 #include "localize/LocalizeToolbar.h"
 #include "localize/data/ResolveData.h"

@@ -1,4 +1,4 @@
-#include "framestream/RecordClock.h"
+#include "framestream/record/RecordClock.h"
 
 #include <fmt/format.h>
 

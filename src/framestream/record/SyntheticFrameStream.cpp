@@ -1,6 +1,6 @@
-#include "framestream/SyntheticFrameStream.h"
+#include "framestream/record/SyntheticFrameStream.h"
 
-#include "framestream/FrameData.h"
+#include "framestream/record/FrameData.h"
 
 namespace Tessel::Vela::Validation::Data {
 

@@ -1,4 +1,4 @@
-#include "framestream/ReplayTiles.h"
+#include "framestream/deskreplay/ReplayTiles.h"
 
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "base/AtomicFile.h"

@@ -1,4 +1,4 @@
-#include "framestream/ReplayKeys.h"
+#include "framestream/deskreplay/ReplayKeys.h"
 
 #include "engine/platform/Input.h"
 

@@ -30,7 +30,7 @@
 #include "engine/scene/Event.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
-#include "framestream/FrameData.h"
+#include "framestream/record/FrameData.h"
 #include "localize/FrameStreamRecordControl.h"
 
 #include <glm/gtc/quaternion.hpp>

@@ -30,9 +30,9 @@
 #include "engine/scene/Event.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
-#include "framestream/CameraAspectCheck.h"
-#include "framestream/PlaybackMeshOverlay.h"
-#include "framestream/PlaybackResultSlots.h"
+#include "framestream/playback/CameraAspectCheck.h"
+#include "framestream/playback/PlaybackMeshOverlay.h"
+#include "framestream/playback/PlaybackResultSlots.h"
 #include "localize/ResolveDataPlayer.h"
 #include "localize/ResolveUpdateSource.h"
 

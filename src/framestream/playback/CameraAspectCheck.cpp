@@ -1,4 +1,4 @@
-#include "framestream/CameraAspectCheck.h"
+#include "framestream/playback/CameraAspectCheck.h"
 
 #include "ar/session/ARAssembly.h"
 #include "ar/frames/OutputFrame.h"

@@ -1,4 +1,4 @@
-#include "framestream/PlaybackResultSlots.h"
+#include "framestream/playback/PlaybackResultSlots.h"
 
 #include "base/AtomicFile.h"
 #include "engine/scene/GameObject.h"

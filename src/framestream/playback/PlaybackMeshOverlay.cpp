@@ -1,11 +1,11 @@
-#include "framestream/PlaybackMeshOverlay.h"
+#include "framestream/playback/PlaybackMeshOverlay.h"
 
 #include "ar/display/DenseSpatialMapDepthRenderer.h"
 #include "base/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/scene/GameObject.h"
-#include "framestream/CameraEventHandler.h"
+#include "framestream/playback/CameraEventHandler.h"
 #include "mapscene/TileMeshHolder.h"
 #include "primitives/EditorDelegate.h"
 

@@ -1,4 +1,4 @@
-#include "framestream/ReplayWalk.h"
+#include "framestream/deskreplay/ReplayWalk.h"
 
 #include "ar/synth/TagMapFile.h"
 #include "base/Log.h"

@@ -18,7 +18,7 @@
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
-#include "framestream/TFSRecordToolbar.h"
+#include "framestream/record/TFSRecordToolbar.h"
 
 #include <string>
 

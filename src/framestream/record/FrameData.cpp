@@ -1,4 +1,4 @@
-#include "framestream/FrameData.h"
+#include "framestream/record/FrameData.h"
 
 #include "base/AtomicFile.h"
 #include "localize/data/LocalTimeStamp.h"

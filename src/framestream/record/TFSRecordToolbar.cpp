@@ -1,4 +1,4 @@
-#include "framestream/TFSRecordToolbar.h"
+#include "framestream/record/TFSRecordToolbar.h"
 
 #include "ar/session/ARSession.h"
 #include "ar/sensors/Accelerometer.h"
@@ -16,7 +16,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
-#include "framestream/RecordClock.h"
+#include "framestream/record/RecordClock.h"
 #include "localize/LocalizeToolbar.h"
 #include "localize/ToolbarSetUp.h"
 #include "localize/UtilSession.h"

@@ -1,9 +1,9 @@
-#include "framestream/RecordingStatusView.h"
+#include "framestream/record/RecordingStatusView.h"
 
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "framestream/RecordClock.h"
+#include "framestream/record/RecordClock.h"
 #include "localize/LocalizeToolbar.h"
 
 #include <fmt/format.h>

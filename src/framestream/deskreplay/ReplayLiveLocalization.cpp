@@ -1,4 +1,4 @@
-#include "framestream/ReplayLiveLocalization.h"
+#include "framestream/deskreplay/ReplayLiveLocalization.h"
 
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "base/Log.h"

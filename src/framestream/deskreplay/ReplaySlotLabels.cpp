@@ -1,4 +1,4 @@
-#include "framestream/ReplaySlotLabels.h"
+#include "framestream/deskreplay/ReplaySlotLabels.h"
 
 #include "engine/platform/Input.h"
 #include "engine/scene/GameObject.h"
@@ -7,7 +7,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Utf8.h"
-#include "framestream/TFSPlaybackToolbar.h"
+#include "framestream/playback/TFSPlaybackToolbar.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "framestream/TFSPlaybackToolbar.h"
+#include "framestream/playback/TFSPlaybackToolbar.h"
 
 #include "ar/session/ARSession.h"
 #include "ar/display/CameraImageRenderer.h"
@@ -17,7 +17,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "framestream/RecordClock.h"
+#include "framestream/record/RecordClock.h"
 #include "localize/Config.h"
 #include "localize/ToolbarSetUp.h"
 #include "localize/UtilSession.h"

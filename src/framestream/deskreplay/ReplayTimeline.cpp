@@ -1,11 +1,11 @@
-#include "framestream/ReplayTimeline.h"
+#include "framestream/deskreplay/ReplayTimeline.h"
 
 #include "ar/recording/FramePlayer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "framestream/TFSPlaybackToolbar.h"
+#include "framestream/playback/TFSPlaybackToolbar.h"
 #include "localize/data/ResolveData.h"
 
 #include <fmt/format.h>

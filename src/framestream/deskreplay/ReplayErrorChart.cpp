@@ -1,4 +1,4 @@
-#include "framestream/ReplayErrorChart.h"
+#include "framestream/deskreplay/ReplayErrorChart.h"
 
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
