@@ -4,9 +4,9 @@
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "scenes/UiBuilder.h"
-#include "shell/PackageInfo.h"
-#include "shell/SceneLoader.h"
-#include "shell/VelaToolBoxMenu.h"
+#include "shell/controllers/PackageInfo.h"
+#include "shell/controllers/SceneLoader.h"
+#include "shell/controllers/VelaToolBoxMenu.h"
 
 #include <string>
 

@@ -23,7 +23,7 @@
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "scenes/UiBuilder.h"
 #include "service/NetworkSettings.h"
-#include "shell/VelaToolBoxMenu.h"
+#include "shell/controllers/VelaToolBoxMenu.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {
 

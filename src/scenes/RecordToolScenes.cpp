@@ -16,11 +16,11 @@
 #include "engine/ui/Text.h"
 #include "framestream/record/RecordingStatusView.h"
 #include "scenes/UiBuilder.h"
-#include "shell/DiagnosticsOverlayView.h"
-#include "shell/MessageTip.h"
-#include "shell/SceneLoader.h"
-#include "shell/TFSRecordTool.h"
-#include "shell/XRUICanvasRoot.h"
+#include "shell/overlays/DiagnosticsOverlayView.h"
+#include "shell/dialogs/MessageTip.h"
+#include "shell/controllers/SceneLoader.h"
+#include "shell/controllers/TFSRecordTool.h"
+#include "shell/overlays/XRUICanvasRoot.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {
 

@@ -6,7 +6,7 @@
 #include "scenes/RecordToolScenes.h"
 #include "scenes/ValidationToolARScene.h"
 #include "scenes/ValidationToolScene.h"
-#include "shell/VelaToolBoxMenu.h"
+#include "shell/controllers/VelaToolBoxMenu.h"
 #include "validation/MapValidationTool.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {

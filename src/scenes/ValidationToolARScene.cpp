@@ -25,11 +25,11 @@
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "scenes/UiBuilder.h"
 #include "service/NetworkSettings.h"
-#include "shell/DiagnosticsOverlayView.h"
-#include "shell/NamePanel.h"
-#include "shell/ScanLineImageEffect.h"
-#include "shell/ScreenOrientationControl.h"
-#include "shell/TextFont.h"
+#include "shell/overlays/DiagnosticsOverlayView.h"
+#include "shell/overlays/NamePanel.h"
+#include "shell/overlays/ScanLineImageEffect.h"
+#include "shell/controllers/ScreenOrientationControl.h"
+#include "shell/overlays/TextFont.h"
 #include "validation/MapValidationTool.h"
 
 #include <glm/gtc/constants.hpp>

@@ -7,14 +7,14 @@
 #include "localize/Config.h"
 #include "scenes/FormBuilder.h"
 #include "scenes/UiBuilder.h"
-#include "shell/AnnotationSelectionView.h"
-#include "shell/LoginView.h"
-#include "shell/MainController.h"
-#include "shell/MessageTip.h"
-#include "shell/ProfileView.h"
-#include "shell/SceneLoader.h"
-#include "shell/SelectionView.h"
-#include "shell/VersionLogView.h"
+#include "shell/views/AnnotationSelectionView.h"
+#include "shell/views/LoginView.h"
+#include "shell/controllers/MainController.h"
+#include "shell/dialogs/MessageTip.h"
+#include "shell/views/ProfileView.h"
+#include "shell/controllers/SceneLoader.h"
+#include "shell/dialogs/SelectionView.h"
+#include "shell/views/VersionLogView.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {
 

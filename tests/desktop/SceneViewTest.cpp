@@ -18,8 +18,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "shell/ScanLineImageEffect.h"  // the effect the validation scene uses
-#include "shell/XRUICanvasRoot.h"
+#include "shell/overlays/ScanLineImageEffect.h"  // the effect the validation scene uses
+#include "shell/overlays/XRUICanvasRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "engine/ui/Toggle.h"
 #include "scenes/ToolboxScenes.h"
 #include "service/GlobalConfig.h"
-#include "shell/ScanLineImageEffect.h"
+#include "shell/overlays/ScanLineImageEffect.h"
 #include "validation/MapValidationTool.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "scenes/ToolboxScenes.h"
-#include "shell/SceneLoader.h"
+#include "shell/controllers/SceneLoader.h"
 
 #include <gtest/gtest.h>
 

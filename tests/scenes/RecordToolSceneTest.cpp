@@ -16,9 +16,9 @@
 #include "framestream/record/RecordClock.h"
 #include "scenes/RecordToolScenes.h"
 #include "scenes/ToolboxScenes.h"
-#include "shell/SceneLoader.h"
-#include "shell/TFSRecordTool.h"
-#include "shell/XRUICanvasRoot.h"
+#include "shell/controllers/SceneLoader.h"
+#include "shell/controllers/TFSRecordTool.h"
+#include "shell/overlays/XRUICanvasRoot.h"
 #include "support/RecordFixtures.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 #include "engine/scene/GameObject.h"
 #include "base/Log.h"
 #include "engine/scene/Time.h"
-#include "shell/ConfirmView.h"
-#include "shell/MessageTip.h"
-#include "shell/PackageInfo.h"
-#include "shell/SelectInfoView.h"
-#include "shell/SelectionView.h"
-#include "shell/VersionLogView.h"
+#include "shell/dialogs/ConfirmView.h"
+#include "shell/dialogs/MessageTip.h"
+#include "shell/controllers/PackageInfo.h"
+#include "shell/dialogs/SelectInfoView.h"
+#include "shell/dialogs/SelectionView.h"
+#include "shell/views/VersionLogView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The scan-line rings and the properties the drawing passes read.
-#include "shell/ScanLineImageEffect.h"
+#include "shell/overlays/ScanLineImageEffect.h"
 
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"

@@ -5,7 +5,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneManager.h"
-#include "shell/SceneLoader.h"
+#include "shell/controllers/SceneLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -21,9 +21,9 @@
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 #include "mapscene/LocationService.h"
-#include "shell/DiagnosticsOverlayView.h"
-#include "shell/MessageTip.h"
-#include "shell/TFSRecordTool.h"
+#include "shell/overlays/DiagnosticsOverlayView.h"
+#include "shell/dialogs/MessageTip.h"
+#include "shell/controllers/TFSRecordTool.h"
 #include "support/RecordFixtures.h"
 
 #include <gtest/gtest.h>

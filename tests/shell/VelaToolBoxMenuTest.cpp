@@ -2,7 +2,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/GameObject.h"
-#include "shell/VelaToolBoxMenu.h"
+#include "shell/controllers/VelaToolBoxMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The glasses canvas root: 2D/3D switching by the process-wide and the local setting, the panel's
 // placement and scale, following with and without smoothing, and one subscription however often the
 // root is re-enabled.
-#include "shell/XRUICanvasRoot.h"
+#include "shell/overlays/XRUICanvasRoot.h"
 
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"

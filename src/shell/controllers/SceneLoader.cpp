@@ -1,8 +1,8 @@
-#include "shell/SceneLoader.h"
+#include "shell/controllers/SceneLoader.h"
 
 #include "engine/scene/SceneManager.h"
-#include "shell/TFSRecordTool.h"
-#include "shell/VelaToolBoxMenu.h"
+#include "shell/controllers/TFSRecordTool.h"
+#include "shell/controllers/VelaToolBoxMenu.h"
 #include "validation/MapValidationTool.h"
 
 namespace Tessel::Vela::Toolbox {

@@ -1,4 +1,4 @@
-#include "shell/NamePanel.h"
+#include "shell/overlays/NamePanel.h"
 
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"

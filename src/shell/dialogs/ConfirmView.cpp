@@ -1,4 +1,4 @@
-#include "shell/ConfirmView.h"
+#include "shell/dialogs/ConfirmView.h"
 
 #include "engine/scene/GameObject.h"
 

@@ -1,4 +1,4 @@
-#include "shell/VelaToolBoxMenu.h"
+#include "shell/controllers/VelaToolBoxMenu.h"
 
 #include "engine/platform/Application.h"
 

@@ -1,6 +1,6 @@
-#include "shell/VersionLogView.h"
+#include "shell/views/VersionLogView.h"
 
-#include "shell/PackageInfo.h"
+#include "shell/controllers/PackageInfo.h"
 
 namespace Tessel::Vela::Toolbox {
 

@@ -1,4 +1,4 @@
-#include "shell/ProfileView.h"
+#include "shell/views/ProfileView.h"
 
 #include "ar/runtime/Engine.h"
 #include "base/AtomicFile.h"
@@ -9,7 +9,7 @@
 #include "primitives/OpticPackage.h"
 #include "service/GetRightRequest.h"
 #include "service/GlobalConfig.h"
-#include "shell/LoginView.h"
+#include "shell/views/LoginView.h"
 
 #include <initializer_list>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "shell/DiagnosticsOverlayView.h"
+#include "shell/overlays/DiagnosticsOverlayView.h"
 
 #include "ar/session/ARSession.h"
 #include "ar/session/DiagnosticsController.h"

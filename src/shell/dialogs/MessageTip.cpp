@@ -1,4 +1,4 @@
-#include "shell/MessageTip.h"
+#include "shell/dialogs/MessageTip.h"
 
 #include "engine/scene/Time.h"
 #include "engine/ui/Text.h"

@@ -1,4 +1,4 @@
-#include "shell/SelectInfoView.h"
+#include "shell/dialogs/SelectInfoView.h"
 
 #include "engine/scene/GameObject.h"
 

@@ -1,4 +1,4 @@
-#include "shell/TFSRecordTool.h"
+#include "shell/controllers/TFSRecordTool.h"
 
 #include "ar/session/ARSession.h"
 #include "ar/sources/CameraDeviceFrameSource.h"
@@ -20,8 +20,8 @@
 #include "mapscene/LocationManager.h"
 #include "mapscene/LocationService.h"
 #include "primitives/AndroidDeviceModel.h"
-#include "shell/MessageTip.h"
-#include "shell/XRUICanvasRoot.h"
+#include "shell/dialogs/MessageTip.h"
+#include "shell/overlays/XRUICanvasRoot.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "shell/MainController.h"
+#include "shell/controllers/MainController.h"
 
 #include "ar/runtime/XRSubsystems.h"
 #include "base/AtomicFile.h"
@@ -6,8 +6,8 @@
 #include "engine/platform/XRLoader.h"
 #include "engine/scene/GameObject.h"
 #include "service/GlobalConfig.h"
-#include "shell/MessageTip.h"
-#include "shell/SceneLoader.h"
+#include "shell/dialogs/MessageTip.h"
+#include "shell/controllers/SceneLoader.h"
 
 namespace Tessel::Vela::Toolbox {
 

@@ -1,4 +1,4 @@
-#include "shell/LoginView.h"
+#include "shell/views/LoginView.h"
 
 #include "base/AtomicFile.h"
 #include "base/Log.h"
@@ -7,7 +7,7 @@
 #include "engine/platform/StoredSettings.h"
 #include "engine/ui/Text.h"
 #include "service/DevCenter.h"
-#include "shell/MessageTip.h"
+#include "shell/dialogs/MessageTip.h"
 
 namespace Tessel::Vela::Toolbox {
 

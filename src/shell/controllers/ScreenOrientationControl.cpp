@@ -1,4 +1,4 @@
-#include "shell/ScreenOrientationControl.h"
+#include "shell/controllers/ScreenOrientationControl.h"
 
 namespace Tessel::Vela::Toolbox {
 

@@ -1,4 +1,4 @@
-#include "shell/TextFont.h"
+#include "shell/overlays/TextFont.h"
 
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"

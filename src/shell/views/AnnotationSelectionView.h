@@ -34,7 +34,7 @@
 #include "engine/ui/Toggle.h"
 #include "primitives/Optional.h"
 #include "service/DevCenter.h"
-#include "shell/CLSSelection.h"
+#include "shell/views/CLSSelection.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "shell/SelectionView.h"
+#include "shell/dialogs/SelectionView.h"
 
 #include "base/Log.h"
 #include "engine/scene/GameObject.h"

@@ -1,4 +1,4 @@
-#include "shell/AnnotationSelectionView.h"
+#include "shell/views/AnnotationSelectionView.h"
 
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/RectTransform.h"

@@ -20,10 +20,10 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "localize/Config.h"
-#include "shell/AnnotationSelectionView.h"
-#include "shell/LoginView.h"
-#include "shell/ProfileView.h"
-#include "shell/SelectionView.h"
+#include "shell/views/AnnotationSelectionView.h"
+#include "shell/views/LoginView.h"
+#include "shell/views/ProfileView.h"
+#include "shell/dialogs/SelectionView.h"
 
 namespace Tessel::Vela::Toolbox {
 

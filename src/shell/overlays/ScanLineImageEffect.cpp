@@ -1,4 +1,4 @@
-#include "shell/ScanLineImageEffect.h"
+#include "shell/overlays/ScanLineImageEffect.h"
 
 #include <algorithm>
 

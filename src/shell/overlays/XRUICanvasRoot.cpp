@@ -1,4 +1,4 @@
-#include "shell/XRUICanvasRoot.h"
+#include "shell/overlays/XRUICanvasRoot.h"
 
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
