@@ -17,7 +17,7 @@
 #include "ar/synth/SyntheticRecording.h"
 #include "ar/synth/SyntheticRoomMesh.h"
 #include "desktop/DesktopBackend.h"
-#include "desktop/SceneView.h"
+#include "desktop/sceneview/SceneView.h"
 #include "engine/platform/Application.h"
 #include "base/AtomicFile.h"
 #include "engine/scene/Engine.h"

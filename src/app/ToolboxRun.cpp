@@ -6,7 +6,7 @@
 #include "base/JsonWriter.h"
 #include "base/Log.h"
 #include "desktop/DesktopBackend.h"
-#include "desktop/DesktopEditorServices.h"
+#include "desktop/panels/DesktopEditorServices.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Engine.h"

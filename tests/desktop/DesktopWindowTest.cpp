@@ -5,9 +5,9 @@
 #include "support/PictureFile.h"
 
 #include "desktop/DesktopBackend.h"
-#include "desktop/FontAtlas.h"
-#include "desktop/SceneView.h"
-#include "desktop/UiInput.h"
+#include "desktop/ui/FontAtlas.h"
+#include "desktop/sceneview/SceneView.h"
+#include "desktop/ui/UiInput.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/scene/Engine.h"

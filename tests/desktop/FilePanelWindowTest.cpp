@@ -5,8 +5,8 @@
 #include "XvfbDisplay.h"
 
 #include "desktop/DesktopBackend.h"
-#include "desktop/DesktopEditorServices.h"
-#include "desktop/FilePanel.h"
+#include "desktop/panels/DesktopEditorServices.h"
+#include "desktop/panels/FilePanel.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"
 

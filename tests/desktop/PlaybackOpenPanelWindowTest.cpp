@@ -5,7 +5,7 @@
 
 #include "ar/recording/FramePlayer.h"
 #include "desktop/DesktopBackend.h"
-#include "desktop/DesktopEditorServices.h"
+#include "desktop/panels/DesktopEditorServices.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"

@@ -5,7 +5,7 @@
 
 #include "UiFixtures.h"
 #include "desktop/DesktopBackend.h"
-#include "desktop/SceneView.h"
+#include "desktop/sceneview/SceneView.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/render/Material.h"

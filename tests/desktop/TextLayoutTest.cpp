@@ -1,4 +1,4 @@
-#include "desktop/TextLayout.h"
+#include "desktop/ui/TextLayout.h"
 
 #include <gtest/gtest.h>
 

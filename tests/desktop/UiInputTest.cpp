@@ -2,8 +2,8 @@
 // backend feeds it from SDL events.
 #include "UiFixtures.h"
 
-#include "desktop/UiGeometry.h"
-#include "desktop/UiInput.h"
+#include "desktop/ui/UiGeometry.h"
+#include "desktop/ui/UiInput.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"

@@ -7,7 +7,7 @@
 #include "ar/synth/SyntheticCameraPath.h"
 #include "ar/synth/SyntheticRecording.h"
 #include "desktop/DesktopBackend.h"
-#include "desktop/SceneView.h"
+#include "desktop/sceneview/SceneView.h"
 #include "base/AtomicFile.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Engine.h"

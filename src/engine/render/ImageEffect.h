@@ -3,7 +3,7 @@
 // camera's object; while it is enabled the backend, once per post-processed frame, calls
 // PrepareFrame (the effect animates and fills its materials' properties) and then runs Passes() in
 // order. The material's shader name picks the backend's program (the desktop's GLSL programs are
-// listed in desktop/SceneShaders.h); its properties are the program's inputs.
+// listed in desktop/sceneview/SceneShaders.h); its properties are the program's inputs.
 //
 // Pictures of a pass are numbered: Source (what the camera drew), Destination (the window or the
 // camera's target), and 1, 2, ... temporaries of the screen's size with no depth, made on first use

@@ -3,7 +3,7 @@
 // seen from above). Shapes are placed in the rectangle's own coordinates: (0, 0) its lower-left and
 // (1, 1) its upper-right corner, as anchors are; widths, radii and label sizes are canvas units. The
 // graphic's colour fills the rectangle behind the shapes (transparent: nothing). The component only
-// holds the shapes; the backend draws them (desktop/ShapePainter.h), a headless run keeps them.
+// holds the shapes; the backend draws them (desktop/ui/ShapePainter.h), a headless run keeps them.
 //
 // Ownership: a component of its object. Thread affinity: main thread only.
 #pragma once

@@ -1,4 +1,4 @@
-#include "desktop/ModalWindow.h"
+#include "desktop/panels/ModalWindow.h"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/UiGeometry.h"
+#include "desktop/ui/UiGeometry.h"
 
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"

@@ -1,4 +1,4 @@
-#include "desktop/MeshPass.h"
+#include "desktop/sceneview/MeshPass.h"
 
 #include "base/Log.h"
 #include "engine/render/Mesh.h"

@@ -1,4 +1,4 @@
-#include "desktop/FontAtlas.h"
+#include "desktop/ui/FontAtlas.h"
 
 #include "base/Log.h"
 #include "engine/ui/Utf8.h"

@@ -1,7 +1,7 @@
-#include "desktop/ShapePainter.h"
+#include "desktop/ui/ShapePainter.h"
 
-#include "desktop/FontAtlas.h"
-#include "desktop/UiGeometry.h"
+#include "desktop/ui/FontAtlas.h"
+#include "desktop/ui/UiGeometry.h"
 #include "engine/ui/ShapeGraphic.h"
 
 #include <imgui.h>

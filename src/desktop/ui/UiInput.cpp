@@ -1,6 +1,6 @@
-#include "desktop/UiInput.h"
+#include "desktop/ui/UiInput.h"
 
-#include "desktop/UiGeometry.h"
+#include "desktop/ui/UiGeometry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"

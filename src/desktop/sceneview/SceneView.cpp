@@ -1,9 +1,9 @@
-#include "desktop/SceneView.h"
+#include "desktop/sceneview/SceneView.h"
 
 #include "base/Log.h"
-#include "desktop/FontAtlas.h"
-#include "desktop/GlProgram.h"
-#include "desktop/SceneShaders.h"
+#include "desktop/ui/FontAtlas.h"
+#include "desktop/sceneview/GlProgram.h"
+#include "desktop/sceneview/SceneShaders.h"
 #include "desktop/TextureCache.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"

@@ -37,8 +37,8 @@
 // Needs the window's OpenGL 3.3 context for Draw. Thread affinity: main thread only.
 #pragma once
 
-#include "desktop/MeshPass.h"
-#include "desktop/SceneGeometry.h"
+#include "desktop/sceneview/MeshPass.h"
+#include "desktop/sceneview/SceneGeometry.h"
 #include "engine/render/Color.h"
 #include "engine/render/ImageEffect.h"
 

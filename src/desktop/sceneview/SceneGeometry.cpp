@@ -1,4 +1,4 @@
-#include "desktop/SceneGeometry.h"
+#include "desktop/sceneview/SceneGeometry.h"
 
 #include <algorithm>
 #include <cmath>

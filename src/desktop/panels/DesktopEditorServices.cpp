@@ -1,9 +1,9 @@
-#include "desktop/DesktopEditorServices.h"
+#include "desktop/panels/DesktopEditorServices.h"
 
 #include "desktop/DesktopBackend.h"
-#include "desktop/DialogPanel.h"
-#include "desktop/FilePanel.h"
-#include "desktop/FolderListing.h"
+#include "desktop/panels/DialogPanel.h"
+#include "desktop/panels/FilePanel.h"
+#include "desktop/panels/FolderListing.h"
 #include "engine/platform/Application.h"
 
 #include <utility>

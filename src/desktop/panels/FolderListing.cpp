@@ -1,4 +1,4 @@
-#include "desktop/FolderListing.h"
+#include "desktop/panels/FolderListing.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,7 +1,7 @@
-#include "desktop/DialogPanel.h"
+#include "desktop/panels/DialogPanel.h"
 
 #include "desktop/DesktopBackend.h"
-#include "desktop/ModalWindow.h"
+#include "desktop/panels/ModalWindow.h"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/GlProgram.h"
+#include "desktop/sceneview/GlProgram.h"
 
 #include <stdexcept>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "desktop/KeyMap.h"
+#include "desktop/ui/KeyMap.h"
 
 #include <SDL.h>
 

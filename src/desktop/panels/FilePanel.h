@@ -10,7 +10,7 @@
 // Thread affinity: main thread only.
 #pragma once
 
-#include "desktop/FolderListing.h"
+#include "desktop/panels/FolderListing.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "desktop/FilePanel.h"
+#include "desktop/panels/FilePanel.h"
 
 #include "desktop/DesktopBackend.h"
-#include "desktop/ModalWindow.h"
+#include "desktop/panels/ModalWindow.h"
 
 #include <imgui.h>
 
