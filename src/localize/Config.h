@@ -13,7 +13,7 @@
 // directly. Thread affinity: main thread only, nothing is locked.
 #pragma once
 
-#include "localize/json/RecordFields.h"
+#include "base/FieldBinding.h"
 
 #include <cstdint>
 #include <filesystem>

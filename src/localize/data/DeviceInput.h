@@ -6,7 +6,7 @@
 
 #include "ar/sensors/AccelerometerResult.h"
 #include "ar/sensors/LocationResult.h"
-#include "localize/json/RecordFields.h"
+#include "base/FieldBinding.h"
 #include "primitives/Optional.h"
 
 namespace Tessel::Vela::Validation::Data {
@@ -51,8 +51,10 @@ struct DeviceInput {
     bool operator==(const DeviceInput&) const = default;
 };
 
+}  // namespace Tessel::Vela::Validation::Data
+
 // The accelerometer reading is the AR layer's value; its record form is x, y, z, timestamp.
-template <> struct RecordFields<Tessel::AR::AccelerometerResult> {
+template <> struct Tessel::Vela::FieldList<Tessel::AR::AccelerometerResult> {
     template <class Self, class Visitor> static void Visit(Self& self, Visitor& visit) {
         visit("x", self.x);
         visit("y", self.y);
@@ -60,5 +62,3 @@ template <> struct RecordFields<Tessel::AR::AccelerometerResult> {
         visit("timestamp", self.timestamp);
     }
 };
-
-}  // namespace Tessel::Vela::Validation::Data

@@ -6,7 +6,7 @@
 #include "ar/frames/MotionTrackingStatus.h"
 #include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "engine/platform/RuntimePlatform.h"
-#include "localize/json/RecordFields.h"
+#include "localize/json/EnumNames.h"
 
 namespace Tessel::Vela::Validation::Data {
 

@@ -2,7 +2,7 @@
 // sidecars, the settings file, the result player's configuration) by these rules:
 // - The text is parsed as JSON (simdjson; the whole text is validated) and its top level must be an
 //   object. The record starts from its empty constructor, so every field holds its initial value.
-// - Each member is matched to the visited field (RecordFields.h) of exactly the same name,
+// - Each member is matched to the visited field (base/FieldBinding.h) of exactly the same name,
 //   case-sensitively; members without such a field are ignored; fields without a member keep their
 //   initial values. When a name repeats, the last member wins.
 // - A present member makes a Tessel::Optional field holding; a null member leaves it empty, makes a
@@ -20,7 +20,8 @@
 // again.
 #pragma once
 
-#include "localize/json/RecordFields.h"
+#include "base/FieldBinding.h"
+#include "localize/json/EnumNames.h"
 #include "localize/json/RecordJsonTraits.h"
 
 #include <simdjson.h>
@@ -101,7 +102,7 @@ template <class T> void ReadRecord(simdjson::dom::element element, T& record) {
     if (element.get(object) != simdjson::SUCCESS) ThrowExpected("an object", element);
     for (const auto member : object) {
         MemberReader reader{member.key, member.value};
-        RecordFields<T>::Visit(record, reader);
+        FieldList<T>::Visit(record, reader);
     }
 }
 
@@ -202,7 +203,7 @@ template <class T> void ReadValue(simdjson::dom::element element, T& target) {
                 }
                 target.Set(member.key, std::move(value));
             }
-        } else if constexpr (Record<T>) {
+        } else if constexpr (FieldRecord<T>) {
             ReadRecord(element, target);
         } else {
             static_assert(sizeof(T) == 0, "the record JSON form has no rule for this type");
@@ -214,7 +215,7 @@ template <class T> void ReadValue(simdjson::dom::element element, T& target) {
 
 // Fills `record` (normally freshly constructed) from the record JSON text. Throws RecordJsonError.
 template <class T> void ReadRecordJson(std::string_view text, T& record) {
-    static_assert(Record<T>, "only records are read from the top level");
+    static_assert(FieldRecord<T>, "only records are read from the top level");
     RecordJsonReading::ReadRecord(RecordJsonReading::ParseJson(text), record);
 }
 

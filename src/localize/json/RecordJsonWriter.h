@@ -2,7 +2,7 @@
 // its records as text (result records, frame-stream sidecars, the settings file).
 //
 // The form, exactly:
-// - One line, no whitespace. A record is "{" + its visited fields (RecordFields.h) in declaration
+// - One line, no whitespace. A record is "{" + its visited fields (base/FieldBinding.h) in declaration
 //   order as "name":value, separated by "," + "}". No type information.
 // - An empty Tessel::Optional field is left out entirely (no name, no stray comma); a holding one is
 //   written as its value alone. An empty Optional item of a list is skipped.
@@ -28,7 +28,8 @@
 // string and allocates nothing else. Thread affinity: none; a writer object belongs to one thread.
 #pragma once
 
-#include "localize/json/RecordFields.h"
+#include "base/FieldBinding.h"
+#include "localize/json/EnumNames.h"
 #include "localize/json/RecordJsonTraits.h"
 
 #include <cstdint>
@@ -113,7 +114,7 @@ private:
                       IsDictionary<T>::value) {
             return false;
         } else {
-            return Record<T>;
+            return FieldRecord<T>;
         }
     }
     template <class T> static constexpr bool IsListOfRecords() {
@@ -128,7 +129,7 @@ private:
     template <class R> void WriteRecord(PendingText& pending, const R& record) {
         pending.Put('{');
         MemberWriter members{pending};
-        RecordFields<R>::Visit(record, members);
+        FieldList<R>::Visit(record, members);
         pending.Put('}');
     }
 
@@ -274,7 +275,7 @@ template <class T> void RecordJsonWriter::Write(const T& value) {
             Write(item);
         }
         out += '}';
-    } else if constexpr (Record<T>) {
+    } else if constexpr (FieldRecord<T>) {
         PendingText pending(*this);
         WriteRecord(pending, value);
         pending.Flush();

@@ -1,6 +1,6 @@
 // JSON field rules of the service client's result records, applied by a small field visitor.
 //
-// A record lists its members once, in declaration order, in a static function template
+// A record declares its members once through the field binding (base/FieldBinding.h), e.g.
 //     template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) {
 //         Base::VisitFields(self, visit);
 //         visit("code", self.code);
@@ -18,6 +18,7 @@
 // per thread).
 #pragma once
 
+#include "base/FieldBinding.h"
 #include "base/JsonWriter.h"
 #include "primitives/Optional.h"
 
@@ -49,25 +50,12 @@ public:
 
 namespace Detail {
 
-struct NoVisitor {
-    template <class V> void operator()(std::string_view, V&) {}
-};
-
 template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<Tessel::Optional<T>> : std::true_type {};
 template <class T> struct IsVector : std::false_type {};
 template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
 template <class T> struct IsStringMap : std::false_type {};
 template <class C, class A> struct IsStringMap<std::map<std::string, std::string, C, A>> : std::true_type {};
-
-}  // namespace Detail
-
-template <class T>
-concept FieldRecord = requires(T& record, Detail::NoVisitor& visitor) {
-    T::VisitFields(record, visitor);
-};
-
-namespace Detail {
 
 [[noreturn]] void Fail(const std::string& path, std::string_view expected, simdjson::dom::element value);
 std::string Join(const std::string& path, std::string_view key);
@@ -135,7 +123,7 @@ template <class T> void ReadValue(simdjson::dom::element value, T& out, const st
         simdjson::dom::object object;
         if (value.get_object().get(object) != simdjson::SUCCESS) Fail(path, "an object", value);
         ObjectReader reader(object, path);
-        T::VisitFields(out, reader);
+        FieldList<T>::Visit(out, reader);
     } else {
         static_assert(sizeof(T) == 0, "member type without a JSON field rule");
     }
@@ -152,7 +140,7 @@ template <FieldRecord T> void DecodeObject(std::string_view text, T& record) {
     simdjson::dom::element root = Detail::ParseObjectText(text);
     const std::string path = "$";
     Detail::ObjectReader reader(root.get_object().value_unsafe(), path);
-    T::VisitFields(record, reader);
+    FieldList<T>::Visit(record, reader);
 }
 
 namespace Detail {
@@ -195,7 +183,7 @@ template <class T> void WriteValue(Engine::JsonWriter& writer, const T& value) {
     } else if constexpr (FieldRecord<T>) {
         writer.BeginObject();
         ObjectWriter fields(writer);
-        T::VisitFields(value, fields);
+        FieldList<T>::Visit(value, fields);
         writer.EndObject();
     } else {
         static_assert(sizeof(T) == 0, "member type without a JSON field rule");
