@@ -15,6 +15,7 @@
 #include "base/JsonWriter.h"
 #include "base/UrlText.h"
 #include "service/CLS.h"
+#include "service/Json/JsonFields.h"
 #include "service/Network/Asset.h"
 #include "service/Network/CompleteExchanges.h"
 #include "service/Network/PageRequestHelper.h"
@@ -92,32 +93,6 @@ void WriteService(Engine::JsonWriter& json, const CLSInfo& service) {
     json.EndObject();
 }
 
-void WritePage(Engine::JsonWriter& json, const PageInfo& page) {
-    json.BeginObject();
-    json.Key("no").Int(page.No);
-    json.Key("size").Int(page.Size);
-    json.Key("total").Int(page.Total);
-    json.Key("pages").Int(page.Pages);
-    json.EndObject();
-}
-
-void WriteAnnotation(Engine::JsonWriter& json, const AnnotationData& data) {
-    json.BeginObject();
-    json.Key("id").String(data.ID);
-    json.Key("name").String(data.Name);
-    json.Key("tvaUrl").String(data.TvaUrl);
-    json.Key("metaUrl").String(data.MetaUrl);
-    json.EndObject();
-}
-
-void WriteBlock(Engine::JsonWriter& json, const BlockData& block) {
-    json.BeginObject();
-    json.Key("id").String(block.ID);
-    json.Key("name").String(block.Name);
-    json.Key("timestamp").String(block.Timestamp);
-    json.EndObject();
-}
-
 void WriteCluster(Engine::JsonWriter& json, const BlockClusterData& cluster) {
     json.BeginObject();
     json.Key("shell").BeginObject();
@@ -134,19 +109,9 @@ void WriteCluster(Engine::JsonWriter& json, const BlockClusterData& cluster) {
     }
     json.EndObject();
     json.Key("block");
-    WriteBlock(json, cluster.Block);
-    json.Key("tiles").BeginArray();
-    for (const auto& tile : cluster.Tiles) {
-        json.BeginObject();
-        json.Key("block");
-        WriteBlock(json, tile.Block);
-        json.Key("id").String(tile.Tile.ID);
-        json.Key("uuid").String(tile.Tile.UUID);
-        json.Key("tvmUrl").String(tile.Tile.TvmUrl);
-        json.Key("trajectoryUrl").String(tile.Tile.TrajectoryUrl);
-        json.EndObject();
-    }
-    json.EndArray();
+    Json::Write(json, cluster.Block);
+    json.Key("tiles");
+    Json::Write(json, cluster.Tiles);
     json.EndObject();
 }
 
@@ -203,15 +168,10 @@ void RunAnnotations(const CloudOptions& options) {
     Engine::JsonWriter json;
     json.BeginObject();
     json.Key("appId").String(options.appId);
-    json.Key("annotations").BeginArray();
-    for (const auto& data : all) WriteAnnotation(json, data);
-    json.EndArray();
+    json.Key("annotations");
+    Json::Write(json, all);
     json.Key("page");
-    if (lastPage.OnSome()) {
-        WritePage(json, lastPage.Value());
-    } else {
-        json.Null();
-    }
+    Json::Write(json, lastPage);
     json.EndObject();
     std::cout << json.text() << "\n";
 }
@@ -246,19 +206,9 @@ void RunBlocks(const CloudOptions& options) {
     for (const auto& cluster : clusters.Value()) WriteCluster(json, cluster);
     json.EndArray();
     json.Key("page");
-    if (page.OnSome()) {
-        WritePage(json, page.Value());
-    } else {
-        json.Null();
-    }
-    json.Key("lost").BeginArray();
-    for (const BlockLoss& loss : lost) {
-        json.BeginObject();
-        json.Key("blockId").String(loss.blockId);
-        json.Key("reason").String(loss.reason);
-        json.EndObject();
-    }
-    json.EndArray();
+    Json::Write(json, page);
+    json.Key("lost");
+    Json::Write(json, lost);
     json.EndObject();
     std::cout << json.text() << "\n";
     if (!lost.empty()) {

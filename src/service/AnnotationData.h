@@ -11,6 +11,13 @@ struct AnnotationData {
     std::string Name;
     std::string TvaUrl;
     std::string MetaUrl;
+
+    template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) {
+        visit("id", self.ID);
+        visit("name", self.Name);
+        visit("tvaUrl", self.TvaUrl);
+        visit("metaUrl", self.MetaUrl);
+    }
     bool operator==(const AnnotationData&) const = default;
 };
 

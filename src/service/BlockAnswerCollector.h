@@ -22,6 +22,11 @@ namespace Tessel::Vela::Service {
 struct BlockLoss {
     std::string blockId;
     std::string reason;
+
+    template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) {
+        visit("blockId", self.blockId);
+        visit("reason", self.reason);
+    }
 };
 // The maps a page listed and those of them left out (called only when some were).
 using BlockLossCallback = std::function<void(std::size_t listed, const std::vector<BlockLoss>& lost)>;

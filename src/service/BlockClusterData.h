@@ -26,6 +26,12 @@ struct BlockData {
     std::string ID;
     std::string Name;
     std::string Timestamp;  // UTC "yyyy-MM-ddTHH:mm:ssZ"
+
+    template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) {
+        visit("id", self.ID);
+        visit("name", self.Name);
+        visit("timestamp", self.Timestamp);
+    }
 };
 
 struct TileFileData {
@@ -38,6 +44,15 @@ struct TileFileData {
 struct TileData {
     BlockData Block;
     TileFileData Tile;
+
+    // Written flat: the block, then the tile file's members.
+    template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) {
+        visit("block", self.Block);
+        visit("id", self.Tile.ID);
+        visit("uuid", self.Tile.UUID);
+        visit("tvmUrl", self.Tile.TvmUrl);
+        visit("trajectoryUrl", self.Tile.TrajectoryUrl);
+    }
 };
 
 struct BlockClusterData {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace Tessel::Vela::Service::Testing {
@@ -62,6 +63,15 @@ protected:
 
     std::filesystem::path folder;
 };
+
+// A JSON string as the toolbox writes it (escapes included).
+const std::string JsonString = R"("(?:[^"\\]|\\.)*")";
+
+// Standard output holds `pattern` (members in this order, nothing between them).
+::testing::AssertionResult PrintsInOrder(const CommandOutcome& outcome, const std::string& pattern) {
+    if (std::regex_search(outcome.out, std::regex(pattern))) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no " << pattern << " in " << outcome.out;
+}
 
 TEST_F(CloudCommandsTest, ServicesListsGroupsAndServices) {
     const auto outcome = Run({"cloud", "services", "--user", DemoUser});
@@ -156,6 +166,9 @@ TEST_F(CloudCommandsTest, AnnotationsAllPagesOrOnePage) {
     ASSERT_EQ(oneJson["annotations"].size(), 5u);
     EXPECT_EQ(oneJson["page"]["no"], 2);
     EXPECT_EQ(oneJson["annotations"][0]["id"], allJson["annotations"][5]["id"]);
+    EXPECT_TRUE(PrintsInOrder(one, R"("page":\{"no":2,"size":5,"total":12,"pages":3\}\})"));
+    EXPECT_TRUE(PrintsInOrder(one, R"("annotations":\[\{"id":)" + JsonString + R"(,"name":)" + JsonString +
+                                       R"(,"tvaUrl":)" + JsonString + R"(,"metaUrl":)" + JsonString + R"(\},\{)"));
 }
 
 // Paging ends: a server that answers every page as "page N of 2147483647" is held to the item total
@@ -190,6 +203,12 @@ TEST_F(CloudCommandsTest, BlocksWithAFilter) {
         if (block["shell"]["type"] != "merged-cluster") continue;
         EXPECT_EQ(block["tiles"][0]["block"]["name"], "East 2");
     }
+    const std::string printedBlock =
+        R"(\{"id":)" + JsonString + R"(,"name":)" + JsonString + R"(,"timestamp":)" + JsonString + R"(\})";
+    EXPECT_TRUE(PrintsInOrder(unfiltered, R"(\},"block":)" + printedBlock + R"(,"tiles":\[)"));
+    EXPECT_TRUE(PrintsInOrder(unfiltered, R"("tiles":\[\{"block":)" + printedBlock + R"(,"id":)" + JsonString +
+                                              R"(,"uuid":)" + JsonString + R"(,"tvmUrl":)" + JsonString +
+                                              R"(,"trajectoryUrl":)" + JsonString + R"(\}[,\]])"));
 }
 
 TEST_F(CloudCommandsTest, BlocksWithAMapLeftOutExitsOneAndNamesIt) {
@@ -204,6 +223,8 @@ TEST_F(CloudCommandsTest, BlocksWithAMapLeftOutExitsOneAndNamesIt) {
     EXPECT_EQ(json["blocks"].size(), 3u) << "the maps that were described are still listed";
     ASSERT_EQ(json["lost"].size(), 1u);
     EXPECT_EQ(json["lost"][0]["blockId"], corridor);
+    EXPECT_TRUE(
+        PrintsInOrder(outcome, R"("lost":\[\{"blockId":")" + corridor + R"(","reason":)" + JsonString + R"(\}\]\})"));
     EXPECT_NE(outcome.err.find("1 of 4 maps"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find(corridor + ": status 404: no such block"), std::string::npos) << outcome.err;
 }

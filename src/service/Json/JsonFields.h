@@ -199,4 +199,8 @@ template <FieldRecord T> std::string Write(const T& record) {
     return writer.Take();
 }
 
+// Appends `value` (a record, a list of records, an optional one: null when empty, ...) to the text
+// being written, by the same rules.
+template <class T> void Write(Engine::JsonWriter& writer, const T& value) { Detail::WriteValue(writer, value); }
+
 }  // namespace Tessel::Vela::Service::Json

@@ -1,5 +1,5 @@
 // Page descriptions of paged lists: PageInfo is the page a server answered with, StartPageInfo the
-// page to fetch first. Plain values.
+// page to fetch first. Plain values; a PageInfo is written as {"no", "size", "total", "pages"}.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,13 @@ struct PageInfo {
     std::int32_t Size = 0;   // items per page
     std::int32_t Total = 0;  // items in all pages
     std::int32_t Pages = 0;  // number of pages
+
+    template <class Self, class Visitor> static void VisitFields(Self& self, Visitor& visit) {
+        visit("no", self.No);
+        visit("size", self.Size);
+        visit("total", self.Total);
+        visit("pages", self.Pages);
+    }
     bool operator==(const PageInfo&) const = default;
 };
 
