@@ -40,6 +40,7 @@
 #include "engine/scene/Prefab.h"
 #include "engine/scene/Ref.h"
 #include "localize/data/ResolveData.h"
+#include "primitives/OpticPackage.h"
 #include "primitives/Optional.h"
 #include "service/NetworkSettings.h"
 
@@ -80,8 +81,8 @@ class LocalizeToolbar : public Engine::Component {
 public:
     static constexpr const char* TypeName = "Tessel.Vela.Validation.LocalizeToolbar";
     // The SDK plugin version this toolbar was built with and the least it works with.
-    static constexpr const char* OpticPluginVersion = "4.7.0+3479.29312eeb";
-    static constexpr const char* MinOpticPluginVersion = "4.7.0+3251";
+    static constexpr const char* OpticPluginVersion = OpticPackage::Version;
+    static constexpr const char* MinOpticPluginVersion = OpticPackage::LeastVersion;
 
     struct Message {
         std::string Text;

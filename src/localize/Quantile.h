@@ -11,4 +11,8 @@ namespace Tessel::Vela::Validation {
 // The value at `fraction` (0..1) of `sorted`, which is in ascending order and not empty.
 double QuantileOfSorted(const std::vector<double>& sorted, double fraction);
 
+// The middle value of `values` (not empty); for an even count the mean of the middle two, written as
+// that mean (the value QuantileOfSorted gives for 0.5, up to the last bit of rounding).
+double Median(std::vector<double> values);
+
 }  // namespace Tessel::Vela::Validation

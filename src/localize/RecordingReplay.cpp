@@ -1,8 +1,8 @@
 #include "localize/RecordingReplay.h"
 
-#include "ar/session/ARSession.h"
 #include "ar/recording/FramePlayer.h"
 #include "ar/recording/FrameStreamSidecar.h"
+#include "ar/session/ARSession.h"
 #include "ar/tfs/TfsReader.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "engine/scene/FrameLoop.h"
@@ -10,6 +10,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/Toggle.h"
 #include "localize/LocalizeToolbar.h"
+#include "localize/Quantile.h"
 #include "localize/UtilSession.h"
 #include "mapscene/BlockHolder.h"
 
@@ -69,12 +70,6 @@ private:
 // How long a replay that runs as fast as the answers come sleeps per step while it waits for one: short
 // beside a response time, long enough not to spin a processor the service needs.
 constexpr auto HeldStepSleep = std::chrono::microseconds(250);
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
 
 }  // namespace
 

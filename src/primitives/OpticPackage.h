@@ -9,6 +9,8 @@ struct OpticPackage {
     static constexpr bool Exist = true;
     // The AR SDK plugin version; the version tables parse it as the current plugin version.
     static constexpr const char* Version = "4.7.0+3479.29312eeb";
+    // The least plugin version the toolbox's tools work with.
+    static constexpr const char* LeastVersion = "4.7.0+3251";
 };
 
 struct OpticFrameSourceChecker {

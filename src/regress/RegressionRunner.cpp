@@ -2,6 +2,7 @@
 
 #include "ar/frames/JpegCodec.h"
 #include "ar/tfs/TfsReader.h"
+#include "localize/Quantile.h"
 #include "localize/RequestSlots.h"
 #include "regress/RecordingWalk.h"
 #include "regress/RegressionGates.h"
@@ -122,12 +123,6 @@ Spread SpreadOf(simdjson::dom::object summary, const char* key) {
     return {NumberOrNull(spread, "median"), NumberOrNull(spread, "p90"), NumberOrNull(spread, "max")};
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
 std::string UtcNow() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc{};
@@ -219,7 +214,7 @@ RecordingResult ReadReplay(const std::filesystem::path& recording, const Process
     }
     result.foundRatio =
         result.examined == 0 ? 0.0 : static_cast<double>(result.found) / static_cast<double>(result.examined);
-    if (!latencies.empty()) result.medianLatencySeconds = Median(latencies);
+    if (!latencies.empty()) result.medianLatencySeconds = Validation::Median(latencies);
     if (result.exitStatus != 0 || !summarized) {
         if (result.exitStatus == 0) result.exitStatus = 1;
         std::string error = replay.err;

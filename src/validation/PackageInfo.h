@@ -2,12 +2,13 @@
 #pragma once
 
 #include "base/Version.h"
+#include "primitives/OpticPackage.h"
 
 namespace Tessel::Vela::Validation::PackageInfo {
 
 inline constexpr const char* Name = "com.tessel.vela.validation";
 inline constexpr const char* DisplayName = "Tessel Vela Studio - Validation Tool";
 inline constexpr const char* Version = Build::VersionText;
-inline constexpr const char* MinOpticPluginVersion = "4.7.0+3251";
+inline constexpr const char* MinOpticPluginVersion = OpticPackage::LeastVersion;
 
 }  // namespace Tessel::Vela::Validation::PackageInfo

@@ -3,6 +3,7 @@
 
 #include "ar/frames/JpegCodec.h"
 #include "ar/tfs/TfsFormat.h"
+#include "support/TemporaryFolder.h"
 
 #include <cmath>
 #include <filesystem>
@@ -14,28 +15,10 @@
 
 namespace Tessel::AR::Testing {
 
-class TestFolder {
+// A fresh temporary folder, removed with everything in it at the end of the test.
+class TestFolder : public Tessel::Testing::TemporaryFolder {
 public:
-    TestFolder() {
-        std::random_device random;
-        for (;;) {
-            folder = std::filesystem::temp_directory_path() /
-                     ("vela-ar-test-" + std::to_string(random()) + std::to_string(random()));
-            if (std::filesystem::create_directory(folder)) break;
-        }
-    }
-    ~TestFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
-
-    const std::filesystem::path& path() const { return folder; }
-    std::filesystem::path operator/(const std::string& name) const { return folder / name; }
-
-private:
-    std::filesystem::path folder;
+    TestFolder() : TemporaryFolder("vela-ar-test-") {}
 };
 
 // A smooth gradient with a frame-dependent offset, so frames differ and JPEG keeps them close.

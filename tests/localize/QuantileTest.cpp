@@ -29,5 +29,12 @@ TEST(QuantileTest, InterpolatesLinearlyBetweenTheTwoNearestRanks) {
     }
 }
 
+TEST(QuantileTest, TheMedianNeedsNoSortedInputAndAveragesTheMiddleTwoOfAnEvenCount) {
+    EXPECT_DOUBLE_EQ(Median({3}), 3);
+    EXPECT_DOUBLE_EQ(Median({9, 1, 5}), 5);
+    EXPECT_DOUBLE_EQ(Median({8, 2, 6, 4}), 5);
+    EXPECT_DOUBLE_EQ(Median({0.25, -1, 0.75, 100}), 0.5);
+}
+
 }  // namespace
 }  // namespace Tessel::Vela::Validation
