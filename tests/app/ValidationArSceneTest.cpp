@@ -9,9 +9,9 @@
 #include "ar/synth/SyntheticCameraPath.h"
 #include "ar/synth/SyntheticFrameSource.h"
 #include "ar/synth/SyntheticRecording.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
-#include "engine/render/Texture2D.h"
 #include "framestream/record/FrameData.h"
 #include "localize/data/ResolveData.h"
 #include "localize/json/KnownEnums.h"
@@ -25,8 +25,10 @@
 
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,12 +182,53 @@ TEST_F(ValidationArSceneTest, PlacedAnnotationsLieOnTheDocumentsPosesInTheLocali
     const auto roots = Objects(rootPath);
     ASSERT_TRUE(roots.contains(""));
     const Placed root = roots.at("");
-    // The map sits near where the walk's ground truth puts it (the server saw only the pictures; at
-    // 270 x 480 a tag is a few dozen pixels, so a single answer is good to about ten centimetres: the
-    // last one of a run, after seconds of a walk that sees fewer tags, has been 12 cm off).
+    // Where each saved Found answer puts the map: the tracking pose of the frame that was sent (the
+    // same walk renders it again from the record's timestamp) times the block's pose in the answer,
+    // with the block kept where it lies in the root.
+    const auto blocks = Objects(rootPath + "/");
+    ASSERT_TRUE(blocks.contains(Atrium));
+    const glm::mat4 blockInRoot = glm::inverse(Tessel::AR::Pose{root.position, root.rotation}.Matrix()) *
+                                  Tessel::AR::Pose{blocks.at(Atrium).position, blocks.at(Atrium).rotation}.Matrix();
+    Tessel::Engine::EngineScope engine;
+    auto& walk = *Tessel::Engine::GameObject::Create("Walk")->AddComponent<Tessel::AR::Synth::SyntheticFrameSource>();
     const Tessel::AR::Synth::SyntheticCameraPath path;
     const Tessel::AR::Pose truth = Tessel::AR::Synth::SyntheticRecording::MapFromTracking(path).Inverse();
-    EXPECT_LT(glm::distance(root.position, truth.position), 0.20f);
+    std::size_t found = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(*folder / "data" / "VelaStudio" / "ResolveData")) {
+        if (!entry.path().string().ends_with(".png.json")) continue;
+        SCOPED_TRACE(entry.path().string());
+        const auto record = Tessel::Vela::Validation::Data::FromRecordJson<Tessel::Vela::Validation::Data::ResolveData>(
+            Tessel::Testing::ReadWholeFile(entry.path()));
+        if (!record.frameInput || !record.response ||
+            record.response->status != Tessel::AR::VelaTrackerLocalizationStatus::Found) {
+            continue;
+        }
+        ++found;
+        const auto located = std::find_if(record.response->instances.begin(), record.response->instances.end(),
+                                          [](const auto& instance) { return instance.blockId == Atrium; });
+        ASSERT_NE(located, record.response->instances.end());
+        const auto index = static_cast<std::int64_t>(
+            std::lround((record.frameInput->timestamp - walk.Options.startTimestamp) * walk.Options.framesPerSecond));
+        const glm::mat4 answered = walk.RenderFrame(index)->cameraPose.Matrix() * glm::make_mat4(located->pose.data()) *
+                                   glm::inverse(blockInRoot);
+        const glm::vec3 position(answered[3]);
+        const glm::quat rotation = glm::quat_cast(glm::mat3(answered));
+        // The answer puts the map near where the walk's ground truth has it (the server saw only the
+        // pictures), within the spread the localizer gives for it: at 270 x 480 a tag is a few dozen
+        // pixels, and a frame that sees two far tags is good to a dozen centimetres, three near ones to
+        // a few.
+        const json extra = json::parse(record.response->extraInfo);
+        ASSERT_TRUE(extra.contains("locSigmaCm")) << record.response->extraInfo;
+        const double sigmaMetres = extra["locSigmaCm"].get<double>() / 100.0;
+        EXPECT_LT(glm::distance(position, truth.position), 0.01 + 3.0 * sigmaMetres)
+            << extra["locTags"] << " tags, " << extra["locCorners"] << " corners";
+        EXPECT_LT(Degrees(rotation, truth.rotation), 3.0f);
+    }
+    ASSERT_GT(found, 0u);
+    // The map itself glides towards the newest answer, which may have come after the last saved one
+    // (a request in flight when localization was paused): it stays within what the localizer answers
+    // at all (a spread of 20 cm at most, so three times that).
+    EXPECT_LT(glm::distance(root.position, truth.position), 0.01f + 3.0f * 0.20f);
     EXPECT_LT(Degrees(root.rotation, truth.rotation), 3.0f);
 
     const json document = json::parse(
