@@ -83,7 +83,7 @@ void WriteEightDigits(char* out, std::uint32_t value) {
 
 // Writes the `count` decimal digits of `value` (no leading zeros: value has exactly `count` digits)
 // to `out`: eight at a time from the end while more than eight are left, then two at a time.
-void WriteDigits(char* out, std::uint64_t value, int count) {
+[[gnu::always_inline]] inline void WriteDigits(char* out, std::uint64_t value, int count) {
     char* p = out + count;
     while (count > 8) {
         const std::uint64_t rest = value / 100000000;
@@ -162,8 +162,11 @@ template <int precision> bool RoundExactly(double value, Decimal& decimal) {
             ++decimalExponent;
         }
         int count = precision;
-        // Most numbers end in a digit other than 0: then nothing is stripped and one test tells so.
-        if (digits % 10 == 0) {
+        // Most numbers end in a digit other than 0: then nothing is stripped, one test tells so and
+        // the digits are written at their full count, known here.
+        if (digits % 10 != 0) {
+            WriteDigits(decimal.digits, digits, precision);
+        } else {
             while (digits % 100000000 == 0) {
                 digits /= 100000000;
                 count -= 8;
@@ -180,8 +183,8 @@ template <int precision> bool RoundExactly(double value, Decimal& decimal) {
                 digits /= 10;
                 count -= 1;
             }
+            WriteDigits(decimal.digits, digits, count);
         }
-        WriteDigits(decimal.digits, digits, count);
         decimal.negative = value < 0;
         decimal.count = count;
         decimal.exponent = decimalExponent;
