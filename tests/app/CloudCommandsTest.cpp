@@ -298,6 +298,14 @@ std::pair<long, bool> DownloadPeakKilobytes(const std::string& url, const std::f
     return {usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
+// Under the thread sanitizer every byte the program touches also costs its shadow memory, so the
+// resident size says nothing about how much the program itself held.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool ResidentSizeIsTheProgramsOwn = false;
+#else
+constexpr bool ResidentSizeIsTheProgramsOwn = true;
+#endif
+
 // A compressed answer is limited while it inflates, and the memory held for it stays within its limit:
 // growing by doubling would hold half as much again.
 TEST_F(CloudCommandsTest, AnInflatingAnswerHoldsNoMoreMemoryThanItsLimit) {
@@ -319,7 +327,9 @@ TEST_F(CloudCommandsTest, AnInflatingAnswerHoldsNoMoreMemoryThanItsLimit) {
         DownloadPeakKilobytes("https://" VELA_DOWNLOAD_HOST "/files/bomb", folder / "bomb.json", network);
     EXPECT_FALSE(bombed) << "the answer is over its limit";
     EXPECT_FALSE(std::filesystem::exists(folder / "bomb.json"));
-    EXPECT_LT(peak - baseline, limit / 1024 * 5 / 4) << "peak " << peak << " KiB, without the answer " << baseline;
+    if (ResidentSizeIsTheProgramsOwn) {
+        EXPECT_LT(peak - baseline, limit / 1024 * 5 / 4) << "peak " << peak << " KiB, without the answer " << baseline;
+    }
 }
 
 TEST_F(CloudCommandsTest, DownloadOfAPlainHttpAddressIsRefused) {
