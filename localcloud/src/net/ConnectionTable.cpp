@@ -6,7 +6,9 @@ namespace Tessel::Vela::LocalCloud {
 
 ConnectionTable::ConnectionTable(ConnectionPolicy givenPolicy) : policy(givenPolicy) {
     if (policy.MaxConnections < 1) policy.MaxConnections = 1;
-    if (policy.Reserve >= policy.MaxConnections) policy.Reserve = policy.MaxConnections - 1;
+    // The reserve is a share of the places, never most of them: with a small limit (16 workers) a
+    // reserve of 15 would make every second connection of a pooled client replace the first.
+    if (policy.Reserve > policy.MaxConnections / 4) policy.Reserve = policy.MaxConnections / 4;
     if (policy.MaxPerAddress < 1) policy.MaxPerAddress = 1;
 }
 
