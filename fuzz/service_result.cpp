@@ -4,13 +4,13 @@
 // decoder; the rest is the answer text.
 #include "base/Log.h"
 #include "base/HttpRequest.h"
-#include "service/BlockClusterBuilder.h"
-#include "service/BlockResults.h"
-#include "service/CatalogueResults.h"
+#include "service/blocks/BlockClusterBuilder.h"
+#include "service/blocks/BlockResults.h"
+#include "service/catalogue/CatalogueResults.h"
 #include "service/Network/WebResultExtension.h"
 #include "service/NetworkSettings.h"
-#include "service/StudioVersionTable.h"
-#include "service/VelaPortal.h"
+#include "service/versions/StudioVersionTable.h"
+#include "service/versions/VelaPortal.h"
 
 #include <cstddef>
 #include <cstdint>

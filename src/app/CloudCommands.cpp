@@ -14,7 +14,7 @@
 #include "base/AtomicFile.h"
 #include "base/JsonWriter.h"
 #include "base/UrlText.h"
-#include "service/CLS.h"
+#include "service/catalogue/CLS.h"
 #include "service/Json/JsonFields.h"
 #include "service/Network/Asset.h"
 #include "service/Network/CompleteExchanges.h"

@@ -1,6 +1,6 @@
 #include "app/CloudSession.h"
 
-#include "service/DevCenter.h"
+#include "service/catalogue/DevCenter.h"
 #include "service/Network/CompleteExchanges.h"
 #include "service/NetworkSettings.h"
 

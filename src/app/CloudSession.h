@@ -5,9 +5,9 @@
 #pragma once
 
 #include "app/CommandFailure.h"
-#include "service/AccessInfo.h"
-#include "service/CLSGroupInfo.h"
-#include "service/CLSInfo.h"
+#include "service/account/AccessInfo.h"
+#include "service/catalogue/CLSGroupInfo.h"
+#include "service/catalogue/CLSInfo.h"
 #include "service/NetworkSettings.h"
 
 #include <string>

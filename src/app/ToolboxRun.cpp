@@ -18,7 +18,7 @@
 #include "mapscene/LocationText.h"
 #include "primitives/EditorDelegate.h"
 #include "scenes/ToolboxScenes.h"
-#include "service/GlobalConfig.h"
+#include "service/account/GlobalConfig.h"
 #include "service/Network/Invoker.h"
 
 #include <chrono>

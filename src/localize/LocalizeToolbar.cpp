@@ -30,7 +30,7 @@
 #include "mapscene/BlockController.h"
 #include "mapscene/BlockHolder.h"
 #include "primitives/EditorDelegate.h"
-#include "service/VersionTable.h"
+#include "service/versions/VersionTable.h"
 
 #include <atomic>
 #include <chrono>

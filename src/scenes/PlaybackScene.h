@@ -7,7 +7,7 @@
 // Thread affinity: main thread.
 #pragma once
 
-#include "service/CLSInfo.h"
+#include "service/catalogue/CLSInfo.h"
 #include "service/NetworkSettings.h"
 
 #include <filesystem>

@@ -23,8 +23,8 @@
 #include "localize/FrameStreamRecordControl.h"
 #include "localize/LocalizeToolbar.h"
 #include "primitives/AndroidDeviceModel.h"
-#include "service/GetRightRequest.h"
-#include "service/GlobalConfig.h"
+#include "service/account/GetRightRequest.h"
+#include "service/account/GlobalConfig.h"
 
 #include <algorithm>
 #include <stdexcept>

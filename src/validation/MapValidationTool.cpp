@@ -24,7 +24,7 @@
 #include "localize/LocalizeToolbar.h"
 #include "localize/data/LocalTimeStamp.h"
 #include "mapscene/BlockHolder.h"
-#include "service/GlobalConfig.h"
+#include "service/account/GlobalConfig.h"
 #include "service/Network/Asset.h"
 #include "validation/MapValidationLayout.h"
 #include "validation/MapValidationStatusLine.h"

@@ -17,7 +17,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Toggle.h"
 #include "scenes/ToolboxScenes.h"
-#include "service/GlobalConfig.h"
+#include "service/account/GlobalConfig.h"
 #include "shell/overlays/ScanLineImageEffect.h"
 #include "validation/MapValidationTool.h"
 

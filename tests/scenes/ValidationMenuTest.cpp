@@ -14,7 +14,7 @@
 #include "localize/Config.h"
 #include "scenes/ToolboxScenes.h"
 #include "service/CloudFixture.h"
-#include "service/GlobalConfig.h"
+#include "service/account/GlobalConfig.h"
 #include "shell/views/AnnotationSelectionView.h"
 #include "shell/views/LoginView.h"
 #include "shell/controllers/MainController.h"

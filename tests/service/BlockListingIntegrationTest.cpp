@@ -2,10 +2,10 @@
 // completion in answer order, cluster order, filters, block storage pages and panoramas.
 #include "service/CloudFixture.h"
 
-#include "service/BlockRequests.h"
-#include "service/Blocks.h"
-#include "service/CLS.h"
-#include "service/DevCenter.h"
+#include "service/blocks/BlockRequests.h"
+#include "service/blocks/Blocks.h"
+#include "service/catalogue/CLS.h"
+#include "service/catalogue/DevCenter.h"
 
 namespace Tessel::Vela::Service::Testing {
 namespace {

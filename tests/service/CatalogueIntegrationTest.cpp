@@ -1,9 +1,9 @@
 // Sign-in, service lists, annotation sets and version tables against vela-localcloud.
 #include "service/CloudFixture.h"
 
-#include "service/CLS.h"
-#include "service/DevCenter.h"
-#include "service/GetRightRequest.h"
+#include "service/catalogue/CLS.h"
+#include "service/catalogue/DevCenter.h"
+#include "service/account/GetRightRequest.h"
 
 namespace Tessel::Vela::Service::Testing {
 namespace {

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "base/Log.h"
-#include "service/AccessInfo.h"
-#include "service/BlocksPanoramaHDTable.h"
+#include "service/account/AccessInfo.h"
+#include "service/blocks/BlocksPanoramaHDTable.h"
 #include "service/Network/CompleteExchanges.h"
 #include "service/NetworkSettings.h"
-#include "service/StudioVersionTable.h"
-#include "service/VelaPortal.h"
+#include "service/versions/StudioVersionTable.h"
+#include "service/versions/VelaPortal.h"
 #include "support/LocalCloudProcess.h"
 
 #include <gtest/gtest.h>

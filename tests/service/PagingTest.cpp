@@ -1,6 +1,6 @@
 // The paged fetch driver and the three-step preparation.
 #include "service/Network/PageRequestHelper.h"
-#include "service/RequestWrapper.h"
+#include "service/catalogue/RequestWrapper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The static session state and the server address helpers of the chosen target.
-#include "service/GlobalConfig.h"
+#include "service/account/GlobalConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Network settings files, URL helpers, request addresses and the map block records.
 #include "base/UrlText.h"
-#include "service/BlockClusterBuilder.h"
-#include "service/BlockRequests.h"
-#include "service/GetRightRequest.h"
+#include "service/blocks/BlockClusterBuilder.h"
+#include "service/blocks/BlockRequests.h"
+#include "service/account/GetRightRequest.h"
 #include "service/Network/DevCenterRequest.h"
 #include "service/NetworkSettings.h"
-#include "service/StudioVersionTable.h"
+#include "service/versions/StudioVersionTable.h"
 
 #include <gtest/gtest.h>
 

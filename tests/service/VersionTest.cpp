@@ -1,11 +1,11 @@
 // Version texts: dotted versions, package versions, version-name mapping, blocked versions and the
 // authoring tool's version table.
 #include "base/Log.h"
-#include "service/BlocksInfo.h"
-#include "service/CLSInfo.h"
-#include "service/StudioVersionTable.h"
-#include "service/VersionMapper.h"
-#include "service/VersionTable.h"
+#include "service/catalogue/BlocksInfo.h"
+#include "service/catalogue/CLSInfo.h"
+#include "service/versions/StudioVersionTable.h"
+#include "service/versions/VersionMapper.h"
+#include "service/versions/VersionTable.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "base/HttpClient.h"
 
-#include "service/BlockRequests.h"
-#include "service/CLS.h"
-#include "service/DevCenter.h"
-#include "service/GetRightRequest.h"
+#include "service/blocks/BlockRequests.h"
+#include "service/catalogue/CLS.h"
+#include "service/catalogue/DevCenter.h"
+#include "service/account/GetRightRequest.h"
 #include "service/Network/Asset.h"
 #include "service/Network/ServiceRequest.h"
 #include "service/Network/WebResultExtension.h"

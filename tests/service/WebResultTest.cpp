@@ -1,7 +1,7 @@
 // Field rules of the result records (FromJson, ToJson) and the decoding of finished exchanges
 // (ParseWebResult) with its log lines.
 #include "base/Log.h"
-#include "service/CatalogueResults.h"
+#include "service/catalogue/CatalogueResults.h"
 #include "service/Network/WebResultExtension.h"
 
 #include <gtest/gtest.h>

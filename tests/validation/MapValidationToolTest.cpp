@@ -18,7 +18,7 @@
 #include "localize/Config.h"
 #include "localize/LocalizeToolbar.h"
 #include "mapscene/BlockHolder.h"
-#include "service/GlobalConfig.h"
+#include "service/account/GlobalConfig.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>

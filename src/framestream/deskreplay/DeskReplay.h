@@ -39,7 +39,7 @@
 #include "framestream/deskreplay/ReplayTiles.h"
 #include "framestream/deskreplay/ReplayTimeline.h"
 #include "framestream/deskreplay/ReplayWalk.h"
-#include "service/CLSInfo.h"
+#include "service/catalogue/CLSInfo.h"
 #include "service/NetworkSettings.h"
 
 #include <filesystem>

@@ -12,7 +12,7 @@
 #include "ar/frames/Pose.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Ref.h"
-#include "service/CLSInfo.h"
+#include "service/catalogue/CLSInfo.h"
 
 #include <functional>
 #include <optional>

@@ -10,7 +10,7 @@
 #include "mapscene/BlockHolder.h"
 #include "mapscene/TileMeshGlb.h"
 #include "mapscene/TileMeshHolder.h"
-#include "service/CLS.h"
+#include "service/catalogue/CLS.h"
 #include "service/Network/Asset.h"
 
 #include <fmt/format.h>

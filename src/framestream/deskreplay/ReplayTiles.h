@@ -10,8 +10,8 @@
 #pragma once
 
 #include "engine/scene/Ref.h"
-#include "service/BlockClusterData.h"
-#include "service/CLSInfo.h"
+#include "service/blocks/BlockClusterData.h"
+#include "service/catalogue/CLSInfo.h"
 #include "service/NetworkSettings.h"
 
 #include <cstddef>

@@ -13,7 +13,7 @@
 #include "engine/scene/Ref.h"
 #include "mapscene/BlockController.h"
 #include "primitives/Optional.h"
-#include "service/CLSInfo.h"
+#include "service/catalogue/CLSInfo.h"
 
 namespace Tessel::Vela::Studio {
 

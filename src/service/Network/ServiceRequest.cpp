@@ -1,7 +1,7 @@
 #include "service/Network/ServiceRequest.h"
 
-#include "service/BlocksInfo.h"
-#include "service/CLSInfo.h"
+#include "service/catalogue/BlocksInfo.h"
+#include "service/catalogue/CLSInfo.h"
 
 namespace Tessel::Vela::Service::Network {
 

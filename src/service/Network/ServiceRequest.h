@@ -7,7 +7,7 @@
 
 #include "service/Network/CloudServiceRequest.h"
 #include "service/NetworkSettings.h"
-#include "service/ServiceRecord.h"
+#include "service/catalogue/ServiceRecord.h"
 
 #include <cstdint>
 #include <memory>

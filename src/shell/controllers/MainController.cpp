@@ -5,7 +5,7 @@
 #include "base/Log.h"
 #include "engine/platform/XRLoader.h"
 #include "engine/scene/GameObject.h"
-#include "service/GlobalConfig.h"
+#include "service/account/GlobalConfig.h"
 #include "shell/dialogs/MessageTip.h"
 #include "shell/controllers/SceneLoader.h"
 

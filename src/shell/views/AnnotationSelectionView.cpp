@@ -4,7 +4,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/SafeAreaPlacement.h"
-#include "service/GlobalConfig.h"
+#include "service/account/GlobalConfig.h"
 
 #include <fmt/format.h>
 

@@ -33,7 +33,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "primitives/Optional.h"
-#include "service/DevCenter.h"
+#include "service/catalogue/DevCenter.h"
 #include "shell/views/CLSSelection.h"
 
 #include <cstdint>

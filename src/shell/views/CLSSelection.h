@@ -3,10 +3,10 @@
 // carries the number it was made with; answers for an older number are dropped. Plain values.
 #pragma once
 
-#include "service/AnnotationData.h"
-#include "service/CLS.h"
-#include "service/CLSGroupInfo.h"
-#include "service/CLSInfo.h"
+#include "service/catalogue/AnnotationData.h"
+#include "service/catalogue/CLS.h"
+#include "service/catalogue/CLSGroupInfo.h"
+#include "service/catalogue/CLSInfo.h"
 
 #include <cstdint>
 #include <vector>

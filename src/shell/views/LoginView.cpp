@@ -6,7 +6,7 @@
 #include "engine/platform/ProtectedStore.h"
 #include "engine/platform/StoredSettings.h"
 #include "engine/ui/Text.h"
-#include "service/DevCenter.h"
+#include "service/catalogue/DevCenter.h"
 #include "shell/dialogs/MessageTip.h"
 
 namespace Tessel::Vela::Toolbox {

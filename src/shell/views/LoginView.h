@@ -24,8 +24,8 @@
 #include "engine/ui/InputField.h"
 #include "localize/Config.h"
 #include "primitives/Optional.h"
-#include "service/AccessInfo.h"
-#include "service/DevCenter.h"
+#include "service/account/AccessInfo.h"
+#include "service/catalogue/DevCenter.h"
 #include "service/NetworkSettings.h"
 
 #include <string>

@@ -7,8 +7,8 @@
 #include "engine/platform/StoredSettings.h"
 #include "engine/scene/GameObject.h"
 #include "primitives/OpticPackage.h"
-#include "service/GetRightRequest.h"
-#include "service/GlobalConfig.h"
+#include "service/account/GetRightRequest.h"
+#include "service/account/GlobalConfig.h"
 #include "shell/views/LoginView.h"
 
 #include <initializer_list>
