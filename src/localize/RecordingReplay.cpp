@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace Tessel::Vela::Validation {
@@ -99,6 +101,21 @@ RecordingCheck RecordingReplay::CheckRecording(const std::filesystem::path& reco
     return check;
 }
 
+namespace {
+
+// Before each request (the tracker calls it once the frame is chosen): waits for the next slot of this
+// replay, a slot at least after the last request's, so that the request starts in its own slot however
+// late the playback reached the frame.
+void WaitForSlot(const RequestSlots& slots, std::optional<double>& lastSlot) {
+    double start = slots.NextStart(RequestSlots::Now());
+    if (lastSlot) start = std::max(start, slots.NextAfter(*lastSlot));
+    const double wait = start - RequestSlots::Now();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    lastSlot = start;
+}
+
+}  // namespace
+
 RecordingReplay::RecordingReplay(ReplayOptions value)
     : options(std::move(value)), accuracy(GroundTruthTrack::Load(options.recording)) {
     if (!options.toolbarTemplate) throw ReplayError("the localize toolbar has no template");
@@ -110,6 +127,11 @@ RecordingReplay::RecordingReplay(ReplayOptions value)
     tracker->SetServiceConfig(options.service);
     tracker->SetMinimumRequestInterval(options.interval);
     tracker->SetPaceByFrameTime(true);
+    if (options.slots.Limited()) {
+        // The tracker may outlive the replay (it lives in the session's scene), so the wait owns its state.
+        tracker->SetWaitToSend(
+            [slots = options.slots, last = std::make_shared<std::optional<double>>()] { WaitForSlot(slots, *last); });
+    }
     tracker->SetRequestTimeout(options.requestTimeout);
     tracker->SetSendImageTurned(options.sendImageTurned);
     tracker->LocalizationUpdateRaw.Add([this](const AR::VelaTrackerLocalizationResponse& raw) { OnRaw(raw); });
@@ -142,20 +164,13 @@ void RecordingReplay::Progress(const std::string& line) const {
 
 template <class Predicate> void RecordingReplay::StepWhile(Predicate keepGoing, double seconds) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (keepGoing() && Clock::now() < end) StepHeld(0);
+    while (keepGoing() && Clock::now() < end) StepHeld();
 }
 
-// One step while the recording waits (for an answer, a picture, or until `until`, a moment on the
-// slots' clock): the real clock paces itself; the simulated one sleeps instead of spinning.
-void RecordingReplay::StepHeld(double until) {
-    if (!options.realTime) {
-        const double wait = until - RequestSlots::Now();
-        if (wait > 0) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-        } else {
-            std::this_thread::sleep_for(HeldStepSleep);
-        }
-    }
+// One step while the recording waits (for an answer or a picture): the real clock paces itself; the
+// simulated one sleeps instead of spinning.
+void RecordingReplay::StepHeld() {
+    if (!options.realTime) std::this_thread::sleep_for(HeldStepSleep);
     Engine::FrameLoop::Step();
 }
 
@@ -193,29 +208,19 @@ void RecordingReplay::Run() {
 }
 
 // Plays to the end or to maxSeconds of the recording, holding the playback while a request is in
-// flight and, after each request, until the next slot of this replay. Every hold ends with an answer,
-// the request time-out or the slot, so the loop always moves on.
+// flight (requests wait for their slot in WaitForSlot). Every hold ends with an answer or the request
+// time-out, so the loop always moves on.
 void RecordingReplay::PlayHeldForAnswers() {
     const double end = options.maxSeconds > 0 ? std::min<double>(options.maxSeconds, length) : length;
     bool held = false;
     double shown = -1;
-    double slot = options.slots.NextStart(RequestSlots::Now());
-    int sent = 0;
-    double stepBegan = RequestSlots::Now();
     while (player->IsPlaying() || held) {
         const AR::VelaTracker* native = tracker ? tracker->NativeTracker() : nullptr;
         const bool awaiting = native != nullptr && native->requestInFlight();
-        if (native != nullptr && native->requestsSent() != sent) {
-            // Sent during the last step, so not before it began: the next request waits at least a
-            // slot from then, and for a slot of this replay.
-            sent = native->requestsSent();
-            slot = options.slots.NextAfter(stepBegan);
-        }
-        const bool early = !awaiting && RequestSlots::Now() < slot;
-        if ((awaiting || early) && player->IsPlaying()) {
+        if (awaiting && player->IsPlaying()) {
             player->Pause();
             held = true;
-        } else if (!awaiting && !early && held) {
+        } else if (!awaiting && held) {
             held = false;
             if (player->Time() >= length || !player->Play()) break;
         }
@@ -224,9 +229,8 @@ void RecordingReplay::PlayHeldForAnswers() {
             Progress(fmt::format("{:.1f} / {:.1f} s, {} answers", player->Time(), length, answers.size()));
         }
         if (options.maxSeconds > 0 && player->Time() >= end) break;
-        stepBegan = RequestSlots::Now();
         if (held) {
-            StepHeld(early ? slot : 0);
+            StepHeld();
         } else {
             Engine::FrameLoop::Step();
         }

@@ -17,7 +17,8 @@
 // clock at 60 steps a second with each step at most 1/60 s, as a user watching it would see it. Either
 // way the same frames go out and a slow step holds the recording instead of skipping frames. The
 // requests start only at the slots of options.slots (RequestSlots.h), so that replays side by side stay
-// under their group's rate: the playback holds for the next slot after each request. Response times
+// under their group's rate: once the tracker has chosen a frame, its request waits for the next slot
+// of this replay (the frame stays the one chosen), however late the playback got there. Response times
 // are the exchanges' own, as the HTTP client measured them (VelaTracker.h), not whole frame steps.
 // Run restores the frame loop's clock when it ends; after the playback it waits for the answer of the
 // last frame sent and for the pictures still being written. A recording without
@@ -31,9 +32,9 @@
 #include "ar/frames/Pose.h"
 #include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "ar/tracker/VelaTrackerSettings.h"
+#include "base/HttpRequest.h"
 #include "engine/scene/Prefab.h"
 #include "engine/scene/Ref.h"
-#include "base/HttpRequest.h"
 #include "localize/PoseError.h"
 #include "localize/RequestSlots.h"
 #include "primitives/Optional.h"
@@ -166,7 +167,7 @@ public:
 
 private:
     template <class Predicate> void StepWhile(Predicate keepGoing, double seconds);
-    void StepHeld(double until);
+    void StepHeld();
     void PlayHeldForAnswers();
     void OnRaw(const AR::VelaTrackerLocalizationResponse& raw);
     void OnPlaced();

@@ -96,11 +96,12 @@ bool VelaTracker::OfferFrame(const std::shared_ptr<const InputFrameData>& frame,
         return false;
     }
     lastSendTime = Tessel::Optional<double>::CreateSome(paceTime);
+    if (options.waitToSend) options.waitToSend();
 
     auto exchange = std::make_unique<Exchange>();
     exchange->frame = frame;
     exchange->context = context;
-    exchange->sentAt = now;
+    exchange->sentAt = options.waitToSend ? clock() : now;
 
     const Tessel::Optional<std::string> endpoint = LocalizationExchange::EndpointOf(options.service.ServerAddress);
     if (endpoint.OnNone()) {

@@ -40,8 +40,11 @@ struct VelaTrackerOptions {
     Tessel::Optional<std::string> requestMessage;  // empty: the empty text is sent
     double minimumRequestInterval = 1.0;           // seconds between two sends
     bool paceByFrameTime = false;                  // the interval counts frame timestamps, not the clock
-    double requestTimeout = 10.0;                  // seconds until RequestTimeout
-    int jpegQuality = 85;                          // for frames that have no JPEG form yet
+    // Called on the caller's thread once a frame is chosen, just before its request starts; it may
+    // block until the request may go (replays that share a service group's rate wait for their slot).
+    std::function<void()> waitToSend;
+    double requestTimeout = 10.0;  // seconds until RequestTimeout
+    int jpegQuality = 85;          // for frames that have no JPEG form yet
     // A test setting that simulates a broken client: the picture is sent turned by 180° (its
     // intrinsics and rotation unchanged), as a client with a wrong orientation step would.
     bool sendImageTurned = false;

@@ -1,8 +1,8 @@
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 
 #include "ar/session/ARSession.h"
-#include "engine/scene/GameObject.h"
 #include "base/Log.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Time.h"
 #include "mapscene/BlockHolder.h"
 #include "mapscene/LocationManager.h"
@@ -91,6 +91,11 @@ void VelaTrackerFrameFilter::SetPaceByFrameTime(bool value) {
     ApplyOptions();
 }
 
+void VelaTrackerFrameFilter::SetWaitToSend(std::function<void()> wait) {
+    waitToSend = std::move(wait);
+    ApplyOptions();
+}
+
 void VelaTrackerFrameFilter::SetRequestTimeout(double seconds) {
     requestTimeout = std::max(seconds, 0.0);
     ApplyOptions();
@@ -109,6 +114,7 @@ VelaTrackerOptions VelaTrackerFrameFilter::BuildOptions() const {
     options.requestMessage = requestMessage;
     options.minimumRequestInterval = minimumRequestInterval;
     options.paceByFrameTime = paceByFrameTime;
+    options.waitToSend = waitToSend;
     options.requestTimeout = requestTimeout;
     options.sendImageTurned = sendImageTurned;
     return options;

@@ -25,9 +25,9 @@
 // named "MapHolder"). Thread affinity: main thread.
 #pragma once
 
+#include "ar/frames/Pose.h"
 #include "ar/sensors/Accelerometer.h"
 #include "ar/session/FrameFilter.h"
-#include "ar/frames/Pose.h"
 #include "ar/tracker/MapPlacement.h"
 #include "ar/tracker/VelaTracker.h"
 #include "ar/tracker/VelaTrackerLocalizationResponse.h"
@@ -37,6 +37,7 @@
 #include "engine/scene/Ref.h"
 #include "primitives/Optional.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,8 @@ public:
     // Counts the interval between the timestamps of the frames sent (VelaTrackerOptions::paceByFrameTime).
     bool PaceByFrameTime() const { return paceByFrameTime; }
     void SetPaceByFrameTime(bool value);
+    // Blocks before each request until it may start (VelaTrackerOptions::waitToSend); empty: at once.
+    void SetWaitToSend(std::function<void()> wait);
     double RequestTimeout() const { return requestTimeout; }
     void SetRequestTimeout(double seconds);
     // Test setting (VelaTrackerOptions::sendImageTurned): simulates a client that sends its pictures
@@ -146,6 +149,7 @@ private:
     Tessel::Optional<std::string> requestMessage;
     double minimumRequestInterval = 1.0;
     bool paceByFrameTime = false;
+    std::function<void()> waitToSend;
     double requestTimeout = 10.0;
     bool sendImageTurned = false;
 
