@@ -135,8 +135,13 @@ TEST_F(FaultTest, AdminDescribesCountsAndRefusesBadRulesWithoutLosingTheOldOnes)
     EXPECT_EQ(described[0]["matched"], 3);
     EXPECT_EQ(described[0]["fired"], 1);
 
-    const char* bad[] = {R"({"kind":"explode"})", R"({"kind":"error","every":0})",
-                         R"({"kind":"latency","latencyMs":-5})", R"({"kind":"error","status":42})", "not json"};
+    const char* bad[] = {R"({"kind":"explode"})",
+                         R"({"kind":"error","every":0})",
+                         R"({"kind":"latency","latencyMs":-5})",
+                         R"({"kind":"error","status":42})",
+                         R"({"kind":1})",
+                         R"({"kind":"error","every":"2"})",
+                         "not json"};
     for (const char* body : bad) {
         auto result = AdminCall("POST", "/__admin/faults", body);
         EXPECT_EQ(result.Status, 400) << body;

@@ -35,7 +35,10 @@ void ClaimEndlessPages(Json& json) {
 FaultRule ParseRule(const Json& json) {
     if (!json.is_object()) throw std::invalid_argument("a fault rule must be a JSON object");
     FaultRule rule;
-    auto kind = json.value("kind", std::string());
+    const auto kindMember = json.find("kind");
+    if (kindMember != json.end() && !kindMember->is_string())
+        throw std::invalid_argument("fault rule: kind must be a string");
+    const std::string kind = kindMember != json.end() ? kindMember->get<std::string>() : std::string();
     bool known = false;
     for (const auto& entry : kinds)
         if (kind == entry.Name) {
