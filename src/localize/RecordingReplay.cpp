@@ -105,13 +105,16 @@ namespace {
 
 // Before each request (the tracker calls it once the frame is chosen): waits for the next slot of this
 // replay, a slot at least after the last request's, so that the request starts in its own slot however
-// late the playback reached the frame.
-void WaitForSlot(const RequestSlots& slots, std::optional<double>& lastSlot) {
+// late the playback reached the frame. The last request counts from when its bytes could leave: a new
+// connection first spends its handshake (the answer's timings tell how long, and a replay holds for
+// the answer before it chooses the next frame), and the service counts arrivals, not starts.
+void WaitForSlot(const RequestSlots& slots, SlotHistory& history) {
     double start = slots.NextStart(RequestSlots::Now());
-    if (lastSlot) start = std::max(start, slots.NextAfter(*lastSlot));
+    if (history.lastStart) start = std::max(start, slots.NextAfter(*history.lastStart + history.lastHandshake));
     const double wait = start - RequestSlots::Now();
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    lastSlot = start;
+    history.lastStart = start;
+    history.lastHandshake = 0;
 }
 
 }  // namespace
@@ -129,8 +132,8 @@ RecordingReplay::RecordingReplay(ReplayOptions value)
     tracker->SetPaceByFrameTime(true);
     if (options.slots.Limited()) {
         // The tracker may outlive the replay (it lives in the session's scene), so the wait owns its state.
-        tracker->SetWaitToSend(
-            [slots = options.slots, last = std::make_shared<std::optional<double>>()] { WaitForSlot(slots, *last); });
+        slotHistory = std::make_shared<SlotHistory>();
+        tracker->SetWaitToSend([slots = options.slots, history = slotHistory] { WaitForSlot(slots, *history); });
     }
     tracker->SetRequestTimeout(options.requestTimeout);
     tracker->SetSendImageTurned(options.sendImageTurned);
@@ -246,6 +249,10 @@ void RecordingReplay::OnRaw(const AR::VelaTrackerLocalizationResponse& raw) {
     answer.serverResponseDuration = data.serverResponseDuration;
     answer.serverCalculationDuration = data.serverCalculationDuration;
     answer.exchange = data.exchangeTimings;
+    if (slotHistory && data.exchangeTimings) {
+        const Engine::HttpTimings& parts = *data.exchangeTimings;
+        slotHistory->lastHandshake = std::max({parts.nameLookup, parts.connect, parts.tls});
+    }
     answer.errorMessage = data.errorMessage.OnSome() ? data.errorMessage.Value() : std::string();
     answer.noAnswer =
         data.serverResponseDuration.OnNone() && (data.status == VelaTrackerLocalizationStatus::UnknownError ||

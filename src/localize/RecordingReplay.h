@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -140,6 +141,13 @@ struct ReplayOptions {
     std::function<void(const std::string&)> progress;   // progress lines
 };
 
+// When a replay's last request started and how long its connection's handshake took before its bytes
+// could leave (0 until its answer tells).
+struct SlotHistory {
+    std::optional<double> lastStart;
+    double lastHandshake = 0;
+};
+
 class RecordingReplay {
 public:
     // The recording, and its sidecar when there is one, must be readable before anyone signs in:
@@ -174,6 +182,7 @@ private:
     void Progress(const std::string& line) const;
 
     ReplayOptions options;
+    std::shared_ptr<SlotHistory> slotHistory;  // this replay's request starts, shared with the tracker's wait
     Engine::Ref<AR::ARSession> session;
     Engine::Ref<AR::VelaTrackerFrameFilter> tracker;
     Engine::Ref<AR::FramePlayer> player;
