@@ -101,6 +101,13 @@ RecordingCheck RecordingReplay::CheckRecording(const std::filesystem::path& reco
     return check;
 }
 
+// When a replay's last request started and how long its connection's handshake took before its bytes
+// could leave (0 until its answer tells).
+struct SlotHistory {
+    std::optional<double> lastStart;
+    double lastHandshake = 0;
+};
+
 namespace {
 
 // Before each request (the tracker calls it once the frame is chosen): waits for the next slot of this

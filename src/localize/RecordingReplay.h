@@ -141,12 +141,7 @@ struct ReplayOptions {
     std::function<void(const std::string&)> progress;   // progress lines
 };
 
-// When a replay's last request started and how long its connection's handshake took before its bytes
-// could leave (0 until its answer tells).
-struct SlotHistory {
-    std::optional<double> lastStart;
-    double lastHandshake = 0;
-};
+struct SlotHistory;  // when this replay's requests started (RecordingReplay.cpp)
 
 class RecordingReplay {
 public:
