@@ -106,6 +106,7 @@ RecordingCheck RecordingReplay::CheckRecording(const std::filesystem::path& reco
 struct SlotHistory {
     std::optional<double> lastStart;
     double lastHandshake = 0;
+    std::optional<double> lastAnswer;  // when the last request's answer reached the replay
 };
 
 namespace {
@@ -114,10 +115,16 @@ namespace {
 // replay, a slot at least after the last request's, so that the request starts in its own slot however
 // late the playback reached the frame. The last request counts from when its bytes could leave: a new
 // connection first spends its handshake (the answer's timings tell how long, and a replay holds for
-// the answer before it chooses the next frame), and the service counts arrivals, not starts.
+// the answer before it chooses the next frame), and the service counts arrivals, not starts. The
+// service's least gap per key also counts from the last answer: the service saw that request before it
+// answered, so a request sent a gap after the answer arrives a gap after it however late either was
+// handled on a busy machine.
 void WaitForSlot(const RequestSlots& slots, SlotHistory& history) {
-    double start = slots.NextStart(RequestSlots::Now());
-    if (history.lastStart) start = std::max(start, slots.NextAfter(*history.lastStart + history.lastHandshake));
+    double earliest = RequestSlots::Now();
+    if (history.lastStart)
+        earliest = std::max(earliest, *history.lastStart + history.lastHandshake + slots.SlotSeconds());
+    if (history.lastAnswer) earliest = std::max(earliest, *history.lastAnswer + slots.MinimumGap());
+    const double start = slots.NextStart(earliest);
     const double wait = start - RequestSlots::Now();
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     history.lastStart = start;
@@ -260,6 +267,7 @@ void RecordingReplay::OnRaw(const AR::VelaTrackerLocalizationResponse& raw) {
         const Engine::HttpTimings& parts = *data.exchangeTimings;
         slotHistory->lastHandshake = std::max({parts.nameLookup, parts.connect, parts.tls});
     }
+    if (slotHistory) slotHistory->lastAnswer = RequestSlots::Now();
     answer.errorMessage = data.errorMessage.OnSome() ? data.errorMessage.Value() : std::string();
     answer.noAnswer =
         data.serverResponseDuration.OnNone() && (data.status == VelaTrackerLocalizationStatus::UnknownError ||

@@ -23,7 +23,8 @@ std::optional<RequestShare> RequestShare::Parse(std::string_view text) {
     return share;
 }
 
-RequestSlots::RequestSlots(double requestsPerSecond, double minimumGapSeconds, RequestShare value) : share(value) {
+RequestSlots::RequestSlots(double requestsPerSecond, double minimumGapSeconds, RequestShare value)
+    : minimumGap(std::max(minimumGapSeconds, 0.0)), share(value) {
     if (requestsPerSecond > 0) slotSeconds = 1.0 / (Headroom * requestsPerSecond);
     if (minimumGapSeconds > 0) slotSeconds = std::max(slotSeconds, minimumGapSeconds * GapMargin);
 }

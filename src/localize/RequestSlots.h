@@ -35,6 +35,8 @@ public:
     RequestSlots(double requestsPerSecond, double minimumGapSeconds, RequestShare share);
 
     bool Limited() const { return slotSeconds > 0; }
+    // The service's least gap between two requests of one API key, as given (no margin).
+    double MinimumGap() const { return minimumGap; }
     double SlotSeconds() const { return slotSeconds; }
     // The first moment at or after `now` (monotonic seconds) that starts a slot of this replay; `now`
     // itself without a limit, and for a replay alone (every slot is its own, so it needs no grid).
@@ -47,6 +49,7 @@ public:
 
 private:
     double slotSeconds = 0;
+    double minimumGap = 0;
     RequestShare share;
 };
 
