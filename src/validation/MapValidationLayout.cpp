@@ -2,8 +2,8 @@
 
 namespace Tessel::Vela::Validation {
 
-PanelAnchors TopPanelAnchors(bool portrait, float safeBottom, float screenHeight) {
-    return Engine::SafeAreaAnchors({{0, 0.6f}, {1, 1}}, portrait, safeBottom, screenHeight);
+PanelAnchors TopPanelAnchors(bool portrait, const Engine::Rect& safeArea, float screenHeight) {
+    return Engine::SafeAreaAnchors({{0, 0.6f}, {1, 1}}, portrait, safeArea, screenHeight);
 }
 
 double MessageStaySeconds(const Engine::Color& colour) {

@@ -4,16 +4,16 @@
 // annotation set: MapValidationAnnotations.cpp.
 #include "validation/MapValidationTool.h"
 
-#include "ar/session/ARSession.h"
 #include "ar/runtime/Log.h"
+#include "ar/session/ARSession.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
-#include "engine/scene/GameObject.h"
 #include "base/Log.h"
-#include "engine/render/Material.h"
-#include "engine/render/Renderer.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/SystemInfo.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/scene/Time.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
@@ -24,8 +24,8 @@
 #include "localize/LocalizeToolbar.h"
 #include "localize/data/LocalTimeStamp.h"
 #include "mapscene/BlockHolder.h"
-#include "service/account/GlobalConfig.h"
 #include "service/Network/Asset.h"
+#include "service/account/GlobalConfig.h"
 #include "validation/MapValidationLayout.h"
 #include "validation/MapValidationStatusLine.h"
 
@@ -172,7 +172,7 @@ void MapValidationTool::UpdateScanLine() {
 void MapValidationTool::UpdateTopPanel() {
     Engine::RectTransform* rect = TopPanel ? TopPanel->GetComponent<Engine::RectTransform>() : nullptr;
     if (!rect) return;
-    const PanelAnchors anchors = TopPanelAnchors(Engine::Screen::isPortrait(), Engine::Screen::safeArea().yMin(),
+    const PanelAnchors anchors = TopPanelAnchors(Engine::Screen::isPortrait(), Engine::Screen::safeArea(),
                                                  static_cast<float>(Engine::Screen::height()));
     rect->anchorMin = anchors.min;
     rect->anchorMax = anchors.max;
