@@ -3,8 +3,8 @@
 // record toolbar, replayed records, and the set-up rules.
 #include "localize/LocalizeToolbar.h"
 
-#include "ar/session/DiagnosticsController.h"
 #include "ar/TrackerFixture.h"
+#include "ar/session/DiagnosticsController.h"
 #include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "engine/platform/Application.h"
@@ -47,6 +47,7 @@ using AR::MotionTrackingStatus;
 using AR::VelaTrackerLocalizationStatus;
 using Engine::Color;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // ---- pure display rules ----
 
@@ -261,6 +262,18 @@ TEST_F(LocalizeToolbarTest, TheExtraPanelShowsTheServerTimingsOfAFoundAnswer) {
     Answer(200, AR::Testing::FoundAnswer("block-1", glm::mat4(1.0f)));
     EXPECT_TRUE(extraPanel->activeSelf());
     EXPECT_THAT(extra->text(), HasSubstr("loc: 20.000 ms"));
+}
+
+// Annotation documents hold their blocks by id alone; the pose line of the block the device was
+// located in names it as the service's answer does.
+TEST_F(LocalizeToolbarTest, TheRecentBlockLineNamesTheBlockTheAnswerLocated) {
+    MakeToolbar();
+    MapScene::BlockController* held = tracker->MapHolder()->Hold({.ID = "block-1"}, MapScene::LocalTransform{});
+    ASSERT_TRUE(held->Info.Name.OnNone());
+    Answer(200, AR::Testing::FoundAnswer("block-1", glm::mat4(1.0f)));
+    EXPECT_EQ(toolbar->RecentBlock(), held);
+    EXPECT_THAT(text->text(), HasSubstr("\tin recent block <Hall>:\n\t(("));
+    EXPECT_THAT(text->text(), Not(HasSubstr("<>")));
 }
 
 TEST_F(LocalizeToolbarTest, StatusOffHidesBothPanelsButTheIndicatorStillChanges) {

@@ -272,6 +272,8 @@ void VelaTrackerFrameFilter::PlaceMap(const VelaTrackerLocalizationResponse& res
     const VelaTrackerBlockInstance* located = nullptr;
     for (const VelaTrackerBlockInstance& instance : response.instances()) {
         if (MapScene::BlockController* block = holder->FindBlock(instance.blockId())) {
+            // Annotation documents hold blocks by id alone; the service's answer names them.
+            if (!instance.name().empty()) block->Info.Name = Tessel::Optional<std::string>::CreateSome(instance.name());
             update.Blocks.emplace_back(block);
             if (located == nullptr) located = &instance;
         }
