@@ -568,6 +568,41 @@ TEST_F(LocalizeCommandTest, ARecordingWithoutFocalLengthIsAnsweredThatTheService
     EXPECT_EQ(lines.back()["answersInError"], refused);
 }
 
+// Recordings keep 0 for a principal point the camera did not give. The client leaves it out, and
+// vela-localcloud takes the picture's centre, where the synthetic camera's lies within a pixel: the
+// walk is still found, the map on the ground truth.
+TEST_F(LocalizeCommandTest, ARecordingWithoutPrincipalPointIsLocalizedAboutThePicturesCentre) {
+    const std::filesystem::path unknown = shared->folder / "unknown-centre.tfs";
+    {
+        const Tessel::AR::Tfs::TfsReader walk(shared->stream);
+        Tessel::AR::Tfs::TfsWriter copy(unknown, walk.header());
+        ASSERT_TRUE(walk.groundTruthHeader().has_value());
+        copy.WriteGroundTruthHeader(*walk.groundTruthHeader());
+        for (std::size_t i = 0; i < walk.frameCount(); ++i) {
+            Tessel::AR::Tfs::FrameRecord frame = walk.ReadFrame(i);
+            ASSERT_NE(frame.intrinsics.principalPointX, 0.0f);
+            frame.intrinsics.principalPointX = 0;
+            frame.intrinsics.principalPointY = 0;
+            ASSERT_TRUE(copy.WriteFrame(std::move(frame)));
+            copy.WriteGroundTruth(*walk.ReadGroundTruth(i));
+        }
+        copy.Close();
+    }
+    std::vector<std::string> arguments = Localize(Lobby);
+    arguments[1] = unknown.string();
+    const auto run = RunToolboxCommand(arguments, std::string(Password) + "\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<json> lines = JsonLines(run.out);
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    const json& summary = lines.back();
+    ASSERT_EQ(summary["kind"], "summary");
+    const int answers = summary["answers"].get<int>();
+    EXPECT_GE(summary["statuses"].value("Found", 0) + summary["statuses"].value("WakingUp", 0), answers) << run.out;
+    EXPECT_GE(summary["poseError"]["answers"].get<int>(), 1) << run.out;
+    EXPECT_LT(summary["poseError"]["positionCm"]["max"].get<double>(), 5.0) << summary.dump();
+    EXPECT_LT(summary["poseError"]["rotationDegrees"]["max"].get<double>(), 0.5) << summary.dump();
+}
+
 // Whatever way the service fails, an answer in error makes the run exit 1 after the summary, with
 // the count by status on standard error; the answers that came through are still printed.
 TEST_F(LocalizeCommandTest, AnswersInErrorExitOneWithTheirCountWhateverWayTheServiceFails) {

@@ -97,20 +97,35 @@ TEST(TrackerExchange, OptionalFieldsAreLeftOutWhenTheFrameHasNoSpatialInformatio
     EXPECT_EQ(byName.at("message"), "");  // always sent, empty when none is set
 }
 
-TEST(TrackerExchange, AnUnknownFocalLengthIsLeftOutAndOneKnownOnOneAxisOnlyIsNotSent) {
-    LocalizationRequestFields fields = SampleFields();
-    fields.focalLength = {0, 0};  // how recordings say "unknown"
-    EXPECT_TRUE(LocalizationExchange::FieldsProblem(fields).OnNone());
-    const auto text = LocalizationExchange::TextFields(fields, "1");
-    const std::map<std::string, std::string> byName(text.begin(), text.end());
-    EXPECT_FALSE(byName.contains("focalLength"));
-    EXPECT_EQ(byName.at("principalPoint"), "319.5,239.5");
+// Recordings keep 0 for intrinsics the camera did not give: such a member is left out, the other one
+// still sent; one known on one axis only is a malformed frame.
+struct IntrinsicsCase {
+    const char* part;
+    glm::vec2 LocalizationRequestFields::*member;
+    const char* other;
+    const char* otherText;
+};
 
-    for (const glm::vec2 half : {glm::vec2(0, 554.5f), glm::vec2(554.25f, 0)}) {
-        fields.focalLength = half;
-        const auto problem = LocalizationExchange::FieldsProblem(fields);
-        ASSERT_TRUE(problem.OnSome());
-        EXPECT_NE(problem.Value().find("known on one axis only"), std::string::npos) << problem.Value();
+TEST(TrackerExchange, UnknownIntrinsicsAreLeftOutAndOnesKnownOnOneAxisOnlyAreNotSent) {
+    const IntrinsicsCase cases[] = {
+        {"focalLength", &LocalizationRequestFields::focalLength, "principalPoint", "319.5,239.5"},
+        {"principalPoint", &LocalizationRequestFields::principalPoint, "focalLength", "554.25,554.5"},
+    };
+    for (const IntrinsicsCase& c : cases) {
+        LocalizationRequestFields fields = SampleFields();
+        fields.*c.member = {0, 0};  // how recordings say "unknown"
+        EXPECT_TRUE(LocalizationExchange::FieldsProblem(fields).OnNone()) << c.part;
+        const auto text = LocalizationExchange::TextFields(fields, "1");
+        const std::map<std::string, std::string> byName(text.begin(), text.end());
+        EXPECT_FALSE(byName.contains(c.part)) << c.part;
+        EXPECT_EQ(byName.at(c.other), c.otherText) << c.part;
+
+        for (const glm::vec2 half : {glm::vec2(0, 554.5f), glm::vec2(239.5f, 0)}) {
+            fields.*c.member = half;
+            const auto problem = LocalizationExchange::FieldsProblem(fields);
+            ASSERT_TRUE(problem.OnSome()) << c.part;
+            EXPECT_NE(problem.Value().find("known on one axis only"), std::string::npos) << problem.Value();
+        }
     }
 }
 

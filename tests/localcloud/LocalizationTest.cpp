@@ -279,6 +279,15 @@ TEST_F(LocalizationTest, OutsideTheTestModeThePictureIsLookedAtAndOneThatIsNoJpe
     EXPECT_EQ(log[0]["localizer"], "tags");
 }
 
+// A client that does not know the principal point leaves it out; the request is still one to answer.
+TEST_F(LocalizationTest, AFrameWithoutPrincipalPointIsLocalized) {
+    auto fields = FrameFields(1000.5, Pose(15, 0.5, 1.5, -0.25));
+    std::erase_if(fields, [](const auto& field) { return field.first == "principalPoint"; });
+    auto result = Send(fields);
+    EXPECT_EQ(result.Status, 200) << result.Body;
+    EXPECT_EQ(Status(result), "Found");
+}
+
 TEST_F(LocalizationTest, AFrameWithoutFocalLengthIsAnsweredByWhatTheLocalizerNeeds) {
     auto fields = FrameFields(1000.5, Pose(15, 0.5, 1.5, -0.25));
     std::erase_if(fields, [](const auto& field) { return field.first == "focalLength"; });

@@ -25,6 +25,17 @@ std::string BlockName(const World& world, const MapReference& map) {
     return {};
 }
 
+// The request's intrinsics, the principal point at the picture's centre when it was left out (pixel
+// centres at whole numbers, so the centre of a W-pixel row is at (W - 1) / 2).
+PinholeCamera CameraOf(const FrameImage& frame) {
+    PinholeCamera camera = frame.Camera;
+    if (!frame.PrincipalPointGiven) {
+        camera.Cx = (frame.Width - 1) / 2.0;
+        camera.Cy = (frame.Height - 1) / 2.0;
+    }
+    return camera;
+}
+
 }  // namespace
 
 LocalizeOutcome ReferenceLocalizer::Localize(const LocalizationService& service, const FrameImage& frame) {
@@ -46,6 +57,7 @@ LocalizeOutcome ReferenceLocalizer::Localize(const LocalizationService& service,
 
     started = Clock::now();
     const PoseSolverSettings settings{.MinCorners = static_cast<int>(world.MinTagCorners)};
+    const PinholeCamera camera = CameraOf(frame);
     for (const MapReference& map : service.Maps) {
         const auto tagMap = world.TagMaps.find(map.Uuid);
         if (tagMap == world.TagMaps.end()) continue;
@@ -56,7 +68,7 @@ LocalizeOutcome ReferenceLocalizer::Localize(const LocalizationService& service,
             const auto corners = tag->Corners();
             for (size_t c = 0; c < 4; ++c) matches.push_back({corners[c], detection.Corners[c]});
         }
-        const std::optional<PoseSolution> solution = SolveCameraPose(matches, frame.Camera, settings);
+        const std::optional<PoseSolution> solution = SolveCameraPose(matches, camera, settings);
         if (!solution) continue;
         outcome.Blocks.push_back({map.Uuid, BlockName(world, map), solution->BlockInCamera, solution->Inliers,
                                   solution->RmsPixels, solution->PositionSigma});

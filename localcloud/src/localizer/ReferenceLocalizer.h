@@ -2,8 +2,9 @@
 // finds the tag36h11 tags in it, and for every block of the service's maps that has a tag map
 // (world/tags/) solves the camera's pose in the block from all corners of that block's tags the frame
 // shows, with the request's intrinsics (TagPoseSolver). A block with too few matched corners is not
-// located. The answer's pose of a block is its pose in the frame's camera frame, so that the client's
-// placement C · P puts the block where the pixels say it is in the device's tracking frame.
+// located. Without a principal point the picture's centre stands in for it. The answer's pose of a
+// block is its pose in the frame's camera frame, so that the client's placement C · P puts the block
+// where the pixels say it is in the device's tracking frame.
 //
 // Thread-safe: Localize may be called from any number of threads.
 #pragma once
@@ -23,7 +24,10 @@ struct FrameImage {
     std::string_view Jpeg;
     int Width = 0;  // as the request declares it
     int Height = 0;
-    PinholeCamera Camera;
+    PinholeCamera Camera;  // Cx and Cy only when PrincipalPointGiven
+    // False when the request left the principal point out (the camera did not give one): the localizer
+    // then takes the picture's centre, the usual assumption for a camera that does not say.
+    bool PrincipalPointGiven = true;
 };
 
 struct LocatedBlock {

@@ -145,9 +145,9 @@ public:
             if (!text.emplace(part.Name, part.Content).second) return Malformed(part.Name);
             signedEntries.emplace_back(part.Name, part.Content);
         }
-        static const char* const required[] = {
-            "apiKey",        "appId",   "frameTimestamp",    "imageWidth",  "imageHeight", "principalPoint",
-            "imageRotation", "message", "allowNonTfsRemote", "imageDigest", "timestamp",   "signature"};
+        static const char* const required[] = {"apiKey",      "appId",         "frameTimestamp", "imageWidth",
+                                               "imageHeight", "imageRotation", "message",        "allowNonTfsRemote",
+                                               "imageDigest", "timestamp",     "signature"};
         for (const char* name : required)
             if (!text.count(name)) return Malformed(name);
         if (image == nullptr) return Malformed("image");
@@ -167,9 +167,13 @@ public:
             frame.Image.Camera.Fx = list[0];
             frame.Image.Camera.Fy = list[1];
         }
-        if (!ParseList(text["principalPoint"], 2, list)) return Malformed("principalPoint");
-        frame.Image.Camera.Cx = list[0];
-        frame.Image.Camera.Cy = list[1];
+        // Left out as well when the client does not know it (the localizer takes the picture's centre).
+        frame.Image.PrincipalPointGiven = text.count("principalPoint") != 0;
+        if (frame.Image.PrincipalPointGiven) {
+            if (!ParseList(text["principalPoint"], 2, list)) return Malformed("principalPoint");
+            frame.Image.Camera.Cx = list[0];
+            frame.Image.Camera.Cy = list[1];
+        }
         frame.Image.Jpeg = image->Content;
         const std::string& rotation = text["imageRotation"];
         if (rotation != "0" && rotation != "90" && rotation != "180" && rotation != "270" && rotation != "-90")

@@ -119,6 +119,10 @@ Tessel::Optional<std::string> LocalizationExchange::FieldsProblem(const Localiza
         return problem(fmt::format("the principal point {},{} is not a finite number", fields.principalPoint.x,
                                    fields.principalPoint.y));
     }
+    if ((fields.principalPoint.x == 0) != (fields.principalPoint.y == 0)) {
+        return problem(fmt::format("the principal point {},{} is known on one axis only", fields.principalPoint.x,
+                                   fields.principalPoint.y));
+    }
     const int rotation = fields.imageRotation;
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270 && rotation != -90) {
         return problem(fmt::format("the image rotation {} is not 0, 90, 180, 270 or -90 degrees", rotation));
@@ -155,12 +159,15 @@ std::vector<std::pair<std::string, std::string>> LocalizationExchange::TextField
     text.emplace_back("frameTimestamp", DoubleText(fields.frameTimestamp));
     text.emplace_back("imageWidth", std::to_string(fields.imageWidth));
     text.emplace_back("imageHeight", std::to_string(fields.imageHeight));
-    // An unknown focal length is left out rather than sent as a value: the service decides what it can
-    // do without one.
+    // An unknown focal length or principal point is left out rather than sent as a value: the service
+    // decides what it can do without one.
     if (fields.focalLength != glm::vec2(0.0f)) {
         text.emplace_back("focalLength", Join({FloatText(fields.focalLength.x), FloatText(fields.focalLength.y)}));
     }
-    text.emplace_back("principalPoint", Join({FloatText(fields.principalPoint.x), FloatText(fields.principalPoint.y)}));
+    if (fields.principalPoint != glm::vec2(0.0f)) {
+        text.emplace_back("principalPoint",
+                          Join({FloatText(fields.principalPoint.x), FloatText(fields.principalPoint.y)}));
+    }
     text.emplace_back("imageRotation", std::to_string(fields.imageRotation));
     if (fields.trackingStatus.OnSome() && fields.cameraPose.OnSome()) {
         text.emplace_back("trackingStatus", ToString(fields.trackingStatus.Value()));

@@ -5,12 +5,12 @@
 // Pure functions (BuildForm reads the clock only through the timestamp it is given); thread-safe.
 #pragma once
 
-#include "ar/sensors/AccelerometerResult.h"
-#include "ar/sensors/LocationResult.h"
 #include "ar/frames/MotionTrackingStatus.h"
 #include "ar/frames/Pose.h"
-#include "ar/tracker/VelaTrackerLocalizationStatus.h"
+#include "ar/sensors/AccelerometerResult.h"
+#include "ar/sensors/LocationResult.h"
 #include "ar/tracker/VelaTrackerBlockInstance.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "base/MultipartForm.h"
 #include "primitives/Optional.h"
 
@@ -34,6 +34,7 @@ struct LocalizationRequestFields {
     int imageHeight = 0;
     // (0, 0) when the camera's focal length is not known (recordings keep 0 for that): it is not sent.
     glm::vec2 focalLength{0.0f};
+    // (0, 0) when the principal point is not known (recordings keep 0 for that): it is not sent.
     glm::vec2 principalPoint{0.0f};
     int imageRotation = 0;
     // Both present exactly when the frame has spatial information.
@@ -61,13 +62,13 @@ public:
     static Tessel::Optional<std::string> EndpointOf(std::string_view serverAddress);
 
     // The signed text fields in wire order, from "apiKey" to "timestamp" (without "signature");
-    // "focalLength" only when it is known (not (0, 0)).
+    // "focalLength" and "principalPoint" only when they are known (not (0, 0)).
     static std::vector<std::pair<std::string, std::string>> TextFields(const LocalizationRequestFields& fields,
                                                                        const std::string& timestamp);
     // Why these fields must not go out — a number that is not finite, an image size below 1, a
-    // negative focal length or one known on one axis only, an image rotation other than 0, 90, 180, 270 or -90, a
-    // location off the earth — or empty when they are sound. The server would answer such a request as malformed, so
-    // the tracker does not send it.
+    // negative focal length, a focal length or principal point known on one axis only, an image rotation other
+    // than 0, 90, 180, 270 or -90, a location off the earth — or empty when they are sound. The server would answer
+    // such a request as malformed, so the tracker does not send it.
     static Tessel::Optional<std::string> FieldsProblem(const LocalizationRequestFields& fields);
     // The whole form: text fields, "signature", the "image" part and the empty "---" part.
     static Engine::MultipartForm BuildForm(const LocalizationRequestFields& fields, std::string_view secret,
