@@ -1,9 +1,9 @@
 #include "desktop/ui/UiPainter.h"
 
+#include "desktop/TextureCache.h"
 #include "desktop/ui/FontAtlas.h"
 #include "desktop/ui/ShapePainter.h"
 #include "desktop/ui/TextLayout.h"
-#include "desktop/TextureCache.h"
 #include "desktop/ui/UiGeometry.h"
 #include "desktop/ui/UiInput.h"
 #include "engine/render/Texture2D.h"
@@ -64,11 +64,24 @@ struct Painting {
     std::unordered_set<const Component*> hidden;
 };
 
+// The window pixels of an axis-aligned rectangle, at least one pixel across each way: the GPU fills
+// only the pixels whose centres a shape covers, so a rectangle thinner than a pixel that falls between
+// two centres (a short bar of a chart in a small window) would fill none and vanish.
+std::pair<glm::vec2, glm::vec2> AtLeastOnePixel(const Quad& q) {
+    auto [low, high] = Bounds(q);
+    for (int axis = 0; axis < 2; ++axis) {
+        if (high[axis] - low[axis] >= 1.0f) continue;
+        low[axis] = std::floor((low[axis] + high[axis]) / 2);
+        high[axis] = low[axis] + 1.0f;
+    }
+    return {low, high};
+}
+
 void FillRect(Painting& p, const Rect& r, const Color& color, float roundingUnits = 0) {
     if (color.a <= 0.001f || r.width <= 0 || r.height <= 0) return;
     const Quad q = p.mapping.ToWindowQuad(r);
     if (p.mapping.axisAligned()) {
-        const auto [low, high] = Bounds(q);
+        const auto [low, high] = AtLeastOnePixel(q);
         const float ppu = p.mapping.PixelsPerUnit({r.x, r.y});
         const float rounding = std::min(roundingUnits * ppu, std::min(high.x - low.x, high.y - low.y) / 2);
         p.list.AddRectFilled(V(low), V(high), ToU32(color), rounding);

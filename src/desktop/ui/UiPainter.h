@@ -19,6 +19,8 @@
 //   ScrollRect its content is clipped to its viewport
 //   GridLayoutGroup  nothing of its own: the engine places the cells, the painter draws them
 //   ShapeGraphic its background, polylines, dots and labels (ShapePainter.h)
+// A filled rectangle of a screen canvas less than a pixel across still fills one pixel (a short bar of a
+// chart would otherwise vanish when it falls between two pixel centres).
 // Not drawn: italics (shown upright), <quad> and <material> tags (dropped), sprite borders
 // (nine-slicing), masks other than scroll viewports, canvas groups and per-canvas sorting of
 // nested canvases (they draw in tree order).
