@@ -3,6 +3,12 @@
 #include "net/JsonText.h"
 #include "world/AtomicFile.h"
 
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
 namespace Tessel::Vela::LocalCloud::Testing {
 namespace {
 
@@ -110,7 +116,8 @@ TEST(RequestLogBoundsTest, KeepsTheNewestEntriesCutsLongTextAndRotatesTheFile) {
     EXPECT_EQ(held[0]["truncated"], true);
 
     Exchange wide;
-    wide.Headers = {{std::string(5000, 'n'), "v"}, {"b", "v"}, {"c", "v"}};
+    const NameValueList headers = {{std::string(5000, 'n'), "v"}, {"b", "v"}, {"c", "v"}};
+    wide.Headers = headers;
     wide.Query = {{"k", std::string(5000, 'q')}};
     log.Record(wide, 200, {});
     const auto last = log.Entries(5).at(0);
@@ -124,6 +131,57 @@ TEST(RequestLogBoundsTest, KeepsTheNewestEntriesCutsLongTextAndRotatesTheFile) {
     EXPECT_LE(previous.size(), limits.MaxFileBytes);
     EXPECT_EQ(std::count(current.begin(), current.end(), '\n') + std::count(previous.begin(), previous.end(), '\n'), 6);
     EXPECT_NE(current.find("\"seq\":6"), std::string::npos);
+}
+
+// Threads logging at once share the file's writes: every entry still lands in the file once, whole,
+// on its own line, and memory holds the newest entries in the order they were numbered, also after a
+// clear.
+TEST(RequestLogBoundsTest, EntriesLoggedAtOnceEachLandOnceWholeInTheFile) {
+    Tessel::Testing::TemporaryFolder folder{"vela-request-log-"};
+    const auto path = folder / "requests.jsonl";
+    RequestLogLimits limits;
+    limits.MaxEntries = 50;
+    RequestLog log(path, limits);
+    constexpr int Threads = 8, PerThread = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&log, t] {
+            Exchange exchange;
+            exchange.Method = "GET";
+            exchange.Host = "versions.vela.example";
+            exchange.Path = "/thread/" + std::to_string(t);
+            for (int i = 0; i < PerThread; ++i) log.Record(exchange, 200, {});
+        });
+    for (auto& thread : threads) thread.join();
+
+    std::istringstream lines(ReadWholeFile(path));
+    std::set<int64_t> numbers;
+    std::map<std::string, int> perPath;
+    for (std::string line; std::getline(lines, line);) {
+        const Json entry = Json::parse(line);
+        EXPECT_TRUE(numbers.insert(entry["seq"].get<int64_t>()).second) << line;
+        ++perPath[entry["path"].get<std::string>()];
+    }
+    ASSERT_EQ(numbers.size(), static_cast<size_t>(Threads * PerThread));
+    EXPECT_EQ(*numbers.begin(), 1);
+    EXPECT_EQ(*numbers.rbegin(), Threads * PerThread);
+    EXPECT_EQ(perPath.size(), static_cast<size_t>(Threads));
+    for (const auto& [logged, count] : perPath) EXPECT_EQ(count, PerThread) << logged;
+
+    auto held = log.Entries();
+    ASSERT_EQ(held.size(), limits.MaxEntries);
+    for (size_t i = 1; i < held.size(); ++i) EXPECT_LT(held[i - 1]["seq"], held[i]["seq"]);
+    EXPECT_EQ(log.Entries(held.back()["seq"].get<int64_t>()).size(), 0u);
+
+    log.Clear();
+    EXPECT_EQ(log.Entries().size(), 0u);
+    Exchange after;
+    after.Path = "/after";
+    EXPECT_EQ(log.Record(after, 204, {}), Threads * PerThread + 1);
+    held = log.Entries();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0]["path"], "/after");
+    EXPECT_EQ(held[0]["status"], 204);
 }
 
 // Log entries are written as JSON text directly: every string must come out as a JSON string that

@@ -1,9 +1,12 @@
+#include "CloudTestSupport.h"
 #include "routes/Router.h"
 
 #include <gtest/gtest.h>
 
 namespace Tessel::Vela::LocalCloud {
 namespace {
+
+using Testing::Json;
 
 Router MakeRouter(std::vector<std::string>& seen) {
     Router router;
@@ -53,6 +56,37 @@ TEST(RouterTest, MatchesSegmentsInOrderAndCapturesHoles) {
             EXPECT_EQ(reply.Body, c.Body) << c.Path;
         }
         EXPECT_EQ(seen.size(), c.Status == 200 ? 1u : 0u) << c.Path;
+    }
+}
+
+class ServerRoutingTest : public Testing::InProcessCloud {};
+
+// The Host header picks the service as a name, whatever the case it was sent in, with a port or the
+// final dot of a fully qualified name; header names match without regard to case either.
+TEST_F(ServerRoutingTest, HostHeaderPicksTheServiceWhateverItsCasePortOrFinalDot) {
+    struct Case {
+        std::string HeaderName, Host;
+        int Status;
+    };
+    const Case cases[] = {
+        {"host", "versions.vela.example", 200},       {"Host", "Versions.VELA.example", 200},
+        {"HOST", "versions.vela.example:443", 200},   {"host", "versions.vela.example.", 200},
+        {"host", "VERSIONS.vela.example.:8443", 200}, {"host", "versions.vela.example.evil", 404},
+        {"host", "xversions.vela.example", 404},      {"host", "", 400},
+        {"x-host", "versions.vela.example", 400},
+    };
+    for (const auto& c : cases) {
+        WireRequest request;
+        request.Protocol = "HTTP/2";
+        request.Method = "GET";
+        request.Target = "/public/versions/cls-table";
+        request.Headers = {{"user-agent", "test"}, {c.HeaderName, c.Host}};
+        const WireAnswer answer = server->Answer(request);
+        EXPECT_EQ(answer.Status, c.Status) << c.HeaderName << ": " << c.Host;
+        if (c.Status == 200) {
+            EXPECT_EQ(Json::parse(answer.Body)["V5.0"], "Vela 5") << c.Host;
+            EXPECT_EQ(server->Log().Entries().back()["host"], "versions.vela.example") << c.Host;
+        }
     }
 }
 

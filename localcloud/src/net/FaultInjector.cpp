@@ -1,5 +1,6 @@
 #include "net/FaultInjector.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Tessel::Vela::LocalCloud {
@@ -100,16 +101,27 @@ std::vector<FaultRule> FaultInjector::Parse(const Json& json) {
 void FaultInjector::Replace(std::vector<FaultRule> newRules) {
     std::lock_guard guard(lock);
     rules = std::move(newRules);
+    Counted();
 }
 
 void FaultInjector::Add(std::vector<FaultRule> newRules) {
     std::lock_guard guard(lock);
     for (auto& rule : newRules) rules.push_back(std::move(rule));
+    Counted();
 }
 
 void FaultInjector::Clear() {
     std::lock_guard guard(lock);
     rules.clear();
+    Counted();
+}
+
+void FaultInjector::Counted() {
+    ruleCount.store(rules.size(), std::memory_order_release);
+    latencyRuleCount.store(
+        static_cast<std::size_t>(std::count_if(rules.begin(), rules.end(),
+                                               [](const FaultRule& rule) { return rule.Kind == FaultKind::Latency; })),
+        std::memory_order_release);
 }
 
 Json FaultInjector::Describe() const {
@@ -131,8 +143,9 @@ Json FaultInjector::Describe() const {
 }
 
 FaultPlan FaultInjector::Plan(const std::string& method, const std::string& host, const std::string& path) {
-    std::lock_guard guard(lock);
     FaultPlan plan;
+    if (ruleCount.load(std::memory_order_acquire) == 0) return plan;  // most runs have none: no lock to share
+    std::lock_guard guard(lock);
     for (auto& rule : rules) {
         if (path.compare(0, rule.PathPrefix.size(), rule.PathPrefix) != 0) continue;
         if (!rule.Host.empty() && rule.Host != host) continue;
@@ -155,6 +168,7 @@ FaultPlan FaultInjector::Plan(const std::string& method, const std::string& host
 }
 
 bool FaultInjector::MayDelay() const {
+    if (latencyRuleCount.load(std::memory_order_acquire) == 0) return false;
     std::lock_guard guard(lock);
     for (const auto& rule : rules)
         if (rule.Kind == FaultKind::Latency && (rule.Times < 0 || rule.Fired < rule.Times)) return true;

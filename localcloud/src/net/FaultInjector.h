@@ -4,11 +4,14 @@
 // at most `times` times). Rules come from the world ("faults" in world.json), from --faults FILE
 // and from the admin interface (POST /__admin/faults); they can be replaced at any time.
 //
-// Thread-safe: every method takes the injector's lock.
+// Thread-safe: every method takes the injector's lock, except that Plan and MayDelay answer without
+// it while there is no rule they could apply (a load run's requests then share nothing).
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -74,8 +77,14 @@ public:
     static std::string AnnounceEndlessPages(const std::string& body);
 
 private:
+    // Keeps the counts below in step with `rules`; under the lock.
+    void Counted();
+
     mutable std::mutex lock;
     std::vector<FaultRule> rules;
+    // How many rules there are, and of them latency rules, readable without the lock.
+    std::atomic<std::size_t> ruleCount{0};
+    std::atomic<std::size_t> latencyRuleCount{0};
 };
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -6,6 +6,8 @@ namespace {
 
 bool Continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 
+bool NeedsNoEscape(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
 // Length of the well-formed UTF-8 sequence at the start of `text` (no overlong forms, no
 // surrogates, nothing past U+10FFFF), or 0.
 std::size_t Utf8Length(std::string_view text) {
@@ -39,6 +41,14 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     std::size_t i = 0;
     while (i < text.size()) {
+        // Plain ASCII goes in whole runs: the common host, path and header names need no escape.
+        std::size_t plain = i;
+        while (plain < text.size() && NeedsNoEscape(static_cast<unsigned char>(text[plain]))) ++plain;
+        if (plain > i) {
+            out.append(text.data() + i, plain - i);
+            i = plain;
+            if (i == text.size()) break;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const std::size_t length = Utf8Length(text.substr(i));

@@ -8,11 +8,11 @@
 #include "routes/Signature.h"
 #include "world/AtomicFile.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <optional>
 
@@ -20,14 +20,37 @@ namespace Tessel::Vela::LocalCloud {
 
 namespace {
 
-std::string NormalizeHost(std::string host) {
+// The first value of a header, matched without regard to case; empty when absent. A view of the request.
+std::string_view HeaderOf(const WireRequest& request, std::string_view name) {
+    for (const auto& [key, value] : request.Headers)
+        if (key.size() == name.size() && ::strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+    return {};
+}
+
+// The host a Host header names, without port and final dot: still in the case it was sent.
+std::string_view HostPart(std::string_view host) {
     if (!host.empty() && host.front() != '[') {
-        auto colon = host.rfind(':');
-        if (colon != std::string::npos) host.resize(colon);
+        const auto colon = host.rfind(':');
+        if (colon != std::string_view::npos) host = host.substr(0, colon);
     }
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (!host.empty() && host.back() == '.') host.pop_back();
+    if (!host.empty() && host.back() == '.') host.remove_suffix(1);
     return host;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool HasUpperCase(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+std::string NormalizeHost(std::string_view host) {
+    std::string out(HostPart(host));
+    std::transform(out.begin(), out.end(), out.begin(), AsciiLower);
+    return out;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && ::strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 }  // namespace
@@ -67,7 +90,7 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
     serving.AnswersAtOnce = [this](const WireRequest& request) { return AnswersAtOnce(request); };
     // The server takes its own references to certificate and key.
     server = std::make_unique<HttpsServer>(
-        identity.Certificate.get(), identity.Key.get(), [this](const WireRequest& request) { return Handle(request); },
+        identity.Certificate.get(), identity.Key.get(), [this](const WireRequest& request) { return Answer(request); },
         serving);
 
     faults.Replace(FaultInjector::Parse(world.Faults));
@@ -104,15 +127,18 @@ bool LocalCloudServer::AnswersAtOnce(const WireRequest& request) const {
     // (decoding, solving, pacing) and anything a latency rule may pause go to the workers.
     if (request.Method != "GET" && request.Method != "HEAD") return false;
     if (faults.MayDelay()) return false;
-    return hosts.Classify(NormalizeHost(request.HeaderValue("Host"))) != HostKind::Localization;
+    const std::string_view host = HostPart(HeaderOf(request, "Host"));
+    const HostKind kind = HasUpperCase(host) ? hosts.Classify(NormalizeHost(host)) : hosts.Classify(host);
+    return kind != HostKind::Localization;
 }
 
-WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
-    auto send = [&](const Reply& reply) {
+WireAnswer LocalCloudServer::Answer(const WireRequest& request) {
+    auto send = [&](Reply&& reply) {
         WireAnswer answer;
         answer.Status = reply.Status;
         EncodedBody encoded =
-            ReplyEncoding::Encode(request.HeaderValue("Accept-Encoding"), reply.ContentType, reply.Body);
+            ReplyEncoding::Encode(HeaderOf(request, "Accept-Encoding"), reply.ContentType, std::move(reply.Body));
+        answer.Headers.reserve(2);
         answer.Headers.emplace_back("Content-Type", reply.ContentType);
         if (!encoded.ContentEncoding.empty()) answer.Headers.emplace_back("Content-Encoding", encoded.ContentEncoding);
         answer.Body = std::move(encoded.Bytes);
@@ -121,18 +147,15 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
 
     Exchange exchange;
     exchange.Method = request.Method;
-    exchange.Host = NormalizeHost(request.HeaderValue("Host"));
+    exchange.Host = NormalizeHost(HeaderOf(request, "Host"));
     const std::string_view target(request.Target);
     const auto question = target.find('?');
     exchange.Path = PercentDecode(target.substr(0, question), false);
     if (question != std::string_view::npos) exchange.Query = ParseUrlEncoded(target.substr(question + 1), false);
     exchange.Headers = request.Headers;
     exchange.Connection = request.Connection;
-    exchange.ContentType = request.HeaderValue("Content-Type");
-    std::string lowerType = exchange.ContentType;
-    std::transform(lowerType.begin(), lowerType.end(), lowerType.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    exchange.IsMultipart = lowerType.rfind("multipart/form-data", 0) == 0;
+    exchange.ContentType = HeaderOf(request, "Content-Type");
+    exchange.IsMultipart = StartsWithIgnoringCase(exchange.ContentType, "multipart/form-data");
     if (exchange.IsMultipart) {
         auto boundary = MultipartParser::BoundaryOf(exchange.ContentType);
         auto parts = boundary ? MultipartParser::Parse(request.Body, *boundary) : std::nullopt;
@@ -140,7 +163,7 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
         exchange.Form = std::move(*parts);
     } else {
         exchange.Body = request.Body;
-        if (lowerType.rfind("application/x-www-form-urlencoded", 0) == 0)
+        if (StartsWithIgnoringCase(exchange.ContentType, "application/x-www-form-urlencoded"))
             for (auto& [name, value] : ParseUrlEncoded(exchange.Body, true))
                 exchange.Form.push_back({std::move(name), {}, {}, std::move(value)});
     }
@@ -150,8 +173,8 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
     const HostKind kind = exchange.Host.empty() ? HostKind::Unknown : hosts.Classify(exchange.Host);
     if (kind == HostKind::Admin) {
         if (!admin->Allows(exchange)) {
-            Reply refused = PlainError(401, "the admin interface needs the token of the state folder's admin-token");
-            WireAnswer answer = send(refused);
+            WireAnswer answer =
+                send(PlainError(401, "the admin interface needs the token of the state folder's admin-token"));
             answer.Headers.emplace_back("WWW-Authenticate", "Bearer");
             return answer;
         }
@@ -204,12 +227,12 @@ WireAnswer LocalCloudServer::Handle(const WireRequest& request) {
     // counted in bytes of the answer.
     const bool cut = plan.Breaking && plan.Breaking->Kind == FaultKind::Truncate && !reply.Body.empty();
     const bool dripped = plan.Breaking && plan.Breaking->Kind == FaultKind::Drip && !reply.Body.empty();
-    if (!cut && !dripped) return send(reply);
+    if (!cut && !dripped) return send(std::move(reply));
     WireAnswer answer;
     answer.Status = reply.Status;
     answer.Headers.emplace_back("Content-Type", reply.ContentType);
-    answer.Body = reply.Body;
-    if (cut) answer.CutAfterBytes = reply.Body.size() / 2;
+    answer.Body = std::move(reply.Body);
+    if (cut) answer.CutAfterBytes = answer.Body.size() / 2;
     if (dripped) {
         answer.PieceBytes = static_cast<size_t>(plan.Breaking->DripBytes);
         answer.PauseMs = plan.Breaking->DripIntervalMs;

@@ -74,8 +74,11 @@ public:
     // one per world folder.
     static std::filesystem::path DefaultStateDir(const std::filesystem::path& worldFolder);
 
+    // Answers one request the way the server's connections have it answered (routes, faults, admin,
+    // request log); needs no Start(). Thread-safe.
+    WireAnswer Answer(const WireRequest& request);
+
 private:
-    WireAnswer Handle(const WireRequest& request);
     bool AnswersAtOnce(const WireRequest& request) const;
 
     ServerOptions options;

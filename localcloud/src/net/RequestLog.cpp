@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <system_error>
 
 namespace Tessel::Vela::LocalCloud {
@@ -51,6 +52,7 @@ RequestLog::File::~File() {
 RequestLog::RequestLog(std::filesystem::path givenPath, RequestLogLimits givenLimits)
     : limits(givenLimits), path(std::move(givenPath)) {
     if (limits.MaxEntries < 1) limits.MaxEntries = 1;
+    ring.resize(limits.MaxEntries);
     if (path.empty()) return;
     file = std::make_shared<File>(path);
     if (file->Fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
@@ -67,6 +69,20 @@ bool RequestLog::IsSecretName(const std::string& name) {
 }
 
 namespace {
+
+void Number(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// A buffer of this thread's that keeps its capacity from one entry to the next, unless an
+// outsized entry made it large.
+std::string& Reused(std::string& buffer) {
+    if (buffer.capacity() > (64u << 10)) std::string().swap(buffer);
+    buffer.clear();
+    return buffer;
+}
 
 // Appends "name":
 void Key(std::string& out, std::string_view name) {
@@ -101,14 +117,17 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     // request itself.
     const int64_t sequence = nextSequence.fetch_add(1);
     Bounded bounded(limits);
-    auto line = std::make_shared<std::string>();
-    std::string& out = *line;
-    out.reserve(512);
-    out += "{\"seq\":" + std::to_string(sequence) + ",";
+    thread_local std::string lineBuffer, formBuffer, filesBuffer;
+    std::string& out = Reused(lineBuffer);
+    out += "{\"seq\":";
+    Number(out, sequence);
+    out += ',';
     Member(out, "method", bounded.Cut(exchange.Method));
     Member(out, "host", bounded.Cut(exchange.Host));
     Member(out, "path", bounded.Cut(exchange.Path));
-    out += "\"connection\":" + std::to_string(exchange.Connection) + ",";
+    out += "\"connection\":";
+    Number(out, static_cast<std::int64_t>(exchange.Connection));
+    out += ',';
     // The first value of each query key, secrets redacted; then every key in order.
     Key(out, "query");
     out += '{';
@@ -137,7 +156,8 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
         out, exchange.Form, [](const FormPart& part) -> std::string_view { return part.Name; }, bounded);
     out += ',';
     // Text fields by their first value, files by their size.
-    std::string form = "{", files = "{";
+    std::string& form = Reused(formBuffer);
+    std::string& files = Reused(filesBuffer);
     std::vector<std::string_view> texts, fileNames;
     for (std::size_t i = 0; i < exchange.Form.size() && bounded.Fits(i); ++i) {
         const FormPart& part = exchange.Form[i];
@@ -152,16 +172,24 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
             target += '{';
             Member(target, "fileName", bounded.Cut(part.FileName));
             Member(target, "contentType", bounded.Cut(part.ContentType));
-            target += "\"size\":" + std::to_string(part.Content.size()) + "}";
+            target += "\"size\":";
+            Number(target, static_cast<std::int64_t>(part.Content.size()));
+            target += '}';
         } else {
             AppendJsonString(target, IsSecretName(part.Name) ? std::string_view(Redacted) : bounded.Cut(part.Content));
         }
     }
     Key(out, "form");
-    out += form + "},";
+    out += '{';
+    out += form;
+    out += "},";
     Key(out, "files");
-    out += files + "},";
-    out += "\"status\":" + std::to_string(status) + ",";
+    out += '{';
+    out += files;
+    out += "},";
+    out += "\"status\":";
+    Number(out, status);
+    out += ',';
     Key(out, "faults");
     NameList(
         out, faults, [](const std::string& fault) -> std::string_view { return fault; }, bounded);
@@ -173,55 +201,61 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     if (bounded.Truncated()) out += ",\"truncated\":true";
     out += '}';
 
-    std::shared_ptr<File> target;
-    std::shared_ptr<const std::string> dropped;  // freed after the lock
+    std::string stale;  // lines of a file renamed aside meanwhile, written by this thread
+    std::shared_ptr<File> staleFile;
+    bool writer = false;
     {
         std::lock_guard guard(lock);
-        entries.emplace_back(sequence, line);
-        if (entries.size() > limits.MaxEntries) {
-            dropped = std::move(entries.front().second);
-            entries.pop_front();
+        Slot& slot = ring[next];
+        slot.Sequence = sequence;
+        slot.Text.assign(out);
+        if (slot.Text.capacity() > 2 * out.size() + 1024) slot.Text.shrink_to_fit();  // after an outsized entry
+        next = (next + 1) % ring.size();
+        held = std::min(held + 1, ring.size());
+        if (File* target = FileFor(out.size() + 1)) {
+            if (waitingFile.get() != target) {
+                if (!waiting.empty()) {
+                    stale.swap(waiting);
+                    staleFile = std::move(waitingFile);
+                }
+                waitingFile = file;
+            }
+            waiting += out;
+            waiting += '\n';
+            writer = !writing;
+            writing = true;
         }
-        target = FileFor(line->size() + 1);
     }
-    if (target) Write(std::move(target), std::move(line));
-    // The entries let go of are freed by other threads than made them, into other arenas; hand the
-    // pages they leave free back now and then, so that a long run stays at the size of its log.
+    if (staleFile) {
+        [[maybe_unused]] ssize_t written = ::write(staleFile->Fd, stale.data(), stale.size());
+    }
+    if (writer) WriteWaiting();
+    // Entries are freed by other threads than made them, into other arenas; hand the pages left
+    // free back now and then, so that a long run stays at the size of its log.
     if (sequence % static_cast<int64_t>(limits.MaxEntries * 4) == 0) ::malloc_trim(0);
     return sequence;
 }
 
-void RequestLog::Write(std::shared_ptr<File> target, std::shared_ptr<const std::string> line) {
-    {
-        std::lock_guard guard(writeLock);
-        unwritten.emplace_back(std::move(target), std::move(line));
-        if (writing) return;  // the thread writing now takes this line too
-        writing = true;
-    }
+void RequestLog::WriteWaiting() {
     // This thread writes for everyone until nothing waits: one write per batch of lines.
     for (;;) {
-        std::vector<std::pair<std::shared_ptr<File>, std::shared_ptr<const std::string>>> batch;
         {
-            std::lock_guard guard(writeLock);
-            batch.swap(unwritten);
-            if (batch.empty()) {
+            std::lock_guard guard(lock);
+            if (waiting.empty()) {
                 writing = false;
+                batchFile.reset();
                 return;
             }
+            batch.swap(waiting);
+            batchFile = waitingFile;
         }
-        std::string bytes;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            bytes += *batch[i].second;
-            bytes += '\n';
-            if (i + 1 == batch.size() || batch[i + 1].first != batch[i].first) {
-                [[maybe_unused]] ssize_t written = ::write(batch[i].first->Fd, bytes.data(), bytes.size());
-                bytes.clear();
-            }
-        }
+        [[maybe_unused]] ssize_t written = ::write(batchFile->Fd, batch.data(), batch.size());
+        if (batch.capacity() > (1u << 20)) std::string().swap(batch);
+        batch.clear();
     }
 }
 
-std::shared_ptr<RequestLog::File> RequestLog::FileFor(std::size_t bytes) {
+RequestLog::File* RequestLog::FileFor(std::size_t bytes) {
     if (!file) return nullptr;
     if (fileBytes > 0 && fileBytes + bytes > limits.MaxFileBytes) {
         std::error_code ignored;
@@ -234,26 +268,29 @@ std::shared_ptr<RequestLog::File> RequestLog::FileFor(std::size_t bytes) {
         }
     }
     fileBytes += bytes;
-    return file;
+    return file.get();
 }
 
 Json RequestLog::Entries(int64_t after) const {
-    std::vector<std::pair<int64_t, std::shared_ptr<const std::string>>> held;
+    std::vector<std::pair<int64_t, std::string>> copied;
     {
         std::lock_guard guard(lock);
-        for (const auto& entry : entries)
-            if (entry.first > after) held.push_back(entry);
+        for (std::size_t i = 0; i < held; ++i) {
+            const Slot& slot = ring[(next + ring.size() - held + i) % ring.size()];
+            if (slot.Sequence > after) copied.emplace_back(slot.Sequence, slot.Text);
+        }
     }
     // Requests logged at once may have been kept in another order than numbered.
-    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(copied.begin(), copied.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     Json list = Json::array();
-    for (const auto& [sequence, text] : held) list.push_back(Json::parse(*text));
+    for (const auto& [sequence, text] : copied) list.push_back(Json::parse(text));
     return list;
 }
 
 void RequestLog::Clear() {
     std::lock_guard guard(lock);
-    std::deque<std::pair<int64_t, std::shared_ptr<const std::string>>>().swap(entries);
+    for (Slot& slot : ring) std::string().swap(slot.Text);
+    held = 0;
     ::malloc_trim(0);  // hand the freed entries back to the system
 }
 

@@ -5,12 +5,12 @@
 // "[redacted]" before anything is stored, so no secret reaches memory dumps or the log file.
 //
 // Bounded, so that a long load run keeps the server's memory flat: memory keeps the newest
-// `MaxEntries` entries (GET /__admin/requests), each stored as its JSON text; names and values
-// longer than `MaxTextBytes` and lists longer than `MaxListItems` are cut (the entry then says
-// "truncated": true). When a file is given, entries are appended to it as JSON lines, outside the
-// lock: of threads logging at once one writes the lines of all in one write, so lines of requests
-// answered at once may stand in either order and may land just after their answers (a request
-// logged alone is in the file before its answer goes);
+// `MaxEntries` entries (GET /__admin/requests), each stored as its JSON text in a ring whose slots
+// are reused; names and values longer than `MaxTextBytes` and lists longer than `MaxListItems` are
+// cut (the entry then says "truncated": true). When a file is given, entries are appended to it as
+// JSON lines, outside the lock: of threads logging at once one writes the lines of all in one write,
+// so lines of requests answered at once may stand in either order and may land just after their
+// answers (a request logged alone is in the file before its answer goes);
 // past `MaxFileBytes` it is renamed to "<file>.1" (replacing the previous one) and a new file begun.
 // Thread-safe.
 #pragma once
@@ -21,7 +21,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -57,27 +56,35 @@ public:
     static constexpr const char* Redacted = "[redacted]";
 
 private:
-    // The open file; shared so that a line written while the file is renamed aside still has its descriptor.
+    // The open file; shared so that lines waiting while the file is renamed aside still have its descriptor.
     struct File {
         explicit File(const std::filesystem::path& path);
         ~File();
         int Fd = -1;
     };
+    struct Slot {
+        int64_t Sequence = 0;
+        std::string Text;  // JSON text; its buffer is reused by the entry that replaces it
+    };
     // The file the next `bytes` go to, renamed aside first when they would pass the limit. Under the lock.
-    std::shared_ptr<File> FileFor(std::size_t bytes);
-    // Appends the line; of threads logging at once one writes the lines of all.
-    void Write(std::shared_ptr<File> target, std::shared_ptr<const std::string> line);
+    File* FileFor(std::size_t bytes);
+    // Writes the waiting lines until none wait; run by the one thread that set `writing`.
+    void WriteWaiting();
 
     RequestLogLimits limits;
     std::filesystem::path path;
     mutable std::mutex lock;
-    std::deque<std::pair<int64_t, std::shared_ptr<const std::string>>> entries;  // sequence number, JSON text
+    std::vector<Slot> ring;  // the entries held, `held` of them ending before `next`
+    std::size_t next = 0;
+    std::size_t held = 0;
     std::atomic<int64_t> nextSequence{1};
     std::shared_ptr<File> file;
     std::uint64_t fileBytes = 0;
-    std::mutex writeLock;
-    std::vector<std::pair<std::shared_ptr<File>, std::shared_ptr<const std::string>>> unwritten;  // lines waiting
+    std::string waiting;  // lines not yet written, all for `waitingFile`
+    std::shared_ptr<File> waitingFile;
     bool writing = false;  // a thread is writing them
+    std::string batch;     // the lines being written, only by the writing thread
+    std::shared_ptr<File> batchFile;
 };
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -1,10 +1,12 @@
 // The request and reply model of vela-localcloud's handlers, independent of the HTTP library: one
 // incoming request with its query in wire order, headers, and its form (URL-encoded or multipart,
-// parts in wire order), and the reply a handler gives. Plain values; each request is handled on one
-// server thread.
+// parts in wire order), and the reply a handler gives. Plain values, except that the headers and the
+// raw body are views of the request as it arrived, which outlives its exchange; each request is
+// handled on one server thread.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,7 +14,8 @@
 
 namespace Tessel::Vela::LocalCloud {
 
-using NameValueList = std::vector<std::pair<std::string, std::string>>;
+using NameValue = std::pair<std::string, std::string>;
+using NameValueList = std::vector<NameValue>;
 
 struct FormPart {
     std::string Name;
@@ -24,12 +27,12 @@ struct FormPart {
 
 struct Exchange {
     std::string Method;
-    std::string Host;       // lower case, without the port
-    std::string Path;       // percent-decoded path without the query
-    NameValueList Query;    // in wire order, percent-decoded
-    NameValueList Headers;  // in wire order
+    std::string Host;                    // lower case, without the port
+    std::string Path;                    // percent-decoded path without the query
+    NameValueList Query;                 // in wire order, percent-decoded
+    std::span<const NameValue> Headers;  // in wire order
     std::string ContentType;
-    std::string Body;  // raw body (empty for multipart, whose parts are in Form)
+    std::string_view Body;  // raw body (empty for multipart, whose parts are in Form)
     bool IsMultipart = false;
     std::vector<FormPart> Form;               // multipart parts, or the fields of a URL-encoded body as text parts
     std::vector<std::string> PathParameters;  // captures of the matched route
@@ -48,7 +51,7 @@ struct Exchange {
 struct Reply {
     int Status = 200;
     std::string Body;
-    std::string ContentType = "application/json";
+    std::string_view ContentType = "application/json";  // a constant: replies outlive their handlers
     std::string Localizer;  // for the request log: which localizer answered a localization request
 };
 

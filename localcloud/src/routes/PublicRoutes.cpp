@@ -3,6 +3,11 @@
 #include "routes/Replies.h"
 #include "routes/Routes.h"
 
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
 namespace Tessel::Vela::LocalCloud {
 
 namespace {
@@ -31,16 +36,27 @@ Reply BlockStorageInfo(const ServiceContext& context, const Exchange& exchange) 
     return DevCenterSuccess(body);
 }
 
-Reply VersionNameTable(const ServiceContext& context, const Exchange& exchange) {
-    const auto& tables = context.TheWorld.VersionTables;
-    auto name = exchange.PathParameters.at(0);
-    if (!tables.contains(name)) return PlainError(404, "not found");
-    return JsonReply(200, tables.at(name));
+// The tables' answers, written once: the world does not change while it is served.
+struct PreparedTables {
+    std::map<std::string, std::string, std::less<>> VersionNames;  // by table name
+    std::optional<std::string> Studio;
+
+    explicit PreparedTables(const World& world) {
+        for (const auto& [name, table] : world.VersionTables.items())
+            VersionNames.emplace(name, JsonReply(200, table).Body);
+        if (!world.StudioVersionTable.empty()) Studio = JsonReply(200, world.StudioVersionTable).Body;
+    }
+};
+
+Reply VersionNameTable(const PreparedTables& tables, const Exchange& exchange) {
+    const auto found = tables.VersionNames.find(exchange.PathParameters.at(0));
+    if (found == tables.VersionNames.end()) return PlainError(404, "not found");
+    return Reply{200, found->second};
 }
 
-Reply StudioVersionTable(const ServiceContext& context, const Exchange&) {
-    if (context.TheWorld.StudioVersionTable.empty()) return PlainError(404, "not found");
-    return JsonReply(200, context.TheWorld.StudioVersionTable);
+Reply StudioVersionTable(const PreparedTables& tables) {
+    if (!tables.Studio) return PlainError(404, "not found");
+    return Reply{200, *tables.Studio};
 }
 
 Reply AnnotationFile(const ServiceContext& context, const Exchange& exchange, bool wantsMeta) {
@@ -60,8 +76,11 @@ void RegisterPublicRoutes(Router& router, ServiceContext& context) {
     };
     router.Add(HostKind::AnonymousInfo, "GET", "/anonymous/cls/{}", bind(LocalizationInfo));
     router.Add(HostKind::AnonymousInfo, "GET", "/anonymous/spatialmaps/{}", bind(BlockStorageInfo));
-    router.Add(HostKind::VersionTable, "GET", "/public/versions/{}-table", bind(VersionNameTable));
-    router.Add(HostKind::Download, "GET", "/files/velastudio", bind(StudioVersionTable));
+    auto tables = std::make_shared<const PreparedTables>(context.TheWorld);
+    router.Add(HostKind::VersionTable, "GET", "/public/versions/{}-table",
+               [tables](const Exchange& exchange) { return VersionNameTable(*tables, exchange); });
+    router.Add(HostKind::Download, "GET", "/files/velastudio",
+               [tables](const Exchange&) { return StudioVersionTable(*tables); });
     router.Add(HostKind::Download, "GET", "/arannotations/{}/tva",
                [&context](const Exchange& exchange) { return AnnotationFile(context, exchange, false); });
     router.Add(HostKind::Download, "GET", "/arannotations/{}/meta",

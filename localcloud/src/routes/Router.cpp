@@ -6,49 +6,59 @@ namespace Tessel::Vela::LocalCloud {
 
 namespace {
 
-std::vector<std::string> Split(const std::string& path) {
-    std::vector<std::string> segments;
-    size_t start = 0;
+std::vector<std::string_view> Split(std::string_view path) {
+    std::vector<std::string_view> segments;
+    segments.reserve(8);
     for (;;) {
-        size_t slash = path.find('/', start);
-        segments.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-        if (slash == std::string::npos) return segments;
-        start = slash + 1;
+        const size_t slash = path.find('/');
+        segments.push_back(path.substr(0, slash));
+        if (slash == std::string_view::npos) return segments;
+        path.remove_prefix(slash + 1);
     }
 }
 
 }  // namespace
 
 void Router::Add(HostKind kind, std::string method, const std::string& pathPattern, Handler handler) {
-    routes.push_back(Route{kind, std::move(method), Split(pathPattern), std::move(handler)});
+    std::vector<Segment> segments;
+    for (std::string_view part : Split(pathPattern)) {
+        const auto hole = part.find("{}");
+        if (hole == std::string_view::npos)
+            segments.push_back({std::string(part), {}, false});
+        else
+            segments.push_back({std::string(part.substr(0, hole)), std::string(part.substr(hole + 2)), true});
+    }
+    routes.push_back(Route{kind, std::move(method), std::move(segments), std::move(handler)});
 }
 
-bool Router::Match(const std::vector<std::string>& segments, const std::vector<std::string>& parts,
+bool Router::Match(const std::vector<Segment>& segments, const std::vector<std::string_view>& parts,
                    std::vector<std::string>& parameters) {
     if (parts.size() != segments.size()) return false;
-    std::vector<std::string> captured;
+    // Checked before anything is captured: most routes tried do not match.
     for (size_t i = 0; i < parts.size(); ++i) {
-        const auto& pattern = segments[i];
-        const auto& part = parts[i];
-        auto hole = pattern.find("{}");
-        if (hole == std::string::npos) {
-            if (pattern != part) return false;
+        const Segment& pattern = segments[i];
+        const std::string_view part = parts[i];
+        if (!pattern.Hole) {
+            if (part != pattern.Prefix) return false;
             continue;
         }
-        auto prefix = pattern.substr(0, hole);
-        auto suffix = pattern.substr(hole + 2);
-        if (part.size() <= prefix.size() + suffix.size()) return false;
-        if (part.compare(0, prefix.size(), prefix) != 0) return false;
-        if (part.compare(part.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-        captured.push_back(part.substr(prefix.size(), part.size() - prefix.size() - suffix.size()));
+        if (part.size() <= pattern.Prefix.size() + pattern.Suffix.size() || !part.starts_with(pattern.Prefix) ||
+            !part.ends_with(pattern.Suffix))
+            return false;
     }
-    parameters = std::move(captured);
+    parameters.clear();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Segment& pattern = segments[i];
+        if (pattern.Hole)
+            parameters.emplace_back(parts[i].substr(pattern.Prefix.size(),
+                                                    parts[i].size() - pattern.Prefix.size() - pattern.Suffix.size()));
+    }
     return true;
 }
 
 Reply Router::Dispatch(HostKind kind, Exchange& exchange) const {
     bool pathKnown = false;
-    const std::vector<std::string> parts = Split(exchange.Path);  // once, not once per route
+    const std::vector<std::string_view> parts = Split(exchange.Path);  // once, not once per route
     for (const auto& route : routes) {
         if (route.Kind != HostKind::Any && route.Kind != kind) continue;
         std::vector<std::string> parameters;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tessel::Vela::LocalCloud {
@@ -26,14 +27,22 @@ public:
     Reply Dispatch(HostKind kind, Exchange& exchange) const;
 
 private:
+    // One segment of a pattern: the text before its hole and after it, or the whole text when
+    // it has none.
+    struct Segment {
+        std::string Prefix;
+        std::string Suffix;
+        bool Hole = false;
+    };
     struct Route {
         HostKind Kind;
         std::string Method;
-        std::vector<std::string> Segments;
+        std::vector<Segment> Segments;
         Handler Run;
     };
-    // Whether the path's segments `parts` fit the route's `segments`; the holes' text goes to `parameters`.
-    static bool Match(const std::vector<std::string>& segments, const std::vector<std::string>& parts,
+    // Whether the path's segments `parts` fit the route's `segments`; the holes' text goes to
+    // `parameters` when they do.
+    static bool Match(const std::vector<Segment>& segments, const std::vector<std::string_view>& parts,
                       std::vector<std::string>& parameters);
     std::vector<Route> routes;
 };

@@ -7,7 +7,7 @@ namespace Tessel::Vela::LocalCloud {
 
 HostTable::HostTable(HostNames names) : names(std::move(names)) {}
 
-HostKind HostTable::Classify(const std::string& host) const {
+HostKind HostTable::Classify(std::string_view host) const {
     if (host == names.AccountPortal) return HostKind::AccountPortal;
     if (host == names.DevCenter) return HostKind::DevCenter;
     if (host == names.AnonymousInfo) return HostKind::AnonymousInfo;
@@ -16,8 +16,7 @@ HostKind HostTable::Classify(const std::string& host) const {
     if (host == names.Localization) return HostKind::Localization;
     if (host == names.Admin) return HostKind::Admin;
     const auto& suffix = names.ApiDomainSuffix;
-    if (host.size() > suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return HostKind::ServiceApi;
+    if (host.size() > suffix.size() && host.ends_with(suffix)) return HostKind::ServiceApi;
     return HostKind::Unknown;
 }
 

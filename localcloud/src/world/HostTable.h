@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tessel::Vela::LocalCloud {
@@ -35,7 +36,7 @@ class HostTable {
 public:
     explicit HostTable(HostNames names);
 
-    HostKind Classify(const std::string& host) const;
+    HostKind Classify(std::string_view host) const;
     const HostNames& Names() const { return names; }
 
     // Default API host of a service word ("cls", "armap") for an API major version: the word, then
