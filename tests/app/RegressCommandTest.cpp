@@ -625,6 +625,31 @@ TEST_F(RegressCommandTest, AHistoryThatCannotBeReachedFailsTheJobButTheReportIsW
     EXPECT_TRUE(std::filesystem::exists(folder / "report.html"));
 }
 
+// A history named by a FIFO or a folder is refused before anything opens it, as every writer
+// refuses what is not its file: the job fails naming it, the report is written all the same, and
+// reading it as a history fails the same way.
+TEST_F(RegressCommandTest, AHistoryThatIsNotARegularFileIsRefusedAndTheReportIsWritten) {
+    ASSERT_EQ(shared->PassingRun().exitStatus, 0) << shared->PassingRun().err;
+    const std::filesystem::path fifo = shared->folder / "history-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path folder = shared->folder / "history-folder";
+    std::filesystem::create_directories(folder);
+    for (const auto& [target, kind] : {std::pair{fifo, "a FIFO"}, std::pair{folder, "a folder"}}) {
+        const std::filesystem::path report = shared->folder / ("report-beside-" + target.filename().string());
+        const auto run = RunToolboxCommand({"regress", "merge", (shared->report / "report.json").string(), "--report",
+                                            report.string(), "--history", target.string()});
+        EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find("history " + target.string() + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::string(kind) + ", not a regular file"), std::string::npos) << run.err;
+        EXPECT_TRUE(std::filesystem::exists(report / "report.json"));
+        const auto read = RunToolboxCommand({"regress", "history", target.string()});
+        EXPECT_EQ(read.exitStatus, 1) << read.err;
+        EXPECT_NE(read.err.find(std::string(kind) + ", not a regular file"), std::string::npos) << read.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 // The same runs kept on a PostgreSQL server and in a SQLite file read back alike; the server's
 // password, given in its URL, is never shown.
 TEST_F(RegressCommandTest, AHistoryOnAPostgresServerGivesTheSameOutputsAsAFileAndNeverShowsItsPassword) {

@@ -10,6 +10,7 @@
 #include "support/PostgresServer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -224,6 +225,44 @@ TEST(RunHistoryFileTest, AFileThatCannotBeMadeIsNamedInTheError) {
         EXPECT_NE(std::string(error.what()).find("/nonexistent-folder/history.sqlite"), std::string::npos)
             << error.what();
     }
+}
+
+// What is not a regular file is never handed to SQLite, to write or to read: a folder, a FIFO (which
+// SQLite would wait on for ever) and a link to one are refused naming what they are, and left as
+// they are.
+TEST(RunHistoryFileTest, ATargetThatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vela-history-kinds-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder / "folder.sqlite");
+    ASSERT_EQ(::mkfifo((folder / "fifo.sqlite").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder / "fifo.sqlite", folder / "link.sqlite");
+    struct Case {
+        const char* name;
+        const char* kind;
+    };
+    for (const Case& c :
+         {Case{"folder.sqlite", "a folder"}, Case{"fifo.sqlite", "a FIFO"}, Case{"link.sqlite", "a FIFO"}}) {
+        const std::string location = (folder / c.name).string();
+        for (const RunHistory::Access access : {RunHistory::Access::Append, RunHistory::Access::Read}) {
+            try {
+                RunHistory history(location, access);
+                ADD_FAILURE() << c.name << " was opened as a history";
+            } catch (const std::runtime_error& error) {
+                const std::string message = error.what();
+                EXPECT_NE(message.find("history " + location + ": "), std::string::npos) << message;
+                EXPECT_NE(message.find(std::string(c.kind) + ", not a regular file"), std::string::npos) << message;
+            }
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "folder.sqlite"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "folder.sqlite"));
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "fifo.sqlite"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.sqlite"));
+    // Nothing of SQLite's (a journal, a write-ahead log) was made beside them.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 3u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(RunHistoryServerTest, AWrongPasswordIsRefusedWithAMessageThatShowsNoPassword) {

@@ -1,5 +1,7 @@
 #include "regress/detail/SqliteConnection.h"
 
+#include "base/AtomicFile.h"
+
 #include <sqlite3.h>
 
 namespace Tessel::Vela::Regress::detail {
@@ -69,6 +71,11 @@ SqlValue Cell(sqlite3_stmt* statement, int column) {
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool create) : where(file.string()) {
     if (!create && !std::filesystem::exists(file)) throw SqlError("history " + where + ": no such file");
+    // SQLite opens the file itself and would read a FIFO forever or take a device for a database: a
+    // history is a regular file, refused otherwise as every writer refuses what is not its file.
+    if (const std::optional<std::string> refusal = Engine::NotAWritableTarget(file)) {
+        throw SqlError("history " + where + ": " + *refusal);
+    }
     const int status = sqlite3_open_v2(
         where.c_str(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (status != SQLITE_OK) {
