@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -29,29 +30,67 @@ bool IsPort(std::string_view text) {
     return port >= 1 && port <= 65535;
 }
 
-// "host" or "host:port": no scheme, path, query, user information or white space.
-void CheckHost(std::string_view member, std::string_view host) {
-    if (host.empty()) throw NetworkSettingsError(fmt::format("network settings: \"{}\" is empty", member));
-    if (!IsPlainText(host) || host.find_first_of("/?#@\\") != std::string_view::npos) {
-        throw NetworkSettingsError(fmt::format("network settings: \"{}\" is not a host name: {}", member, host));
-    }
-    if (const auto colon = host.rfind(':'); colon != std::string_view::npos && host.front() != '[') {
-        if (!IsPort(host.substr(colon + 1))) {
-            throw NetworkSettingsError(
-                fmt::format("network settings: \"{}\" has a bad port (1 to 65535): {}", member, host));
+// An IPv6 address in brackets, "[...]" (the brackets keep its colons apart from a port's).
+bool IsBracketedAddress(std::string_view text) {
+    return text.size() > 2 && text.front() == '[' && text.back() == ']' &&
+           text.substr(1, text.size() - 2).find_first_of("[]") == std::string_view::npos;
+}
+
+// Splits "host", "host:port", "[v6]" or "[v6]:port" at the port's colon; a bracketed host takes
+// everything up to its closing bracket. False when a bracket is left open or something other than a
+// port follows the closing one.
+bool SplitHostAndPort(std::string_view text, std::string_view& host, std::optional<std::string_view>& port) {
+    std::size_t colon = std::string_view::npos;
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string_view::npos) return false;
+        if (close + 1 < text.size()) {
+            if (text[close + 1] != ':') return false;
+            colon = close + 1;
         }
+    } else {
+        colon = text.rfind(':');
+    }
+    host = text.substr(0, colon);
+    port = colon == std::string_view::npos ? std::nullopt : std::optional(text.substr(colon + 1));
+    return host.empty() || host.front() != '[' || IsBracketedAddress(host);
+}
+
+// "host" or "host:port" (an IPv6 host in brackets): no scheme, path, query, user information or
+// white space.
+void CheckHost(std::string_view member, std::string_view text) {
+    if (text.empty()) throw NetworkSettingsError(fmt::format("network settings: \"{}\" is empty", member));
+    std::string_view host;
+    std::optional<std::string_view> port;
+    if (!IsPlainText(text) || text.find_first_of("/?#@\\") != std::string_view::npos ||
+        !SplitHostAndPort(text, host, port) || host.empty()) {
+        throw NetworkSettingsError(fmt::format("network settings: \"{}\" is not a host name: {}", member, text));
+    }
+    if (port && !IsPort(*port)) {
+        throw NetworkSettingsError(
+            fmt::format("network settings: \"{}\" has a bad port (1 to 65535): {}", member, text));
     }
 }
 
-// "HOST:PORT:ADDRESS:PORT" (HOST and the first PORT may be empty: any); each port given is 1 to 65535.
+// "HOST:PORT:ADDRESS:PORT" (HOST and the first PORT may be empty: any; HOST or ADDRESS may be an IPv6
+// address in brackets); each port given is 1 to 65535.
 bool IsConnectTo(std::string_view entry) {
-    const auto first = entry.find(':');
+    // A bracketed HOST reaches to its closing bracket (its colons are the address's), any other to the
+    // first colon.
+    std::size_t first = entry.find(':');
+    if (!entry.empty() && entry.front() == '[') {
+        const auto close = entry.find(']');
+        if (close == std::string_view::npos || !IsBracketedAddress(entry.substr(0, close + 1))) return false;
+        first = close + 1;
+        if (first >= entry.size() || entry[first] != ':') return false;
+    }
     const auto second = first == std::string_view::npos ? first : entry.find(':', first + 1);
     const auto last = entry.rfind(':');
     if (second == std::string_view::npos || last <= second) return false;
     const std::string_view fromPort = entry.substr(first + 1, second - first - 1);
     const std::string_view address = entry.substr(second + 1, last - second - 1);
-    return (fromPort.empty() || IsPort(fromPort)) && !address.empty() && IsPort(entry.substr(last + 1));
+    if (address.empty() || (address.front() == '[' && !IsBracketedAddress(address))) return false;
+    return (fromPort.empty() || IsPort(fromPort)) && IsPort(entry.substr(last + 1));
 }
 
 std::string ReadString(simdjson::dom::element value, std::string_view member) {

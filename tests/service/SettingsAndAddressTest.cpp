@@ -1,10 +1,10 @@
 // Network settings files, URL helpers, request addresses and the map block records.
 #include "base/UrlText.h"
-#include "service/blocks/BlockClusterBuilder.h"
-#include "service/blocks/BlockRequests.h"
-#include "service/account/GetRightRequest.h"
 #include "service/Network/DevCenterRequest.h"
 #include "service/NetworkSettings.h"
+#include "service/account/GetRightRequest.h"
+#include "service/blocks/BlockClusterBuilder.h"
+#include "service/blocks/BlockRequests.h"
 #include "service/versions/StudioVersionTable.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +45,15 @@ TEST(NetworkSettingsTest, MembersOverrideAndMissingMembersKeepTheBase) {
     EXPECT_EQ(http.connectTo, settings.connectTo);
 }
 
+TEST(NetworkSettingsTest, BracketedIpv6HostsAreTakenWithTheirPorts) {
+    const auto settings = NetworkSettings::Parse(
+        R"({"accountPortal": "[::1]:8443", "devCenter": "[fe80::1]",
+            "connectTo": ["[::1]:443:[::1]:8443", "a.example:443:[::1]:65535"]})");
+    EXPECT_EQ(settings.accountPortal, "[::1]:8443");
+    EXPECT_EQ(settings.devCenter, "[fe80::1]");
+    EXPECT_EQ(settings.connectTo, (std::vector<std::string>{"[::1]:443:[::1]:8443", "a.example:443:[::1]:65535"}));
+}
+
 TEST(NetworkSettingsTest, BadSettingsAreRejectedWithTheMemberNamed) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"[]", "JSON object"},
@@ -70,6 +79,17 @@ TEST(NetworkSettingsTest, BadSettingsAreRejectedWithTheMemberNamed) {
         {R"({"connectTo": ["a.example:0:127.0.0.1:443"]})", "ports 1 to 65535"},
         {R"({"connectTo": ["::127.0.0.1:"]})", "ports 1 to 65535"},
         {R"({"connectTo": [":::443"]})", "ports 1 to 65535"},
+        // An IPv6 host in brackets: its colons are the address's, the port after it is checked all the same.
+        {R"({"accountPortal": "[::1]:99999"})", "1 to 65535"},
+        {R"({"devCenter": "[::1]:0"})", "1 to 65535"},
+        {R"({"download": "[::1]:"})", "1 to 65535"},
+        {R"({"download": "[::1"})", "not a host name"},
+        {R"({"download": "[::1]8443"})", "not a host name"},
+        {R"({"connectTo": ["[::1]:99999:127.0.0.1:443"]})", "ports 1 to 65535"},
+        {R"({"connectTo": ["[::1]:0:127.0.0.1:443"]})", "ports 1 to 65535"},
+        {R"({"connectTo": ["a.example:443:[::1]:99999"]})", "ports 1 to 65535"},
+        {R"({"connectTo": ["a.example:443:[::1:8443"]})", "ports 1 to 65535"},
+        {R"({"connectTo": ["[::1:443:127.0.0.1:443"]})", "ports 1 to 65535"},
         {R"({"devCenter": "a.example", "devCenter": "b.example"})", "\"devCenter\" is given twice"},
         {R"({"deadline": 5, "deadline": 0})", "\"deadline\" is given twice"},
     };
