@@ -1,9 +1,9 @@
 #include "localize/LocalizeToolbar.h"
 
-#include "ar/session/ARSession.h"
-#include "ar/session/DiagnosticsController.h"
 #include "ar/frames/Image.h"
 #include "ar/frames/OutputFrame.h"
+#include "ar/session/ARSession.h"
+#include "ar/session/DiagnosticsController.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "base/AtomicFile.h"
 #include "base/Log.h"
@@ -399,9 +399,11 @@ void LocalizeToolbar::RefreshDisplay() {
         SetActive(TextExtraPanel.Get(), true);
         if (TextExtra) TextExtra->SetText(response->errorMessage.Value());
         indicator = ErrorIndicatorColor();
-    } else if (hasRecord && current.Value().ExtraInfoString().OnSome()) {
+    } else if (hasRecord && current.Value().ExtraInfoString().OnSome() && response &&
+               response->extraInfoParsed.OnSome()) {
+        // The record's timing text names the lines; the panel writes the numbers in their units.
         SetActive(TextExtraPanel.Get(), true);
-        if (TextExtra) TextExtra->SetText(ExtraInfoWithUnits(current.Value().ExtraInfoString().Value()));
+        if (TextExtra) TextExtra->SetText(ExtraInfoWithUnits(response->extraInfoParsed.Value()));
     } else {
         SetActive(TextExtraPanel.Get(), false);
     }

@@ -1,5 +1,7 @@
 #include "localize/LocalizeToolbarDisplay.h"
 
+#include "localize/data/TimingText.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -61,30 +63,18 @@ glm::ivec2 RotatedPictureSize(int width, int height, int rotationDegrees) {
     return {width, height};
 }
 
-std::string ExtraInfoWithUnits(const std::string& timingText) {
-    std::string shown;
-    std::size_t begin = 0;
-    while (begin <= timingText.size()) {
-        const std::size_t end = std::min(timingText.find('\n', begin), timingText.size());
-        const std::string_view line(timingText.data() + begin, end - begin);
-        shown += line;
-        const std::size_t colon = line.find(": ");
-        if (colon != std::string_view::npos && colon + 2 < line.size()) {
-            const std::string_view name = line.substr(0, colon);
-            const auto endsWith = [name](std::string_view suffix) { return name.ends_with(suffix); };
-            if (endsWith("Px")) {
-                shown += " px";
-            } else if (endsWith("Cm")) {
-                shown += " cm";
-            } else if (!endsWith("Tags") && !endsWith("Corners") && !endsWith("Count")) {
-                shown += " ms";
-            }
+std::string ExtraInfoWithUnits(const Data::OrderedDictionary<double>& timings) {
+    return Data::TimingText(timings, [](std::string_view entry, double value) {
+        if (entry.ends_with("Tags") || entry.ends_with("Corners") || entry.ends_with("Count")) {
+            // A count the service sends as a number of JSON: 3, not 3.000.
+            if (std::isfinite(value) && value == std::round(value) && std::abs(value) < 1e15)
+                return fmt::format("{:.0f}", value);
+            return fmt::format("{:.3f}", value);
         }
-        if (end == timingText.size()) break;
-        shown += '\n';
-        begin = end + 1;
-    }
-    return shown;
+        if (entry.ends_with("Px")) return fmt::format("{:.3f} px", value);
+        if (entry.ends_with("Cm")) return fmt::format("{:.3f} cm", value);
+        return fmt::format("{:.3f} ms", value);
+    });
 }
 
 }  // namespace Tessel::Vela::Validation

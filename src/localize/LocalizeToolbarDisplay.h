@@ -8,6 +8,7 @@
 #include "ar/frames/Pose.h"
 #include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "engine/render/Color.h"
+#include "localize/json/OrderedDictionary.h"
 #include "primitives/Optional.h"
 
 #include <glm/mat4x4.hpp>
@@ -32,10 +33,11 @@ Engine::Color ResultIndicatorColor(AR::VelaTrackerLocalizationStatus status, dou
 // "((x, y, z), (qx, qy, qz, qw))": position with two decimals, rotation with five, point as separator.
 std::string FormatPose(const AR::Pose& pose);
 
-// The server's extra information as the panel shows it: each "name: value" line of the record's
-// timing text with its unit — milliseconds for the timings and "delay", "px" for a name ending in
-// "Px", "cm" for one ending in "Cm", none for counts (names ending in "Tags", "Corners" or "Count").
-std::string ExtraInfoWithUnits(const std::string& timingText);
+// The server's extra information as the panel shows it: the lines of the record's timing text
+// (Data::TimingText) with each value in its unit — milliseconds for the timings and "delay", "px" for
+// a name ending in "Px", "cm" for one ending in "Cm" (three decimals) — and counts (names ending in
+// "Tags", "Corners" or "Count") as whole numbers without a unit, or with three decimals when not whole.
+std::string ExtraInfoWithUnits(const Data::OrderedDictionary<double>& timings);
 
 // The rotation of texture coordinates by -rotation degrees about the picture's centre, as the
 // material's "_DisplayTransform".

@@ -22,6 +22,7 @@
 #include "localize/LocalizeToolbarDisplay.h"
 #include "localize/ResolveUpdateSource.h"
 #include "localize/StudioSetup.h"
+#include "localize/data/LocalizationResponse.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 #include "localize/studio/StudioTool.h"
@@ -92,13 +93,55 @@ TEST(LocalizeToolbarDisplay, PosesAreWrittenWithTwoAndFiveDecimalsAndAPoint) {
     EXPECT_EQ(FormatPose(pose), "((0.12, -1.50, 3.00), (0.00000, 0.70711, 0.00000, 0.70711))");
 }
 
-TEST(LocalizeToolbarDisplay, TheExtraInformationCarriesItsUnits) {
-    EXPECT_EQ(ExtraInfoWithUnits("loc: 11.417\n\tDecode: 0.347\n\tTags: 3.000\n\tCorners: 12.000\n\tRmsPx: 0.136\n"
-                                 "\tSigmaCm: 2.462\ndelay: 140.957"),
-              "loc: 11.417 ms\n\tDecode: 0.347 ms\n\tTags: 3.000\n\tCorners: 12.000\n\tRmsPx: 0.136 px\n"
-              "\tSigmaCm: 2.462 cm\ndelay: 140.957 ms");
-    EXPECT_EQ(ExtraInfoWithUnits("a: 1.000\n"), "a: 1.000 ms\n");  // the line break after the last group stays
-    EXPECT_EQ(ExtraInfoWithUnits("no number here"), "no number here");
+// Timings in text order, as the service's extra information gives them.
+Data::OrderedDictionary<double> Timings(std::initializer_list<std::pair<const char*, double>> entries) {
+    Data::OrderedDictionary<double> timings;
+    for (const auto& [key, value] : entries) timings.Set(key, value);
+    return timings;
+}
+
+TEST(LocalizeToolbarDisplay, TheExtraInformationCarriesItsUnitsAndCountsAreWhole) {
+    const auto answer = Timings({{"loc", 11.417},
+                                 {"locDecode", 0.347},
+                                 {"locTags", 3},
+                                 {"locCorners", 12},
+                                 {"locRmsPx", 0.1364},
+                                 {"locSigmaCm", 2.462},
+                                 {"delay", 140.957}});
+    EXPECT_EQ(ExtraInfoWithUnits(answer),
+              "loc: 11.417 ms\n\tDecode: 0.347 ms\n\tTags: 3\n\tCorners: 12\n"
+              "\tRmsPx: 0.136 px\n\tSigmaCm: 2.462 cm\ndelay: 140.957 ms");
+    const struct {
+        const char* key;
+        double value;
+        const char* line;
+    } cases[] = {
+        {"locTags", 0, "\tTags: 0"},
+        {"locTags", 1e6, "\tTags: 1000000"},
+        {"locTags", 2.5, "\tTags: 2.500"},  // not a whole count: shown as sent
+        {"locCount", 7, "\tCount: 7"},
+        {"locCorners", 2.9996, "\tCorners: 3.000"},
+        {"locDecode", 3, "\tDecode: 3.000 ms"},  // a whole number of milliseconds is still a time
+        {"locDepthCm", 4, "\tDepthCm: 4.000 cm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ExtraInfoWithUnits(Timings({{"loc", 1}, {c.key, c.value}})),
+                  std::string("loc: 1.000 ms\n") + c.line + "\n");
+    }
+}
+
+// The record's text form keeps every number with three decimals: stored files and `record text` show it.
+TEST(LocalizeToolbarDisplay, TheRecordsTimingTextKeepsThreeDecimals) {
+    Data::LocalizationResponse response;
+    response.serverResponseDuration = Tessel::Optional<double>::CreateSome(0.15);
+    response.extraInfo = R"({"locTotal": 11.417, "locTags": 3, "locRmsPx": 0.136})";
+    const auto text = response.ParseExtraInfo();
+    ASSERT_TRUE(text.OnSome());
+    EXPECT_EQ(text.Value(), "loc: 11.417\n\tTags: 3.000\n\tRmsPx: 0.136\ndelay: 138.583");
+    ASSERT_TRUE(response.extraInfoParsed.OnSome());
+    EXPECT_EQ(ExtraInfoWithUnits(response.extraInfoParsed.Value()),
+              "loc: 11.417 ms\n\tTags: 3\n\tRmsPx: 0.136 px\ndelay: 138.583 ms");
 }
 
 TEST(LocalizeToolbarDisplay, QuarterTurnsSwapThePictureSizeAndKeepTheCentre) {

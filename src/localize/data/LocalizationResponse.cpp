@@ -1,11 +1,12 @@
 #include "localize/data/LocalizationResponse.h"
 
 #include "localize/data/StringExtensions.h"
+#include "localize/data/TimingText.h"
 #include "localize/json/RecordJsonReader.h"
 
 #include <fmt/format.h>
 
-#include <algorithm>
+#include <string_view>
 
 namespace Tessel::Vela::Validation::Data {
 
@@ -40,22 +41,6 @@ void CollectTimings(const std::string& extraInfo, double responseSeconds,
     }
 }
 
-struct TimingGroup {
-    std::string name;
-    OrderedDictionary<double> entries;
-};
-
-std::size_t LowerCasePrefixLength(std::string_view key) {
-    std::size_t length = 0;
-    while (length < key.size() && key[length] >= 'a' && key[length] <= 'z') ++length;
-    return length;
-}
-
-std::string GroupHeading(const TimingGroup& group) {
-    const double* total = group.entries.Find("Total");
-    return fmt::format("{}: {}\n", group.name, total ? FormatF3(*total) : "-");
-}
-
 }  // namespace
 
 Tessel::Optional<std::string> LocalizationResponse::ParseExtraInfo() {
@@ -64,36 +49,8 @@ Tessel::Optional<std::string> LocalizationResponse::ParseExtraInfo() {
     }
     if (extraInfoParsed.OnNone() || extraInfoParsed.Value().empty()) return Tessel::Optional<std::string>::CreateNone();
 
-    std::vector<TimingGroup> groups;
-    for (const auto& [key, value] : extraInfoParsed.Value()) {
-        const std::size_t prefix = LowerCasePrefixLength(key);
-        if (prefix == 0) continue;
-        const std::string groupName = key.substr(0, prefix);
-        const std::string entryName = prefix == key.size() ? std::string("Total") : key.substr(prefix);
-        auto group =
-            std::find_if(groups.begin(), groups.end(), [&](const TimingGroup& g) { return g.name == groupName; });
-        if (group == groups.end()) group = groups.insert(groups.end(), TimingGroup{groupName, {}});
-        group->entries.Set(entryName, value);
-    }
-
-    std::string text;
-    const TimingGroup* delay = nullptr;
-    for (const TimingGroup& group : groups) {
-        if (group.name == "delay") {
-            delay = &group;
-            continue;
-        }
-        text += GroupHeading(group);
-        for (const auto& [name, value] : group.entries) {
-            if (name.find("Total") != std::string::npos) continue;
-            text += StringExtensions::Indent(fmt::format("{}: {}", name, FormatF3(value)));
-            text += '\n';
-        }
-    }
-    if (delay != nullptr) {
-        const double* total = delay->entries.Find("Total");
-        text += fmt::format("delay: {}", total ? FormatF3(*total) : "-");
-    }
+    std::string text =
+        TimingText(extraInfoParsed.Value(), [](std::string_view, double value) { return FormatF3(value); });
     return Tessel::Optional<std::string>::CreateSome(std::move(text));
 }
 

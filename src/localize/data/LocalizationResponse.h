@@ -30,11 +30,8 @@ struct LocalizationResponse {
     // "delay" (placed at the first "Total" key, updated by later ones). A text that is not a JSON object
     // parses nothing.
     //
-    // The text groups the entries by their leading lower-case letters (keys without any are skipped),
-    // the rest of the key naming the entry ("Total" when nothing is left): per group except "delay", a
-    // line "<group>: <Total, F3>" and a tab-indented line "<entry>: <value, F3>" per entry whose name
-    // lacks "Total", each ending in a line feed; last "delay: <F3>" with no line feed. A group without a
-    // "Total" entry heads its line with "-". Empty when `extraInfoParsed` is empty.
+    // The text is TimingText's (TimingText.h: groups by the keys' leading lower-case letters, "delay"
+    // last) with every number fixed-point with three decimals. Empty when `extraInfoParsed` is empty.
     Tessel::Optional<std::string> ParseExtraInfo();
 
     // "Status: ..." NL "Server Response (s): ..." NL "Server Calculation (s): ..." NL "Block: " then "-"
