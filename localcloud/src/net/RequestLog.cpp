@@ -42,6 +42,20 @@ private:
 
 }  // namespace
 
+RequestLog::SpinningMutex::SpinningMutex() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
+
+RequestLog::SpinningMutex::~SpinningMutex() { pthread_mutex_destroy(&mutex); }
+
+void RequestLog::SpinningMutex::lock() { pthread_mutex_lock(&mutex); }
+
+void RequestLog::SpinningMutex::unlock() { pthread_mutex_unlock(&mutex); }
+
 RequestLog::File::File(const std::filesystem::path& path)
     : Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
 
@@ -84,15 +98,17 @@ std::string& Reused(std::string& buffer) {
     return buffer;
 }
 
-// Appends "name":
+// Appends "name": for a name that came with the request.
 void Key(std::string& out, std::string_view name) {
     AppendJsonString(out, name);
     out += ':';
 }
 
-// Appends "name":"value" and the comma after it.
+// Appends "name":"value" and the comma after it; `name` is the log's own.
 void Member(std::string& out, std::string_view name, std::string_view value) {
-    Key(out, name);
+    out += '"';
+    out += name;
+    out += "\":";
     AppendJsonString(out, value);
     out += ',';
 }
@@ -119,6 +135,7 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     Bounded bounded(limits);
     thread_local std::string lineBuffer, formBuffer, filesBuffer;
     std::string& out = Reused(lineBuffer);
+    // The log's own names need no escaping.
     out += "{\"seq\":";
     Number(out, sequence);
     out += ',';
@@ -129,7 +146,7 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     Number(out, static_cast<std::int64_t>(exchange.Connection));
     out += ',';
     // The first value of each query key, secrets redacted; then every key in order.
-    Key(out, "query");
+    out += "\"query\":";
     out += '{';
     std::vector<std::string_view> seen;
     for (const auto& [key, value] : exchange.Query) {
@@ -142,16 +159,16 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
         AppendJsonString(out, IsSecretName(key) ? std::string_view(Redacted) : bounded.Cut(value));
     }
     out += "},";
-    Key(out, "queryKeys");
+    out += "\"queryKeys\":";
     NameList(
         out, exchange.Query, [](const auto& entry) -> std::string_view { return entry.first; }, bounded);
     out += ',';
-    Key(out, "headers");
+    out += "\"headers\":";
     NameList(
         out, exchange.Headers, [](const auto& entry) -> std::string_view { return entry.first; }, bounded);
     out += ',';
     if (!exchange.ContentType.empty()) Member(out, "contentType", bounded.Cut(exchange.ContentType));
-    Key(out, "formParts");
+    out += "\"formParts\":";
     NameList(
         out, exchange.Form, [](const FormPart& part) -> std::string_view { return part.Name; }, bounded);
     out += ',';
@@ -179,23 +196,23 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
             AppendJsonString(target, IsSecretName(part.Name) ? std::string_view(Redacted) : bounded.Cut(part.Content));
         }
     }
-    Key(out, "form");
+    out += "\"form\":";
     out += '{';
     out += form;
     out += "},";
-    Key(out, "files");
+    out += "\"files\":";
     out += '{';
     out += files;
     out += "},";
     out += "\"status\":";
     Number(out, status);
     out += ',';
-    Key(out, "faults");
+    out += "\"faults\":";
     NameList(
         out, faults, [](const std::string& fault) -> std::string_view { return fault; }, bounded);
     if (!localizer.empty()) {
         out += ',';
-        Key(out, "localizer");
+        out += "\"localizer\":";
         AppendJsonString(out, localizer);
     }
     if (bounded.Truncated()) out += ",\"truncated\":true";

@@ -17,6 +17,7 @@
 
 #include "routes/Exchange.h"
 
+#include <pthread.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -56,6 +57,20 @@ public:
     static constexpr const char* Redacted = "[redacted]";
 
 private:
+    // A mutex that spins a little before it sleeps: the log's lock is held for a copy of one line,
+    // and under load a thread put to sleep and woken for that costs more than the whole entry.
+    class SpinningMutex {
+    public:
+        SpinningMutex();
+        ~SpinningMutex();
+        SpinningMutex(const SpinningMutex&) = delete;
+        SpinningMutex& operator=(const SpinningMutex&) = delete;
+        void lock();
+        void unlock();
+
+    private:
+        pthread_mutex_t mutex;
+    };
     // The open file; shared so that lines waiting while the file is renamed aside still have its descriptor.
     struct File {
         explicit File(const std::filesystem::path& path);
@@ -73,7 +88,7 @@ private:
 
     RequestLogLimits limits;
     std::filesystem::path path;
-    mutable std::mutex lock;
+    mutable SpinningMutex lock;
     std::vector<Slot> ring;  // the entries held, `held` of them ending before `next`
     std::size_t next = 0;
     std::size_t held = 0;

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 namespace Tessel::Vela::LocalCloud {
 
 const std::string* Exchange::QueryValue(std::string_view key) const {
@@ -41,7 +43,8 @@ int HexDigit(char c) {
 }  // namespace
 
 std::string PercentDecode(std::string_view text, bool plusIsSpace) {
-    if (text.find_first_of(plusIsSpace ? "%+" : "%") == std::string_view::npos) return std::string(text);
+    if (std::none_of(text.begin(), text.end(), [plusIsSpace](char c) { return c == '%' || (plusIsSpace && c == '+'); }))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
