@@ -7,18 +7,19 @@
 // After the run the ratios are printed: concurrent wall time / sequential wall time, and so on, with
 // the conditions both sides ran under: the protocol the exchanges went over (HTTP/2 unless
 // VELA_BENCH_HTTP1=1 starts the server HTTP/1.1 only), the client's connections per host (the
-// toolbox's default; VELA_BENCH_CONNECTIONS sets another) and the server's connection workers,
-// which must not be fewer than the connections (a connection holds its worker while it is open).
+// toolbox's default; VELA_BENCH_CONNECTIONS sets another) and the server's bound on connections
+// (`--max-threads`, also its workers for slow requests), which must not be fewer than the client's
+// connections, or the server would refuse or replace some of them.
 // VELA_BENCH_THREADS sets the client's network threads (they share the connections out).
 #include "base/HttpClient.h"
 #include "base/HttpRequest.h"
 #include "base/Log.h"
-#include "service/blocks/BlockRequests.h"
-#include "service/blocks/BlockResults.h"
 #include "service/Network/CloudServiceRequestHelper.h"
 #include "service/Network/CompleteExchanges.h"
 #include "service/Network/WebResultExtension.h"
 #include "service/NetworkSettings.h"
+#include "service/blocks/BlockRequests.h"
+#include "service/blocks/BlockResults.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/sha.h>
@@ -92,7 +93,7 @@ public:
         if (const char* n = std::getenv("VELA_BENCH_CONNECTIONS")) transport.maxConnectionsPerHost = std::atol(n);
         if (const char* n = std::getenv("VELA_BENCH_THREADS")) transport.networkThreads = std::atol(n);
         if (transport.maxConnectionsPerHost <= 0 || transport.maxConnectionsPerHost > ServerThreads) {
-            throw std::runtime_error("the client may not open more connections than the server has workers");
+            throw std::runtime_error("the client may not open more connections than the server keeps");
         }
         Tessel::Engine::HttpClient::Configure(transport);
     }
@@ -351,8 +352,9 @@ int main(int argc, char** argv) {
         int networkThreads = 0;
         NetworkThreadCpuSeconds(&networkThreads);
         std::printf(
-            "  (%s; client: %ld connections per host in all, over %d network threads; server: %d connection "
-            "workers and as many request workers; identical requests, answers and encoding on both sides)\n",
+            "  (%s; client: %ld connections per host in all, over %d network threads; server: at most %d "
+            "connections on its event loops and as many workers for slow requests; identical requests, answers "
+            "and encoding on both sides)\n",
             Protocol().c_str(), Tessel::Engine::HttpClient::settings().maxConnectionsPerHost, networkThreads,
             ServerThreads);
         std::printf("  CPU per exchange while concurrent: client network threads %.1f us, server %.1f us\n",

@@ -56,8 +56,11 @@ int main(int argc, char** argv) {
     app.add_option("--faults", faultsFile, "JSON file of fault rules to add to the world's");
     app.add_flag("--write-back", options.WriteBack, "write annotation changes back to the world folder");
     app.add_option("--max-threads", options.Connections.MaxConnections,
-                   "most connections at once, each with its worker (and as many HTTP/2 request workers)")
+                   "most connections at once, and as many workers for the requests that take time")
         ->check(CLI::Range(2, 4096));
+    app.add_option("--loops", options.Loops,
+                   "event-loop threads that serve the connections (0: one per core, at most 4)")
+        ->check(CLI::Range(0, 64));
     app.add_option("--max-connections-per-address", options.Connections.MaxPerAddress,
                    "most connections of one client address")
         ->check(CLI::Range(1, 4096));

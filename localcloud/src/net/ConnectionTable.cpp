@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <tuple>
+
 namespace Tessel::Vela::LocalCloud {
 
 ConnectionTable::ConnectionTable(ConnectionPolicy givenPolicy) : policy(givenPolicy) {
@@ -15,9 +17,9 @@ ConnectionTable::ConnectionTable(ConnectionPolicy givenPolicy) : policy(givenPol
 ConnectionTable::Entry* ConnectionTable::Oldest(ConnectionState state, const std::string* address) {
     Entry* oldest = nullptr;
     for (auto& [id, entry] : entries) {
-        if (entry.Leaving || entry.State != state) continue;
+        if (entry.Leaving || entry.Reported.State() != state) continue;
         if (address != nullptr && entry.Address != *address) continue;
-        if (oldest == nullptr || entry.Since < oldest->Since) oldest = &entry;
+        if (oldest == nullptr || entry.Reported.Since() < oldest->Reported.Since()) oldest = &entry;
     }
     return oldest;
 }
@@ -54,7 +56,8 @@ bool ConnectionTable::Admit(std::uint64_t id, int fd, const std::string& address
         const bool full = staying >= policy.MaxConnections;
         if (!Replace(ConnectionState::Idle, nullptr, full) && full) return refuse();
     }
-    entries.emplace(id, Entry{fd, address, ConnectionState::Idle, ++clock, false});
+    entries.emplace(std::piecewise_construct, std::forward_as_tuple(id),
+                    std::forward_as_tuple(fd, address, clock, clock.fetch_add(1, std::memory_order_relaxed) + 1));
     ++staying;
     ++perAddress[address];
     return true;
@@ -63,9 +66,14 @@ bool ConnectionTable::Admit(std::uint64_t id, int fd, const std::string& address
 void ConnectionTable::SetState(std::uint64_t id, ConnectionState state) {
     std::lock_guard guard(lock);
     auto it = entries.find(id);
-    if (it == entries.end() || it->second.State == state) return;
-    it->second.State = state;
-    it->second.Since = ++clock;
+    if (it == entries.end() || it->second.Reported.State() == state) return;
+    it->second.Reported.Report(state);
+}
+
+ConnectionTable::Place* ConnectionTable::PlaceOf(std::uint64_t id) {
+    std::lock_guard guard(lock);
+    auto it = entries.find(id);
+    return it == entries.end() ? nullptr : &it->second.Reported;
 }
 
 void ConnectionTable::Remove(std::uint64_t id) {

@@ -3,151 +3,279 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace Tessel::Vela::LocalCloud {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ProtocolClock;
 
-std::string Head(int status, const NameValueList& headers, std::size_t length, bool keepAlive) {
-    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + StatusReason(status) + "\r\n";
-    for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + std::to_string(length) + "\r\n";
-    if (!keepAlive) head += "Connection: close\r\n";
-    head += "\r\n";
-    return head;
+// Stop reading further requests while this much output waits for the socket.
+constexpr std::size_t MaxPendingOutput = 256 * 1024;
+
+void AppendHead(std::string& out, int status, const NameValueList& headers, std::size_t length, bool keepAlive) {
+    out += "HTTP/1.1 ";
+    out += std::to_string(status);
+    out += ' ';
+    out += StatusReason(status);
+    out += "\r\n";
+    for (const auto& [name, value] : headers) {
+        out += name;
+        out += ": ";
+        out += value;
+        out += "\r\n";
+    }
+    out += "Content-Length: ";
+    out += std::to_string(length);
+    out += "\r\n";
+    if (!keepAlive) out += "Connection: close\r\n";
+    out += "\r\n";
 }
 
-// A refusal of a request that cannot be read; the connection closes after it.
-void Refuse(TlsStream& stream, int status, std::chrono::milliseconds stall) {
-    const std::string body = std::string(StatusReason(status)) + "\n";
-    stream.WriteAll(Head(status, {{"Content-Type", "text/plain"}}, body.size(), false) + body, stall);
-}
-
-// Sends the answer the way it asks to go; false when the connection is to end after it.
-bool Send(TlsStream& stream, const WireAnswer& answer, bool headOnly, bool keepAlive, std::chrono::milliseconds stall) {
-    if (answer.DropBeforeAnswer) {
-        stream.Drop();
-        return false;
-    }
-    std::string out = Head(answer.Status, answer.Headers, answer.Body.size(), keepAlive);
-    if (headOnly) return stream.WriteAll(out, stall) && keepAlive;
-    const std::size_t sent = std::min(answer.CutAfterBytes, answer.Body.size());
-    if (answer.PieceBytes == 0) {
-        out.append(answer.Body, 0, sent);
-        if (!stream.WriteAll(out, stall)) return false;
-    } else {
-        if (!stream.WriteAll(out, stall)) return false;
-        for (std::size_t offset = 0; offset < sent; offset += answer.PieceBytes) {
-            if (offset > 0 && answer.PauseMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(answer.PauseMs));
-            const std::size_t count = std::min(answer.PieceBytes, sent - offset);
-            if (!stream.WriteAll(std::string_view(answer.Body).substr(offset, count), stall)) return false;
-        }
-    }
-    if (sent < answer.Body.size()) {
-        stream.Drop();  // the announced length is never reached
-        return false;
-    }
-    return keepAlive;
+bool SameLetters(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
 }
 
 bool ExpectsContinue(const RequestHead& head) {
-    for (const auto& [name, value] : head.Headers) {
-        if (name.size() != 6) continue;
-        std::string lowerName(name), lowerValue(value);
-        std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        std::transform(lowerValue.begin(), lowerValue.end(), lowerValue.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (lowerName == "expect" && lowerValue == "100-continue") return true;
-    }
+    for (const auto& [name, value] : head.Headers)
+        if (SameLetters(name, "expect") && SameLetters(value, "100-continue")) return true;
     return false;
 }
 
-}  // namespace
+// One request after another: the head, the body, the answer (on the loop or from a worker), then
+// the next request. Requests sent ahead (pipelined) wait in `in` until the answer before them is out.
+class Http1Exchange final : public ConnectionProtocol {
+public:
+    Http1Exchange(ConnectionLink& link, const ConnectionServices& services, std::uint64_t connection)
+        : link(link),
+          services(services),
+          limits(services.Limits),
+          connection(connection),
+          upload(services.Uploads),
+          idleSince(Clock::now()) {}
+    ~Http1Exchange() override {
+        if (abandoned) abandoned->store(true);  // a worker that has not begun the request skips it
+    }
 
-void ServeHttp1(TlsStream& stream, const ConnectionServices& services, std::uint64_t connection) {
-    const ConnectionLimits& limits = services.Limits;
-    const std::chrono::milliseconds stall = std::chrono::seconds(limits.StallTimeoutSeconds);
-    auto refuse = [&](int status) { Refuse(stream, status, stall); };
-    UploadHold upload(services.Uploads);
-    std::string in;
-    char buffer[16 * 1024];
-    Clock::time_point deadline;  // of the request being read
-    auto readMore = [&](Clock::time_point until) {
-        long count = stream.ReadSome(buffer, sizeof buffer, until);
-        if (count <= 0) return false;
-        in.append(buffer, static_cast<std::size_t>(count));
-        return true;
-    };
-    // The request's time starts with its first byte; before that the connection is idle.
-    auto begin = [&] {
-        deadline = Clock::now() + std::chrono::seconds(limits.RequestTimeoutSeconds);
-        services.Table.SetState(connection, ConnectionState::Receiving);
-    };
-    for (;;) {
-        services.Table.SetState(connection, ConnectionState::Idle);
-        if (in.empty()) {
-            if (!readMore(Clock::now() + std::chrono::seconds(limits.KeepAliveTimeoutSeconds))) return;
-        }
-        begin();
-        RequestHead head;
-        std::size_t headBytes = 0;
-        for (;;) {
-            ParseStatus status = Http1Parser::ParseHead(in, head, headBytes);
-            if (status == ParseStatus::Complete) break;
-            if (status == ParseStatus::Bad) return refuse(400);
-            if (status == ParseStatus::TooLarge) return refuse(431);
-            if (!readMore(deadline)) return Clock::now() >= deadline ? refuse(408) : void();
-        }
-        in.erase(0, headBytes);
+    void Received(const char* data, std::size_t size) override {
+        in.append(data, size);
+        Process();
+    }
 
-        WireRequest request;
-        request.Protocol = head.Version;
-        request.Connection = connection;
-        const BodyFraming framing = Http1Parser::FramingOf(head);
-        if (framing.Type == BodyFraming::Kind::Bad) return refuse(400);
-        if (framing.Type == BodyFraming::Kind::Length && framing.Length > limits.MaxBodyBytes) return refuse(413);
-        // An announced length is held from the start, a chunked body as it grows.
-        if (framing.Type == BodyFraming::Kind::Length && !upload.GrowTo(framing.Length)) return refuse(503);
-        const bool hasBody = framing.Type == BodyFraming::Kind::Chunked ||
-                             (framing.Type == BodyFraming::Kind::Length && framing.Length > 0);
-        if (hasBody && in.empty() && ExpectsContinue(head) && !stream.WriteAll("HTTP/1.1 100 Continue\r\n\r\n", stall))
-            return;
+    void InputEnded() override {
+        inputEnded = true;
+        // An answer under way still goes out; otherwise there is nobody left to answer.
+        if (phase != Phase::Working && phase != Phase::Sending) Finish(ConnectionEnd::Graceful);
+    }
+
+    void Answered(std::uint64_t, std::optional<WireAnswer> answer) override {
+        if (phase != Phase::Working) return;
+        if (!answer) return Finish(ConnectionEnd::Abort);
+        Respond(std::move(*answer));
+        Process();
+    }
+
+    void Advance(Clock::time_point now) override {
+        if (ended) return;
+        if (phase == Phase::Sending) {
+            SendDuePiece(now);
+        } else if ((phase == Phase::Head || phase == Phase::Body) && begun && now >= deadline) {
+            Refuse(408);
+        } else if (phase == Phase::Head && !begun && now >= idleSince + KeepAlive()) {
+            // The keep-alive time counts from when the last answer was out.
+            if (link.OutputWaiting() > 0)
+                idleSince = now;
+            else
+                Finish(ConnectionEnd::Graceful);
+        }
+    }
+
+    bool WantsInput() const override {
+        return !ended && phase != Phase::Working && phase != Phase::Sending && link.OutputWaiting() < MaxPendingOutput;
+    }
+
+    std::optional<Clock::time_point> NextDue() const override {
+        if (ended) return std::nullopt;
+        switch (phase) {
+        case Phase::Head: return begun ? deadline : idleSince + KeepAlive();
+        case Phase::Body: return deadline;
+        case Phase::Sending: return link.OutputWaiting() > 0 ? std::nullopt : std::optional(nextPiece);
+        case Phase::Working: return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    ConnectionState State() const override {
+        if (phase == Phase::Working || phase == Phase::Sending) return ConnectionState::Working;
+        return begun ? ConnectionState::Receiving : ConnectionState::Idle;
+    }
+
+private:
+    enum class Phase { Head, Body, Working, Sending };
+
+    std::chrono::seconds KeepAlive() const { return std::chrono::seconds(limits.KeepAliveTimeoutSeconds); }
+
+    void Finish(ConnectionEnd how) {
+        if (ended) return;
+        ended = true;
+        link.End(how);
+    }
+
+    // A refusal of a request that cannot be read; the connection closes after it.
+    void Refuse(int status) {
+        const std::string body = std::string(StatusReason(status)) + "\n";
+        AppendHead(link.Output(), status, {{"Content-Type", "text/plain"}}, body.size(), false);
+        link.Output() += body;
+        Finish(ConnectionEnd::Graceful);
+    }
+
+    // Reads as far as the bytes received go; answers what it can on the loop.
+    void Process() {
+        while (!ended) {
+            if (phase == Phase::Head) {
+                if (in.empty()) return;
+                if (!begun) {
+                    // The request's time starts with its first byte; before that the connection is idle.
+                    begun = true;
+                    deadline = Clock::now() + std::chrono::seconds(limits.RequestTimeoutSeconds);
+                }
+                if (link.OutputWaiting() >= MaxPendingOutput) return;  // the client reads answers first
+                head = {};
+                std::size_t headBytes = 0;
+                const ParseStatus status = Http1Parser::ParseHead(in, head, headBytes);
+                if (status == ParseStatus::Incomplete) return;
+                if (status == ParseStatus::Bad) return Refuse(400);
+                if (status == ParseStatus::TooLarge) return Refuse(431);
+                in.erase(0, headBytes);
+                framing = Http1Parser::FramingOf(head);
+                if (framing.Type == BodyFraming::Kind::Bad) return Refuse(400);
+                if (framing.Type == BodyFraming::Kind::Length && framing.Length > limits.MaxBodyBytes)
+                    return Refuse(413);
+                // An announced length is held from the start, a chunked body as it grows.
+                if (framing.Type == BodyFraming::Kind::Length && !upload.GrowTo(framing.Length)) return Refuse(503);
+                const bool hasBody = framing.Type == BodyFraming::Kind::Chunked ||
+                                     (framing.Type == BodyFraming::Kind::Length && framing.Length > 0);
+                if (hasBody && in.empty() && ExpectsContinue(head)) link.Output() += "HTTP/1.1 100 Continue\r\n\r\n";
+                body.clear();
+                phase = Phase::Body;
+            }
+            if (phase == Phase::Body) {
+                if (!ReadBody()) return;
+                Dispatch();
+                continue;
+            }
+            return;  // Working or Sending: the next request waits for this answer
+        }
+    }
+
+    // True once the whole body is in `body`.
+    bool ReadBody() {
         if (framing.Type == BodyFraming::Kind::Length) {
-            while (in.size() < framing.Length)
-                if (!readMore(deadline)) return Clock::now() >= deadline ? refuse(408) : void();
-            request.Body = in.substr(0, framing.Length);
+            if (in.size() < framing.Length) return false;
+            body.assign(in, 0, framing.Length);
             in.erase(0, framing.Length);
         } else if (framing.Type == BodyFraming::Kind::Chunked) {
-            for (;;) {
-                std::size_t consumed = 0;
-                ParseStatus status = Http1Parser::DecodeChunked(in, limits.MaxBodyBytes, request.Body, consumed);
-                if (status == ParseStatus::Complete) {
-                    in.erase(0, consumed);
-                    break;
-                }
-                if (status == ParseStatus::Bad) return refuse(400);
-                if (status == ParseStatus::TooLarge) return refuse(413);
-                if (!upload.GrowTo(in.size())) return refuse(503);
-                if (!readMore(deadline)) return Clock::now() >= deadline ? refuse(408) : void();
+            std::size_t consumed = 0;
+            body.clear();
+            const ParseStatus status = Http1Parser::DecodeChunked(in, limits.MaxBodyBytes, body, consumed);
+            if (status == ParseStatus::Bad) return Refuse(400), false;
+            if (status == ParseStatus::TooLarge) return Refuse(413), false;
+            if (status == ParseStatus::Incomplete) {
+                if (!upload.GrowTo(in.size())) Refuse(503);
+                return false;
             }
+            in.erase(0, consumed);
         }
+        return true;
+    }
+
+    void Dispatch() {
         upload.Release();
-        services.Table.SetState(connection, ConnectionState::Working);
-        const bool keepAlive = Http1Parser::KeepsAlive(head);
-        const bool headOnly = head.Method == "HEAD";
+        keepAlive = Http1Parser::KeepsAlive(head);
+        headOnly = head.Method == "HEAD";
+        WireRequest request;
+        request.Protocol = std::move(head.Version);
+        request.Connection = connection;
         request.Method = std::move(head.Method);
         request.Target = std::move(head.Target);
         request.Headers = std::move(head.Headers);
-        WireAnswer answer = services.Handler(request);
-        if (!Send(stream, answer, headOnly, keepAlive, stall)) return;
+        request.Body = std::move(body);
+        phase = Phase::Working;
+        if (services.AnswersAtOnce && services.AnswersAtOnce(request)) return Respond(services.Handler(request));
+        if (!abandoned) abandoned = std::make_shared<std::atomic<bool>>(false);
+        link.RunOnWorker(std::move(request), abandoned, 0);
     }
+
+    // Sends the answer the way it asks to go.
+    void Respond(WireAnswer given) {
+        answer = std::move(given);
+        if (answer.DropBeforeAnswer) return Finish(ConnectionEnd::Cut);
+        std::string& out = link.Output();
+        AppendHead(out, answer.Status, answer.Headers, answer.Body.size(), keepAlive);
+        if (headOnly) return AnswerSent(true);
+        sendLimit = std::min(answer.CutAfterBytes, answer.Body.size());
+        if (answer.PieceBytes == 0) {
+            out.append(answer.Body, 0, sendLimit);
+            return AnswerSent(sendLimit == answer.Body.size());
+        }
+        phase = Phase::Sending;
+        sentBytes = 0;
+        nextPiece = Clock::now();
+        SendDuePiece(nextPiece);
+    }
+
+    // Timed pieces: one at a time, each once the one before has gone out and its pause has passed.
+    void SendDuePiece(Clock::time_point now) {
+        if (link.OutputWaiting() > 0 || now < nextPiece) return;
+        const std::size_t count = std::min(answer.PieceBytes, sendLimit - sentBytes);
+        link.Output().append(answer.Body, sentBytes, count);
+        sentBytes += count;
+        nextPiece = now + std::chrono::milliseconds(answer.PauseMs);
+        if (sentBytes >= sendLimit) AnswerSent(sendLimit == answer.Body.size());
+    }
+
+    // `whole`: the announced length went out; a cut answer ends the connection.
+    void AnswerSent(bool whole) {
+        answer = {};
+        if (!whole) return Finish(ConnectionEnd::Cut);  // the announced length is never reached
+        if (!keepAlive || inputEnded) return Finish(ConnectionEnd::Graceful);
+        phase = Phase::Head;
+        begun = false;
+        idleSince = Clock::now();
+    }
+
+    ConnectionLink& link;
+    const ConnectionServices& services;
+    const ConnectionLimits& limits;
+    std::uint64_t connection;
+    UploadHold upload;
+    std::string in;
+    Phase phase = Phase::Head;
+    bool begun = false;  // a request's first byte has arrived
+    bool ended = false;
+    bool inputEnded = false;
+    Clock::time_point deadline;   // of the request being read
+    Clock::time_point idleSince;  // since the last answer
+    RequestHead head;
+    BodyFraming framing;
+    std::string body;
+    bool keepAlive = true;
+    bool headOnly = false;
+    WireAnswer answer;  // being sent in timed pieces
+    std::size_t sendLimit = 0;
+    std::size_t sentBytes = 0;
+    Clock::time_point nextPiece;
+    std::shared_ptr<std::atomic<bool>> abandoned;  // set when the connection ends
+};
+
+}  // namespace
+
+std::unique_ptr<ConnectionProtocol> MakeHttp1(ConnectionLink& link, const ConnectionServices& services,
+                                              std::uint64_t connection) {
+    return std::make_unique<Http1Exchange>(link, services, connection);
 }
 
 }  // namespace Tessel::Vela::LocalCloud

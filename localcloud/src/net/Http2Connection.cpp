@@ -1,21 +1,11 @@
 #include "net/HttpConnections.h"
 
 #include <nghttp2/nghttp2.h>
-#include <openssl/err.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <stdexcept>
-#include <string>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +13,7 @@ namespace Tessel::Vela::LocalCloud {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ProtocolClock;
 
 // Stop taking frames from the session while this much output waits for the socket.
 constexpr std::size_t MaxPendingOutput = 256 * 1024;
@@ -31,53 +21,6 @@ constexpr std::size_t MaxPendingOutput = 256 * 1024;
 // for window updates.
 constexpr int32_t StreamWindow = 1 << 20;
 constexpr int32_t ConnectionWindow = 16 << 20;
-
-struct Completion {
-    int32_t StreamId;
-    WireAnswer Answer;
-    bool Skipped = false;  // the client reset the stream before a worker took it up
-};
-
-// Answers finished by request workers, handed back to the connection's thread. Shared with the
-// workers, so that an answer finished after the connection ended has somewhere to go.
-class CompletionQueue {
-public:
-    CompletionQueue() : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-        if (wakeFd < 0) throw std::runtime_error("eventfd failed");
-    }
-    ~CompletionQueue() { ::close(wakeFd); }
-    CompletionQueue(const CompletionQueue&) = delete;
-    CompletionQueue& operator=(const CompletionQueue&) = delete;
-
-    int Fd() const { return wakeFd; }
-
-    void Post(Completion completion) {
-        bool wasEmpty = false;
-        {
-            std::lock_guard guard(lock);
-            wasEmpty = items.empty();
-            items.push_back(std::move(completion));
-        }
-        // One wake-up per batch: the connection takes everything queued when it wakes.
-        if (!wasEmpty) return;
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
-    }
-
-    std::vector<Completion> Take() {
-        uint64_t count = 0;
-        [[maybe_unused]] ssize_t read = ::read(wakeFd, &count, sizeof count);
-        std::lock_guard guard(lock);
-        std::vector<Completion> taken;
-        taken.swap(items);
-        return taken;
-    }
-
-private:
-    int wakeFd;
-    std::mutex lock;
-    std::vector<Completion> items;
-};
 
 struct Stream {
     WireRequest Request;
@@ -88,8 +31,9 @@ struct Stream {
     bool Refused = false;     // answered before its request was complete (a limit, the deadline)
     bool Dispatched = false;  // handed to a worker, or answered
     bool HeadOnly = false;
-    // Set when the stream closes, so that a worker that has not begun its request skips it.
-    std::shared_ptr<std::atomic<bool>> Closed = std::make_shared<std::atomic<bool>>(false);
+    // Set when the stream closes, so that a worker that has not begun its request skips it (made
+    // only for a request that goes to a worker).
+    std::shared_ptr<std::atomic<bool>> Closed;
     WireAnswer Answer;
     std::size_t Offset = 0;       // body bytes handed to the session
     Clock::time_point NextPiece;  // timed pieces: when the next may go
@@ -102,33 +46,21 @@ std::string Lower(std::string text) {
     return text;
 }
 
-class Http2Session {
+class Http2Session final : public ConnectionProtocol {
 public:
-    Http2Session(TlsStream& stream, const ConnectionServices& services, std::uint64_t connection)
-        : stream(stream),
-          services(services),
-          limits(services.Limits),
-          connection(connection),
-          upload(services.Uploads),
-          completions(std::make_shared<CompletionQueue>()) {}
-
-    ~Http2Session() {
-        for (auto& [id, s] : streams) s->Closed->store(true);
-        nghttp2_session_del(session);
-    }
-
-    void Serve() {
+    Http2Session(ConnectionLink& link, const ConnectionServices& services, std::uint64_t connection)
+        : link(link), services(services), limits(services.Limits), connection(connection), upload(services.Uploads) {
         nghttp2_session_callbacks* callbacks = nullptr;
-        if (nghttp2_session_callbacks_new(&callbacks) != 0) return;
+        if (nghttp2_session_callbacks_new(&callbacks) != 0) throw std::bad_alloc();
         nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, &OnBeginHeaders);
         nghttp2_session_callbacks_set_on_header_callback(callbacks, &OnHeader);
         nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, &OnDataChunk);
         nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, &OnFrame);
         nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, &OnStreamClose);
         nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, &OnFrameSent);
-        int made = nghttp2_session_server_new(&session, callbacks, this);
+        const int made = nghttp2_session_server_new(&session, callbacks, this);
         nghttp2_session_callbacks_del(callbacks);
-        if (made != 0) return;
+        if (made != 0) throw std::bad_alloc();
         const nghttp2_settings_entry settings[] = {
             {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, limits.MaxConcurrentStreams},
             {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, static_cast<uint32_t>(StreamWindow)},
@@ -136,120 +68,91 @@ public:
         };
         nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, settings, std::size(settings));
         nghttp2_session_set_local_window_size(session, NGHTTP2_FLAG_NONE, 0, ConnectionWindow);
-
-        const int fd = stream.Fd();
         lastActivity = Clock::now();
-        bool woken = false;    // answers from the workers wait
-        bool readable = true;  // the socket (or OpenSSL's buffer) may have bytes
-        for (;;) {
-            bool ended = false;
-            if (readable && out.size() - outOffset < MaxPendingOutput) {
-                if (ReadAvailable(ended) < 0) return;
-                // Requests complete in what was read go to the workers only now, so that a stream
-                // the client reset in the same bytes never reaches one.
-                DispatchReady();
-            }
-            if (woken) {
-                for (auto& completion : completions->Take()) {
-                    --running;
-                    if (!completion.Skipped) Answer(completion.StreamId, std::move(completion.Answer));
-                }
-                woken = false;
-            }
-            const auto now = Clock::now();
-            RefuseLate(now);
-            ResumeDuePieces();
-            if (!Flush()) return;
-            if (ended) return;
-            if (nghttp2_session_want_read(session) == 0 && nghttp2_session_want_write(session) == 0 &&
-                outOffset == out.size())
-                return;
-            ReportState();
+    }
 
-            std::optional<Clock::time_point> wake = NextDue();
-            auto sooner = [&](Clock::time_point when) {
-                if (!wake || when < *wake) wake = when;
-            };
-            if (streams.empty() && running == 0) {
-                const auto idleEnd = lastActivity + std::chrono::seconds(limits.KeepAliveTimeoutSeconds);
-                if (idleEnd <= now) {
-                    nghttp2_session_terminate_session(session, NGHTTP2_NO_ERROR);
-                    Flush();
-                    return;
-                }
-                sooner(idleEnd);
-            }
-            for (const auto& [id, s] : streams)
-                if (!s->Dispatched) sooner(s->Deadline);
-            // A client that takes no answer bytes for the stall time is dropped.
-            if (outOffset < out.size()) sooner(lastWrite + std::chrono::seconds(limits.StallTimeoutSeconds));
-            if (outOffset < out.size() && Clock::now() - lastWrite >= std::chrono::seconds(limits.StallTimeoutSeconds))
-                return;
-            int timeoutMs = -1;
-            if (wake) {
-                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*wake - now).count() + 1;
-                timeoutMs = static_cast<int>(std::clamp<int64_t>(wait, 0, 24 * 3600 * 1000));
-            }
-            pollfd waiting[2] = {{fd, POLLIN, 0}, {completions->Fd(), POLLIN, 0}};
-            if (outOffset < out.size()) waiting[0].events |= POLLOUT;
-            if (out.size() - outOffset >= MaxPendingOutput) waiting[0].events &= ~POLLIN;
-            // Bytes OpenSSL already decrypted are not visible to poll.
-            if (SSL_pending(stream.Ssl()) > 0) timeoutMs = 0;
-            if (::poll(waiting, 2, timeoutMs) < 0 && errno != EINTR) return;
-            woken = (waiting[1].revents & POLLIN) != 0;
-            // Woken only for the workers' answers or for output room: no read that would find nothing.
-            readable = (waiting[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || SSL_pending(stream.Ssl()) > 0 ||
-                       (waiting[0].events & POLLIN) == 0;
+    ~Http2Session() override {
+        for (auto& [id, s] : streams)
+            if (s->Closed) s->Closed->store(true);
+        nghttp2_session_del(session);
+    }
+
+    void Received(const char* data, std::size_t size) override {
+        if (ended) return;
+        if (nghttp2_session_mem_recv(session, reinterpret_cast<const uint8_t*>(data), size) < 0)
+            return Finish(ConnectionEnd::Abort);
+        // Requests complete in what was read go to the workers only now, so that a stream the
+        // client reset in the same bytes never reaches one.
+        DispatchReady();
+    }
+
+    void InputEnded() override { Finish(ConnectionEnd::Abort); }
+
+    void Answered(std::uint64_t tag, std::optional<WireAnswer> answer) override {
+        --running;
+        if (ended) return;
+        const auto id = static_cast<int32_t>(tag);
+        if (answer)
+            Answer(id, std::move(*answer));
+        else if (Find(id) != nullptr)  // the handler failed
+            nghttp2_submit_rst_stream(session, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
+    }
+
+    void Advance(Clock::time_point now) override {
+        if (ended) return;
+        RefuseLate(now);
+        ResumeDuePieces(now);
+        if (!Produce()) return Finish(ConnectionEnd::Abort);
+        if (nghttp2_session_want_read(session) == 0 && nghttp2_session_want_write(session) == 0)
+            return Finish(ConnectionEnd::Graceful);
+        if (streams.empty() && running == 0 && now >= lastActivity + KeepAlive()) {
+            nghttp2_session_terminate_session(session, NGHTTP2_NO_ERROR);
+            Produce();
+            Finish(ConnectionEnd::Graceful);
         }
+    }
+
+    bool WantsInput() const override { return !ended && link.OutputWaiting() < MaxPendingOutput; }
+
+    std::optional<Clock::time_point> NextDue() const override {
+        if (ended) return std::nullopt;
+        std::optional<Clock::time_point> due;
+        auto sooner = [&](Clock::time_point when) {
+            if (!due || when < *due) due = when;
+        };
+        if (streams.empty() && running == 0) sooner(lastActivity + KeepAlive());
+        for (const auto& [id, s] : streams) {
+            if (s->Deferred) sooner(s->NextPiece);
+            if (!s->Dispatched) sooner(s->Deadline);
+        }
+        return due;
+    }
+
+    ConnectionState State() const override {
+        if (running > 0 || answering > 0) return ConnectionState::Working;
+        return streams.empty() ? ConnectionState::Idle : ConnectionState::Receiving;
     }
 
 private:
-    // Reads and feeds everything the socket has. Returns the bytes read, -1 on a protocol error;
-    // `ended` tells that the client closed the connection or it failed.
-    int ReadAvailable(bool& ended) {
-        int total = 0;
-        unsigned char buffer[16 * 1024];
-        for (;;) {
-            ERR_clear_error();
-            int read = SSL_read(stream.Ssl(), buffer, sizeof buffer);
-            if (read > 0) {
-                total += read;
-                if (nghttp2_session_mem_recv(session, buffer, static_cast<std::size_t>(read)) < 0) return -1;
-                if (out.size() - outOffset >= MaxPendingOutput) return total;
-                continue;
-            }
-            int error = SSL_get_error(stream.Ssl(), read);
-            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) ended = true;
-            return total;
-        }
+    std::chrono::seconds KeepAlive() const { return std::chrono::seconds(limits.KeepAliveTimeoutSeconds); }
+
+    void Finish(ConnectionEnd how) {
+        if (ended) return;
+        ended = true;
+        link.End(how);
     }
 
-    // Writes what the session has to send; false when the connection failed.
-    bool Flush() {
-        for (;;) {
-            if (outOffset == out.size()) {
-                out.clear();
-                outOffset = 0;
-                while (out.size() < MaxPendingOutput) {
-                    const uint8_t* data = nullptr;
-                    ssize_t length = nghttp2_session_mem_send(session, &data);
-                    if (length < 0) return false;
-                    if (length == 0) break;
-                    out.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-                }
-                if (out.empty()) return true;
-                lastWrite = Clock::now();  // the stall time counts from when output begins to wait
-            }
-            ERR_clear_error();
-            int written = SSL_write(stream.Ssl(), out.data() + outOffset, static_cast<int>(out.size() - outOffset));
-            if (written > 0) {
-                outOffset += static_cast<std::size_t>(written);
-                lastWrite = Clock::now();
-                continue;
-            }
-            int error = SSL_get_error(stream.Ssl(), written);
-            return error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ;
+    // Takes what the session has to send into the connection's output; false on a session error.
+    bool Produce() {
+        std::string& out = link.Output();
+        while (link.OutputWaiting() < MaxPendingOutput) {
+            const uint8_t* data = nullptr;
+            const ssize_t length = nghttp2_session_mem_send(session, &data);
+            if (length < 0) return false;
+            if (length == 0) break;
+            out.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
         }
+        return true;
     }
 
     Stream* Find(int32_t id) {
@@ -285,11 +188,8 @@ private:
             return;
         }
         ++running;
-        services.RequestWorkers.enqueue([handler = &services.Handler, completions = completions, closed = s.Closed, id,
-                                         request = std::move(s.Request)] {
-            if (closed->load()) return completions->Post({id, {}, true});
-            completions->Post({id, (*handler)(request)});
-        });
+        s.Closed = std::make_shared<std::atomic<bool>>(false);
+        link.RunOnWorker(std::move(s.Request), s.Closed, static_cast<std::uint64_t>(id));
     }
 
     // Requests that did not arrive whole in time are answered 408 and their streams end.
@@ -307,18 +207,6 @@ private:
         return upload.GrowTo(upload.Held() + length);
     }
     void ReleaseUpload(const Stream& s) { upload.ShrinkBy(s.Request.Body.size()); }
-
-    void ReportState() {
-        ConnectionState state = ConnectionState::Idle;
-        if (running > 0 || outOffset < out.size() || answering > 0)
-            state = ConnectionState::Working;
-        else if (!streams.empty())
-            state = ConnectionState::Receiving;
-        if (state != reported) {
-            services.Table.SetState(connection, state);
-            reported = state;
-        }
-    }
 
     void Answer(int32_t id, WireAnswer answer) {
         Stream* s = Find(id);
@@ -348,15 +236,7 @@ private:
             s->Answering = true, ++answering;
     }
 
-    std::optional<Clock::time_point> NextDue() const {
-        std::optional<Clock::time_point> due;
-        for (const auto& [id, s] : streams)
-            if (s->Deferred && (!due || s->NextPiece < *due)) due = s->NextPiece;
-        return due;
-    }
-
-    void ResumeDuePieces() {
-        const auto now = Clock::now();
+    void ResumeDuePieces(Clock::time_point now) {
         for (auto& [id, s] : streams) {
             if (!s->Deferred || s->NextPiece > now) continue;
             s->Deferred = false;
@@ -483,36 +363,33 @@ private:
         auto* self = static_cast<Http2Session*>(user);
         auto it = self->streams.find(id);
         if (it == self->streams.end()) return 0;
-        it->second->Closed->store(true);
+        if (it->second->Closed) it->second->Closed->store(true);
         if (!it->second->Dispatched) self->ReleaseUpload(*it->second);
         if (it->second->Answering) --self->answering;
         self->streams.erase(it);
         return 0;
     }
 
-    TlsStream& stream;
+    ConnectionLink& link;
     const ConnectionServices& services;
     const ConnectionLimits& limits;
     std::uint64_t connection;
     UploadHold upload;  // body bytes of this connection's streams still arriving, held from the server's budget
-    std::shared_ptr<CompletionQueue> completions;
     nghttp2_session* session = nullptr;
     std::unordered_map<int32_t, std::unique_ptr<Stream>> streams;
     std::vector<int32_t> ready;  // streams whose request arrived whole in the bytes being read
     std::size_t running = 0;     // requests on the workers
     std::size_t answering = 0;   // streams whose answer is being sent
     unsigned resets = 0;         // RST_STREAM frames from the client
-    ConnectionState reported = ConnectionState::Idle;
+    bool ended = false;
     Clock::time_point lastActivity;  // last whole frame received or answer begun
-    Clock::time_point lastWrite;     // last time the socket took output
-    std::string out;                 // session output not yet taken by the socket
-    std::size_t outOffset = 0;
 };
 
 }  // namespace
 
-void ServeHttp2(TlsStream& stream, const ConnectionServices& services, std::uint64_t connection) {
-    Http2Session(stream, services, connection).Serve();
+std::unique_ptr<ConnectionProtocol> MakeHttp2(ConnectionLink& link, const ConnectionServices& services,
+                                              std::uint64_t connection) {
+    return std::make_unique<Http2Session>(link, services, connection);
 }
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -1,20 +1,23 @@
 // The two protocols a connection of vela-localcloud may speak once TLS has chosen one (ALPN):
-// HTTP/1.1, one request after another, answered on the connection's own thread; and HTTP/2, whose
-// multiplexed requests are answered on the request workers while the connection's thread keeps
-// reading and writing frames (libnghttp2 keeps the session state).
-// Each function serves the connection until it ends: the client closes it, it idles past the
-// keep-alive time, a request passes its deadline or a limit, a protocol error, or the server shuts
-// its socket (to stop, or to give its place to a new client).
+// HTTP/1.1, one request after another, and HTTP/2, whose requests are multiplexed (libnghttp2 keeps
+// the session state). Each is a state machine its connection feeds on the connection's event loop:
+// bytes as they arrive, the answers of requests it handed to the workers, and the passing of time.
+// A request the triage calls quick is answered on the loop itself; the others run on a worker and
+// come back to the loop. A protocol ends its connection when the client closes it, it idles past
+// the keep-alive time, a request passes its deadline or a limit, or on a protocol error.
 #pragma once
 
 #include "net/ConnectionTable.h"
-#include "net/ElasticTaskQueue.h"
 #include "net/HttpWire.h"
-#include "net/TlsStream.h"
 #include "net/UploadBudget.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace Tessel::Vela::LocalCloud {
 
@@ -31,19 +34,57 @@ struct ConnectionLimits {
     unsigned MaxResetsPerConnection = 200;  // HTTP/2: streams the client may reset before it is cut off
 };
 
-// What every connection shares: the handler, the request workers, the table of connections (where
-// each reports whether it is idle, receiving or answering) and the budget of unfinished uploads.
+// What every connection shares: the handler and its triage, the table of connections and the budget
+// of unfinished uploads.
 struct ConnectionServices {
     const WireHandler& Handler;
-    const WireTriage& AnswersAtOnce;  // may be empty
-    ElasticTaskQueue& RequestWorkers;
+    const WireTriage& AnswersAtOnce;  // may be empty: then every request goes to a worker
     ConnectionTable& Table;
     UploadBudget& Uploads;
     const ConnectionLimits& Limits;
 };
 
-// `connection` is the connection's number, given to each of its requests and to the table.
-void ServeHttp1(TlsStream& stream, const ConnectionServices& services, std::uint64_t connection);
-void ServeHttp2(TlsStream& stream, const ConnectionServices& services, std::uint64_t connection);
+using ProtocolClock = std::chrono::steady_clock;
+
+// How a protocol ends its connection.
+enum class ConnectionEnd {
+    Graceful,  // once the output is written, with close_notify
+    Cut,       // once the output is written, without close_notify (an answer cut short on purpose)
+    Abort,     // after this round's write, whatever is left
+};
+
+// What a protocol asks of its connection (on the loop's thread).
+class ConnectionLink {
+public:
+    virtual ~ConnectionLink() = default;
+    // Bytes for the client; the connection writes them after each round.
+    virtual std::string& Output() = 0;
+    virtual std::size_t OutputWaiting() const = 0;  // bytes the socket has not taken yet
+    // Runs the handler on a worker unless `skip` is set by then; the answer (nullopt when skipped)
+    // comes back through ConnectionProtocol::Answered with `tag`.
+    virtual void RunOnWorker(WireRequest request, std::shared_ptr<const std::atomic<bool>> skip, std::uint64_t tag) = 0;
+    virtual void End(ConnectionEnd how) = 0;
+};
+
+class ConnectionProtocol {
+public:
+    virtual ~ConnectionProtocol() = default;
+    virtual void Received(const char* data, std::size_t size) = 0;
+    // The client closed the connection or it failed.
+    virtual void InputEnded() = 0;
+    virtual void Answered(std::uint64_t tag, std::optional<WireAnswer> answer) = 0;
+    // Called at the end of each round and when NextDue() has come: deadlines, timed pieces, and
+    // output to produce.
+    virtual void Advance(ProtocolClock::time_point now) = 0;
+    virtual bool WantsInput() const = 0;
+    virtual std::optional<ProtocolClock::time_point> NextDue() const = 0;
+    virtual ConnectionState State() const = 0;
+};
+
+// `connection` is the connection's number, given to each of its requests.
+std::unique_ptr<ConnectionProtocol> MakeHttp1(ConnectionLink& link, const ConnectionServices& services,
+                                              std::uint64_t connection);
+std::unique_ptr<ConnectionProtocol> MakeHttp2(ConnectionLink& link, const ConnectionServices& services,
+                                              std::uint64_t connection);
 
 }  // namespace Tessel::Vela::LocalCloud

@@ -1,6 +1,6 @@
 #include "net/HttpsServer.h"
 
-#include "net/TlsStream.h"
+#include "net/ServerLoop.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -49,7 +50,6 @@ std::string AddressText(const sockaddr_storage& address) {
 HttpsServer::HttpsServer(X509* certificate, EVP_PKEY* key, WireHandler givenHandler, HttpsServerOptions givenOptions)
     : options(std::move(givenOptions)),
       handler(std::move(givenHandler)),
-      connectionWorkers(options.Connections.MaxConnections),
       requestWorkers(options.Connections.MaxConnections),
       table(options.Connections),
       uploads(options.MaxUploadBytes) {
@@ -66,6 +66,11 @@ HttpsServer::HttpsServer(X509* certificate, EVP_PKEY* key, WireHandler givenHand
         throw std::runtime_error("cannot set up the TLS server");
     }
     SSL_CTX_set_alpn_select_cb(context, &SelectProtocol, &options.OfferHttp2);
+    std::size_t count = options.Loops;
+    if (count == 0) count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const ConnectionServices services{handler, options.AnswersAtOnce, table, uploads, options.Limits};
+    for (std::size_t i = 0; i < count; ++i)
+        loops.push_back(std::make_unique<ServerLoop>(context, services, requestWorkers));
 }
 
 HttpsServer::~HttpsServer() {
@@ -95,6 +100,7 @@ int HttpsServer::Start() {
     if (::listen(listening, SOMAXCONN) != 0) fail("cannot listen on");
     socklen_t length = sizeof address;
     ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length);
+    for (auto& loop : loops) loop->Start();
     acceptor = std::thread([this] { Accept(); });
     return ntohs(address.sin_port);
 }
@@ -103,13 +109,13 @@ void HttpsServer::Stop() {
     stopping = true;
     if (listening >= 0) ::shutdown(listening, SHUT_RDWR);  // wakes accept()
     if (acceptor.joinable()) acceptor.join();
-    table.ShutAll();  // wakes every read, poll and write; refuses what is still accepted
+    table.ShutAll();                        // refuses what is still accepted
+    for (auto& loop : loops) loop->Stop();  // each ends its connections
     if (listening >= 0) {
         ::close(listening);
         listening = -1;
     }
-    connectionWorkers.shutdown();
-    requestWorkers.shutdown();
+    requestWorkers.shutdown();  // answers that come now have no connection left to go to
 }
 
 void HttpsServer::Accept() {
@@ -138,38 +144,8 @@ void HttpsServer::Accept() {
             ::close(fd);  // no place: refused at once rather than left waiting
             continue;
         }
-        connectionWorkers.enqueue([this, fd, connection] { Serve(fd, connection); });
+        loops[connection % loops.size()]->Adopt(fd, connection);
     }
-}
-
-void HttpsServer::Serve(int fd, std::uint64_t connection) {
-    if (SSL* ssl = SSL_new(context)) {
-        TlsStream stream(fd, ssl);
-        const auto handshakeDeadline =
-            TlsStream::Clock::now() + std::chrono::seconds(options.Limits.HandshakeTimeoutSeconds);
-        // A connection that has sent nothing is idle; once its handshake begins it is receiving, so
-        // that connections that never speak give way before clients that are still shaking hands.
-        if (stream.WaitForBytes(handshakeDeadline)) table.SetState(connection, ConnectionState::Receiving);
-        if (stream.Handshake(handshakeDeadline)) {
-            const unsigned char* protocol = nullptr;
-            unsigned int protocolLength = 0;
-            SSL_get0_alpn_selected(ssl, &protocol, &protocolLength);
-            const ConnectionServices services{handler, options.AnswersAtOnce, requestWorkers, table,
-                                              uploads, options.Limits};
-            try {
-                if (protocolLength == 2 && std::memcmp(protocol, "h2", 2) == 0) {
-                    ServeHttp2(stream, services, connection);
-                } else {
-                    ServeHttp1(stream, services, connection);
-                }
-                SSL_shutdown(ssl);  // close_notify; the client's own is not awaited
-            } catch (const std::exception& error) {
-                std::cerr << "vela-localcloud: connection failed: " << error.what() << std::endl;
-            }
-        }
-    }
-    table.Remove(connection);
-    ::close(fd);
 }
 
 }  // namespace Tessel::Vela::LocalCloud

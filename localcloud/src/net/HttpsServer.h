@@ -3,11 +3,13 @@
 // client offers it (as service front-ends do), else HTTP/1.1. Every request of either protocol goes
 // to the one handler.
 //
-// Threads: one accepting thread; each connection holds a connection worker until it ends. The
-// connection table decides who may stay (at most `Connections.MaxConnections`, so every admitted
-// connection has its worker at once); the requests that HTTP/2 connections multiplex run on request
-// workers (as many again). Stop() ends every connection by shutting its socket, then joins all
-// threads; the handler is not called after Stop() has returned.
+// Threads: one accepting thread and a few event loops (`Loops`); each accepted connection lives on
+// one loop, which reads it, answers the requests the triage calls quick and writes the answers,
+// many at a time. The other requests (computing, paused by a fault, a sign-in) run on workers (at
+// most `Connections.MaxConnections`, started as needed and retired when idle) and come back to
+// their connection's loop. The connection table decides who may stay (at most
+// `Connections.MaxConnections`). Stop() ends every connection, then joins all threads; the handler
+// is not called after Stop() has returned.
 #pragma once
 
 #include "net/ConnectionTable.h"
@@ -20,11 +22,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Tessel::Vela::LocalCloud {
+
+class ServerLoop;
 
 struct HttpsServerOptions {
     std::string BindAddress = "127.0.0.1";
@@ -33,8 +38,9 @@ struct HttpsServerOptions {
     bool OfferHttp2 = true;  // false: HTTP/1.1 only, like a front-end without HTTP/2
     ConnectionLimits Limits;
     std::size_t MaxUploadBytes = 512u << 20;  // unfinished request bodies of all connections
-    // HTTP/2 requests it calls quick are answered on the connection's thread; empty: none are.
+    // Requests it calls quick are answered on the connection's loop; empty: none are.
     WireTriage AnswersAtOnce;
+    std::size_t Loops = 0;  // event-loop threads; 0: one per core, at most 4
 };
 
 class HttpsServer {
@@ -51,20 +57,20 @@ public:
     void Stop();
 
     const ConnectionTable& Connections() const { return table; }
+    std::size_t Loops() const { return loops.size(); }
 
 private:
     void Accept();
-    void Serve(int fd, std::uint64_t connection);
 
     HttpsServerOptions options;
     WireHandler handler;
     SSL_CTX* context = nullptr;
     int listening = -1;
     std::thread acceptor;
-    ElasticTaskQueue connectionWorkers;
     ElasticTaskQueue requestWorkers;
     ConnectionTable table;
     UploadBudget uploads;
+    std::vector<std::unique_ptr<ServerLoop>> loops;
     std::uint64_t accepted = 0;  // connections so far (the accepting thread's); each is known by its number
     std::atomic<bool> stopping{false};
 };

@@ -84,6 +84,7 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
     serving.BindAddress = options.BindAddress;
     serving.Port = options.Port;
     serving.Connections = options.Connections;
+    serving.Loops = options.Loops;
     serving.OfferHttp2 = options.OfferHttp2;
     serving.Limits = options.Limits;
     serving.MaxUploadBytes = options.MaxUploadBytes;

@@ -36,9 +36,10 @@ struct ServerOptions {
     std::string BindAddress = "127.0.0.1";
     std::filesystem::path FaultsFile;  // optional rules added to the world's
     bool WriteBack = false;            // write annotation changes back to the world folder
-    // Connections in all and per client address (each holds a connection worker; as many request
-    // workers answer HTTP/2's multiplexed requests), and the reserve kept for new clients.
+    // Connections in all and per client address (as many workers answer the requests that are not
+    // answered on the event loops), and the reserve kept for new clients.
     ConnectionPolicy Connections;
+    size_t Loops = 0;  // event-loop threads; 0: one per core, at most 4
     // Time limits (keep-alive, whole request, TLS handshake) and per-connection bounds.
     ConnectionLimits Limits;
     size_t MaxUploadBytes = 512u << 20;  // unfinished request bodies of all connections

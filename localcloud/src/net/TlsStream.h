@@ -1,20 +1,23 @@
 // One accepted TLS connection: the socket (non-blocking from the start) and its OpenSSL session.
-// HTTP/1.1 reads and writes through the calls below, each bounded in time; HTTP/2 drives
-// SSL_read/SSL_write from its own poll loop. Owned and used by one connection thread; the server may
-// shut the socket from another thread to end the connection (a waiting call then returns).
+// Every call returns at once: what it could not finish waits for the socket to be ready again,
+// which the connection's event loop reports. Owned and used by one loop thread; the connection
+// table may shut the socket from another thread to end the connection (the loop then sees it end).
 #pragma once
 
 #include <openssl/ssl.h>
 
-#include <chrono>
-#include <string_view>
+#include <cstddef>
 
 namespace Tessel::Vela::LocalCloud {
 
+enum class TlsProgress {
+    Done,    // the call did what it was asked (or some of it: see the count)
+    Again,   // nothing more now; wait for the socket
+    Failed,  // the connection ended: the client closed it, a TLS error, or the socket was shut
+};
+
 class TlsStream {
 public:
-    using Clock = std::chrono::steady_clock;
-
     TlsStream(int fd, SSL* ssl);
     ~TlsStream() { SSL_free(ssl); }
     TlsStream(const TlsStream&) = delete;
@@ -23,22 +26,19 @@ public:
     int Fd() const { return fd; }
     SSL* Ssl() const { return ssl; }
 
-    // Waits until the client has sent something, at most until `deadline`; false when it has not.
-    bool WaitForBytes(Clock::time_point deadline);
-    // The whole TLS handshake must end by `deadline`, however slowly the client sends.
-    bool Handshake(Clock::time_point deadline);
-    // Reads what is there, waiting until `deadline` at most (also for the rest of a TLS record).
-    // Returns the bytes read, 0 on timeout, end of stream or error.
-    long ReadSome(char* buffer, int capacity, Clock::time_point deadline);
-    // Writes all of `data`; the client must take some of it within `stall` each time. False when
-    // the connection failed or stalled.
-    bool WriteAll(std::string_view data, std::chrono::milliseconds stall);
+    // One step of the TLS handshake.
+    TlsProgress Handshake();
+    // Reads what is there into `buffer`; `count` is the bytes read (0 unless Done).
+    TlsProgress Read(char* buffer, int capacity, int& count);
+    // Writes what the socket takes of `data`; `count` is the bytes taken (0 unless Done).
+    TlsProgress Write(const char* data, std::size_t size, int& count);
+    // Sends close_notify if the socket takes it now; the client's own is not awaited.
+    void Close();
     // Ends the connection at once, without an answer (the socket is shut; the owner closes it).
     void Drop();
 
 private:
-    // Waits for what OpenSSL asked for after `result`; false when it failed or time ran out.
-    bool Wait(int result, Clock::time_point deadline);
+    TlsProgress Outcome(int result) const;
 
     int fd;
     SSL* ssl;

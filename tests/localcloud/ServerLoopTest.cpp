@@ -1,0 +1,202 @@
+// The server's event loops: connections are served by a few loop threads, not a thread each; a
+// request that takes time runs on a worker while the loop goes on answering quick ones (of other
+// connections and of the same HTTP/2 connection); and Stop() with requests still on the workers
+// waits for them and calls the handler for none of the queued ones.
+#include "CloudTestSupport.h"
+#include "RawClients.h"
+#include "net/CertificateAuthority.h"
+#include "net/HttpsServer.h"
+
+#include <dirent.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace Tessel::Vela::LocalCloud::Testing {
+namespace {
+
+constexpr const char* Host = "front.vela.example";
+
+// Threads of this process now.
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks))
+            if (entry->d_name[0] != '.') ++count;
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+// A handler whose "/slow" requests wait until the test lets them go; the others answer at once.
+class Gate {
+public:
+    WireAnswer operator()(const WireRequest& request) {
+        WireAnswer answer;
+        answer.Body = "answer to " + request.Target;
+        if (request.Target != "/slow") return answer;
+        std::unique_lock guard(lock);
+        ++inside;
+        ++calls;
+        changed.notify_all();
+        changed.wait(guard, [&] { return open; });
+        --inside;
+        return answer;
+    }
+    // Waits until `count` slow requests are inside at once (at most `wait`).
+    bool WaitInside(int count, std::chrono::seconds wait) {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, wait, [&] { return inside >= count; });
+    }
+    void Open() {
+        std::lock_guard guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+    int Calls() {
+        std::lock_guard guard(lock);
+        return calls;
+    }
+    int Inside() {
+        std::lock_guard guard(lock);
+        return inside;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    int inside = 0;
+    int calls = 0;
+    bool open = false;
+};
+
+class ServerLoopTest : public ::testing::Test {
+protected:
+    void Start(HttpsServerOptions options) {
+        ServerIdentity identity =
+            CertificateAuthority(state.path())
+                .IssueServerCertificate({Host, "account.vela.example"});  // the raw clients verify the latter
+        caFile = identity.CaFile;
+        options.AnswersAtOnce = [](const WireRequest& request) { return request.Target != "/slow"; };
+        server = std::make_unique<HttpsServer>(
+            identity.Certificate.get(), identity.Key.get(),
+            [this](const WireRequest& request) { return gate(request); }, options);
+        port = server->Start();
+    }
+    void TearDown() override {
+        gate.Open();
+        if (server) server->Stop();
+    }
+
+    // One HTTP/1.1 request on `tls`; the whole answer once its body has arrived.
+    static std::string Get(RawTls& tls, const std::string& path) {
+        if (!tls.Write("GET " + path + " HTTP/1.1\r\nHost: " + Host + "\r\n\r\n")) return {};
+        std::string got;
+        const std::string body = "answer to " + path;
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        bool ended = false;
+        while (got.find(body) == std::string::npos && !ended && std::chrono::steady_clock::now() < end)
+            got += tls.Read(200ms, ended);
+        return got;
+    }
+
+    Gate gate;
+    Tessel::Testing::TemporaryFolder state;
+    std::filesystem::path caFile;
+    std::unique_ptr<HttpsServer> server;
+    int port = 0;
+};
+
+TEST_F(ServerLoopTest, ManyConnectionsAreServedByTheLoopsWithoutAThreadEach) {
+    HttpsServerOptions options;
+    options.Loops = 2;
+    Start(options);
+    EXPECT_EQ(server->Loops(), 2u);
+    const std::size_t threads = ThreadCount();
+    constexpr int Count = 64;
+    std::vector<std::unique_ptr<RawTls>> clients;
+    for (int i = 0; i < Count; ++i) {
+        clients.push_back(std::make_unique<RawTls>(port, caFile, i % 2 == 0 ? "http/1.1" : "h2"));
+        ASSERT_TRUE(clients.back()->Ready()) << i;
+    }
+    // Every HTTP/1.1 connection answered while all of them are open.
+    for (int i = 0; i < Count; i += 2) {
+        const std::string got = Get(*clients[static_cast<std::size_t>(i)], "/quick" + std::to_string(i));
+        EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got;
+        EXPECT_NE(got.find("answer to /quick" + std::to_string(i)), std::string::npos) << got;
+    }
+    EXPECT_EQ(server->Connections().Open(), static_cast<std::size_t>(Count));
+    // Quick answers start no thread: the loops read, answer and write them.
+    EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST_F(ServerLoopTest, ASlowRequestDoesNotHoldQuickAnswersOnTheSameLoop) {
+    HttpsServerOptions options;
+    options.Loops = 1;  // every connection on the one loop
+    Start(options);
+    RawTls slow(port, caFile, "http/1.1");
+    ASSERT_TRUE(slow.Ready());
+    ASSERT_TRUE(slow.Write(std::string("GET /slow HTTP/1.1\r\nHost: ") + Host + "\r\n\r\n"));
+    ASSERT_TRUE(gate.WaitInside(1, 20s));
+
+    // Another connection on the same loop.
+    RawTls other(port, caFile, "http/1.1");
+    ASSERT_TRUE(other.Ready());
+    const std::string got = Get(other, "/quick");
+    EXPECT_NE(got.find("answer to /quick"), std::string::npos) << got;
+
+    // The same HTTP/2 connection: a quick stream beside a slow one is answered first.
+    H2Client h2(port, caFile);
+    ASSERT_TRUE(h2.Ready());
+    const int32_t held = h2.Submit("GET", Host, "/slow");
+    const int32_t quick = h2.Submit("GET", Host, "/quick");
+    ASSERT_TRUE(h2.Flush());
+    ASSERT_TRUE(h2.PumpUntil([&] { return h2.Of(quick).Closed; }, 20s));
+    EXPECT_EQ(h2.Of(quick).Status, 200);
+    EXPECT_EQ(h2.Of(quick).Body, "answer to /quick");
+    EXPECT_FALSE(h2.Of(held).Closed);
+
+    // Let the slow ones go: both are answered, over their own connections.
+    ASSERT_TRUE(gate.WaitInside(2, 20s));
+    gate.Open();
+    ASSERT_TRUE(h2.PumpUntil([&] { return h2.Of(held).Closed; }, 20s));
+    EXPECT_EQ(h2.Of(held).Body, "answer to /slow");
+    std::string first;
+    bool ended = false;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (first.find("answer to /slow") == std::string::npos && !ended && std::chrono::steady_clock::now() < end)
+        first += slow.Read(200ms, ended);
+    EXPECT_EQ(first.rfind("HTTP/1.1 200", 0), 0u) << first;
+    EXPECT_NE(first.find("answer to /slow"), std::string::npos) << first;
+}
+
+TEST_F(ServerLoopTest, StopWaitsForRequestsOnTheWorkersAndStartsNoQueuedOne) {
+    HttpsServerOptions options;
+    options.Loops = 1;
+    options.Connections = {.MaxConnections = 2, .MaxPerAddress = 2, .Reserve = 0};  // two workers
+    Start(options);
+    H2Client h2(port, caFile);
+    ASSERT_TRUE(h2.Ready());
+    for (int i = 0; i < 6; ++i) h2.Submit("GET", Host, "/slow");
+    ASSERT_TRUE(h2.Flush());
+    ASSERT_TRUE(gate.WaitInside(2, 20s));  // two on the workers, four queued behind them
+
+    int insideWhenStopped = -1;
+    std::thread stopper([&] {
+        server->Stop();
+        insideWhenStopped = gate.Inside();
+    });
+    // The loop ends the connection first; only then are the workers let go.
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (server->Connections().Open() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(server->Connections().Open(), 0u);
+    gate.Open();
+    stopper.join();
+    EXPECT_EQ(insideWhenStopped, 0);  // Stop() returned only after the handlers did
+    EXPECT_EQ(gate.Calls(), 2);       // the queued requests of the ended connection never started
+}
+
+}  // namespace
+}  // namespace Tessel::Vela::LocalCloud::Testing
