@@ -293,11 +293,15 @@ TEST_F(PlayCommandTest, OpeningAnotherRecordingBringsItsNameGroundTruthAndAnswer
     const std::string opened = DumpTexts(Dump("opened.json"));
     EXPECT_NE(opened.find("0 个回答，0 个 Found，已回放 0\n"), std::string::npos) << opened;
     EXPECT_NE(opened.find("位姿误差 -\n"), std::string::npos) << opened;
-    EXPECT_NE(opened.find("结果 1\n"), std::string::npos) << opened;       // the walk's results are unloaded
+    EXPECT_NE(opened.find("结果 1\n"), std::string::npos) << opened;  // the walk's results are unloaded
+    // and the legend says why the slot is empty and what to do
+    EXPECT_NE(opened.find("已清空结果 1：它属于上个录制 walk.tfs，请为本录制重新选择\n"), std::string::npos) << opened;
     EXPECT_EQ(opened.find("Status: Found"), std::string::npos) << opened;  // no answer of the walk is shown
 
     const std::string second = DumpTexts(Dump("second.json"));
     const std::string counts = std::to_string(driftAnswers->size());
+    EXPECT_EQ(second.find("已清空"), std::string::npos) << second;  // a set was chosen for drift.tfs
+    EXPECT_NE(second.find("结果 1：drift-results\n"), std::string::npos) << second;
     EXPECT_NE(second.find(counts + " 个回答，"), std::string::npos) << second;
     EXPECT_NE(second.find("已回放 " + counts + "\n"), std::string::npos) << second;
     const std::string error =

@@ -1,22 +1,22 @@
 // The playback toolbar: Play/Pause/Replay/Open on a synthetic recording, progress, stepping and
 // seeking, the mesh overlay's material around the main camera's rendering, and the refusals.
+#include "ar/recording/FramePlayer.h"
 #include "ar/session/ARSession.h"
 #include "ar/session/DiagnosticsController.h"
-#include "ar/recording/FramePlayer.h"
+#include "base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/GameObject.h"
-#include "base/Log.h"
-#include "engine/render/Material.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "framestream/record/SyntheticFrameStream.h"
 #include "framestream/playback/TFSPlaybackToolbar.h"
+#include "framestream/record/SyntheticFrameStream.h"
 #include "localize/Config.h"
 #include "localize/UtilSession.h"
 #include "mapscene/TileMeshHolder.h"
@@ -174,8 +174,9 @@ TEST_F(PlaybackToolbarTest, PlayedToTheEndThePlayButtonShowsAgain) {
 // (their frame timestamps may coincide), opening the same one again keeps it.
 TEST_F(PlaybackToolbarTest, OpeningAnotherRecordingEmptiesTheResultSlots) {
     Build();
-    std::vector<std::string> opened;
-    toolbar->Opened.Add([&opened](const std::string& path) { opened.push_back(path); });
+    std::vector<TFSPlaybackToolbar::OpenedRecording> opened;
+    toolbar->Opened.Add(
+        [&opened](const TFSPlaybackToolbar::OpenedRecording& recording) { opened.push_back(recording); });
     const auto results = data.path() / "results";
     std::filesystem::create_directories(results);
     ResolveDataPlayer::Config config;
@@ -196,7 +197,9 @@ TEST_F(PlaybackToolbarTest, OpeningAnotherRecordingEmptiesTheResultSlots) {
         const std::size_t before = opened.size();
         Press("Open");
         ASSERT_TRUE(StepUntil([&] { return opened.size() > before; })) << c.recording;
-        EXPECT_EQ(opened.back(), c.recording);
+        EXPECT_EQ(opened.back().path, c.recording);
+        // Opened tells which slots it emptied, so that the screen can say why they are empty.
+        EXPECT_EQ(opened.back().emptiedSlots, c.slotKept ? std::vector<int>{} : std::vector<int>{0}) << c.recording;
         EXPECT_EQ(toolbar->resultPlayer(0) != nullptr, c.slotKept) << c.recording;
         EXPECT_EQ(label->text(), c.slotKept ? "lobby" : "Folder1") << c.recording;
         ASSERT_TRUE(StepUntil([this] { return Player()->IsPlaying(); }));
@@ -212,8 +215,9 @@ TEST_F(PlaybackToolbarTest, ARecordingThatCannotBeOpenedLeavesThePlayedOneAsItWa
     std::ofstream(garbage) << "not a stream";
     std::filesystem::copy_file(*recordings / "walk.tfs.json", data.path() / "garbage.tfs.json");
     Build();
-    std::vector<std::string> opened;
-    toolbar->Opened.Add([&opened](const std::string& path) { opened.push_back(path); });
+    std::vector<TFSPlaybackToolbar::OpenedRecording> opened;
+    toolbar->Opened.Add(
+        [&opened](const TFSPlaybackToolbar::OpenedRecording& recording) { opened.push_back(recording); });
     const auto results = data.path() / "results";
     std::filesystem::create_directories(results);
     ResolveDataPlayer::Config config;

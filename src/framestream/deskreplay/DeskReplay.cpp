@@ -52,7 +52,7 @@ void DeskReplay::Start() {
     BindControls();
     if (TFSPlaybackToolbar* bar = toolbar.Get()) {
         resolveHandle = bar->ResolveUpdate.Add([this](const Data::ResolveData& record) { OnReplayed(record); });
-        openedHandle = bar->Opened.Add([this](const std::string& recording) { OnOpened(recording); });
+        openedHandle = bar->Opened.Add([this](const TFSPlaybackToolbar::OpenedRecording& opened) { OnOpened(opened); });
     }
     const std::string recording = Recording.empty() ? Config::Instance().tfsPath : Recording;
     poseError.Load(recording);
@@ -74,7 +74,9 @@ void DeskReplay::ShowRecordingName(const std::string& recording) {
 }
 
 // Another recording is open (not yet restarted): what was shown for the one before goes.
-void DeskReplay::OnOpened(const std::string& recording) {
+void DeskReplay::OnOpened(const TFSPlaybackToolbar::OpenedRecording& opened) {
+    const std::string& recording = opened.path;
+    slotLabels.Emptied(opened.emptiedSlots, std::filesystem::path(opened.previous).filename().string());
     poseError.Load(recording);
     walk.Load(recording, World);
     live.Reset();

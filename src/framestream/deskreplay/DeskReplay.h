@@ -39,8 +39,9 @@
 #include "framestream/deskreplay/ReplayTiles.h"
 #include "framestream/deskreplay/ReplayTimeline.h"
 #include "framestream/deskreplay/ReplayWalk.h"
-#include "service/catalogue/CLSInfo.h"
+#include "framestream/playback/TFSPlaybackToolbar.h"
 #include "service/NetworkSettings.h"
+#include "service/catalogue/CLSInfo.h"
 
 #include <filesystem>
 #include <optional>
@@ -56,7 +57,6 @@ namespace Tessel::Vela::Validation {
 namespace Data {
 class ResolveData;
 }
-class TFSPlaybackToolbar;
 
 class DeskReplay : public Engine::Component {
 public:
@@ -127,7 +127,7 @@ private:
     Engine::Routine AfterToolbarStarts();
     void BindControls();
     void OnReplayed(const Data::ResolveData& record);
-    void OnOpened(const std::string& recording);
+    void OnOpened(const TFSPlaybackToolbar::OpenedRecording& opened);
     void ShowRecordingName(const std::string& recording);
     void RecordError(double timestamp, const AR::Pose& placedRoot);
     void HandleKeys();

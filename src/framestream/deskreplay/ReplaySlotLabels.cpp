@@ -17,6 +17,7 @@ namespace Tessel::Vela::Validation {
 namespace {
 
 constexpr std::size_t ButtonCharacters = 12;
+constexpr std::size_t PreviousCharacters = 20;
 
 bool Within(const Engine::GameObject* object, const Engine::GameObject* ancestor) {
     for (const Engine::GameObject* at = object; at; at = at->parent()) {
@@ -43,6 +44,17 @@ void ReplaySlotLabels::Bind(Engine::Text* legend, Engine::Text* tooltip) {
     tooltipText = tooltip;
 }
 
+void ReplaySlotLabels::Emptied(const std::vector<int>& slots, const std::string& previous) {
+    if (slots.empty()) {
+        emptiedNote.clear();
+        return;
+    }
+    std::string numbers;
+    for (const int slot : slots) numbers += fmt::format("{}{}", numbers.empty() ? "" : "、", slot + 1);
+    emptiedNote = fmt::format("已清空结果 {}：{}属于上个录制 {}，请为本录制重新选择", numbers,
+                              slots.size() > 1 ? "它们" : "它", EndOfName(previous, PreviousCharacters));
+}
+
 void ReplaySlotLabels::Update(const TFSPlaybackToolbar& toolbar) {
     const bool both = !toolbar.resultName(0).empty() && !toolbar.resultName(1).empty();
     std::string legend;
@@ -65,7 +77,8 @@ void ReplaySlotLabels::Update(const TFSPlaybackToolbar& toolbar) {
         if (under != nullptr && button->gameObject()->activeInHierarchy() && Within(under, button->gameObject()))
             pointed = fmt::format("结果 {}：{}", i + 1, name);
     }
-    if (Engine::Text* shown = legendText.Get()) shown->SetText(legend);
+    if (!legend.empty()) emptiedNote.clear();  // a set was chosen for this recording
+    if (Engine::Text* shown = legendText.Get()) shown->SetText(legend.empty() ? emptiedNote : legend);
     if (Engine::Text* tip = tooltipText.Get()) {
         tip->SetText(pointed);
         tip->gameObject()->SetActive(!pointed.empty());

@@ -2,6 +2,8 @@
 // end of its set's name ("…k-results": the end tells sets of one day apart) in the set's colour; the
 // legend ("TimelineLegend") names each set with its row on the timeline, and says when it is still
 // loading or holds no record; pointing at a slot's button shows the whole name in "SlotTooltip".
+// After another recording was opened, which empties the slots (a set's answers belong to the
+// recording they were saved for), the legend says so until a set is chosen again.
 //
 // Ownership: a member of DeskReplay. Thread affinity: main thread.
 #pragma once
@@ -10,6 +12,7 @@
 #include "engine/scene/Ref.h"
 
 #include <string>
+#include <vector>
 
 namespace Tessel::Engine {
 class GameObject;
@@ -28,12 +31,16 @@ public:
     static std::string EndOfName(const std::string& name, std::size_t keep);
 
     void Bind(Engine::Text* legend, Engine::Text* tooltip);
+    // Another recording was opened and emptied these slots (from 0), which held the results of
+    // `previous`; nothing to say when `slots` is empty.
+    void Emptied(const std::vector<int>& slots, const std::string& previous);
     // Follows the toolbar's slots and the pointer; once a frame.
     void Update(const TFSPlaybackToolbar& toolbar);
 
 private:
     Engine::Ref<Engine::Text> legendText;
     Engine::Ref<Engine::Text> tooltipText;
+    std::string emptiedNote;  // shown while no slot holds a set
 };
 
 }  // namespace Tessel::Vela::Validation

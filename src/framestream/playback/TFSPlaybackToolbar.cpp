@@ -1,10 +1,10 @@
 #include "framestream/playback/TFSPlaybackToolbar.h"
 
-#include "ar/session/ARSession.h"
 #include "ar/display/CameraImageRenderer.h"
-#include "ar/session/DiagnosticsController.h"
-#include "ar/recording/FramePlayer.h"
 #include "ar/frames/OutputFrame.h"
+#include "ar/recording/FramePlayer.h"
+#include "ar/session/ARSession.h"
+#include "ar/session/DiagnosticsController.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "base/Log.h"
 #include "engine/platform/Application.h"
@@ -226,10 +226,14 @@ Engine::Routine TFSPlaybackToolbar::OpenRecording(std::string path, bool wasPlay
         co_return;
     }
     Config::Instance().tfsPath = path;
+    OpenedRecording opened{path, previous, {}};
     if (another) {
-        for (int i = 0; i < 2; ++i) UnloadResolveData(i);
+        for (int i = 0; i < 2; ++i) {
+            if (slots.player(i) != nullptr) opened.emptiedSlots.push_back(i);
+            UnloadResolveData(i);
+        }
     }
-    Opened.Raise(path);
+    Opened.Raise(opened);
     TFSRestart();
 }
 

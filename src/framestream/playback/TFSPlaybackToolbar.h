@@ -105,8 +105,16 @@ public:
     // Loads the recording's metadata and shows its first frame, paused (a replay that opens paused).
     void Cue();
 
-    // Raised with the path of a recording chosen with Open once it is open, before it restarts.
-    Engine::Event<const std::string&> Opened;
+    // What Opened tells: the recording now open, the one played before, and the result slots (from 0)
+    // emptied because their answers were saved for that one (none when no set was loaded or the same
+    // recording was opened again).
+    struct OpenedRecording {
+        std::string path;
+        std::string previous;
+        std::vector<int> emptiedSlots;
+    };
+    // Raised for a recording chosen with Open once it is open, before it restarts.
+    Engine::Event<const OpenedRecording&> Opened;
 
     bool ready() const { return isReady; }
     AR::FramePlayer* player() const { return framePlayer.Get(); }
