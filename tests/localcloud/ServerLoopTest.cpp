@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace Tessel::Vela::LocalCloud::Testing {
@@ -74,15 +75,15 @@ private:
 
 class ServerLoopTest : public ::testing::Test {
 protected:
-    void Start(HttpsServerOptions options) {
+    void Start(HttpsServerOptions options, WireHandler handler = {}) {
         ServerIdentity identity =
             CertificateAuthority(state.path())
                 .IssueServerCertificate({Host, "account.vela.example"});  // the raw clients verify the latter
         caFile = identity.CaFile;
         options.AnswersAtOnce = [](const WireRequest& request) { return request.Target != "/slow"; };
-        server = std::make_unique<HttpsServer>(
-            identity.Certificate.get(), identity.Key.get(),
-            [this](const WireRequest& request) { return gate(request); }, options);
+        if (!handler) handler = [this](const WireRequest& request) { return gate(request); };
+        server =
+            std::make_unique<HttpsServer>(identity.Certificate.get(), identity.Key.get(), std::move(handler), options);
         port = server->Start();
     }
     void TearDown() override {
@@ -196,6 +197,89 @@ TEST_F(ServerLoopTest, StopWaitsForRequestsOnTheWorkersAndStartsNoQueuedOne) {
     stopper.join();
     EXPECT_EQ(insideWhenStopped, 0);  // Stop() returned only after the handlers did
     EXPECT_EQ(gate.Calls(), 2);       // the queued requests of the ended connection never started
+}
+
+// What a request log batching its lines per round sees: the loop's handlers run between
+// BeginAnswers and EndAnswers on the loop's thread, pairs never nest, and an answer reaches the
+// client only after the EndAnswers of its round.
+class RoundWitness {
+public:
+    void Begin() {
+        std::lock_guard guard(lock);
+        if (depth++ != 0) ++nested;
+    }
+    void End() {
+        std::lock_guard guard(lock);
+        --depth;
+        for (auto& path : held) flushed.insert(std::move(path));
+        held.clear();
+    }
+    WireAnswer Answer(const WireRequest& request) {
+        std::lock_guard guard(lock);
+        if (depth != 1) outside.push_back(request.Target);
+        held.push_back(request.Target);
+        WireAnswer answer;
+        answer.Body = "answer to " + request.Target;
+        return answer;
+    }
+    bool Flushed(const std::string& path) {
+        std::lock_guard guard(lock);
+        return flushed.count(path) != 0;
+    }
+    std::vector<std::string> Outside() {
+        std::lock_guard guard(lock);
+        return outside;
+    }
+    int Nested() {
+        std::lock_guard guard(lock);
+        return nested;
+    }
+
+private:
+    std::mutex lock;
+    int depth = 0;  // one loop: one thread begins and ends
+    int nested = 0;
+    std::vector<std::string> held, outside;
+    std::set<std::string> flushed;
+};
+
+TEST_F(ServerLoopTest, QuickAnswersRunInsideARoundAndGoOutAfterItsEnd) {
+    RoundWitness witness;
+    HttpsServerOptions options;
+    options.Loops = 1;
+    options.BeginAnswers = [&] { witness.Begin(); };
+    options.EndAnswers = [&] { witness.End(); };
+    Start(options, [&](const WireRequest& request) { return witness.Answer(request); });
+
+    RawTls http1(port, caFile, "http/1.1");
+    ASSERT_TRUE(http1.Ready());
+    // Two requests in one write: both answered in the round that read them.
+    ASSERT_TRUE(http1.Write(std::string("GET /one HTTP/1.1\r\nHost: ") + Host +
+                            "\r\n\r\nGET /two HTTP/1.1\r\nHost: " + Host + "\r\n\r\n"));
+    std::string got;
+    bool ended = false;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (got.find("answer to /two") == std::string::npos && !ended && std::chrono::steady_clock::now() < end) {
+        const std::string more = http1.Read(200ms, ended);
+        if (!more.empty()) {
+            EXPECT_TRUE(witness.Flushed("/one")) << "an answer went out before its round ended";
+        }
+        got += more;
+    }
+    EXPECT_NE(got.find("answer to /one"), std::string::npos) << got;
+    EXPECT_NE(got.find("answer to /two"), std::string::npos) << got;
+    EXPECT_TRUE(witness.Flushed("/two"));
+
+    H2Client h2(port, caFile);
+    ASSERT_TRUE(h2.Ready());
+    const int32_t stream = h2.Submit("GET", Host, "/three");
+    ASSERT_TRUE(h2.Flush());
+    ASSERT_TRUE(h2.PumpUntil([&] { return h2.Of(stream).Status != 0; }, 20s));
+    EXPECT_TRUE(witness.Flushed("/three"));
+    EXPECT_EQ(h2.Of(stream).Status, 200);
+
+    EXPECT_TRUE(witness.Outside().empty()) << witness.Outside().front() << " was answered outside a round";
+    EXPECT_EQ(witness.Nested(), 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ struct ConnectionLimits {
 struct ConnectionServices {
     const WireHandler& Handler;
     const WireTriage& AnswersAtOnce;  // may be empty: then every request goes to a worker
+    // Around a round of answers on the loop, before they are written (HttpsServerOptions); may be empty.
+    const std::function<void()>& BeginAnswers;
+    const std::function<void()>& EndAnswers;
     ConnectionTable& Table;
     UploadBudget& Uploads;
     const ConnectionLimits& Limits;

@@ -68,7 +68,8 @@ HttpsServer::HttpsServer(X509* certificate, EVP_PKEY* key, WireHandler givenHand
     SSL_CTX_set_alpn_select_cb(context, &SelectProtocol, &options.OfferHttp2);
     std::size_t count = options.Loops;
     if (count == 0) count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    const ConnectionServices services{handler, options.AnswersAtOnce, table, uploads, options.Limits};
+    const ConnectionServices services{handler, options.AnswersAtOnce, options.BeginAnswers, options.EndAnswers, table,
+                                      uploads, options.Limits};
     for (std::size_t i = 0; i < count; ++i)
         loops.push_back(std::make_unique<ServerLoop>(context, services, requestWorkers));
 }

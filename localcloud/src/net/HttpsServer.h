@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +42,11 @@ struct HttpsServerOptions {
     // Requests it calls quick are answered on the connection's loop; empty: none are.
     WireTriage AnswersAtOnce;
     std::size_t Loops = 0;  // event-loop threads; 0: one per core, at most 4
+    // Called on a loop's thread around each round in which it feeds a connection what arrived (the
+    // handlers of quick requests run in between); the answers of the round are written only after
+    // EndAnswers. Pairs never nest; handlers on the workers run outside any pair. Either may be empty.
+    std::function<void()> BeginAnswers;
+    std::function<void()> EndAnswers;
 };
 
 class HttpsServer {

@@ -18,6 +18,22 @@ constexpr std::size_t CompactAfter = 64 * 1024;
 // Rounds of read, answer and write in a row for one connection before the loop turns to the others.
 constexpr int RoundsInARow = 8;
 
+// Brackets a round in which handlers of quick requests may run on the loop.
+class AnswerRound {
+public:
+    explicit AnswerRound(const ConnectionServices& services) : services(services) {
+        if (services.BeginAnswers) services.BeginAnswers();
+    }
+    ~AnswerRound() {
+        if (services.EndAnswers) services.EndAnswers();
+    }
+    AnswerRound(const AnswerRound&) = delete;
+    AnswerRound& operator=(const AnswerRound&) = delete;
+
+private:
+    const ConnectionServices& services;
+};
+
 }  // namespace
 
 LoopConnection::LoopConnection(ServerLoop& home, int fd, SSL* ssl, std::uint64_t id)
@@ -55,6 +71,7 @@ void LoopConnection::Due() {
 void LoopConnection::Answered(std::uint64_t tag, std::optional<WireAnswer> answer) {
     if (closed || !protocol) return;
     try {
+        const AnswerRound round(home.Services());  // HTTP/1.1 goes on with requests sent ahead
         protocol->Answered(tag, std::move(answer));
     } catch (const std::exception& error) {
         std::cerr << "vela-localcloud: connection failed: " << error.what() << std::endl;
@@ -123,6 +140,12 @@ bool LoopConnection::WriteWaiting(Clock::time_point now) {
     return true;
 }
 
+void LoopConnection::FeedProtocol(Clock::time_point now) {
+    const AnswerRound round(home.Services());
+    ReadAvailable();
+    protocol->Advance(now);
+}
+
 void LoopConnection::Round() {
     try {
         auto now = Clock::now();
@@ -132,8 +155,7 @@ void LoopConnection::Round() {
         }
         for (int round = 0; round < RoundsInARow; ++round) {
             const bool wasWaiting = OutputWaiting() > 0;
-            ReadAvailable();
-            protocol->Advance(now);
+            FeedProtocol(now);
             if (!wasWaiting && OutputWaiting() > 0) lastProgress = now;  // the stall time counts from here
             const std::size_t before = OutputWaiting();
             if (!WriteWaiting(now)) return Close(false);

@@ -48,6 +48,7 @@ private:
     void Round();
     bool Handshake(Clock::time_point now);
     void ReadAvailable();
+    void FeedProtocol(Clock::time_point now);  // read and advance, between BeginAnswers and EndAnswers
     bool WriteWaiting(Clock::time_point now);  // false when the connection failed
     void Report();
     void Schedule();
