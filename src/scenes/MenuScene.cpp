@@ -3,6 +3,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "scenes/UiBuilder.h"
 #include "shell/controllers/PackageInfo.h"
 #include "shell/controllers/SceneLoader.h"
@@ -52,6 +53,16 @@ void BuildMenuScene() {
         button("RokidFrameStreamRecordButton", "Rokid 帧流录制", &SceneLoader::LoadRokidFrameStreamRecord);
     menu->validationButton = button("ValidationButton", "地图验证", &SceneLoader::LoadValidation);
     menu->deskReplayButton = button("DeskReplayButton", "桌面回放", &SceneLoader::LoadDeskReplay);
+    // Below the buttons: how to replay at a desk where the menu has no entry for it.
+    Text* hint = CreateLabel(canvas, "DeskReplayHint", "", 30);
+    auto* hintRect = hint->gameObject()->GetComponent<RectTransform>();
+    hintRect->anchorMin = hintRect->anchorMax = {0.5f, 0.0f};
+    hintRect->anchoredPosition = {0.0f, 180.0f};
+    hintRect->sizeDelta = {960, 100};
+    hint->alignment = TextAnchor::MiddleCenter;
+    hint->color = {0.75f, 0.78f, 0.82f, 1.0f};
+    hint->raycastTarget = false;
+    menu->deskReplayHint = hint;
 }
 
 }  // namespace Tessel::Vela::Toolbox::Scenes

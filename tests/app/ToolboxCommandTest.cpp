@@ -30,6 +30,9 @@ TEST(ToolboxCommand, DumpShowsTheMenuButtonsOfTheDesktop) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["scene"], "VelaToolBoxMenu");
     EXPECT_EQ(ActiveButtons(run.out), (std::set<std::string>{"FrameStreamRecordButton", "ValidationButton"}));
+    // The plain window is a player: no desk replay entry, but it says how to replay at a desk.
+    EXPECT_NE(run.out.find("vela-toolbox play 录制.tfs\\n或以 --platform LinuxEditor 启动"), std::string::npos)
+        << run.out;
 }
 
 TEST(ToolboxCommand, AndroidShowsTheGlassesButtonsToo) {
@@ -45,6 +48,7 @@ TEST(ToolboxCommand, TheEditorsMenuOffersTheDeskReplayToo) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(ActiveButtons(run.out),
               (std::set<std::string>{"FrameStreamRecordButton", "ValidationButton", "DeskReplayButton"}));
+    EXPECT_EQ(run.out.find("vela-toolbox play 录制.tfs"), std::string::npos) << run.out;  // the entry is there
 }
 
 TEST(ToolboxCommand, OpensTheNamedScene) {

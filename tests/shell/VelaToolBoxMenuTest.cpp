@@ -2,11 +2,13 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Text.h"
 #include "shell/controllers/VelaToolBoxMenu.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 namespace {
 
@@ -56,6 +58,45 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{RuntimePlatform::Android, None, None},
                       MenuCase{RuntimePlatform::Android, {false, true, false, true}, {false, true, false, true}},
                       MenuCase{RuntimePlatform::LinuxPlayer, {false, true, true, false}, None}));
+
+// The desk replay is an editor entry; a desktop player says instead how to replay at a desk, with its
+// own editor's name, and shows the hint only then.
+TEST(Menu, ADesktopPlayerSaysHowToReplayAtADesk) {
+    const struct {
+        RuntimePlatform platform;
+        bool deskReplayEnabled;
+        const char* editor;  // in the hint; nullptr: no hint shown
+        bool entryShown;
+    } cases[] = {
+        {RuntimePlatform::LinuxPlayer, true, "--platform LinuxEditor", false},
+        {RuntimePlatform::WindowsPlayer, true, "--platform WindowsEditor", false},
+        {RuntimePlatform::OSXPlayer, true, "--platform OSXEditor", false},
+        {RuntimePlatform::LinuxEditor, true, nullptr, true},
+        {RuntimePlatform::Android, true, nullptr, false},
+        {RuntimePlatform::IPhonePlayer, true, nullptr, false},
+        {RuntimePlatform::LinuxPlayer, false, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(ToString(c.platform)) + (c.deskReplayEnabled ? "" : ", desk replay off"));
+        EngineScope engine;
+        Application::SetPlatform(c.platform);
+        GameObject* root = GameObject::Create("Menu");
+        GameObject* entry = GameObject::Create("DeskReplayButton", root);
+        Text* hint = GameObject::Create("DeskReplayHint", root)->AddComponent<Text>();
+        hint->SetText("left over");
+        auto* menu = root->AddComponent<VelaToolBoxMenu>();
+        menu->enableDeskReplayTool = c.deskReplayEnabled;
+        menu->deskReplayButton = entry;
+        menu->deskReplayHint = hint;
+        FrameLoop::Step();
+        EXPECT_EQ(entry->activeSelf(), c.entryShown);
+        EXPECT_EQ(hint->gameObject()->activeSelf(), c.editor != nullptr);
+        if (c.editor == nullptr) continue;
+        EXPECT_NE(hint->text().find("vela-toolbox play 录制.tfs"), std::string::npos) << hint->text();
+        EXPECT_NE(hint->text().find(c.editor), std::string::npos) << hint->text();
+        EXPECT_NE(hint->text().find("“桌面回放”"), std::string::npos) << hint->text();
+    }
+}
 
 TEST(Menu, UnsetButtonIsSkippedAndTheOthersAreStillSet) {
     EngineScope engine;
