@@ -10,7 +10,8 @@
 //                and appends it to a file with one write (outside its lock)
 //
 // Both run on one thread and on four at once (the server answers on many threads). After the run
-// the ratios Handler / BareAnswer are printed.
+// the ratios Handler / BareAnswer are printed: on one thread of CPU time per request, on four of
+// wall time per request.
 #include "net/JsonText.h"
 #include "net/LocalCloudServer.h"
 
@@ -173,13 +174,18 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BareAnswer" + suffix).c_str(), BareAnswer)->Threads(threads)->UseRealTime();
     }
     return Tessel::Bench::RunWithRatios(argc, argv, [](const Tessel::Bench::RatioReporter& reporter) {
-        for (const char* threads : {"1", "4"}) {
-            const std::string suffix = std::string("/Threads") + threads;
-            const auto handler = reporter.Seconds("Handler" + suffix);
-            const auto bare = reporter.Seconds("BareAnswer" + suffix);
-            if (!handler || !bare) continue;
-            std::printf("GET %s on %s, %s thread(s): handler / bare answer: %.2f (%.2f us / %.2f us per request)\n",
-                        Path, Host, threads, *handler / *bare, *handler * 1e6, *bare * 1e6);
-        }
+        // One thread by its CPU time (the machine's load leaves it out; the log's write is in it),
+        // four by the wall time all of them took.
+        const auto handler1 = reporter.CpuSeconds("Handler/Threads1");
+        const auto bare1 = reporter.CpuSeconds("BareAnswer/Threads1");
+        if (handler1 && bare1)
+            std::printf("GET %s on %s, 1 thread, CPU per request: handler / bare answer: %.2f (%.2f us / %.2f us)\n",
+                        Path, Host, *handler1 / *bare1, *handler1 * 1e6, *bare1 * 1e6);
+        const auto handler4 = reporter.Seconds("Handler/Threads4");
+        const auto bare4 = reporter.Seconds("BareAnswer/Threads4");
+        if (handler4 && bare4)
+            std::printf(
+                "the same on 4 threads, wall time per request: handler / bare answer: %.2f (%.2f us / %.2f us)\n",
+                *handler4 / *bare4, *handler4 * 1e6, *bare4 * 1e6);
     });
 }
