@@ -3,6 +3,7 @@
 #include "net/JsonText.h"
 #include "world/AtomicFile.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -182,6 +183,76 @@ TEST(RequestLogBoundsTest, EntriesLoggedAtOnceEachLandOnceWholeInTheFile) {
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0]["path"], "/after");
     EXPECT_EQ(held[0]["status"], 204);
+}
+
+// A thread answering in rounds holds its entries until the round ends, then they are kept and in
+// the file together; another thread's entries and another log's are not held by that batch.
+TEST(RequestLogBoundsTest, ABatchHoldsItsThreadsEntriesUntilItEnds) {
+    Tessel::Testing::TemporaryFolder folder{"vela-request-log-"};
+    const auto path = folder / "requests.jsonl";
+    const auto otherPath = folder / "other.jsonl";
+    RequestLog log(path);
+    RequestLog other(otherPath);
+    auto exchangeFor = [](const std::string& path) {
+        Exchange exchange;
+        exchange.Method = "GET";
+        exchange.Path = path;
+        return exchange;
+    };
+    auto linesIn = [](const std::filesystem::path& file) {
+        const std::string text = ReadWholeFile(file);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+
+    log.Record(exchangeFor("/before"), 200, {});
+    log.BeginBatch();
+    log.Record(exchangeFor("/a"), 200, {});
+    log.Record(exchangeFor("/b"), 404, {});
+    other.Record(exchangeFor("/other"), 200, {});
+    std::thread([&log, &exchangeFor] { log.Record(exchangeFor("/elsewhere"), 200, {}); }).join();
+    EXPECT_EQ(linesIn(path), 2);  // "/before" and the other thread's
+    EXPECT_EQ(linesIn(otherPath), 1);
+    EXPECT_EQ(log.Entries().size(), 2u);
+    log.EndBatch();
+
+    EXPECT_EQ(linesIn(path), 4);
+    const auto held = log.Entries();
+    ASSERT_EQ(held.size(), 4u);
+    std::vector<std::string> paths;
+    for (const auto& entry : held) paths.push_back(entry["path"]);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/before", "/a", "/b", "/elsewhere"}));
+    EXPECT_EQ(held[2]["status"], 404);
+
+    // Once the batch has ended the thread's entries go straight in again.
+    log.Record(exchangeFor("/after"), 200, {});
+    EXPECT_EQ(linesIn(path), 5);
+    log.EndBatch();  // no batch open: nothing to do
+    EXPECT_EQ(log.Entries().size(), 5u);
+}
+
+// A batch that passes the file's limit puts the lines before the limit in the file renamed aside
+// and the rest in the new one, as entries logged one by one would be.
+TEST(RequestLogBoundsTest, ABatchPassingTheFileLimitSplitsAtTheRename) {
+    Tessel::Testing::TemporaryFolder folder{"vela-request-log-"};
+    const auto path = folder / "requests.jsonl";
+    RequestLogLimits limits;
+    limits.MaxFileBytes = 1000;
+    RequestLog log(path, limits);
+    Exchange exchange;
+    exchange.Method = "GET";
+    exchange.Path = "/public";
+    log.BeginBatch();
+    for (int i = 0; i < 8; ++i) log.Record(exchange, 200, {});  // about 180 bytes each
+    log.EndBatch();
+    const auto current = ReadWholeFile(path);
+    const auto previous = ReadWholeFile(path.string() + ".1");
+    EXPECT_LE(previous.size(), limits.MaxFileBytes);
+    EXPECT_LE(current.size(), limits.MaxFileBytes);
+    EXPECT_FALSE(current.empty());
+    EXPECT_EQ(std::count(previous.begin(), previous.end(), '\n') + std::count(current.begin(), current.end(), '\n'), 8);
+    EXPECT_EQ(Json::parse(previous.substr(0, previous.find('\n')))["seq"], 1);
+    EXPECT_EQ(Json::parse(current.substr(0, current.find('\n')))["seq"],
+              std::count(previous.begin(), previous.end(), '\n') + 1);
 }
 
 // Log entries are written as JSON text directly: every string must come out as a JSON string that

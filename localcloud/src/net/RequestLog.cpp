@@ -56,6 +56,8 @@ void RequestLog::SpinningMutex::lock() { pthread_mutex_lock(&mutex); }
 
 void RequestLog::SpinningMutex::unlock() { pthread_mutex_unlock(&mutex); }
 
+thread_local RequestLog::Batch RequestLog::threadBatch;
+
 RequestLog::File::File(const std::filesystem::path& path)
     : Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
 
@@ -218,39 +220,62 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     if (bounded.Truncated()) out += ",\"truncated\":true";
     out += '}';
 
-    std::string stale;  // lines of a file renamed aside meanwhile, written by this thread
-    std::shared_ptr<File> staleFile;
-    bool writer = false;
-    {
-        std::lock_guard guard(lock);
-        Slot& slot = ring[next];
-        slot.Sequence = sequence;
-        slot.Text.assign(out);
-        if (slot.Text.capacity() > 2 * out.size() + 1024) slot.Text.shrink_to_fit();  // after an outsized entry
-        next = (next + 1) % ring.size();
-        held = std::min(held + 1, ring.size());
-        if (File* target = FileFor(out.size() + 1)) {
-            if (waitingFile.get() != target) {
-                if (!waiting.empty()) {
-                    stale.swap(waiting);
-                    staleFile = std::move(waitingFile);
-                }
-                waitingFile = file;
-            }
-            waiting += out;
-            waiting += '\n';
-            writer = !writing;
-            writing = true;
-        }
+    if (threadBatch.Log == this) {
+        threadBatch.Lines += out;
+        threadBatch.Lines += '\n';
+        threadBatch.Entries.push_back({sequence, out.size()});
+    } else {
+        const Stored entry{sequence, out.size()};
+        out += '\n';
+        Store(out, &entry, 1);
     }
-    if (staleFile) {
-        [[maybe_unused]] ssize_t written = ::write(staleFile->Fd, stale.data(), stale.size());
-    }
-    if (writer) WriteWaiting();
     // Entries are freed by other threads than made them, into other arenas; hand the pages left
     // free back now and then, so that a long run stays at the size of its log.
     if (sequence % static_cast<int64_t>(limits.MaxEntries * 4) == 0) ::malloc_trim(0);
     return sequence;
+}
+
+void RequestLog::BeginBatch() { threadBatch.Log = this; }
+
+void RequestLog::EndBatch() {
+    if (threadBatch.Log != this) return;
+    threadBatch.Log = nullptr;
+    if (threadBatch.Entries.empty()) return;
+    Store(threadBatch.Lines, threadBatch.Entries.data(), threadBatch.Entries.size());
+    Reused(threadBatch.Lines);
+    threadBatch.Entries.clear();
+}
+
+void RequestLog::Store(std::string_view lines, const Stored* entries, std::size_t count) {
+    // Lines of a file renamed aside meanwhile, written by this thread.
+    std::vector<std::pair<std::shared_ptr<File>, std::string>> stale;
+    bool writer = false;
+    {
+        std::lock_guard guard(lock);
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view line = lines.substr(offset, entries[i].Bytes);
+            offset += entries[i].Bytes + 1;
+            Slot& slot = ring[next];
+            slot.Sequence = entries[i].Sequence;
+            slot.Text.assign(line);
+            if (slot.Text.capacity() > 2 * line.size() + 1024) slot.Text.shrink_to_fit();  // after an outsized entry
+            next = (next + 1) % ring.size();
+            held = std::min(held + 1, ring.size());
+            File* target = FileFor(line.size() + 1);
+            if (target == nullptr) continue;
+            if (waitingFile.get() != target) {
+                if (!waiting.empty()) stale.emplace_back(std::move(waitingFile), std::exchange(waiting, {}));
+                waitingFile = file;
+            }
+            waiting.append(line.data(), line.size() + 1);  // with its newline
+            if (!writing) writer = writing = true;
+        }
+    }
+    for (const auto& [target, bytes] : stale) {
+        [[maybe_unused]] ssize_t written = ::write(target->Fd, bytes.data(), bytes.size());
+    }
+    if (writer) WriteWaiting();
 }
 
 void RequestLog::WriteWaiting() {

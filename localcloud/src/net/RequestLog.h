@@ -10,7 +10,9 @@
 // cut (the entry then says "truncated": true). When a file is given, entries are appended to it as
 // JSON lines, outside the lock: of threads logging at once one writes the lines of all in one write,
 // so lines of requests answered at once may stand in either order and may land just after their
-// answers (a request logged alone is in the file before its answer goes);
+// answers (a request logged alone is in the file before its answer goes). A thread that answers
+// requests in rounds (an event loop) holds its lines between BeginBatch and EndBatch and has them
+// stored and written at the batch's end, in one write, before the round's answers go;
 // past `MaxFileBytes` it is renamed to "<file>.1" (replacing the previous one) and a new file begun.
 // Thread-safe.
 #pragma once
@@ -26,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +51,11 @@ public:
     // names the localizer that answered a localization request.
     int64_t Record(const Exchange& exchange, int status, const std::vector<std::string>& faults,
                    const std::string& localizer = {});
+
+    // Between these on one thread, that thread's entries wait and are stored and written together
+    // at EndBatch. Batches of one thread do not nest.
+    void BeginBatch();
+    void EndBatch();
 
     // Entries still held with a sequence number greater than `after`, oldest first.
     nlohmann::ordered_json Entries(int64_t after = 0) const;
@@ -81,6 +89,21 @@ private:
         int64_t Sequence = 0;
         std::string Text;  // JSON text; its buffer is reused by the entry that replaces it
     };
+    // One entry of `lines` given to Store: its number and the length of its line without the newline.
+    struct Stored {
+        int64_t Sequence;
+        std::size_t Bytes;
+    };
+    // The entries a thread holds between BeginBatch and EndBatch.
+    struct Batch {
+        const RequestLog* Log = nullptr;  // the log whose batch is open on this thread
+        std::string Lines;
+        std::vector<Stored> Entries;
+    };
+    static thread_local Batch threadBatch;
+    // Keeps the entries whose lines (each ending in a newline) follow each other in `lines`, and
+    // writes them to the file.
+    void Store(std::string_view lines, const Stored* entries, std::size_t count);
     // The file the next `bytes` go to, renamed aside first when they would pass the limit. Under the lock.
     File* FileFor(std::size_t bytes);
     // Writes the waiting lines until none wait; run by the one thread that set `writing`.
