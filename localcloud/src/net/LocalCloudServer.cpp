@@ -89,6 +89,9 @@ LocalCloudServer::LocalCloudServer(ServerOptions givenOptions)
     serving.Limits = options.Limits;
     serving.MaxUploadBytes = options.MaxUploadBytes;
     serving.AnswersAtOnce = [this](const WireRequest& request) { return AnswersAtOnce(request); };
+    // A loop's round of answers is logged in one write before the answers go.
+    serving.BeginAnswers = [this] { log->BeginBatch(); };
+    serving.EndAnswers = [this] { log->EndBatch(); };
     // The server takes its own references to certificate and key.
     server = std::make_unique<HttpsServer>(
         identity.Certificate.get(), identity.Key.get(), [this](const WireRequest& request) { return Answer(request); },
