@@ -13,6 +13,7 @@
 //   (scripts/make-sample-world.sh makes the sample world's tiles with it).
 // Results go to standard output as JSON; a failure gives the reason on standard error and status 1.
 #include "app/Commands.h"
+#include "app/SizeText.h"
 
 #include "ar/recording/FrameStreamSidecar.h"
 #include "ar/synth/SyntheticWalk.h"
@@ -22,7 +23,6 @@
 #include "base/JsonWriter.h"
 #include "framestream/record/SyntheticFrameStream.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -120,27 +120,6 @@ struct SynthArguments {
     std::string world;
     AR::Synth::SyntheticWalkRequest walk;
 };
-
-// One to five decimal digits, nothing else.
-std::optional<int> ParseSizeSide(std::string_view text) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-// WIDTHxHEIGHT, each side one to five decimal digits.
-std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
-    const std::size_t cross = text.find('x');
-    if (cross == std::string_view::npos) return std::nullopt;
-    const std::optional<int> width = ParseSizeSide(text.substr(0, cross));
-    const std::optional<int> height = ParseSizeSide(text.substr(cross + 1));
-    if (!width || !height) return std::nullopt;
-    return std::pair{*width, *height};
-}
 
 // A number above 0 and at most `high`; "inf", "nan" and texts with anything after the number fail.
 CLI::Validator PositiveAtMost(double high) {
@@ -250,7 +229,9 @@ void AddTfsCommands(CLI::App& root) {
         ->capture_default_str()
         ->check(PositiveAtMost(AR::Synth::MaxSyntheticFramesPerSecond));
     make->add_option("--size", synth->size, "Picture size WIDTHxHEIGHT")->capture_default_str();
-    make->add_option("--quality", synth->walk.jpegQuality, "JPEG quality")->capture_default_str()->check(CLI::Range(1, 100));
+    make->add_option("--quality", synth->walk.jpegQuality, "JPEG quality")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100));
     make->add_option("--camera-orientation", synth->walk.cameraOrientation, "Recorded sensor angle (0, 90, 180, 270)")
         ->capture_default_str()
         ->check(CLI::IsMember({0, 90, 180, 270}));
@@ -278,7 +259,8 @@ void AddTfsCommands(CLI::App& root) {
     CLI::Option* world =
         make->add_option("--world", synth->world, "vela-localcloud world folder to write the block's tag map into")
             ->check(CLI::ExistingDirectory);
-    CLI::Option* appId = make->add_option("--app-id", synth->walk.appId, "Service of the world the recording localizes in");
+    CLI::Option* appId =
+        make->add_option("--app-id", synth->walk.appId, "Service of the world the recording localizes in");
     CLI::Option* block =
         make->add_option("--block", synth->walk.block, "Map of the service the room is (default: its first)");
     world->needs(appId);

@@ -1,6 +1,7 @@
 #include "app/ToolboxRun.h"
 
 #include "app/CommandFailure.h"
+#include "app/SizeText.h"
 
 #include "ar/session/DiagnosticsController.h"
 #include "base/JsonWriter.h"
@@ -18,15 +19,19 @@
 #include "mapscene/LocationText.h"
 #include "primitives/EditorDelegate.h"
 #include "scenes/ToolboxScenes.h"
-#include "service/account/GlobalConfig.h"
 #include "service/Network/Invoker.h"
+#include "service/account/GlobalConfig.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace Tessel::Vela::Toolbox::App {
@@ -81,6 +86,19 @@ std::shared_ptr<EditorServices> MakeDesktopEditor(std::vector<std::filesystem::p
     return editor;
 }
 
+std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text, std::string* problem) {
+    const std::optional<std::pair<int, int>> size = ParseSize(text);
+    const Desktop::DesktopConfig defaults;
+    const int shortSide = size ? std::min(size->first, size->second) : 0;
+    const int longSide = size ? std::max(size->first, size->second) : 0;
+    if (size && shortSide >= defaults.minimumShortSide && longSide >= defaults.minimumLongSide) return size;
+    if (problem) {
+        *problem = fmt::format("must be WIDTHxHEIGHT of at least {}x{} or {}x{}, not {}", defaults.minimumShortSide,
+                               defaults.minimumLongSide, defaults.minimumLongSide, defaults.minimumShortSide, text);
+    }
+    return std::nullopt;
+}
+
 std::string PlatformProblem(const std::string& name) {
     if (ParseRuntimePlatform(name)) return {};
     std::vector<std::string> names;
@@ -127,7 +145,9 @@ void RunToolbox(const ToolboxOptions& options) {
             throw CommandFailure(error.what());
         }
     }
-    Desktop::DesktopBackend window;
+    Desktop::DesktopConfig windowConfig;
+    if (options.window) std::tie(windowConfig.width, windowConfig.height) = *options.window;
+    Desktop::DesktopBackend window(windowConfig);
     if (!options.headless && !window.Open()) throw CommandFailure(window.error());
     if (options.headless && options.realClock) {
         const Desktop::DesktopConfig desktop;

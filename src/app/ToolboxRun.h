@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tessel::Vela {
@@ -29,10 +30,11 @@ struct ToolboxOptions {
     std::optional<std::string> network;   // network settings file (read into networkSettings with the arguments)
     // Where the service clients connect: the build's values, or those of the --network file.
     Service::NetworkSettings networkSettings = Service::NetworkSettings::Defaults();
-    bool dumpUi = false;                    // print the open scene's active objects as JSON at exit
-    std::optional<std::string> screenshot;  // window only: write the window's picture as PNG after the last frame
-    std::string frameSource = "auto";       // the AR scenes' live input on the desktop: auto, camera, synthetic
-    std::optional<std::string> uiScript;    // steps to run (docs/ui-script.md); the run ends with the script
+    bool dumpUi = false;                        // print the open scene's active objects as JSON at exit
+    std::optional<std::string> screenshot;      // window only: write the window's picture as PNG after the last frame
+    std::optional<std::pair<int, int>> window;  // window size in screen points; none: the window's default
+    std::string frameSource = "auto";           // the AR scenes' live input on the desktop: auto, camera, synthetic
+    std::optional<std::string> uiScript;        // steps to run (docs/ui-script.md); the run ends with the script
     // "LAT,LON[,ALT]": the desktop's location service is on for the app and has this fix (degrees,
     // metres); none: location is off, as on a desktop without positioning.
     std::optional<std::string> location;
@@ -53,6 +55,10 @@ std::shared_ptr<Tessel::Vela::EditorServices> MakeDesktopEditor(std::vector<std:
 
 // Empty when `name` is a platform --platform takes; else why not, with the names it takes.
 std::string PlatformProblem(const std::string& name);
+
+// The window size of WIDTHxHEIGHT (screen points) when it is one and no smaller than the window's
+// smallest size, else why not.
+std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text, std::string* problem);
 
 // Runs the toolbox. A failure throws CommandFailure like every command's (status 1), or
 // CommandUsageError (status 2) for options that cannot go together or name nothing (a platform or

@@ -62,6 +62,15 @@ int main(int argc, char** argv) {
     cli.add_option("--screenshot", options.screenshot,
                    "Write the window's picture as PNG after the last frame (with --frames N: after frame N)");
 
+    cli.add_option("--window", "Window size WIDTHxHEIGHT in screen points (default 540x960, turned as the scene asks)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string problem;
+                return App::ParseWindowSize(text, &problem) ? std::string() : problem;
+            },
+            "WxH"))
+        ->each([&options](const std::string& text) { options.window = App::ParseWindowSize(text, nullptr); });
+
     CLI::App* tva = cli.add_subcommand("tva", "Annotation documents");
     tva->require_subcommand(1);
     App::AddTvaDocumentCommands(*tva);

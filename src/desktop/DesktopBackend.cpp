@@ -1,19 +1,19 @@
 #include "desktop/DesktopBackend.h"
 
+#include "base/AtomicFile.h"
+#include "base/Log.h"
+#include "desktop/TextureCache.h"
+#include "desktop/sceneview/SceneView.h"
 #include "desktop/ui/FontAtlas.h"
 #include "desktop/ui/KeyMap.h"
-#include "desktop/sceneview/SceneView.h"
-#include "desktop/TextureCache.h"
 #include "desktop/ui/UiInput.h"
 #include "desktop/ui/UiPainter.h"
-#include "base/AtomicFile.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"
-#include "engine/platform/Input.h"
-#include "base/Log.h"
-#include "engine/platform/Screen.h"
-#include "engine/render/Texture2D.h"
 #include "engine/scene/Time.h"
 #include "engine/ui/EventSystem.h"
 
@@ -145,6 +145,7 @@ bool DesktopBackend::Open() {
 // be restoring their defaults while this runs).
 void DesktopBackend::InstallIntoEngine() {
     appliedOrientation = -1;
+    minimumKeptTall = -1;
     if (config.realClock) {
         FrameLoop::SetRealClock(true);
         FrameLoop::SetTargetFrameRate(config.targetFrameRate);
@@ -216,9 +217,11 @@ void DesktopBackend::UpdateSize() {
 void DesktopBackend::SyncOrientation() {
     const ScreenOrientation requested = Screen::requestedOrientation();
     const bool tall = size.y > size.x;
+    KeepMinimumSize(tall);
     if (static_cast<int>(requested) != appliedOrientation && appliedOrientation != -1 &&
         requested != ScreenOrientation::AutoRotation && requested != ScreenOrientation::Unknown) {
         if (Portrait(requested) != tall) {
+            KeepMinimumSize(!tall);  // first: the smallest size of the old shape would hold the turn back
             SDL_SetWindowSize(window, windowPoints.y, windowPoints.x);
             int w = 0;
             int h = 0;
@@ -241,6 +244,14 @@ void DesktopBackend::SyncOrientation() {
         Screen::SetOrientation(shape);
         appliedOrientation = static_cast<int>(shape);
     }
+}
+
+void DesktopBackend::KeepMinimumSize(bool tall) {
+    if (minimumKeptTall == static_cast<int>(tall)) return;
+    minimumKeptTall = static_cast<int>(tall);
+    const int shortSide = std::max(1, config.minimumShortSide);
+    const int longSide = std::max(shortSide, config.minimumLongSide);
+    SDL_SetWindowMinimumSize(window, tall ? shortSide : longSide, tall ? longSide : shortSide);
 }
 
 glm::vec2 DesktopBackend::ToDrawable(int x, int y) const {

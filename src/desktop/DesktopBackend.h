@@ -19,8 +19,8 @@
 //                        (UiPainter), then the window is presented. A requested screenshot is taken
 //                        from the finished frame before it is presented.
 // A scene that requests a portrait or landscape orientation the window does not have turns the
-// window (its width and height swap), as a phone would. An engine Reset() drops frame hooks; an open
-// backend installs its own again after every reset.
+// window (its width and height swap), as a phone would; the smallest size (DesktopConfig) turns with it. An engine
+// Reset() drops frame hooks; an open backend installs its own again after every reset.
 //
 // Implements: screen-overlay, screen-camera and world-space canvases; Canvas/CanvasScaler scaling;
 // RectTransform anchors and pivots; Text (rich-text size, colour and bold), Image, RawImage, Button,
@@ -77,6 +77,11 @@ struct ModalKeys {
 struct DesktopConfig {
     int width = 540;  // window size in screen points
     int height = 960;
+    // The smallest window, as its shorter and longer side (screen points), turned with the window:
+    // the desk screens are laid out for no less than the default size, so the window does not shrink
+    // below it (a larger size given above is kept).
+    int minimumShortSide = 540;
+    int minimumLongSide = 960;
     std::string title = "Vela Toolbox";
     bool resizable = true;
     // A TrueType or TrueType-collection file with CJK glyphs (the first face is used).
@@ -147,11 +152,14 @@ private:
     bool HandleModalEvent(const SDL_Event& event, ModalKeys& keys);
     void UpdateSize();
     void SyncOrientation();
+    // Holds the window to its smallest size for this shape (tall: portrait).
+    void KeepMinimumSize(bool tall);
     void DrawFrame(bool present);
     std::shared_ptr<Texture2D> ReadPixels() const;
     glm::vec2 ToDrawable(int x, int y) const;
 
     DesktopConfig config;
+    int minimumKeptTall = -1;  // the shape KeepMinimumSize last held the window to (-1: none yet)
     std::string lastError;
     SDL_Window* window = nullptr;
     SDL_GLContext glContext = nullptr;

@@ -1,7 +1,7 @@
 #include "scenes/PlaybackScene.h"
 
-#include "ar/session/ARSession.h"
 #include "ar/display/CameraImageRenderer.h"
+#include "ar/session/ARSession.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
@@ -14,9 +14,9 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "framestream/ToolbarEditorControl.h"
 #include "framestream/deskreplay/DeskReplay.h"
 #include "framestream/playback/TFSPlaybackToolbar.h"
-#include "framestream/ToolbarEditorControl.h"
 #include "localize/LocalizeToolbar.h"
 #include "localize/UtilSession.h"
 #include "localize/studio/StudioTool.h"
@@ -33,7 +33,7 @@ namespace {
 
 // The toolbar's reference canvas is a landscape desk screen.
 constexpr glm::vec2 Reference{1920, 1080};
-constexpr float BarHeight = 330;
+constexpr float BarHeight = 400;
 
 RectTransform* Place(GameObject* object, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
     auto* rect = object->GetComponent<RectTransform>();
@@ -55,7 +55,7 @@ void SmallButton(GameObject* parent, const char* name, const char* caption, glm:
 
 void SmallToggle(GameObject* bar, const char* name, const char* caption, float x, bool on) {
     GameObject* object = GameObject::Create(name, bar);
-    Place(object, {0, 0}, {x, 170}, {120, 60});
+    Place(object, {0, 0}, {x, 190}, {120, 60});
     auto* background = object->AddComponent<Image>();
     background->color = {0.16f, 0.18f, 0.22f, 0.9f};
     auto* toggle = object->AddComponent<Toggle>();
@@ -69,7 +69,7 @@ void SmallToggle(GameObject* bar, const char* name, const char* caption, float x
     auto* markImage = mark->AddComponent<Image>();
     markImage->color = {0.2f, 0.75f, 1.0f, 1.0f};
     toggle->graphic = markImage;
-    Text* label = CreateLabel(object, "Label", caption, 26);
+    Text* label = CreateLabel(object, "Label", caption, 28);
     label->gameObject()->GetComponent<RectTransform>()->StretchToParent();
     label->raycastTarget = false;
     toggle->SetIsOnWithoutNotify(on);
@@ -92,9 +92,11 @@ Text* BarText(GameObject* parent, const char* name, const char* text, int size, 
     return label;
 }
 
-// The bar along the bottom of a 1920 x 1080 desk screen, 330 units high:
+// The bar along the bottom of a 1920 x 1080 desk screen, 400 units high; its texts are at least 26
+// units, 13 pixels in the smallest window (960 x 540):
 //   the recording's name, the result sets' legend                         | map tiles
-//   position slider, answer timeline and pose error chart under it        | position text, player time, summary
+//   position slider, answer timeline and pose error chart under it        | position text, player time,
+//                                                                           summary, the chart's scale
 //   switches (image, mesh, annotations, log), mesh opacity, last answer's pose error | seek to a time
 //   Play/Pause, Replay, Open, frame steps, speed, the two result slots, the worst answer | why a seek failed
 //   the keys
@@ -115,23 +117,23 @@ GameObject* BuildToolbarCanvas() {
     bar->AddComponent<Image>()->color = {0, 0, 0, 0.7f};
 
     // Position, the timeline of answers under it, and the texts beside them.
-    Slider* progress = BarSlider(bar, "TFSProgress", {0, 0}, {40 + 690, 292}, {1380, 30});
+    Slider* progress = BarSlider(bar, "TFSProgress", {0, 0}, {40 + 690, 346}, {1380, 30});
     progress->SetMaxValue(1);
     GameObject* timeline = GameObject::Create("Timeline", bar);
-    Place(timeline, {0, 0}, {40 + 690, 256}, {1380, 22});
+    Place(timeline, {0, 0}, {40 + 690, 308}, {1380, 22});
     timeline->AddComponent<Text>()->raycastTarget = false;
     GameObject* chart = GameObject::Create("ErrorChart", bar);
-    Place(chart, {0, 0}, {40 + 690, 225}, {1380, 30});
+    Place(chart, {0, 0}, {40 + 690, 262}, {1380, 30});
     auto* chartBackground = chart->AddComponent<Image>();
     chartBackground->color = {1, 1, 1, 0.06f};
     chartBackground->raycastTarget = false;
-    BarText(bar, "ErrorChartScale", "", 18, {1, 0}, {-130, 204}, {220, 16}, TextAnchor::MiddleRight);
-    BarText(bar, "TFSProgress", "00:00 / 00:00", 32, {1, 0}, {-240, 292}, {440, 44}, TextAnchor::MiddleLeft);
-    BarText(bar, "PlayerTime", "", 24, {1, 0}, {-240, 254}, {440, 30}, TextAnchor::MiddleLeft);
-    BarText(bar, "TimelineSummary", "", 22, {1, 0}, {-240, 224}, {440, 28}, TextAnchor::MiddleLeft);
-    BarText(bar, "TileStatus", "", 20, {1, 0}, {-240, 317}, {440, 24}, TextAnchor::MiddleLeft);
-    BarText(bar, "RecordingName", "", 20, {0, 0}, {40 + 300, 317}, {600, 24}, TextAnchor::MiddleLeft);
-    BarText(bar, "TimelineLegend", "", 20, {0, 0}, {40 + 600 + 390, 317}, {780, 24}, TextAnchor::MiddleLeft);
+    BarText(bar, "ErrorChartScale", "", 26, {1, 0}, {-240, 244}, {440, 30}, TextAnchor::MiddleLeft);
+    BarText(bar, "TFSProgress", "00:00 / 00:00", 32, {1, 0}, {-240, 346}, {440, 40}, TextAnchor::MiddleLeft);
+    BarText(bar, "PlayerTime", "", 26, {1, 0}, {-240, 310}, {440, 32}, TextAnchor::MiddleLeft);
+    BarText(bar, "TimelineSummary", "", 26, {1, 0}, {-240, 276}, {440, 30}, TextAnchor::MiddleLeft);
+    BarText(bar, "TileStatus", "", 26, {1, 0}, {-240, 382}, {440, 30}, TextAnchor::MiddleLeft);
+    BarText(bar, "RecordingName", "", 26, {0, 0}, {40 + 220, 382}, {440, 30}, TextAnchor::MiddleLeft);
+    BarText(bar, "TimelineLegend", "", 26, {0, 0}, {500 + 460, 382}, {920, 30}, TextAnchor::MiddleLeft);
 
     // Switches, mesh opacity and the pose error of the last answer.
     // Logging the frames without a saved answer starts off: with answers every few frames it would
@@ -142,14 +144,14 @@ GameObject* BuildToolbarCanvas() {
         SmallToggle(bar, name, caption, x, std::string_view(name) != "LogControl");
         x += 130;
     }
-    BarText(bar, "TVMAlphaLabel", "网格透明度", 26, {0, 0}, {680, 170}, {150, 40}, TextAnchor::MiddleRight);
-    Slider* alpha = BarSlider(bar, "TVMAlpha", {0, 0}, {900, 170}, {260, 30});
+    BarText(bar, "TVMAlphaLabel", "网格透明度", 28, {0, 0}, {680, 190}, {160, 40}, TextAnchor::MiddleRight);
+    Slider* alpha = BarSlider(bar, "TVMAlpha", {0, 0}, {900, 190}, {260, 30});
     alpha->SetMaxValue(1);
-    BarText(bar, "AnswerError", "", 26, {0, 0}, {1240, 170}, {380, 40}, TextAnchor::MiddleLeft);
+    BarText(bar, "AnswerError", "", 28, {0, 0}, {1240, 190}, {380, 40}, TextAnchor::MiddleLeft);
 
     // Seeking by time.
     GameObject* seekField = GameObject::Create("SeekTime", bar);
-    Place(seekField, {1, 0}, {-330, 170}, {160, 56});
+    Place(seekField, {1, 0}, {-330, 190}, {160, 56});
     seekField->AddComponent<Image>()->color = {1, 1, 1, 1};
     auto* field = seekField->AddComponent<InputField>();
     Text* typed = CreateLabel(seekField, "Text", "", 28);
@@ -160,9 +162,9 @@ GameObject* BuildToolbarCanvas() {
     hint->color = {0.55f, 0.55f, 0.55f, 1};
     hint->gameObject()->GetComponent<RectTransform>()->StretchToParent();
     field->placeholder = hint;
-    SmallButton(bar, "Seek", "跳转", {1, 0}, {-170, 170}, {120, 56});
-    BarText(bar, "SeekMessage", "", 20, {1, 0}, {-240, 128}, {440, 24}, TextAnchor::MiddleLeft);
-    BarText(bar, "KeyHelp", "", 20, {0, 0}, {40 + 690, 16}, {1380, 24}, TextAnchor::MiddleLeft);
+    SmallButton(bar, "Seek", "跳转", {1, 0}, {-170, 190}, {120, 56});
+    BarText(bar, "SeekMessage", "", 26, {1, 0}, {-240, 142}, {440, 30}, TextAnchor::MiddleLeft);
+    BarText(bar, "KeyHelp", "", 26, {0, 0}, {40 + 690, 20}, {1380, 30}, TextAnchor::MiddleLeft);
 
     // The buttons.
     GameObject* buttons = GameObject::Create("Buttons", bar);
@@ -170,7 +172,7 @@ GameObject* BuildToolbarCanvas() {
     row->anchorMin = {0, 0};
     row->anchorMax = {1, 0};
     row->pivot = {0.5f, 0};
-    row->anchoredPosition = {0, 36};
+    row->anchoredPosition = {0, 44};
     row->sizeDelta = {0, 80};
     x = 100;
     for (auto [name, caption] : {std::pair{"Play", "播放"},
@@ -193,7 +195,7 @@ GameObject* BuildToolbarCanvas() {
     }
     AddWalkPicture(canvas);
     // The whole name of the result set pointed at, above its button.
-    Text* tooltip = BarText(bar, "SlotTooltip", "", 22, {0, 0}, {1270, 130}, {700, 26}, TextAnchor::MiddleLeft);
+    Text* tooltip = BarText(bar, "SlotTooltip", "", 26, {0, 0}, {1140, 142}, {620, 30}, TextAnchor::MiddleLeft);
     tooltip->gameObject()->SetActive(false);
     return canvas;
 }
@@ -202,10 +204,10 @@ GameObject* BuildToolbarCanvas() {
 // localize toolbar's extra panel; shown only for a recording with ground truth.
 void AddWalkPicture(GameObject* canvas) {
     GameObject* picture = GameObject::Create("WalkPicture", canvas);
-    auto* rect = Place(picture, {1, 0}, {-340 - 210, BarHeight + 20 + 230}, {420, 420});
+    auto* rect = Place(picture, {1, 0}, {-340 - 210, BarHeight + 20 + 200}, {400, 400});
     rect->pivot = {0.5f, 0.5f};
     picture->AddComponent<ShapeGraphic>()->raycastTarget = false;
-    BarText(canvas, "WalkCaption", "", 20, {1, 0}, {-340 - 210, BarHeight + 20 + 460 + 18}, {420, 36},
+    BarText(canvas, "WalkCaption", "", 26, {1, 0}, {-340 - 210, BarHeight + 20 + 400 + 38}, {420, 64},
             TextAnchor::MiddleLeft);
 }
 
@@ -218,13 +220,13 @@ void FitLocalizeToolbarToDesk(GameObject* toolbar) {
         auto* rect = panel->GetComponent<RectTransform>();
         rect->anchoredPosition = {20, above};
         rect->sizeDelta = {760, Reference.y - above - 20};
-        if (auto* text = panel->GetComponentInChildren<Text>(true)) text->fontSize = 22;
+        if (auto* text = panel->GetComponentInChildren<Text>(true)) text->fontSize = 24;
     }
     if (GameObject* panel = toolbar->FindChild("ExtraPanel", true)) {
         auto* rect = panel->GetComponent<RectTransform>();
         rect->anchoredPosition = {-20, above};
         rect->sizeDelta = {300, 520};
-        if (auto* text = panel->GetComponentInChildren<Text>(true)) text->fontSize = 22;
+        if (auto* text = panel->GetComponentInChildren<Text>(true)) text->fontSize = 24;
     }
     if (GameObject* indicator = toolbar->FindChild("StatusIndicator", true)) {
         auto* rect = indicator->GetComponent<RectTransform>();

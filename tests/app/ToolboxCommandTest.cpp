@@ -85,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"--headless", "--frames", "1", "--platform", "Amiga"}, 2, "unknown platform Amiga; one of: "},
         BadArguments{{"--headless", "--frames", "1", "--platform", "Amiga"}, 2, "LinuxEditor"},
         BadArguments{
-            {"--headless", "--frames", "1", "--screenshot", "/tmp/never.png"}, 2, "--screenshot needs the window"}));
+            {"--headless", "--frames", "1", "--screenshot", "/tmp/never.png"}, 2, "--screenshot needs the window"},
+        // The window no smaller than the desk screens are laid out for, in either shape.
+        BadArguments{{"--headless", "--frames", "1", "--window", "640x360"}, 2, "at least 540x960 or 960x540"},
+        BadArguments{{"--headless", "--frames", "1", "--window", "960x539"}, 2, "not 960x539"},
+        BadArguments{{"--headless", "--frames", "1", "--window", "wide"}, 2, "must be WIDTHxHEIGHT"}));
 
 TEST(ToolboxCommand, UnusableNetworkSettingsAreRefusedWhileTheArgumentsAreRead) {
     const auto file = std::filesystem::temp_directory_path() / ("vela-network-" + std::to_string(::getpid()) + ".json");

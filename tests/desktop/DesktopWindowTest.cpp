@@ -5,17 +5,17 @@
 #include "support/PictureFile.h"
 
 #include "desktop/DesktopBackend.h"
-#include "desktop/ui/FontAtlas.h"
 #include "desktop/sceneview/SceneView.h"
+#include "desktop/ui/FontAtlas.h"
 #include "desktop/ui/UiInput.h"
+#include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"
-#include "engine/platform/Input.h"
-#include "engine/render/Material.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/render/Texture2D.h"
 #include "engine/scene/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
@@ -382,6 +382,30 @@ TEST_F(DesktopWindowTest, ALandscapeRequestTurnsTheWindow) {
     EXPECT_EQ(backend->drawableSize(), glm::ivec2(960, 540));
     EXPECT_EQ(Screen::width(), 960);
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
+}
+
+// The window does not shrink below its smallest size, in either shape: the desk screens are laid out
+// for no less. A resize below it stops there; a larger window is kept; a turn turns the smallest size.
+TEST_F(DesktopWindowTest, TheWindowKeepsItsSmallestSizeInBothShapes) {
+    Scene();
+    FrameLoop::Step();
+    SDL_Window* window = SDL_GetWindowFromID(backend->windowId());
+    ASSERT_NE(window, nullptr);
+    const struct {
+        int width, height;
+        glm::ivec2 expected;
+    } resizes[] = {{300, 500, {540, 960}}, {700, 1400, {700, 1400}}, {540, 960, {540, 960}}};
+    for (const auto& r : resizes) {
+        SDL_SetWindowSize(window, r.width, r.height);
+        FrameLoop::Step();
+        EXPECT_EQ(backend->drawableSize(), r.expected) << r.width << " x " << r.height;
+    }
+    Screen::SetOrientation(ScreenOrientation::LandscapeLeft);
+    FrameLoop::Step();
+    EXPECT_EQ(backend->drawableSize(), glm::ivec2(960, 540));  // turned, not held by the portrait minimum
+    SDL_SetWindowSize(window, 640, 360);
+    FrameLoop::Step();
+    EXPECT_EQ(backend->drawableSize(), glm::ivec2(960, 540));
 }
 
 // On the real clock a stalled frame (a picture drawn, a starved machine) advances time by at most a
