@@ -10,7 +10,8 @@
 //    "download": ..., "apiDomainSuffix": "-api.vela.example", "localizationDomain": "...",
 //    "caFile": "ca.pem", "connectTo": ["host:443:127.0.0.1:8443"],
 //    "connectTimeout": 15, "stallTimeout": 60, "deadline": 600, "maxAnswerBytes": 268435456}
-// A relative caFile is taken relative to the settings file's folder.
+// A relative caFile is taken relative to the settings file's folder. An IPv6 host is written in
+// brackets ("[::1]:8443", also in connectTo); every port given is 1 to 65535.
 //
 // A plain value with no process-wide copy: the app reads the file once and hands the settings to the
 // clients, requests and tools it composes (each takes them as an argument or member), so two clients
