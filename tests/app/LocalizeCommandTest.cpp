@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -115,6 +116,23 @@ protected:
                                            "--network", (network.empty() ? shared->network : network).string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return arguments;
+    }
+    // A copy of the suite's walk, with its ground truth, whose every frame's intrinsics `change` edits
+    // (how recordings say what a camera did not give).
+    static std::filesystem::path CopyOfTheWalk(const std::string& name,
+                                               const std::function<void(Tessel::AR::Tfs::Intrinsics&)>& change) {
+        const std::filesystem::path path = shared->folder / name;
+        const Tessel::AR::Tfs::TfsReader walk(shared->stream);
+        Tessel::AR::Tfs::TfsWriter copy(path, walk.header());
+        if (walk.groundTruthHeader()) copy.WriteGroundTruthHeader(*walk.groundTruthHeader());
+        for (std::size_t i = 0; i < walk.frameCount(); ++i) {
+            Tessel::AR::Tfs::FrameRecord frame = walk.ReadFrame(i);
+            change(frame.intrinsics);
+            EXPECT_TRUE(copy.WriteFrame(std::move(frame))) << name << " frame " << i;
+            if (const auto truth = walk.ReadGroundTruth(i)) copy.WriteGroundTruth(*truth);
+        }
+        copy.Close();
+        return path;
     }
     static LocalizeWorld* shared;
 };
@@ -534,18 +552,10 @@ TEST_F(LocalizeCommandTest, ALocalizationServiceThatNeverAnswersExitsWithOneAfte
 // requests rather than sending 0 as a value, and vela-localcloud, which needs it to solve the tags'
 // poses, says so in every answer: the run ends with that cause, not with a malformed request.
 TEST_F(LocalizeCommandTest, ARecordingWithoutFocalLengthIsAnsweredThatTheServiceNeedsOne) {
-    const std::filesystem::path unknown = shared->folder / "unknown-focal.tfs";
-    {
-        const Tessel::AR::Tfs::TfsReader walk(shared->stream);
-        Tessel::AR::Tfs::TfsWriter copy(unknown, walk.header());
-        for (std::size_t i = 0; i < walk.frameCount(); ++i) {
-            Tessel::AR::Tfs::FrameRecord frame = walk.ReadFrame(i);
-            frame.intrinsics.focalLengthX = 0;
-            frame.intrinsics.focalLengthY = 0;
-            ASSERT_TRUE(copy.WriteFrame(std::move(frame)));
-        }
-        copy.Close();
-    }
+    const std::filesystem::path unknown = CopyOfTheWalk("unknown-focal.tfs", [](Tessel::AR::Tfs::Intrinsics& camera) {
+        camera.focalLengthX = 0;
+        camera.focalLengthY = 0;
+    });
     std::vector<std::string> arguments = Localize(Lobby, {"--max-seconds", "1"});
     arguments[1] = unknown.string();
     const auto run = RunToolboxCommand(arguments, std::string(Password) + "\n");
@@ -572,22 +582,11 @@ TEST_F(LocalizeCommandTest, ARecordingWithoutFocalLengthIsAnsweredThatTheService
 // vela-localcloud takes the picture's centre, where the synthetic camera's lies within a pixel: the
 // walk is still found, the map on the ground truth.
 TEST_F(LocalizeCommandTest, ARecordingWithoutPrincipalPointIsLocalizedAboutThePicturesCentre) {
-    const std::filesystem::path unknown = shared->folder / "unknown-centre.tfs";
-    {
-        const Tessel::AR::Tfs::TfsReader walk(shared->stream);
-        Tessel::AR::Tfs::TfsWriter copy(unknown, walk.header());
-        ASSERT_TRUE(walk.groundTruthHeader().has_value());
-        copy.WriteGroundTruthHeader(*walk.groundTruthHeader());
-        for (std::size_t i = 0; i < walk.frameCount(); ++i) {
-            Tessel::AR::Tfs::FrameRecord frame = walk.ReadFrame(i);
-            ASSERT_NE(frame.intrinsics.principalPointX, 0.0f);
-            frame.intrinsics.principalPointX = 0;
-            frame.intrinsics.principalPointY = 0;
-            ASSERT_TRUE(copy.WriteFrame(std::move(frame)));
-            copy.WriteGroundTruth(*walk.ReadGroundTruth(i));
-        }
-        copy.Close();
-    }
+    const std::filesystem::path unknown = CopyOfTheWalk("unknown-centre.tfs", [](Tessel::AR::Tfs::Intrinsics& camera) {
+        EXPECT_NE(camera.principalPointX, 0.0f);
+        camera.principalPointX = 0;
+        camera.principalPointY = 0;
+    });
     std::vector<std::string> arguments = Localize(Lobby);
     arguments[1] = unknown.string();
     const auto run = RunToolboxCommand(arguments, std::string(Password) + "\n");
