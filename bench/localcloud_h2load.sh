@@ -2,11 +2,14 @@
 # vela-localcloud beside nghttpd (Debian's nghttp2-server) serving the same bytes over HTTP/2 with
 # TLS, both driven by h2load (nghttp2-client) in the same run, rounds taking turns. Prints per side
 # the requests per second (h2load's own figure) and the server's CPU per request (user + system
-# ticks of the server process from /proc), then the ratios against the peer. Then the resident
-# memory of a fresh vela-localcloud over a long load run: at start, after a warm-up and at the end.
+# ticks of the server process from /proc), then the ratios against the peer; with the machine's load
+# and how busy h2load itself was (CPU time over wall time per h2load thread: near 100 % means the
+# figure is h2load's limit rather than the server's). The same rounds are driven once with one h2load
+# thread and once with H2LOAD_THREADS (2) for both sides. Then the resident memory of a fresh
+# vela-localcloud over a long load run: at start, after a warm-up and at the end.
 #
 #   bench/localcloud_h2load.sh [BUILD_DIR]          (default build/default)
-#   REQUESTS=200000 CLIENTS=16 STREAMS=10 ROUNDS=3 MEMORY_REQUESTS=1000000 WARMUP_REQUESTS=100000
+#   REQUESTS=200000 CLIENTS=16 STREAMS=10 ROUNDS=3 H2LOAD_THREADS=2 MEMORY_REQUESTS=1000000 WARMUP_REQUESTS=100000
 # Exit status 1 when a side could not be started or h2load counted a failed request.
 set -euo pipefail
 
@@ -17,6 +20,7 @@ requests=${REQUESTS:-200000}
 clients=${CLIENTS:-16}
 streams=${STREAMS:-10}
 rounds=${ROUNDS:-3}
+h2load_threads=${H2LOAD_THREADS:-2}
 memory_requests=${MEMORY_REQUESTS:-1000000}
 warmup_requests=${WARMUP_REQUESTS:-100000}
 host=versions.vela.example
@@ -56,18 +60,22 @@ start_cloud() {
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
-# Drives one server with h2load; prints "<requests per second> <CPU ticks of the server>".
+# Drives one server with h2load (THREADS of it, default 1); prints "<requests per second> <CPU ticks
+# of the server> <h2load's CPU per thread over wall time, percent>".
 drive() {
-    local pid=$1 port=$2 count=$3 before after out
+    local pid=$1 port=$2 count=$3 threads=${THREADS:-1} before after out start_ns end_ns h2load_cpu
     before=$(cpu_ticks "$pid")
-    out=$(h2load -n "$count" -c "$clients" -m "$streams" -H ":authority: $host" "https://127.0.0.1:$port$path")
+    start_ns=$(date +%s%N)
+    out=$( { TIMEFORMAT='%U %S'; time h2load -t "$threads" -n "$count" -c "$clients" -m "$streams" -H ":authority: $host" "https://127.0.0.1:$port$path"; } 2>&1)
+    end_ns=$(date +%s%N)
     after=$(cpu_ticks "$pid")
+    h2load_cpu=$(tail -1 <<< "$out" | awk -v w="$(( (end_ns - start_ns) / 1000 ))" -v t="$threads" '{printf "%.0f", ($1 + $2) * 1e6 / w / t * 100}')
     if ! grep -q "requests: $count total, $count started, $count done, $count succeeded, 0 failed, 0 errored" <<< "$out"; then
         echo "h2load counted failures against port $port:" >&2
         grep -E '^(requests|status codes):' <<< "$out" >&2
         exit 1
     fi
-    echo "$(sed -n 's/^finished in [^,]*, \([0-9.]*\) req\/s.*/\1/p' <<< "$out") $((after - before))"
+    echo "$(sed -n 's/^finished in [^,]*, \([0-9.]*\) req\/s.*/\1/p' <<< "$out") $((after - before)) $h2load_cpu"
 }
 
 start_cloud ratio
@@ -92,29 +100,37 @@ echo "GET https://$host$path ($(wc -c < "$work/doc$path") bytes), h2load -n $req
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 drive "$cloud_pid" "$cloud_port" 20000 > /dev/null  # both warmed up before the measured rounds
 drive "$peer_pid" "$peer_port" 20000 > /dev/null
-cloud_rates=() peer_rates=()
-cloud_ticks=0 peer_ticks=0
-for round in $(seq "$rounds"); do
-    read -r rate ticks <<< "$(drive "$cloud_pid" "$cloud_port" "$requests")"
-    cloud_rates+=("$rate")
-    cloud_ticks=$((cloud_ticks + ticks))
-    echo "round $round vela-localcloud: $rate req/s, $(awk -v t="$ticks" -v n="$requests" -v h="$ticks_per_second" 'BEGIN {printf "%.2f", t / h * 1e6 / n}') us CPU/request"
-    read -r rate ticks <<< "$(drive "$peer_pid" "$peer_port" "$requests")"
-    peer_rates+=("$rate")
-    peer_ticks=$((peer_ticks + ticks))
-    echo "round $round nghttpd:        $rate req/s, $(awk -v t="$ticks" -v n="$requests" -v h="$ticks_per_second" 'BEGIN {printf "%.2f", t / h * 1e6 / n}') us CPU/request"
-done
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-cloud_rate=$(median "${cloud_rates[@]}")
-peer_rate=$(median "${peer_rates[@]}")
-total=$((requests * rounds))
-awk -v cr="$cloud_rate" -v pr="$peer_rate" -v ct="$cloud_ticks" -v pt="$peer_ticks" -v n="$total" -v h="$ticks_per_second" 'BEGIN {
-    cu = ct / h * 1e6 / n; pu = pt / h * 1e6 / n
-    printf "vela-localcloud: %.0f req/s (median), %.2f us CPU/request\n", cr, cu
-    printf "nghttpd (peer):  %.0f req/s (median), %.2f us CPU/request\n", pr, pu
-    printf "requests per second / nghttpd: %.2f (goal >= 1)\n", cr / pr
-    printf "CPU per request / nghttpd:     %.2f (goal <= 1.5)\n", (pu > 0 ? cu / pu : 0)
-}'
+per_request() { awk -v t="$1" -v n="$2" -v h="$ticks_per_second" 'BEGIN {printf "%.2f", t / h * 1e6 / n}'; }
+
+# Rounds taking turns with THREADS h2load threads; prints the figures and the two goal ratios.
+compare() {
+    local threads=$1 rate ticks busy cloud_rates=() peer_rates=() cloud_ticks=0 peer_ticks=0 cloud_busy=() peer_busy=()
+    echo "-- h2load -t $threads (both sides), load $(cut -d' ' -f1-3 /proc/loadavg)"
+    for round in $(seq "$rounds"); do
+        read -r rate ticks busy <<< "$(THREADS=$threads drive "$cloud_pid" "$cloud_port" "$requests")"
+        cloud_rates+=("$rate") cloud_busy+=("$busy")
+        cloud_ticks=$((cloud_ticks + ticks))
+        echo "round $round vela-localcloud: $rate req/s, $(per_request "$ticks" "$requests") us CPU/request (h2load at $busy % per thread)"
+        read -r rate ticks busy <<< "$(THREADS=$threads drive "$peer_pid" "$peer_port" "$requests")"
+        peer_rates+=("$rate") peer_busy+=("$busy")
+        peer_ticks=$((peer_ticks + ticks))
+        echo "round $round nghttpd:        $rate req/s, $(per_request "$ticks" "$requests") us CPU/request (h2load at $busy % per thread)"
+    done
+    awk -v cr="$(median "${cloud_rates[@]}")" -v pr="$(median "${peer_rates[@]}")" -v ct="$cloud_ticks" -v pt="$peer_ticks" \
+        -v n="$((requests * rounds))" -v h="$ticks_per_second" -v t="$threads" \
+        -v cb="$(median "${cloud_busy[@]}")" -v pb="$(median "${peer_busy[@]}")" 'BEGIN {
+        cu = ct / h * 1e6 / n; pu = pt / h * 1e6 / n
+        printf "vela-localcloud: %.0f req/s (median), %.2f us CPU/request\n", cr, cu
+        printf "nghttpd (peer):  %.0f req/s (median), %.2f us CPU/request\n", pr, pu
+        printf "requests per second / nghttpd (h2load -t %d): %.2f (goal >= 1)\n", t, cr / pr
+        printf "CPU per request / nghttpd (h2load -t %d):     %.2f (goal <= 1.5)\n", t, (pu > 0 ? cu / pu : 0)
+        if (cb >= 90 || pb >= 90)
+            printf "  h2load was the bottleneck here (%d %% / %d %% of a core per thread): these requests per second are its limit\n", cb, pb
+    }'
+}
+compare 1
+[ "$h2load_threads" -gt 1 ] && compare "$h2load_threads"
 
 # Memory over a long run, on a fresh server: resident set at start, after the warm-up, at the end.
 start_cloud memory
