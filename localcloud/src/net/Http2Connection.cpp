@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 namespace Tessel::Vela::LocalCloud {
@@ -22,7 +21,11 @@ constexpr std::size_t MaxPendingOutput = 256 * 1024;
 constexpr int32_t StreamWindow = 1 << 20;
 constexpr int32_t ConnectionWindow = 16 << 20;
 
+// One request and its answer. Streams are kept for reuse once closed, so that their strings and
+// header lists keep their room for the next request of the connection.
 struct Stream {
+    int32_t Id = 0;
+    std::size_t Slot = 0;  // place in the session's open streams
     WireRequest Request;
     Clock::time_point Deadline;  // the whole request must have arrived by then
     std::size_t HeaderBytes = 0;
@@ -35,15 +38,32 @@ struct Stream {
     // only for a request that goes to a worker).
     std::shared_ptr<std::atomic<bool>> Closed;
     WireAnswer Answer;
-    std::size_t Offset = 0;       // body bytes handed to the session
-    Clock::time_point NextPiece;  // timed pieces: when the next may go
-    bool Deferred = false;        // waits for NextPiece
-    bool Answering = false;       // its answer has been submitted
+    std::size_t Offset = 0;              // body bytes handed to the session
+    Clock::time_point NextPiece;         // timed pieces: when the next may go
+    bool Deferred = false;               // waits for NextPiece
+    bool Answering = false;              // its answer has been submitted
+    std::string StatusText, LengthText;  // the answer's :status and content-length, for the session to copy
+
+    // Ready for another request; what it holds goes, the room of its strings stays (but for large bodies).
+    void Clear() {
+        Request.Method.clear();
+        Request.Target.clear();
+        Request.Headers.clear();
+        if (Request.Body.capacity() > 64 * 1024) std::string().swap(Request.Body);
+        Request.Body.clear();
+        HeaderBytes = HeaderFields = 0;
+        HeadersTooLarge = Refused = Dispatched = HeadOnly = Deferred = Answering = false;
+        Closed.reset();
+        Answer = {};
+        Offset = 0;
+    }
 };
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
+// Streams kept for reuse per connection at most.
+constexpr std::size_t SpareStreams = 16;
+
+void LowerInPlace(std::string& text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 class Http2Session final : public ConnectionProtocol {
@@ -72,7 +92,7 @@ public:
     }
 
     ~Http2Session() override {
-        for (auto& [id, s] : streams)
+        for (auto& s : streams)
             if (s->Closed) s->Closed->store(true);
         nghttp2_session_del(session);
     }
@@ -121,7 +141,7 @@ public:
             if (!due || when < *due) due = when;
         };
         if (streams.empty() && running == 0) sooner(lastActivity + KeepAlive());
-        for (const auto& [id, s] : streams) {
+        for (const auto& s : streams) {
             if (s->Deferred) sooner(s->NextPiece);
             if (!s->Dispatched) sooner(s->Deadline);
         }
@@ -155,10 +175,8 @@ private:
         return true;
     }
 
-    Stream* Find(int32_t id) {
-        auto it = streams.find(id);
-        return it == streams.end() ? nullptr : it->second.get();
-    }
+    // The open stream `id`, or nullptr once it has closed (the session keeps the pointer).
+    Stream* Find(int32_t id) { return static_cast<Stream*>(nghttp2_session_get_stream_user_data(session, id)); }
 
     // Answers a request that is not to reach a worker; the stream is done with it.
     void Refuse(int32_t id, Stream& s, int status) {
@@ -173,10 +191,9 @@ private:
     }
 
     void DispatchReady() {
-        std::vector<int32_t> ids;
-        ids.swap(ready);
-        for (int32_t id : ids)
-            if (Stream* s = Find(id); s != nullptr && !s->Dispatched) Dispatch(id, *s);
+        for (std::size_t i = 0; i < ready.size(); ++i)
+            if (Stream* s = Find(ready[i]); s != nullptr && !s->Dispatched) Dispatch(ready[i], *s);
+        ready.clear();
     }
 
     void Dispatch(int32_t id, Stream& s) {
@@ -195,8 +212,8 @@ private:
     // Requests that did not arrive whole in time are answered 408 and their streams end.
     void RefuseLate(Clock::time_point now) {
         std::vector<int32_t> late;
-        for (const auto& [id, s] : streams)
-            if (!s->Dispatched && s->Deadline <= now) late.push_back(id);
+        for (const auto& s : streams)
+            if (!s->Dispatched && s->Deadline <= now) late.push_back(s->Id);
         for (int32_t id : late)
             if (Stream* s = Find(id)) Refuse(id, *s, 408);
     }
@@ -217,15 +234,22 @@ private:
             return;
         }
         s->Answer = std::move(answer);
-        std::vector<std::pair<std::string, std::string>> fields;
-        fields.emplace_back(":status", std::to_string(s->Answer.Status));
-        for (const auto& [name, value] : s->Answer.Headers) fields.emplace_back(Lower(name), value);
-        fields.emplace_back("content-length", std::to_string(s->Answer.Body.size()));
-        std::vector<nghttp2_nv> nva;
-        for (auto& [name, value] : fields) {
-            nva.push_back({reinterpret_cast<uint8_t*>(name.data()), reinterpret_cast<uint8_t*>(value.data()),
-                           name.size(), value.size(), NGHTTP2_NV_FLAG_NONE});
+        s->StatusText = std::to_string(s->Answer.Status);
+        s->LengthText = std::to_string(s->Answer.Body.size());
+        static constexpr char StatusName[] = ":status";
+        static constexpr char LengthName[] = "content-length";
+        auto field = [](const char* name, std::size_t nameLength, const std::string& value) {
+            return nghttp2_nv{reinterpret_cast<uint8_t*>(const_cast<char*>(name)),
+                              reinterpret_cast<uint8_t*>(const_cast<char*>(value.data())), nameLength, value.size(),
+                              NGHTTP2_NV_FLAG_NONE};
+        };
+        nva.clear();
+        nva.push_back(field(StatusName, sizeof StatusName - 1, s->StatusText));
+        for (auto& [name, value] : s->Answer.Headers) {
+            LowerInPlace(name);  // HTTP/2 field names are lower case
+            nva.push_back(field(name.data(), name.size(), value));
         }
+        nva.push_back(field(LengthName, sizeof LengthName - 1, s->LengthText));
         nghttp2_data_provider provider{};
         provider.source.ptr = s;
         provider.read_callback = &ReadBody;
@@ -237,10 +261,10 @@ private:
     }
 
     void ResumeDuePieces(Clock::time_point now) {
-        for (auto& [id, s] : streams) {
+        for (auto& s : streams) {
             if (!s->Deferred || s->NextPiece > now) continue;
             s->Deferred = false;
-            nghttp2_session_resume_data(session, id);
+            nghttp2_session_resume_data(session, s->Id);
         }
     }
 
@@ -269,14 +293,23 @@ private:
         return static_cast<ssize_t>(count);
     }
 
-    static int OnBeginHeaders(nghttp2_session*, const nghttp2_frame* frame, void* user) {
+    static int OnBeginHeaders(nghttp2_session* session, const nghttp2_frame* frame, void* user) {
         if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
         auto* self = static_cast<Http2Session*>(user);
-        auto s = std::make_unique<Stream>();
-        s->Request.Protocol = "HTTP/2";
+        std::unique_ptr<Stream> s;
+        if (self->spare.empty()) {
+            s = std::make_unique<Stream>();
+        } else {
+            s = std::move(self->spare.back());
+            self->spare.pop_back();
+        }
+        s->Request.Protocol.assign("HTTP/2");  // a request handed to a worker took the last one's
         s->Request.Connection = self->connection;
+        s->Id = frame->hd.stream_id;
+        s->Slot = self->streams.size();
         s->Deadline = Clock::now() + std::chrono::seconds(self->limits.RequestTimeoutSeconds);
-        self->streams[frame->hd.stream_id] = std::move(s);
+        nghttp2_session_set_stream_user_data(session, s->Id, s.get());
+        self->streams.push_back(std::move(s));
         return 0;
     }
 
@@ -297,15 +330,15 @@ private:
             s->Request.Target = {};
             return 0;
         }
-        std::string text(reinterpret_cast<const char*>(value), valueLength);
+        const std::string_view text(reinterpret_cast<const char*>(value), valueLength);
         if (key == ":method") {
-            s->Request.Method = std::move(text);
+            s->Request.Method.assign(text);
         } else if (key == ":path") {
-            s->Request.Target = std::move(text);
+            s->Request.Target.assign(text);
         } else if (key == ":authority") {
-            s->Request.Headers.insert(s->Request.Headers.begin(), {"host", std::move(text)});
+            s->Request.Headers.emplace(s->Request.Headers.begin(), "host", std::string(text));
         } else if (key.empty() || key.front() != ':') {
-            s->Request.Headers.emplace_back(std::string(key), std::move(text));
+            s->Request.Headers.emplace_back(std::string(key), std::string(text));
         }
         return 0;
     }
@@ -359,14 +392,27 @@ private:
         return 0;
     }
 
-    static int OnStreamClose(nghttp2_session*, int32_t id, uint32_t, void* user) {
+    static int OnStreamClose(nghttp2_session* session, int32_t id, uint32_t, void* user) {
         auto* self = static_cast<Http2Session*>(user);
-        auto it = self->streams.find(id);
-        if (it == self->streams.end()) return 0;
-        if (it->second->Closed) it->second->Closed->store(true);
-        if (!it->second->Dispatched) self->ReleaseUpload(*it->second);
-        if (it->second->Answering) --self->answering;
-        self->streams.erase(it);
+        Stream* s = self->Find(id);
+        if (s == nullptr) return 0;
+        nghttp2_session_set_stream_user_data(session, id, nullptr);
+        if (s->Closed) s->Closed->store(true);
+        if (!s->Dispatched) self->ReleaseUpload(*s);
+        if (s->Answering) --self->answering;
+        // Out of the open streams (the last takes its place), into the spares.
+        auto& streams = self->streams;
+        const std::size_t slot = s->Slot;
+        std::unique_ptr<Stream> closed = std::move(streams[slot]);
+        if (slot + 1 != streams.size()) {
+            streams[slot] = std::move(streams.back());
+            streams[slot]->Slot = slot;
+        }
+        streams.pop_back();
+        if (self->spare.size() < SpareStreams) {
+            closed->Clear();
+            self->spare.push_back(std::move(closed));
+        }
         return 0;
     }
 
@@ -376,11 +422,13 @@ private:
     std::uint64_t connection;
     UploadHold upload;  // body bytes of this connection's streams still arriving, held from the server's budget
     nghttp2_session* session = nullptr;
-    std::unordered_map<int32_t, std::unique_ptr<Stream>> streams;
-    std::vector<int32_t> ready;  // streams whose request arrived whole in the bytes being read
-    std::size_t running = 0;     // requests on the workers
-    std::size_t answering = 0;   // streams whose answer is being sent
-    unsigned resets = 0;         // RST_STREAM frames from the client
+    std::vector<std::unique_ptr<Stream>> streams;  // open, in no order; each knows its slot
+    std::vector<std::unique_ptr<Stream>> spare;    // closed, for reuse
+    std::vector<nghttp2_nv> nva;                   // an answer's header fields as they are submitted
+    std::vector<int32_t> ready;                    // streams whose request arrived whole in the bytes being read
+    std::size_t running = 0;                       // requests on the workers
+    std::size_t answering = 0;                     // streams whose answer is being sent
+    unsigned resets = 0;                           // RST_STREAM frames from the client
     bool ended = false;
     Clock::time_point lastActivity;  // last whole frame received or answer begun
 };
