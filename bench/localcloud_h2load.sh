@@ -10,6 +10,7 @@
 #
 #   bench/localcloud_h2load.sh [BUILD_DIR]          (default build/default)
 #   REQUESTS=200000 CLIENTS=16 STREAMS=10 ROUNDS=3 H2LOAD_THREADS=2 MEMORY_REQUESTS=1000000 WARMUP_REQUESTS=100000
+#   LOOPS=N (vela-localcloud's --loops; default its own)
 # Exit status 1 when a side could not be started or h2load counted a failed request.
 set -euo pipefail
 
@@ -45,7 +46,7 @@ trap cleanup EXIT
 start_cloud() {
     local state=$work/state-$1
     mkdir -p "$state"
-    "$exe" --world "$source_dir/data/world" --state-dir "$state" > "$state/ready" 2> "$state/stderr" &
+    "$exe" --world "$source_dir/data/world" --state-dir "$state" ${LOOPS:+--loops "$LOOPS"} > "$state/ready" 2> "$state/stderr" &
     cloud_pid=$!
     pids+=("$cloud_pid")
     for _ in $(seq 100); do

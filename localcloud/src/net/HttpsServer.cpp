@@ -20,6 +20,10 @@ namespace Tessel::Vela::LocalCloud {
 
 namespace {
 
+// Measured with h2load beside nghttpd: two loops answer more requests per second than one, and
+// more loops than two cost more CPU per request (more wake-ups, each with less to do).
+constexpr std::size_t DefaultLoops = 2;
+
 // ALPN names in the server's order of preference; the second list leaves HTTP/2 out.
 constexpr unsigned char Protocols[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
 constexpr unsigned char Http1Only[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
@@ -60,6 +64,7 @@ HttpsServer::HttpsServer(X509* certificate, EVP_PKEY* key, WireHandler givenHand
     if (context == nullptr) throw std::runtime_error("cannot create the TLS context");
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_read_ahead(context, 1);  // one read takes every record that has arrived
     if (SSL_CTX_use_certificate(context, certificate) != 1 || SSL_CTX_use_PrivateKey(context, key) != 1 ||
         SSL_CTX_check_private_key(context) != 1) {
         SSL_CTX_free(context);
@@ -67,7 +72,7 @@ HttpsServer::HttpsServer(X509* certificate, EVP_PKEY* key, WireHandler givenHand
     }
     SSL_CTX_set_alpn_select_cb(context, &SelectProtocol, &options.OfferHttp2);
     std::size_t count = options.Loops;
-    if (count == 0) count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (count == 0) count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, DefaultLoops);
     const ConnectionServices services{handler, options.AnswersAtOnce, options.BeginAnswers, options.EndAnswers, table,
                                       uploads, options.Limits};
     for (std::size_t i = 0; i < count; ++i)
