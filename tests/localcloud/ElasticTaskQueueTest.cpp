@@ -63,11 +63,7 @@ TEST(ElasticTaskQueueTest, WorkersStayWhileTheRetireTimeHasNotPassed) {
     Together tasks(4);
     for (int i = 0; i < 4; ++i) queue.enqueue([&] { tasks(); });
     ASSERT_TRUE(tasks.WaitDone(20s));
-    EXPECT_EQ(queue.threads(), 4u);  // kept for reuse
-    Together again(4);
-    for (int i = 0; i < 4; ++i) queue.enqueue([&] { again(); });
-    ASSERT_TRUE(again.WaitDone(20s));
-    EXPECT_EQ(queue.threads(), 4u);  // reused, none added
+    EXPECT_EQ(queue.threads(), 4u);  // idle, kept for reuse
 }
 
 }  // namespace

@@ -244,12 +244,14 @@ private:
 };
 
 TEST_F(ServerLoopTest, QuickAnswersRunInsideARoundAndGoOutAfterItsEnd) {
-    RoundWitness witness;
+    // Shared with the server, which outlives the test's body until TearDown.
+    auto shared = std::make_shared<RoundWitness>();
+    RoundWitness& witness = *shared;
     HttpsServerOptions options;
     options.Loops = 1;
-    options.BeginAnswers = [&] { witness.Begin(); };
-    options.EndAnswers = [&] { witness.End(); };
-    Start(options, [&](const WireRequest& request) { return witness.Answer(request); });
+    options.BeginAnswers = [shared] { shared->Begin(); };
+    options.EndAnswers = [shared] { shared->End(); };
+    Start(options, [shared](const WireRequest& request) { return shared->Answer(request); });
 
     RawTls http1(port, caFile, "http/1.1");
     ASSERT_TRUE(http1.Ready());
