@@ -6,9 +6,11 @@
 #include "validation/tva/TvaV0_3.h"
 #include "validation/tva/TvaV0_4.h"
 #include "validation/tva/TvaV0_5.h"
+#include "validation/tva/detail/AnnotationSpans.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -175,6 +177,58 @@ TEST(TvaDecoder, ReadingOneAnnotationAtATimeGivesTheSameDocument) {
         const std::string apart = ErrorOf([&] { TvaDecoder::Decode(text, 0); });
         EXPECT_EQ(apart, whole) << text;
     }
+}
+
+// A document larger than a batch of annotations is read in several; where the batches are cut must
+// not show, neither in the document nor in the faults found (an empty item, a trailing comma).
+TEST(TvaDecoder, LargeDocumentsReadInBatchesGiveTheSameDocumentAndFaults) {
+    const auto item = [](std::size_t i) {
+        const std::string number = std::to_string(i);
+        return R"({"type":"node","geometry":"point","id":"a1000000-0000-4000-8000-)" +
+               std::string(12 - number.size(), '0') + number + R"(","properties":{"name":"\u5165 [)" + number +
+               R"(]\\\""},"timestamp":"t"})";
+    };
+    // `count` items; a second comma before item `doubled` (at `count`: a comma after the last item).
+    const auto document = [&](std::size_t count, std::size_t doubled) {
+        std::string text = R"({"version":"0.5","annotations":[)";
+        for (std::size_t i = 0; i < count; ++i) text += (i == 0 ? "" : i == doubled ? ",," : ",") + item(i);
+        return text + (doubled == count ? ",]}" : "]}");
+    };
+    const auto sameError = [](const std::string& text) {
+        const std::string whole = ErrorOf([&] { TvaDecoder::Decode(text, std::numeric_limits<std::size_t>::max()); });
+        EXPECT_EQ(whole.rfind("Invalid JSON: ", 0), 0u) << whole;
+        return ErrorOf([&] { TvaDecoder::Decode(text, 0); }) == whole;
+    };
+
+    constexpr std::size_t count = 3000;
+    const std::string text = document(count, 0);
+    const auto spans = Detail::FindAnnotationSpans(text, TvaDecoder::BatchBytes);
+    ASSERT_TRUE(spans);
+    ASSERT_GE(spans->batches.size(), 3u);
+    const auto whole = TvaDecoder::Decode(text, std::numeric_limits<std::size_t>::max());
+    const auto apart = TvaDecoder::Decode(text, 0);
+    ASSERT_EQ(apart->GetAnnotations().size(), count);
+    EXPECT_EQ(TvaEncoder::Encode(*apart), TvaEncoder::Encode(*whole));
+
+    // An empty item beside the first item of each batch.
+    std::size_t first = 0;
+    for (const std::string_view batch : spans->batches) {
+        for (const std::size_t doubled : {first, first + 1}) {
+            if (doubled > 0 && doubled < count) {
+                EXPECT_TRUE(sameError(document(count, doubled))) << doubled;
+            }
+        }
+        first += static_cast<std::size_t>(std::count(batch.begin(), batch.end(), '{')) / 2;  // two objects per item
+    }
+    // A comma after the last item, once where a batch is cut at it.
+    std::size_t cutAtTrailingComma = 0;
+    for (std::size_t n = count; n < count + 1000 && cutAtTrailingComma == 0; ++n) {
+        const auto trailing = Detail::FindAnnotationSpans(document(n, n), TvaDecoder::BatchBytes);
+        if (trailing && trailing->batches.back().empty()) cutAtTrailingComma = n;
+    }
+    ASSERT_NE(cutAtTrailingComma, 0u);
+    EXPECT_TRUE(sameError(document(cutAtTrailingComma, cutAtTrailingComma)));
+    EXPECT_TRUE(sameError(document(count, count)));
 }
 
 TEST(TvaDecoder, ParentKindsPerVersion) {

@@ -5,12 +5,20 @@
 namespace Tessel::Vela::Tva {
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of each hexadecimal digit; -1 for every other byte. GUIDs are read for every annotation
+// and block of a document, so a digit is looked up rather than compared against three ranges.
+constexpr std::array<std::int8_t, 256> hexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int digit = 0; digit < 10; ++digit) values['0' + digit] = static_cast<std::int8_t>(digit);
+    for (int digit = 0; digit < 6; ++digit) {
+        values['a' + digit] = static_cast<std::int8_t>(10 + digit);
+        values['A' + digit] = static_cast<std::int8_t>(10 + digit);
+    }
+    return values;
+}();
+
+int HexValue(char c) { return hexValues[static_cast<unsigned char>(c)]; }
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -23,13 +31,14 @@ std::string_view Trim(std::string_view text) {
 // Reads `digitCount` hexadecimal digits as bytes, two digits per byte, starting at `text[pos]`.
 bool ReadHexBytes(std::string_view text, std::size_t pos, std::size_t digitCount, std::uint8_t* out) {
     if (pos + digitCount > text.size()) return false;
+    int invalid = 0;  // negative once any digit was not one
     for (std::size_t i = 0; i < digitCount; i += 2) {
         const int high = HexValue(text[pos + i]);
         const int low = HexValue(text[pos + i + 1]);
-        if (high < 0 || low < 0) return false;
+        invalid |= high | low;
         *out++ = static_cast<std::uint8_t>(high * 16 + low);
     }
-    return true;
+    return invalid >= 0;
 }
 
 // 32 digits, no separators.

@@ -9,6 +9,7 @@
 #include "validation/tva/TvaV0_4.h"
 #include "validation/tva/TvaV0_5.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -285,28 +286,40 @@ Version ReadDocumentVersion(JsonObjectView root) {
     return version.Value();
 }
 
-// ---- one annotation at a time ----
+// ---- a batch of annotations at a time ----
 
-// Reads the items into `annotations`, each parsed on its own (a parser sized to the largest item, so
-// the memory beyond the text is that of one annotation and the records made so far).
+// Reads the items into `annotations`, a batch at a time (a parser sized to the largest batch, so the
+// memory beyond the text is that of one batch and the records made so far).
 template <class Annotation, class ReadFn>
 void ReadItemsApart(const AnnotationSpans& spans, std::vector<Annotation>& annotations, ReadFn read) {
     const JsonPath root;  // paths hold their parent by address
     const JsonPath path = root.Key("annotations");
     simdjson::dom::parser parser;
-    // The items sit two levels below the document object.
-    constexpr std::size_t itemDepth = TvaDecoder::MaxDepth + 1 - 2;
+    // A batch's array stands for the annotations array, one level below the document object.
+    constexpr std::size_t batchDepth = TvaDecoder::MaxDepth + 1 - 1;
+    std::string batchText;
     annotations.clear();
-    annotations.reserve(spans.items.size());
+    annotations.reserve(spans.commas + 1);
     std::size_t index = 0;
-    for (const std::string_view item : spans.items) {
-        if (item.size() > parser.capacity() && parser.allocate(item.size(), itemDepth) != simdjson::SUCCESS) {
+    for (const std::string_view batch : spans.batches) {
+        batchText.clear();
+        batchText.append(1, '[').append(batch).append(1, ']');
+        const std::size_t size = batchText.size();
+        batchText.append(simdjson::SIMDJSON_PADDING, ' ');
+        // Batches run a little past the batch size; room for twice as much spares a new allocation for
+        // each batch that is the longest yet.
+        if (size > parser.capacity() &&
+            parser.allocate(2 * std::max(size, TvaDecoder::BatchBytes), batchDepth) != simdjson::SUCCESS) {
             throw TvaError("Invalid JSON: the document is too large");
         }
         simdjson::dom::element element;
-        const auto error = parser.parse(item.data(), item.size(), true).get(element);
+        auto error = parser.parse(batchText.data(), size, false).get(element);
+        simdjson::dom::array items;
+        if (error == simdjson::SUCCESS) error = element.get_array().get(items);
+        // A batch without an item stands between two commas, or after the last one.
+        if (error == simdjson::SUCCESS && items.size() == 0 && spans.batches.size() > 1) error = simdjson::TAPE_ERROR;
         if (error != simdjson::SUCCESS) throw TvaError(std::string("Invalid JSON: ") + simdjson::error_message(error));
-        annotations.push_back(read(element, path.Index(index++)));
+        for (JsonElement item : items) annotations.push_back(read(item, path.Index(index++)));
     }
 }
 
@@ -366,7 +379,8 @@ std::unique_ptr<ITva> TvaDecoder::Decode(std::string_view text, std::size_t read
     // Also keeps the null pointer of an empty view away from the parser's copy.
     if (text.empty()) throw TvaError("Invalid JSON: the document is empty");
     if (text.size() >= readApartFrom) {
-        if (const std::optional<AnnotationSpans> spans = FindAnnotationSpans(text)) return DecodeApart(text, *spans);
+        if (const std::optional<AnnotationSpans> spans = FindAnnotationSpans(text, TvaDecoder::BatchBytes))
+            return DecodeApart(text, *spans);
     }
     return DecodeWhole(text);
 }

@@ -16,10 +16,11 @@
 // MaxDepth), "Invalid document: ..." (no object at the top, no "version", a version that does not
 // parse), "Invalid value at <path>: expected ..." (a value of the wrong type, a malformed GUID).
 // Numbers beyond the double range and whole numbers beyond 64 bits are not accepted.
-// A document of at least `readApartFrom` bytes (default 1 MiB) is parsed one annotation at a time:
-// the rest of the document first, then each item of its "annotations" array, so the memory beside
-// the text is that of the records made, not of a parsed tree of the whole text (about four times
-// its size). The outcome is the same; only which of two faults is reported may differ.
+// A document of at least `readApartFrom` bytes (default 1 MiB) is parsed a batch of annotations at a
+// time: the rest of the document first, then the items of its "annotations" array about BatchBytes
+// of text at a time, so the memory beside the text is that of the records made, not of a parsed tree
+// of the whole text (about four times its size). The outcome is the same; only which of two faults
+// is reported may differ.
 // Stateless and thread-safe: every call has its own parser.
 #pragma once
 
@@ -39,6 +40,10 @@ public:
     static constexpr std::size_t MaxDepth = 64;
 
     static constexpr std::size_t ReadApartFromBytes = 1024 * 1024;
+    // Text of the annotations array parsed at a time when reading apart: small enough that the
+    // parser's memory for it stays in the processor's cache, large enough that a parse is not
+    // started for each annotation.
+    static constexpr std::size_t BatchBytes = 128 * 1024;
 
     // Decodes UTF-8 document text.
     static std::unique_ptr<ITva> Decode(std::string_view text, std::size_t readApartFrom = ReadApartFromBytes);

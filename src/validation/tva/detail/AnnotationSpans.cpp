@@ -1,11 +1,159 @@
 #include "validation/tva/detail/AnnotationSpans.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tessel::Vela::Tva::Detail {
 namespace {
 
+constexpr std::size_t blockSize = 64;
+
+// One block of text as bit masks: bit i stands for byte i of the block.
+struct BlockMasks {
+    std::uint64_t quote = 0;
+    std::uint64_t backslash = 0;
+    std::uint64_t open = 0;   // '{' and '['
+    std::uint64_t close = 0;  // '}' and ']'
+    std::uint64_t comma = 0;
+};
+
+#if defined(__SSE2__)
+std::uint64_t Mask(__m128i chunk, char c) {
+    return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
+}
+
+BlockMasks Classify(const char* block) {
+    BlockMasks masks;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        // '[' and ']' differ from '{' and '}' only in the bit 0x20.
+        const __m128i folded = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
+        const int shift = 16 * part;
+        masks.quote |= Mask(chunk, '"') << shift;
+        masks.backslash |= Mask(chunk, '\\') << shift;
+        masks.open |= Mask(folded, '{') << shift;
+        masks.close |= Mask(folded, '}') << shift;
+        masks.comma |= Mask(chunk, ',') << shift;
+    }
+    return masks;
+}
+#else
+BlockMasks Classify(const char* block) {
+    BlockMasks masks;
+    for (std::size_t i = 0; i < blockSize; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        switch (block[i]) {
+        case '"': masks.quote |= bit; break;
+        case '\\': masks.backslash |= bit; break;
+        case '{':
+        case '[': masks.open |= bit; break;
+        case '}':
+        case ']': masks.close |= bit; break;
+        case ',': masks.comma |= bit; break;
+        default: break;
+        }
+    }
+    return masks;
+}
+#endif
+
+// The bytes escaped by a backslash; `escapeNext` carries a backslash at the end of a block into the next.
+std::uint64_t Escaped(std::uint64_t backslash, bool& escapeNext) {
+    std::uint64_t escaped = escapeNext ? 1 : 0;
+    escapeNext = false;
+    std::uint64_t escaping = backslash & ~escaped;
+    while (escaping != 0) {
+        const int at = std::countr_zero(escaping);
+        if (at == 63) {
+            escapeNext = true;
+            break;
+        }
+        escaped |= std::uint64_t{2} << at;
+        escaping &= ~(std::uint64_t{3} << at);
+    }
+    return escaped;
+}
+
+// The number of bits set, without the library call that std::popcount becomes without POPCNT.
+int CountBits(std::uint64_t bits) {
+    bits = bits - ((bits >> 1) & 0x5555555555555555);
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((bits * 0x0101010101010101) >> 56);
+}
+
+// Bit i set when an odd number of bits 0..i are: with the quotes, the bytes from an opening quote up to
+// its closing one.
+std::uint64_t PrefixXor(std::uint64_t bits) {
+    for (int shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
+    return bits;
+}
+
+// Scans the object or array that opens at `at` a block at a time, following strings and nesting
+// only; returns one past its closing bracket, or npos when the text ends first. With `spans`, its
+// content is also cut at commas of its own level into runs of at least `batchBytes`, and those
+// commas are counted.
+std::size_t ScanContainer(std::string_view text, std::size_t at, std::size_t batchBytes, AnnotationSpans* spans) {
+    std::int64_t depth = 0;
+    bool inString = false;
+    bool escapeNext = false;
+    std::size_t batchBegin = at + 1;
+    char last[blockSize];
+    for (std::size_t block = at; block < text.size(); block += blockSize) {
+        const char* bytes = text.data() + block;
+        if (text.size() - block < blockSize) {
+            std::memset(last, ' ', blockSize);
+            std::memcpy(last, bytes, text.size() - block);
+            bytes = last;
+        }
+        const BlockMasks masks = Classify(bytes);
+        const std::uint64_t quotes = masks.quote & ~Escaped(masks.backslash, escapeNext);
+        const std::uint64_t strings = PrefixXor(quotes) ^ (inString ? ~std::uint64_t{0} : 0);
+        inString = (strings >> 63) != 0;
+        const std::uint64_t open = masks.open & ~strings;
+        const std::uint64_t close = masks.close & ~strings;
+        const std::int64_t lowest = depth - CountBits(close);
+        // Only a block that may come back to the container's own level needs a look at each bracket.
+        if (lowest >= 2 || (lowest >= 1 && spans == nullptr)) {
+            depth += CountBits(open) - CountBits(close);
+            continue;
+        }
+        std::uint64_t marks = open | close | (spans != nullptr ? masks.comma & ~strings : 0);
+        while (marks != 0) {
+            const int bit = std::countr_zero(marks);
+            const std::uint64_t mark = std::uint64_t{1} << bit;
+            const std::size_t position = block + static_cast<std::size_t>(bit);
+            if ((open & mark) != 0) {
+                ++depth;
+            } else if ((close & mark) != 0) {
+                if (--depth == 0) {
+                    // The brackets were followed as one kind; the outer pair at least must match, so that
+                    // what the parsers see beside the batches still stands for one array.
+                    if ((text[position] == ']') != (text[at] == '[')) return std::string_view::npos;
+                    if (spans != nullptr) spans->batches.push_back(text.substr(batchBegin, position - batchBegin));
+                    return position + 1;
+                }
+            } else if (depth == 1) {
+                ++spans->commas;
+                if (position - batchBegin >= batchBytes) {
+                    spans->batches.push_back(text.substr(batchBegin, position - batchBegin));
+                    batchBegin = position + 1;
+                }
+            }
+            marks &= marks - 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
 class SpanScanner {
 public:
-    explicit SpanScanner(std::string_view text) : text(text) {}
+    SpanScanner(std::string_view text, std::size_t batchBytes) : text(text), batchBytes(batchBytes) {}
 
     std::optional<AnnotationSpans> Scan() {
         SkipSpace();
@@ -25,7 +173,10 @@ public:
             if (key == "annotations" && Peek() == '[') {
                 if (found) return std::nullopt;
                 found.emplace();
-                if (!ScanItems(*found)) return std::nullopt;
+                found->arrayBegin = at;
+                at = ScanContainer(text, at, batchBytes, &*found);
+                if (at == std::string_view::npos) return std::nullopt;
+                found->arrayEnd = at;
             } else if (!SkipValue()) {
                 return std::nullopt;
             }
@@ -38,26 +189,6 @@ public:
     }
 
 private:
-    bool ScanItems(AnnotationSpans& spans) {
-        spans.arrayBegin = at;
-        ++at;  // '['
-        SkipSpace();
-        if (!Take(']')) {
-            for (;;) {
-                SkipSpace();
-                const std::size_t begin = at;
-                if (!SkipValue() || at == begin) return false;
-                spans.items.push_back(text.substr(begin, at - begin));
-                SkipSpace();
-                if (Take(',')) continue;
-                if (Take(']')) break;
-                return false;
-            }
-        }
-        spans.arrayEnd = at;
-        return true;
-    }
-
     char Peek() const { return at < text.size() ? text[at] : '\0'; }
     bool Take(char c) {
         if (Peek() != c) return false;
@@ -83,31 +214,22 @@ private:
         const char first = Peek();
         if (first == '"') return SkipString();
         if (first == '{' || first == '[') {
-            std::size_t depth = 0;
-            while (at < text.size()) {
-                const char c = text[at];
-                if (c == '"') {
-                    if (!SkipString()) return false;
-                    continue;
-                }
-                ++at;
-                if (c == '{' || c == '[')
-                    ++depth;
-                else if ((c == '}' || c == ']') && --depth == 0)
-                    return true;
-            }
-            return false;
+            at = ScanContainer(text, at, 0, nullptr);
+            return at != std::string_view::npos;
         }
         while (at < text.size() && std::string_view(",]} \t\n\r").find(text[at]) == std::string_view::npos) ++at;
         return true;
     }
 
     std::string_view text;
+    std::size_t batchBytes;
     std::size_t at = 0;
 };
 
 }  // namespace
 
-std::optional<AnnotationSpans> FindAnnotationSpans(std::string_view text) { return SpanScanner(text).Scan(); }
+std::optional<AnnotationSpans> FindAnnotationSpans(std::string_view text, std::size_t batchBytes) {
+    return SpanScanner(text, batchBytes).Scan();
+}
 
 }  // namespace Tessel::Vela::Tva::Detail
