@@ -199,6 +199,35 @@ TEST_F(ServerLoopTest, StopWaitsForRequestsOnTheWorkersAndStartsNoQueuedOne) {
     EXPECT_EQ(gate.Calls(), 2);       // the queued requests of the ended connection never started
 }
 
+// A client that asks for a large answer and takes none of it is dropped after the stall time, while
+// the loop goes on serving the others.
+TEST_F(ServerLoopTest, AClientThatTakesNoAnswerBytesIsDroppedAfterTheStallTime) {
+    HttpsServerOptions options;
+    options.Loops = 1;
+    options.Limits.StallTimeoutSeconds = 1;
+    const auto large = std::make_shared<const std::string>(64u << 20, 'x');  // more than the socket buffers hold
+    Start(options, [large](const WireRequest& request) {
+        WireAnswer answer;
+        answer.Body = request.Target == "/large" ? *large : "answer to " + request.Target;
+        return answer;
+    });
+    RawTls stalled(port, caFile, "http/1.1");
+    ASSERT_TRUE(stalled.Ready());
+    ASSERT_TRUE(stalled.Write(std::string("GET /large HTTP/1.1\r\nHost: ") + Host + "\r\n\r\n"));
+    RawTls other(port, caFile, "http/1.1");
+    ASSERT_TRUE(other.Ready());
+    const std::string got = Get(other, "/quick");
+    EXPECT_NE(got.find("answer to /quick"), std::string::npos) << got;
+
+    // The stalled connection leaves the table; the other stays.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (server->Connections().Open() > 1 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(server->Connections().Open(), 1u);
+    const std::string again = Get(other, "/again");
+    EXPECT_NE(again.find("answer to /again"), std::string::npos) << again;
+}
+
 // What a request log batching its lines per round sees: the loop's handlers run between
 // BeginAnswers and EndAnswers on the loop's thread, pairs never nest, and an answer reaches the
 // client only after the EndAnswers of its round.
