@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -94,12 +95,20 @@ protected:
     // One HTTP/1.1 request on `tls`; the whole answer once its body has arrived.
     static std::string Get(RawTls& tls, const std::string& path) {
         if (!tls.Write("GET " + path + " HTTP/1.1\r\nHost: " + Host + "\r\n\r\n")) return {};
+        return ReadUntil(tls, "answer to " + path);
+    }
+    // What arrives on `tls` until `text` is among it (or the connection ends, or 20 s pass);
+    // `arrived` sees each piece as it comes.
+    static std::string ReadUntil(RawTls& tls, const std::string& text,
+                                 const std::function<void(const std::string&)>& arrived = {}) {
         std::string got;
-        const std::string body = "answer to " + path;
         const auto end = std::chrono::steady_clock::now() + 20s;
         bool ended = false;
-        while (got.find(body) == std::string::npos && !ended && std::chrono::steady_clock::now() < end)
-            got += tls.Read(200ms, ended);
+        while (got.find(text) == std::string::npos && !ended && std::chrono::steady_clock::now() < end) {
+            const std::string more = tls.Read(200ms, ended);
+            if (!more.empty() && arrived) arrived(more);
+            got += more;
+        }
         return got;
     }
 
@@ -164,11 +173,7 @@ TEST_F(ServerLoopTest, ASlowRequestDoesNotHoldQuickAnswersOnTheSameLoop) {
     gate.Open();
     ASSERT_TRUE(h2.PumpUntil([&] { return h2.Of(held).Closed; }, 20s));
     EXPECT_EQ(h2.Of(held).Body, "answer to /slow");
-    std::string first;
-    bool ended = false;
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (first.find("answer to /slow") == std::string::npos && !ended && std::chrono::steady_clock::now() < end)
-        first += slow.Read(200ms, ended);
+    const std::string first = ReadUntil(slow, "answer to /slow");
     EXPECT_EQ(first.rfind("HTTP/1.1 200", 0), 0u) << first;
     EXPECT_NE(first.find("answer to /slow"), std::string::npos) << first;
 }
@@ -287,16 +292,9 @@ TEST_F(ServerLoopTest, QuickAnswersRunInsideARoundAndGoOutAfterItsEnd) {
     // Two requests in one write: both answered in the round that read them.
     ASSERT_TRUE(http1.Write(std::string("GET /one HTTP/1.1\r\nHost: ") + Host +
                             "\r\n\r\nGET /two HTTP/1.1\r\nHost: " + Host + "\r\n\r\n"));
-    std::string got;
-    bool ended = false;
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (got.find("answer to /two") == std::string::npos && !ended && std::chrono::steady_clock::now() < end) {
-        const std::string more = http1.Read(200ms, ended);
-        if (!more.empty()) {
-            EXPECT_TRUE(witness.Flushed("/one")) << "an answer went out before its round ended";
-        }
-        got += more;
-    }
+    const std::string got = ReadUntil(http1, "answer to /two", [&](const std::string&) {
+        EXPECT_TRUE(witness.Flushed("/one")) << "an answer went out before its round ended";
+    });
     EXPECT_NE(got.find("answer to /one"), std::string::npos) << got;
     EXPECT_NE(got.find("answer to /two"), std::string::npos) << got;
     EXPECT_TRUE(witness.Flushed("/two"));
