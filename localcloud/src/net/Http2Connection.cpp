@@ -88,7 +88,7 @@ public:
         };
         nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, settings, std::size(settings));
         nghttp2_session_set_local_window_size(session, NGHTTP2_FLAG_NONE, 0, ConnectionWindow);
-        lastActivity = Clock::now();
+        roundTime = lastActivity = Clock::now();
     }
 
     ~Http2Session() override {
@@ -99,6 +99,7 @@ public:
 
     void Received(const char* data, std::size_t size) override {
         if (ended) return;
+        roundTime = Clock::now();  // for the frames and answers of these bytes
         if (nghttp2_session_mem_recv(session, reinterpret_cast<const uint8_t*>(data), size) < 0)
             return Finish(ConnectionEnd::Abort);
         // Requests complete in what was read go to the workers only now, so that a stream the
@@ -112,6 +113,7 @@ public:
         --running;
         if (ended) return;
         const auto id = static_cast<int32_t>(tag);
+        roundTime = Clock::now();
         if (answer)
             Answer(id, std::move(*answer));
         else if (Find(id) != nullptr)  // the handler failed
@@ -120,6 +122,7 @@ public:
 
     void Advance(Clock::time_point now) override {
         if (ended) return;
+        roundTime = now;
         RefuseLate(now);
         ResumeDuePieces(now);
         if (!Produce()) return Finish(ConnectionEnd::Abort);
@@ -228,7 +231,7 @@ private:
     void Answer(int32_t id, WireAnswer answer) {
         Stream* s = Find(id);
         if (s == nullptr) return;  // the client reset the stream meanwhile
-        lastActivity = Clock::now();
+        lastActivity = roundTime;
         if (answer.DropBeforeAnswer) {
             nghttp2_submit_rst_stream(session, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
             return;
@@ -307,7 +310,7 @@ private:
         s->Request.Connection = self->connection;
         s->Id = frame->hd.stream_id;
         s->Slot = self->streams.size();
-        s->Deadline = Clock::now() + std::chrono::seconds(self->limits.RequestTimeoutSeconds);
+        s->Deadline = self->roundTime + std::chrono::seconds(self->limits.RequestTimeoutSeconds);
         nghttp2_session_set_stream_user_data(session, s->Id, s.get());
         self->streams.push_back(std::move(s));
         return 0;
@@ -365,7 +368,7 @@ private:
 
     static int OnFrame(nghttp2_session* session, const nghttp2_frame* frame, void* user) {
         auto* self = static_cast<Http2Session*>(user);
-        self->lastActivity = Clock::now();
+        self->lastActivity = self->roundTime;
         if (frame->hd.type == NGHTTP2_RST_STREAM && ++self->resets > self->limits.MaxResetsPerConnection) {
             nghttp2_session_terminate_session(session, NGHTTP2_ENHANCE_YOUR_CALM);
             return 0;
@@ -431,6 +434,7 @@ private:
     unsigned resets = 0;                           // RST_STREAM frames from the client
     bool ended = false;
     Clock::time_point lastActivity;  // last whole frame received or answer begun
+    Clock::time_point roundTime;     // of the bytes being read, the answer handed in, or the round
 };
 
 }  // namespace
