@@ -476,7 +476,11 @@ TEST_F(PlayCommandTest, ThePoseErrorChartTheWorstAnswerAndTwoResultSets) {
                                "PlayerTime\", \"contains\": \"已暂停\", \"timeout\": 60}\n" + "{\"point\": \"" + bar +
                                "Buttons/Folder2\"}\n{\"wait\": {\"frames\": 2}}\n" + "{\"dump\": \"" +
                                Dump("played.json").string() + "\"}\n" + "{\"click\": \"" + bar + "Buttons/Worst\"}\n" +
-                               "{\"dump\": \"" + Dump("worst.json").string() + "\"}\n";
+                               "{\"dump\": \"" + Dump("worst.json").string() + "\"}\n" + "{\"click\": \"" + bar +
+                               "Buttons/Replay\"}\n" + "{\"waitText\": \"" + bar +
+                               "PlayerTime\", \"contains\": \"播放中\", \"timeout\": 60}\n" + "{\"waitText\": \"" +
+                               bar + "PlayerTime\", \"contains\": \"已暂停\", \"timeout\": 60}\n" + "{\"dump\": \"" +
+                               Dump("again.json").string() + "\"}\n";
     const auto run = RunToolboxCommand({"--headless", "--data-dir", (*folder / "data").string(), "--ui-script",
                                         file.string(), "play", (*folder / "walk.tfs").string(), "--results",
                                         (*folder / "results").string(), "--results", second.string()});
@@ -502,6 +506,19 @@ TEST_F(PlayCommandTest, ThePoseErrorChartTheWorstAnswerAndTwoResultSets) {
     EXPECT_NEAR(std::stod(at[1]), std::stod(scale[1]), 0.051);  // the largest error of the chart
     EXPECT_NEAR(PlayerTime(Dump("worst.json")), std::stod(at[2]), 0.01);
     EXPECT_NE(worst.find("已暂停"), std::string::npos);
+
+    // Replayed again, the same answers keep one bar each (per set), not a second one on top.
+    const auto bars = [](const std::filesystem::path& dump) {
+        std::ifstream in(dump);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::size_t count = 0;
+        for (std::size_t at = text.find("\"path\":\"TFSPlaybackToolbar/Bar/ErrorChart/ErrorBar\"");
+             at != std::string::npos; at = text.find("\"path\":\"TFSPlaybackToolbar/Bar/ErrorChart/ErrorBar\"", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_GT(bars(Dump("played.json")), 0u);
+    EXPECT_EQ(bars(Dump("again.json")), bars(Dump("played.json")));
 }
 
 // A folder chosen for a result slot loads its records; for an empty one the overlay and the legend

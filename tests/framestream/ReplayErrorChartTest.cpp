@@ -66,5 +66,33 @@ TEST_F(ReplayErrorChartTest, BarsStandAtTheirPlaceAsHighAsTheirErrorAgainstTheLa
     EXPECT_EQ(scale->text(), "误差 -");
 }
 
+// Replayed again from the start, a set's answers come again: each keeps one bar, with its latest
+// error; the other set's answer and the live answer to the same frame keep bars of their own.
+TEST_F(ReplayErrorChartTest, AnAnswerMeasuredAgainKeepsOneBarPerSet) {
+    Engine::GameObject* canvas = Engine::GameObject::Create("Canvas");
+    canvas->AddComponent<Engine::RectTransform>();
+    canvas->AddComponent<Engine::Canvas>();
+    Engine::GameObject* chartObject = Engine::GameObject::Create("ErrorChart", canvas);
+    chartObject->AddComponent<Engine::RectTransform>()->sizeDelta = {1000, 30};
+    ReplayErrorChart chart;
+    chart.Bind(chartObject, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+        chart.Add({0.25f, 100.5, 1.0, 0});
+        chart.Add({0.5f, 101.0, pass == 0 ? 25.0 : 3.0, 0});
+        chart.Add({0.9f, 101.6 + pass * 0.0004, 12.5, 0});  // the replayed time differs by rounding
+    }
+    ASSERT_EQ(chart.points().size(), 3u);
+    EXPECT_EQ(chartObject->children().size(), 3u);
+    EXPECT_DOUBLE_EQ(chart.points()[1].centimetres, 3.0);  // the second pass's error
+    ASSERT_TRUE(chart.worst());
+    EXPECT_DOUBLE_EQ(chart.worst()->centimetres, 12.5);
+    chart.Add({0.5f, 101.0, 30.0, 1});  // the second set's answer to the same frame
+    chart.Add({0.5f, 101.0, 2.0, -1});  // the service's live answer to it
+    chart.Add({0.95f, 101.7, 2.0, 0});  // the first set's answer to the next frame
+    EXPECT_EQ(chart.points().size(), 6u);
+    EXPECT_EQ(chartObject->children().size(), 6u);
+    EXPECT_DOUBLE_EQ(chart.worst()->centimetres, 30.0);
+}
+
 }  // namespace
 }  // namespace Tessel::Vela::Validation

@@ -43,7 +43,7 @@ void DeskReplay::Awake() {
                             data.instances.empty() ? std::string() : data.instances.front().blockId());
                 return answers.AddLive(PlayerOf(toolbar.Get()), data.frame->timestamp, data.status);
             },
-            [this](double timestamp, const AR::Pose& root) { RecordError(timestamp, root); });
+            [this](double timestamp, const AR::Pose& root) { RecordError(timestamp, root, -1); });
     }
 }
 
@@ -103,17 +103,28 @@ void DeskReplay::OnReplayed(const Data::ResolveData& record) {
         return;
     const auto* tracker = Engine::GameObject::FindObjectOfType<AR::VelaTrackerFrameFilter>();
     if (tracker == nullptr || tracker->AnsweredRootPose().OnNone()) return;
-    RecordError(at, tracker->AnsweredRootPose().Value());
+    RecordError(at, tracker->AnsweredRootPose().Value(), SlotOf(record));
+}
+
+int DeskReplay::SlotOf(const Data::ResolveData& record) const {
+    const TFSPlaybackToolbar* bar = toolbar.Get();
+    for (int i = 0; bar != nullptr && i < PlaybackResultSlots::Count; ++i) {
+        const ResolveDataPlayer* slot = bar->resultPlayer(i);
+        if (slot == nullptr) continue;
+        const std::vector<Data::ResolveData>& records = slot->Records();
+        if (!records.empty() && &record >= records.data() && &record < records.data() + records.size()) return i;
+    }
+    return -1;
 }
 
 // The error joins the chart and colours the answer's mark.
-void DeskReplay::RecordError(double timestamp, const AR::Pose& root) {
+void DeskReplay::RecordError(double timestamp, const AR::Pose& root, int set) {
     const std::optional<PoseError> error = poseError.Record(timestamp, root);
     if (error) walk.Error(timestamp, error->positionCentimetres);
     const AR::FramePlayer* player = PlayerOf(toolbar.Get());
     if (!error || player == nullptr || player->Length() <= 0) return;
     const double at = std::clamp((timestamp - player->StartTimestamp()) / player->Length(), 0.0, 1.0);
-    chart.Add({static_cast<float>(at), timestamp, error->positionCentimetres});
+    chart.Add({static_cast<float>(at), timestamp, error->positionCentimetres, set});
     answers.ColourByError(timestamp, ReplayErrorChart::ErrorColour(error->positionCentimetres));
 }
 

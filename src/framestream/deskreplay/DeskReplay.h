@@ -129,7 +129,10 @@ private:
     void OnReplayed(const Data::ResolveData& record);
     void OnOpened(const TFSPlaybackToolbar::OpenedRecording& opened);
     void ShowRecordingName(const std::string& recording);
-    void RecordError(double timestamp, const AR::Pose& placedRoot);
+    // `set`: the result slot the answer was saved in, -1 for a live answer.
+    void RecordError(double timestamp, const AR::Pose& placedRoot, int set);
+    // The result slot holding `record`, -1 when none does.
+    int SlotOf(const Data::ResolveData& record) const;
     void HandleKeys();
     void QuitWhenDone();
     void ShowSeekMessage(const std::string& text);

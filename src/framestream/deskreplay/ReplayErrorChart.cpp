@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tessel::Vela::Validation {
 
@@ -24,7 +25,15 @@ void ReplayErrorChart::Bind(Engine::GameObject* chart, Engine::Text* scale) {
 }
 
 void ReplayErrorChart::Add(const Point& point) {
-    all.push_back(point);
+    constexpr double SameFrame = 0.001;  // seconds
+    const auto again = std::find_if(all.begin(), all.end(), [&point](const Point& known) {
+        return known.set == point.set && std::abs(known.timestamp - point.timestamp) < SameFrame;
+    });
+    if (again != all.end()) {
+        *again = point;
+    } else {
+        all.push_back(point);
+    }
     Redraw();
 }
 

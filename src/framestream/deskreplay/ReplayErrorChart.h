@@ -30,9 +30,12 @@ public:
         float at = 0;            // place in the recording, 0..1
         double timestamp = 0;    // of the answer's frame
         double centimetres = 0;  // position error
+        int set = -1;            // the result slot of a saved answer; -1 for the service's live answer
     };
 
     void Bind(Engine::GameObject* chart, Engine::Text* scale);
+    // An answer measured again (the same set's answer to the same frame, within 1 ms: the recording
+    // replayed, or stepped back over it) takes its point's place: one bar per answer.
     void Add(const Point& point);
     // Another recording is open.
     void Clear();
