@@ -204,6 +204,44 @@ TEST_F(ServerLoopTest, StopWaitsForRequestsOnTheWorkersAndStartsNoQueuedOne) {
     EXPECT_EQ(gate.Calls(), 2);       // the queued requests of the ended connection never started
 }
 
+// An answer in timed pieces waits on the loop's timer between its pieces, so the loop answers other
+// connections meanwhile (both protocols).
+TEST_F(ServerLoopTest, AnAnswerInTimedPiecesHoldsNoLoopWhileItPauses) {
+    HttpsServerOptions options;
+    options.Loops = 1;
+    Start(options, [](const WireRequest& request) {
+        WireAnswer answer;
+        answer.Body = "answer to " + request.Target;
+        if (request.Target == "/drip") {
+            answer.Body = "0123456789ABCDEFGHIJ";
+            answer.PieceBytes = 1;
+            answer.PauseMs = 1000;  // the whole body takes 19 s at least
+        }
+        return answer;
+    });
+    RawTls http1(port, caFile, "http/1.1");
+    ASSERT_TRUE(http1.Ready());
+    ASSERT_TRUE(http1.Write(std::string("GET /drip HTTP/1.1\r\nHost: ") + Host + "\r\n\r\n"));
+    const std::string begun = ReadUntil(http1, "\r\n\r\n0");
+    ASSERT_NE(begun.find("Content-Length: 20"), std::string::npos) << begun;
+    H2Client h2(port, caFile);
+    ASSERT_TRUE(h2.Ready());
+    const int32_t dripping = h2.Submit("GET", Host, "/drip");
+    ASSERT_TRUE(h2.Flush());
+    ASSERT_TRUE(h2.PumpUntil([&] { return !h2.Of(dripping).Body.empty(); }, 20s));
+
+    RawTls other(port, caFile, "http/1.1");
+    ASSERT_TRUE(other.Ready());
+    const std::string got = Get(other, "/quick");
+    EXPECT_NE(got.find("answer to /quick"), std::string::npos) << got;
+    const int32_t quick = h2.Submit("GET", Host, "/quick");
+    ASSERT_TRUE(h2.Flush());
+    ASSERT_TRUE(h2.PumpUntil([&] { return h2.Of(quick).Closed; }, 20s));
+    EXPECT_EQ(h2.Of(quick).Body, "answer to /quick");
+    EXPECT_FALSE(h2.Of(dripping).Closed);  // still pausing between its pieces
+    EXPECT_LT(h2.Of(dripping).Body.size(), 20u);
+}
+
 // A client that asks for a large answer and takes none of it is dropped after the stall time, while
 // the loop goes on serving the others.
 TEST_F(ServerLoopTest, AClientThatTakesNoAnswerBytesIsDroppedAfterTheStallTime) {
