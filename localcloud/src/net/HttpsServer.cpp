@@ -20,9 +20,11 @@ namespace Tessel::Vela::LocalCloud {
 
 namespace {
 
-// Measured with h2load beside nghttpd: two loops answer more requests per second than one, and
-// more loops than two cost more CPU per request (more wake-ups, each with less to do).
-constexpr std::size_t DefaultLoops = 2;
+// Loops by default, at most one per core. Measured: a trivial GET costs the least CPU with two loops
+// (more loops wake more often, each with less to do), but signed service requests, answered on the
+// loops too, take about 17 us each and a client with 8 connections waits for them: four loops keep
+// both within their marks (1.2-1.3x nghttpd's CPU per GET; 1,000 concurrent block requests).
+constexpr std::size_t DefaultLoops = 4;
 
 // ALPN names in the server's order of preference; the second list leaves HTTP/2 out.
 constexpr unsigned char Protocols[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
