@@ -8,6 +8,8 @@
 //                table's prepared text into the answer with its content type, and writes the same log
 //                line into a reused buffer, keeps it in a ring of as many entries as the server keeps
 //                and appends it to a file with one write (outside its lock)
+//   HandlerRound, BareAnswerRound   the same in rounds of ten requests, as an event loop answers
+//                what it read at once: the round's log lines go to the file in one write at its end
 //
 // Both run on one thread and on four at once (the server answers on many threads). After the run
 // the ratios Handler / BareAnswer are printed: on one thread of CPU time per request, on four of
@@ -126,8 +128,20 @@ public:
         line += "],\"formParts\":[],\"form\":{},\"files\":{},\"status\":200,\"faults\":[]}\n";
         ring[sequence % ring.size()].assign(line, 0, line.size() - 1);
         guard.unlock();
-        [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
+        if (inRound) {
+            round += line;
+        } else {
+            [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
+        }
         return answer;
+    }
+
+    // A round of answers writes its lines once, at its end (one thread only).
+    void BeginRound() { inRound = true; }
+    void EndRound() {
+        inRound = false;
+        [[maybe_unused]] ssize_t written = ::write(fd, round.data(), round.size());
+        round.clear();
     }
 
 private:
@@ -136,6 +150,8 @@ private:
     std::vector<std::string> ring;
     long sequence = 0;
     int fd;
+    bool inRound = false;
+    std::string round;
 };
 
 BareServer& ThePeer() {
@@ -153,6 +169,29 @@ void BareAnswer(benchmark::State& state) {
     BareServer& peer = ThePeer();
     const Cloud::WireRequest request = TableRequest();
     for (auto _ : state) benchmark::DoNotOptimize(peer.Answer(request));
+}
+
+// As an event loop answers: a round of requests read at once, logged in one write at its end.
+constexpr int RoundRequests = 10;
+
+void HandlerRound(benchmark::State& state) {
+    Cloud::LocalCloudServer& server = *TheFixture().server;
+    const Cloud::WireRequest request = TableRequest();
+    for (auto _ : state) {
+        server.Log().BeginBatch();
+        for (int i = 0; i < RoundRequests; ++i) benchmark::DoNotOptimize(server.Answer(request));
+        server.Log().EndBatch();
+    }
+}
+
+void BareAnswerRound(benchmark::State& state) {
+    BareServer& peer = ThePeer();
+    const Cloud::WireRequest request = TableRequest();
+    for (auto _ : state) {
+        peer.BeginRound();
+        for (int i = 0; i < RoundRequests; ++i) benchmark::DoNotOptimize(peer.Answer(request));
+        peer.EndRound();
+    }
 }
 
 }  // namespace
@@ -173,6 +212,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Handler" + suffix).c_str(), Handler)->Threads(threads)->UseRealTime();
         benchmark::RegisterBenchmark(("BareAnswer" + suffix).c_str(), BareAnswer)->Threads(threads)->UseRealTime();
     }
+    benchmark::RegisterBenchmark("HandlerRound", HandlerRound);
+    benchmark::RegisterBenchmark("BareAnswerRound", BareAnswerRound);
     return Tessel::Bench::RunWithRatios(argc, argv, [](const Tessel::Bench::RatioReporter& reporter) {
         // One thread by its CPU time (the machine's load leaves it out; the log's write is in it),
         // four by the wall time all of them took.
@@ -181,6 +222,14 @@ int main(int argc, char** argv) {
         if (handler1 && bare1)
             std::printf("GET %s on %s, 1 thread, CPU per request: handler / bare answer: %.2f (%.2f us / %.2f us)\n",
                         Path, Host, *handler1 / *bare1, *handler1 * 1e6, *bare1 * 1e6);
+        const auto handlerRound = reporter.CpuSeconds("HandlerRound");
+        const auto bareRound = reporter.CpuSeconds("BareAnswerRound");
+        if (handlerRound && bareRound)
+            std::printf(
+                "in rounds of %d logged in one write, CPU per request: handler / bare answer: %.2f (%.2f us / %.2f "
+                "us)\n",
+                RoundRequests, *handlerRound / *bareRound, *handlerRound / RoundRequests * 1e6,
+                *bareRound / RoundRequests * 1e6);
         const auto handler4 = reporter.Seconds("Handler/Threads4");
         const auto bare4 = reporter.Seconds("BareAnswer/Threads4");
         if (handler4 && bare4)
