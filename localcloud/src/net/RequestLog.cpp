@@ -14,6 +14,7 @@
 namespace Tessel::Vela::LocalCloud {
 
 using Json = nlohmann::ordered_json;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -110,7 +111,7 @@ void Key(std::string& out, std::string_view name) {
 void Member(std::string& out, std::string_view name, std::string_view value) {
     out += '"';
     out += name;
-    out += "\":";
+    out += "\":"sv;
     AppendJsonString(out, value);
     out += ',';
 }
@@ -138,17 +139,17 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     thread_local std::string lineBuffer, formBuffer, filesBuffer;
     std::string& out = Reused(lineBuffer);
     // The log's own names need no escaping.
-    out += "{\"seq\":";
+    out += "{\"seq\":"sv;
     Number(out, sequence);
     out += ',';
     Member(out, "method", bounded.Cut(exchange.Method));
     Member(out, "host", bounded.Cut(exchange.Host));
     Member(out, "path", bounded.Cut(exchange.Path));
-    out += "\"connection\":";
+    out += "\"connection\":"sv;
     Number(out, static_cast<std::int64_t>(exchange.Connection));
     out += ',';
     // The first value of each query key, secrets redacted; then every key in order.
-    out += "\"query\":";
+    out += "\"query\":"sv;
     out += '{';
     std::vector<std::string_view> seen;
     for (const auto& [key, value] : exchange.Query) {
@@ -160,17 +161,17 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
         Key(out, name);
         AppendJsonString(out, IsSecretName(key) ? std::string_view(Redacted) : bounded.Cut(value));
     }
-    out += "},";
-    out += "\"queryKeys\":";
+    out += "},"sv;
+    out += "\"queryKeys\":"sv;
     NameList(
         out, exchange.Query, [](const auto& entry) -> std::string_view { return entry.first; }, bounded);
     out += ',';
-    out += "\"headers\":";
+    out += "\"headers\":"sv;
     NameList(
         out, exchange.Headers, [](const auto& entry) -> std::string_view { return entry.first; }, bounded);
     out += ',';
     if (!exchange.ContentType.empty()) Member(out, "contentType", bounded.Cut(exchange.ContentType));
-    out += "\"formParts\":";
+    out += "\"formParts\":"sv;
     NameList(
         out, exchange.Form, [](const FormPart& part) -> std::string_view { return part.Name; }, bounded);
     out += ',';
@@ -191,33 +192,33 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
             target += '{';
             Member(target, "fileName", bounded.Cut(part.FileName));
             Member(target, "contentType", bounded.Cut(part.ContentType));
-            target += "\"size\":";
+            target += "\"size\":"sv;
             Number(target, static_cast<std::int64_t>(part.Content.size()));
             target += '}';
         } else {
             AppendJsonString(target, IsSecretName(part.Name) ? std::string_view(Redacted) : bounded.Cut(part.Content));
         }
     }
-    out += "\"form\":";
+    out += "\"form\":"sv;
     out += '{';
     out += form;
-    out += "},";
-    out += "\"files\":";
+    out += "},"sv;
+    out += "\"files\":"sv;
     out += '{';
     out += files;
-    out += "},";
-    out += "\"status\":";
+    out += "},"sv;
+    out += "\"status\":"sv;
     Number(out, status);
     out += ',';
-    out += "\"faults\":";
+    out += "\"faults\":"sv;
     NameList(
         out, faults, [](const std::string& fault) -> std::string_view { return fault; }, bounded);
     if (!localizer.empty()) {
         out += ',';
-        out += "\"localizer\":";
+        out += "\"localizer\":"sv;
         AppendJsonString(out, localizer);
     }
-    if (bounded.Truncated()) out += ",\"truncated\":true";
+    if (bounded.Truncated()) out += ",\"truncated\":true"sv;
     out += '}';
 
     if (threadBatch.Log == this) {

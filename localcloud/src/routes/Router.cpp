@@ -6,13 +6,12 @@ namespace Tessel::Vela::LocalCloud {
 
 namespace {
 
-std::vector<std::string_view> Split(std::string_view path) {
-    std::vector<std::string_view> segments;
-    segments.reserve(8);
+void SplitInto(std::string_view path, std::vector<std::string_view>& segments) {
+    segments.clear();
     for (;;) {
         const size_t slash = path.find('/');
         segments.push_back(path.substr(0, slash));
-        if (slash == std::string_view::npos) return segments;
+        if (slash == std::string_view::npos) return;
         path.remove_prefix(slash + 1);
     }
 }
@@ -21,7 +20,9 @@ std::vector<std::string_view> Split(std::string_view path) {
 
 void Router::Add(HostKind kind, std::string method, const std::string& pathPattern, Handler handler) {
     std::vector<Segment> segments;
-    for (std::string_view part : Split(pathPattern)) {
+    std::vector<std::string_view> parts;
+    SplitInto(pathPattern, parts);
+    for (std::string_view part : parts) {
         const auto hole = part.find("{}");
         if (hole == std::string_view::npos)
             segments.push_back({std::string(part), {}, false});
@@ -58,7 +59,10 @@ bool Router::Match(const std::vector<Segment>& segments, const std::vector<std::
 
 Reply Router::Dispatch(HostKind kind, Exchange& exchange) const {
     bool pathKnown = false;
-    const std::vector<std::string_view> parts = Split(exchange.Path);  // once, not once per route
+    // Split once, not once per route, into a list this thread keeps (unless an outsized path grew it).
+    thread_local std::vector<std::string_view> parts;
+    if (parts.capacity() > 1024) std::vector<std::string_view>().swap(parts);
+    SplitInto(exchange.Path, parts);
     for (const auto& route : routes) {
         if (route.Kind != HostKind::Any && route.Kind != kind) continue;
         std::vector<std::string> parameters;
