@@ -46,13 +46,22 @@ bool ParseN(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
     return text.size() == 32 && ReadHexBytes(text, 0, 32, bytes.data());
 }
 
+// Where the 32 digits of the 8-4-4-4-12 form stand.
+constexpr std::array<std::uint8_t, 32> dashedDigits = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 14, 15, 16, 17,
+                                                       19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+
 // 8-4-4-4-12.
 bool ParseD(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
     if (text.size() != 36) return false;
     if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return false;
-    return ReadHexBytes(text, 0, 8, &bytes[0]) && ReadHexBytes(text, 9, 4, &bytes[4]) &&
-           ReadHexBytes(text, 14, 4, &bytes[6]) && ReadHexBytes(text, 19, 4, &bytes[8]) &&
-           ReadHexBytes(text, 24, 12, &bytes[10]);
+    int invalid = 0;  // negative once any digit was not one
+    for (std::size_t i = 0; i < 16; ++i) {
+        const int high = HexValue(text[dashedDigits[2 * i]]);
+        const int low = HexValue(text[dashedDigits[2 * i + 1]]);
+        invalid |= high | low;
+        bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return invalid >= 0;
 }
 
 // Reads "0x" and 1 to 2*byteCount hexadecimal digits as a big-endian number of byteCount bytes.

@@ -40,6 +40,8 @@ public:
     void Add(std::string key, JsonValue value);
     // Replaces the value of the member named `key` in place, or appends the member when there is none.
     void Set(std::string_view key, JsonValue value);
+    // Makes room for `count` members in all.
+    void Reserve(std::size_t count);
     // Removes every member named `key`; returns whether there was one.
     bool Remove(std::string_view key);
 
@@ -108,5 +110,6 @@ private:
 // Defined here, where JsonValue is complete.
 inline std::size_t JsonObject::Size() const { return members.size(); }
 inline bool JsonObject::Empty() const { return members.empty(); }
+inline void JsonObject::Reserve(std::size_t count) { members.reserve(count); }
 
 }  // namespace Tessel::Vela::Tva

@@ -71,8 +71,7 @@ v0_3::Block ReadBlockV0_3(JsonElement value, const JsonPath& path) {
 
 // The fields 0.3 and 0.4 annotations share; the parent is read by `readParent`.
 template <class AnnotationT, class ReadParentFn>
-AnnotationT ReadBoxAnnotation(JsonElement value, const JsonPath& path, ReadParentFn readParent) {
-    AnnotationT annotation;
+void ReadBoxAnnotation(AnnotationT& annotation, JsonElement value, const JsonPath& path, ReadParentFn readParent) {
     for (auto [key, item] : ReadObject(value, path)) {
         if (key == "id")
             annotation.id = ReadGuid(item, path.Key("id"));
@@ -87,11 +86,10 @@ AnnotationT ReadBoxAnnotation(JsonElement value, const JsonPath& path, ReadParen
         else if (key == "transform")
             annotation.transform = ReadNullableTransform(item, path.Key("transform"));
     }
-    return annotation;
 }
 
-v0_3::Annotation ReadAnnotationV0_3(JsonElement value, const JsonPath& path) {
-    return ReadBoxAnnotation<v0_3::Annotation>(value, path, ReadBlockOrWorldParent<v0_3::Parent>);
+void ReadAnnotationV0_3(v0_3::Annotation& annotation, JsonElement value, const JsonPath& path) {
+    ReadBoxAnnotation(annotation, value, path, ReadBlockOrWorldParent<v0_3::Parent>);
 }
 
 std::unique_ptr<ITva> ReadTvaV0_3(JsonObjectView root, const JsonPath& path) {
@@ -102,7 +100,7 @@ std::unique_ptr<ITva> ReadTvaV0_3(JsonObjectView root, const JsonPath& path) {
         else if (key == "blocks")
             tva->blocks = ReadList<v0_3::Block>(item, path.Key("blocks"), ReadBlockV0_3);
         else if (key == "annotations") {
-            tva->annotations = ReadList<v0_3::Annotation>(item, path.Key("annotations"), ReadAnnotationV0_3);
+            ReadListInto(tva->annotations, item, path.Key("annotations"), ReadAnnotationV0_3);
         }
     }
     return tva;
@@ -135,8 +133,8 @@ v0_4::Parent ReadParentV0_4(JsonElement value, const JsonPath& path) {
     throw TvaError("Unsupported parent type");
 }
 
-v0_4::Annotation ReadAnnotationV0_4(JsonElement value, const JsonPath& path) {
-    return ReadBoxAnnotation<v0_4::Annotation>(value, path, ReadParentV0_4);
+void ReadAnnotationV0_4(v0_4::Annotation& annotation, JsonElement value, const JsonPath& path) {
+    ReadBoxAnnotation(annotation, value, path, ReadParentV0_4);
 }
 
 std::unique_ptr<ITva> ReadTvaV0_4(JsonObjectView root, const JsonPath& path) {
@@ -145,7 +143,7 @@ std::unique_ptr<ITva> ReadTvaV0_4(JsonObjectView root, const JsonPath& path) {
         if (key == "version")
             tva->version = ReadVersion(item, path.Key("version"));
         else if (key == "annotations") {
-            tva->annotations = ReadList<v0_4::Annotation>(item, path.Key("annotations"), ReadAnnotationV0_4);
+            ReadListInto(tva->annotations, item, path.Key("annotations"), ReadAnnotationV0_4);
         }
     }
     return tva;
@@ -205,17 +203,17 @@ bool ReadSharedField(v0_5::Annotation& annotation, std::string_view key, JsonEle
     return true;
 }
 
-v0_5::AnyAnnotation ReadAnnotationV0_5(JsonElement value, const JsonPath& path) {
+void ReadAnnotationV0_5(v0_5::AnyAnnotation& entry, JsonElement value, const JsonPath& path) {
     const JsonObjectView object = ReadObject(value, path);
     bool isString = false;
     const auto kind = FindKind(object, isString);
     if (!kind) {
-        v0_5::Annotation annotation;
+        v0_5::Annotation& annotation = entry.emplace<v0_5::Annotation>();
         for (auto [key, item] : object) ReadSharedField(annotation, key, item, path);
-        return annotation;
+        return;
     }
     if (isString && *kind == "node") {
-        v0_5::Node node;
+        v0_5::Node& node = entry.emplace<v0_5::Node>();
         for (auto [key, item] : object) {
             if (ReadSharedField(node, key, item, path)) continue;
             if (key == "geometry")
@@ -226,15 +224,15 @@ v0_5::AnyAnnotation ReadAnnotationV0_5(JsonElement value, const JsonPath& path) 
                 node.storedTransform = ReadPartialTransform(item, path.Key("transform"));
         }
         node.LoadTransform();
-        return node;
+        return;
     }
     if (isString && *kind == "relationship") {
-        v0_5::Relationship relationship;
+        v0_5::Relationship& relationship = entry.emplace<v0_5::Relationship>();
         for (auto [key, item] : object) {
             if (ReadSharedField(relationship, key, item, path)) continue;
             if (key == "members") relationship.members = ReadList<Guid>(item, path.Key("members"), ReadGuid);
         }
-        return relationship;
+        return;
     }
     throw TvaError("Unsupported annotation type");
 }
@@ -256,7 +254,7 @@ std::unique_ptr<ITva> ReadTvaV0_5(JsonObjectView root, const JsonPath& path) {
         } else if (key == "blocks")
             tva->blocks = ReadList<v0_5::Block>(item, path.Key("blocks"), ReadBlockV0_5);
         else if (key == "annotations") {
-            tva->annotations = ReadList<v0_5::AnyAnnotation>(item, path.Key("annotations"), ReadAnnotationV0_5);
+            ReadListInto(tva->annotations, item, path.Key("annotations"), ReadAnnotationV0_5);
         }
     }
     return tva;
@@ -319,7 +317,10 @@ void ReadItemsApart(const AnnotationSpans& spans, std::vector<Annotation>& annot
         // A batch without an item stands between two commas, or after the last one.
         if (error == simdjson::SUCCESS && items.size() == 0 && spans.batches.size() > 1) error = simdjson::TAPE_ERROR;
         if (error != simdjson::SUCCESS) throw TvaError(std::string("Invalid JSON: ") + simdjson::error_message(error));
-        for (JsonElement item : items) annotations.push_back(read(item, path.Index(index++)));
+        for (JsonElement item : items) {
+            const JsonPath itemPath = path.Index(index++);
+            read(annotations.emplace_back(), item, itemPath);
+        }
     }
 }
 

@@ -169,6 +169,7 @@ std::optional<Transform> ReadNullableTransform(JsonElement value, const JsonPath
 
 JsonObject ReadJsonObject(JsonObjectView object) {
     JsonObject result;
+    result.Reserve(object.size());
     for (auto [key, item] : object) result.Set(key, ReadJsonValue(item));
     return result;
 }

@@ -95,4 +95,20 @@ template <class T, class ReadFn> std::vector<T> ReadList(JsonElement value, cons
     return items;
 }
 
+// A list read in place: empty for JSON null, else each element read by `readInto(item, element, path)`
+// into a new last item, so that large records are built where they stay.
+template <class T, class ReadIntoFn>
+void ReadListInto(std::vector<T>& items, JsonElement value, const JsonPath& path, ReadIntoFn readInto) {
+    items.clear();
+    if (IsNull(value)) return;
+    simdjson::dom::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) FailValue(path, "a list");
+    items.reserve(array.size());
+    std::size_t index = 0;
+    for (JsonElement item : array) {
+        const JsonPath itemPath = path.Index(index++);
+        readInto(items.emplace_back(), item, itemPath);
+    }
+}
+
 }  // namespace Tessel::Vela::Tva::Detail

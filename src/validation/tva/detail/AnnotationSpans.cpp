@@ -90,7 +90,12 @@ int CountBits(std::uint64_t bits) {
 // Bit i set when an odd number of bits 0..i are: with the quotes, the bytes from an opening quote up to
 // its closing one.
 std::uint64_t PrefixXor(std::uint64_t bits) {
-    for (int shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    bits ^= bits << 32;
     return bits;
 }
 
