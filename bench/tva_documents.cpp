@@ -1,9 +1,13 @@
 // Annotation documents of 100,000 annotations: decoding and encoding by the toolbox beside
 // nlohmann/json doing the same parse and dump in the same run, and decoding beside a bare simdjson
-// parse of the same text (a reused dom::parser; no value leaves the parser's tape: the floor of any
-// decoder that reads the document through simdjson, as the toolbox's does). After the run a line per
-// job prints the peer's time divided by the toolbox's (above 1: the toolbox is faster), and the
-// decoder's time over the bare parse (goal: within 2x).
+// parse of the same text. The bare parse is simdjson's DOM parse: it checks the whole text and
+// converts every value into the parser's tape (each number parsed, each string unescaped), the work
+// the decoder's parser does too, batch by batch; it reuses one parser and a padded copy of the text
+// made before the timing, so it is the floor of any decoder that reads the document through
+// simdjson. The decoder does that and more: it scans the text for its batches, copies each for its
+// parser, builds the records and frees them again. After the run a line per job prints the peer's
+// time divided by the toolbox's (above 1: the toolbox is faster), and the decoder's time over the
+// bare parse (goal: within 2x).
 #include "validation/tva/TvaDecoder.h"
 #include "validation/tva/TvaEncoder.h"
 #include "validation/tva/TvaV0_5.h"

@@ -80,21 +80,6 @@ template <class T, class ReadFn> Optional<T> ReadOptional(JsonElement value, con
     return Optional<T>::CreateSome(read(value, path));
 }
 
-// A list: empty for JSON null, else every element read by `read` with its index in the path.
-template <class T, class ReadFn> std::vector<T> ReadList(JsonElement value, const JsonPath& path, ReadFn read) {
-    std::vector<T> items;
-    if (IsNull(value)) return items;
-    simdjson::dom::array array;
-    if (value.get_array().get(array) != simdjson::SUCCESS) FailValue(path, "a list");
-    items.reserve(array.size());
-    std::size_t index = 0;
-    for (JsonElement item : array) {
-        const JsonPath itemPath = path.Index(index++);
-        items.push_back(read(item, itemPath));
-    }
-    return items;
-}
-
 // A list read in place: empty for JSON null, else each element read by `readInto(item, element, path)`
 // into a new last item, so that large records are built where they stay.
 template <class T, class ReadIntoFn>
@@ -109,6 +94,14 @@ void ReadListInto(std::vector<T>& items, JsonElement value, const JsonPath& path
         const JsonPath itemPath = path.Index(index++);
         readInto(items.emplace_back(), item, itemPath);
     }
+}
+
+// A list: empty for JSON null, else every element read by `read` with its index in the path.
+template <class T, class ReadFn> std::vector<T> ReadList(JsonElement value, const JsonPath& path, ReadFn read) {
+    std::vector<T> items;
+    ReadListInto(items, value, path,
+                 [&](T& item, JsonElement element, const JsonPath& itemPath) { item = read(element, itemPath); });
+    return items;
 }
 
 }  // namespace Tessel::Vela::Tva::Detail

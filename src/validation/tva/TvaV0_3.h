@@ -9,6 +9,7 @@
 
 #include "primitives/Optional.h"
 #include "validation/tva/ITva.h"
+#include "validation/tva/TvaBoxAnnotation.h"
 #include "validation/tva/TvaRecords.h"
 
 #include <optional>
@@ -31,18 +32,8 @@ struct Block {
     friend bool operator==(const Block&, const Block&) = default;
 };
 
-class Annotation : public IAnnotation {
-public:
-    Guid id;
-    std::string name;
-    std::string timestamp;
-    std::string geometry;  // shape name
-    Parent parent;
-    std::optional<Transform> transform;  // pose relative to the parent
-
-    Guid GetID() const override { return id; }
-    friend bool operator==(const Annotation&, const Annotation&) = default;
-};
+// A box placed relative to its parent.
+using Annotation = BoxAnnotation<Parent>;
 
 class Tva : public ITva {
 public:
@@ -51,12 +42,7 @@ public:
     std::vector<Annotation> annotations;
 
     Version GetVersion() const override { return version; }
-    std::vector<const IAnnotation*> GetAnnotations() const override {
-        std::vector<const IAnnotation*> result;
-        result.reserve(annotations.size());
-        for (const auto& annotation : annotations) result.push_back(&annotation);
-        return result;
-    }
+    std::vector<const IAnnotation*> GetAnnotations() const override { return ListAnnotations(annotations); }
     friend bool operator==(const Tva&, const Tva&) = default;
 };
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "validation/tva/ITva.h"
+#include "validation/tva/TvaBoxAnnotation.h"
 #include "validation/tva/TvaRecords.h"
 
 #include <optional>
@@ -27,18 +28,8 @@ using Tessel::Vela::Tva::WorldParent;  // "type": "world"
 // What an annotation's transform is relative to; std::monostate when the document has no parent (null).
 using Parent = std::variant<std::monostate, MapParent, WorldParent>;
 
-class Annotation : public IAnnotation {
-public:
-    Guid id;
-    std::string name;
-    std::string timestamp;
-    std::string geometry;
-    Parent parent;
-    std::optional<Transform> transform;
-
-    Guid GetID() const override { return id; }
-    friend bool operator==(const Annotation&, const Annotation&) = default;
-};
+// A box placed relative to its parent.
+using Annotation = BoxAnnotation<Parent>;
 
 class Tva : public ITva {
 public:
@@ -46,12 +37,7 @@ public:
     std::vector<Annotation> annotations;
 
     Version GetVersion() const override { return version; }
-    std::vector<const IAnnotation*> GetAnnotations() const override {
-        std::vector<const IAnnotation*> result;
-        result.reserve(annotations.size());
-        for (const auto& annotation : annotations) result.push_back(&annotation);
-        return result;
-    }
+    std::vector<const IAnnotation*> GetAnnotations() const override { return ListAnnotations(annotations); }
     friend bool operator==(const Tva&, const Tva&) = default;
 };
 
