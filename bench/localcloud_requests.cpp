@@ -7,13 +7,12 @@
 //   BareAnswer   the peer: finds the Host header, compares host and path with the table's, copies the
 //                table's prepared text into the answer with its content type, and writes the same log
 //                line into a reused buffer, keeps it in a ring of as many entries as the server keeps
-//                and appends it to a file with one write (outside its lock)
+//                and appends it to a file with one write (the file bounded as the server bounds its own)
 //   HandlerRound, BareAnswerRound   the same in rounds of ten requests, as an event loop answers
 //                what it read at once: the round's log lines go to the file in one write at its end
 //
-// Both run on one thread and on four at once (the server answers on many threads). After the run
-// the ratios Handler / BareAnswer are printed: on one thread of CPU time per request, on four of
-// wall time per request.
+// All run on one thread; after the run the ratios of CPU time per request, handler / bare answer,
+// are printed.
 #include "net/JsonText.h"
 #include "net/LocalCloudServer.h"
 
@@ -25,6 +24,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,7 +131,7 @@ public:
         if (inRound) {
             round += line;
         } else {
-            [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
+            Write(line);
         }
         return answer;
     }
@@ -140,11 +140,25 @@ public:
     void BeginRound() { inRound = true; }
     void EndRound() {
         inRound = false;
-        [[maybe_unused]] ssize_t written = ::write(fd, round.data(), round.size());
+        Write(round);
         round.clear();
     }
 
 private:
+    // Appends to the file, bounded as the server bounds its own (which renames it aside and
+    // replaces the previous one): emptied when it passes 64 MiB, so neither side makes the
+    // system write back more than the other.
+    void Write(const std::string& bytes) {
+        [[maybe_unused]] ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (fileBytes.fetch_add(bytes.size()) + bytes.size() > (64u << 20)) {
+            std::lock_guard guard(lock);
+            if (fileBytes > (64u << 20)) {
+                [[maybe_unused]] int emptied = ::ftruncate(fd, 0);
+                fileBytes = 0;
+            }
+        }
+    }
+
     std::string body;
     std::mutex lock;
     std::vector<std::string> ring;
@@ -152,6 +166,7 @@ private:
     int fd;
     bool inRound = false;
     std::string round;
+    std::atomic<std::size_t> fileBytes{0};
 };
 
 BareServer& ThePeer() {
@@ -207,34 +222,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the server and the bare answer do not give the same answer (status %d)\n", served.Status);
         return 1;
     }
-    for (int threads : {1, 4}) {
-        const std::string suffix = "/Threads" + std::to_string(threads);
-        benchmark::RegisterBenchmark(("Handler" + suffix).c_str(), Handler)->Threads(threads)->UseRealTime();
-        benchmark::RegisterBenchmark(("BareAnswer" + suffix).c_str(), BareAnswer)->Threads(threads)->UseRealTime();
-    }
+    benchmark::RegisterBenchmark("Handler", Handler);
+    benchmark::RegisterBenchmark("BareAnswer", BareAnswer);
     benchmark::RegisterBenchmark("HandlerRound", HandlerRound);
     benchmark::RegisterBenchmark("BareAnswerRound", BareAnswerRound);
     return Tessel::Bench::RunWithRatios(argc, argv, [](const Tessel::Bench::RatioReporter& reporter) {
-        // One thread by its CPU time (the machine's load leaves it out; the log's write is in it),
-        // four by the wall time all of them took.
-        const auto handler1 = reporter.CpuSeconds("Handler/Threads1");
-        const auto bare1 = reporter.CpuSeconds("BareAnswer/Threads1");
-        if (handler1 && bare1)
-            std::printf("GET %s on %s, 1 thread, CPU per request: handler / bare answer: %.2f (%.2f us / %.2f us)\n",
-                        Path, Host, *handler1 / *bare1, *handler1 * 1e6, *bare1 * 1e6);
+        // By CPU time: the machine's load leaves it out, and the log's write is in it.
+        const auto handler = reporter.CpuSeconds("Handler");
+        const auto bare = reporter.CpuSeconds("BareAnswer");
+        if (handler && bare)
+            std::printf("GET %s on %s, CPU per request: handler / bare answer: %.2f (%.2f us / %.2f us)\n", Path, Host,
+                        *handler / *bare, *handler * 1e6, *bare * 1e6);
         const auto handlerRound = reporter.CpuSeconds("HandlerRound");
         const auto bareRound = reporter.CpuSeconds("BareAnswerRound");
         if (handlerRound && bareRound)
-            std::printf(
-                "in rounds of %d logged in one write, CPU per request: handler / bare answer: %.2f (%.2f us / %.2f "
-                "us)\n",
-                RoundRequests, *handlerRound / *bareRound, *handlerRound / RoundRequests * 1e6,
-                *bareRound / RoundRequests * 1e6);
-        const auto handler4 = reporter.Seconds("Handler/Threads4");
-        const auto bare4 = reporter.Seconds("BareAnswer/Threads4");
-        if (handler4 && bare4)
-            std::printf(
-                "the same on 4 threads, wall time per request: handler / bare answer: %.2f (%.2f us / %.2f us)\n",
-                *handler4 / *bare4, *handler4 * 1e6, *bare4 * 1e6);
+            std::printf("in rounds of %d logged in one write: handler / bare answer: %.2f (%.2f us / %.2f us)\n",
+                        RoundRequests, *handlerRound / *bareRound, *handlerRound / RoundRequests * 1e6,
+                        *bareRound / RoundRequests * 1e6);
     });
 }
