@@ -51,7 +51,7 @@ std::string EncodeOrEmpty(Tva::ITva& tva) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    // Read one annotation at a time, as a large document is, the text must decode exactly when it
+    // Read a batch of annotations at a time, as a large document is, the text must decode exactly when it
     // decodes whole, to the same document.
     std::unique_ptr<Tva::ITva> apart;
     try {

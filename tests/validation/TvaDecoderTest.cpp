@@ -131,9 +131,9 @@ TEST(TvaDecoder, NestingIsBounded) {
     EXPECT_EQ(DecodeError(nested(100000)).rfind("Invalid JSON: ", 0), 0u);
 }
 
-// A large document is read one annotation at a time; forced on small ones here, it must give the
+// A large document is read a batch of annotations at a time; forced on small ones here, it must give the
 // very document the whole-text reading gives, and fail where that fails.
-TEST(TvaDecoder, ReadingOneAnnotationAtATimeGivesTheSameDocument) {
+TEST(TvaDecoder, ReadingInBatchesGivesTheSameDocument) {
     std::vector<std::string> documents;
     for (const char* name : {"sample_v0_3.json", "sample_v0_4.json", "sample_v0_5.json"}) {
         std::ifstream file(std::string(VELA_SOURCE_DIR) + "/data/tva/" + name);
