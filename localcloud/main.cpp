@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
                    "most connections at once, and as many workers for the requests that take time")
         ->check(CLI::Range(2, 4096));
     app.add_option("--loops", options.Loops,
-                   "event-loop threads that serve the connections (0: one per core, at most 4)")
+                   "event-loop threads that serve the connections (0: two, one on a single core)")
         ->check(CLI::Range(0, 64));
     app.add_option("--max-connections-per-address", options.Connections.MaxPerAddress,
                    "most connections of one client address")

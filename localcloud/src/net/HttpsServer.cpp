@@ -20,11 +20,11 @@ namespace Tessel::Vela::LocalCloud {
 
 namespace {
 
-// Loops by default, at most one per core. Measured: a trivial GET costs the least CPU with two loops
-// (more loops wake more often, each with less to do), but signed service requests, answered on the
-// loops too, take about 17 us each and a client with 8 connections waits for them: four loops keep
-// both within their marks (1.2-1.3x nghttpd's CPU per GET; 1,000 concurrent block requests).
-constexpr std::size_t DefaultLoops = 4;
+// Loops by default (at most one per core). Measured beside nghttpd with h2load, four loops cost
+// 1.1-1.7x its CPU per trivial GET and two 1.0-1.2x (more loops wake more often, each with less to
+// do), while 1,000 concurrent signed block requests over 8 connections finish as fast with two as
+// with four on a quiet machine (four only help when other work takes the cores).
+constexpr std::size_t DefaultLoops = 2;
 
 // ALPN names in the server's order of preference; the second list leaves HTTP/2 out.
 constexpr unsigned char Protocols[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};

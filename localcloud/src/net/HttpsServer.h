@@ -41,7 +41,7 @@ struct HttpsServerOptions {
     std::size_t MaxUploadBytes = 512u << 20;  // unfinished request bodies of all connections
     // Requests it calls quick are answered on the connection's loop; empty: none are.
     WireTriage AnswersAtOnce;
-    std::size_t Loops = 0;  // event-loop threads; 0: one per core, at most 4
+    std::size_t Loops = 0;  // event-loop threads; 0: two (one on a single core)
     // Called on a loop's thread around each round in which it feeds a connection what arrived (the
     // handlers of quick requests run in between); the answers of the round are written only after
     // EndAnswers. Pairs never nest; handlers on the workers run outside any pair. Either may be empty.

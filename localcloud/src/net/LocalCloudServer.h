@@ -39,7 +39,7 @@ struct ServerOptions {
     // Connections in all and per client address (as many workers answer the requests that are not
     // answered on the event loops), and the reserve kept for new clients.
     ConnectionPolicy Connections;
-    size_t Loops = 0;  // event-loop threads; 0: one per core, at most 4
+    size_t Loops = 0;  // event-loop threads; 0: two (one on a single core)
     // Time limits (keep-alive, whole request, TLS handshake) and per-connection bounds.
     ConnectionLimits Limits;
     size_t MaxUploadBytes = 512u << 20;  // unfinished request bodies of all connections
