@@ -1,8 +1,8 @@
 #include "scenes/RecordToolScenes.h"
 
 #include "ar/session/ARSession.h"
-#include "ar/sources/CameraDeviceFrameSource.h"
 #include "ar/session/SessionBuilder.h"
+#include "ar/sources/CameraDeviceFrameSource.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Prefab.h"
@@ -16,10 +16,10 @@
 #include "engine/ui/Text.h"
 #include "framestream/record/RecordingStatusView.h"
 #include "scenes/UiBuilder.h"
-#include "shell/overlays/DiagnosticsOverlayView.h"
-#include "shell/dialogs/MessageTip.h"
 #include "shell/controllers/SceneLoader.h"
 #include "shell/controllers/TFSRecordTool.h"
+#include "shell/dialogs/MessageTip.h"
+#include "shell/overlays/DiagnosticsOverlayView.h"
 #include "shell/overlays/XRUICanvasRoot.h"
 
 namespace Tessel::Vela::Toolbox::Scenes {
@@ -89,6 +89,7 @@ GameObject* BuildToolbarCanvas(GameObject* parent) {
     auto* scaler = root->AddComponent<CanvasScaler>();
     scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
     scaler->referenceResolution = {1080, 1920};
+    scaler->screenMatchMode = ScreenMatchMode::Expand;  // the buttons stay on a landscape screen too
     Text* clock = CreateLabel(root, "Time", "00:00", 72);
     Place(clock, {0, -560});
     Place(CreateButton(root, "StartRecord", "开始录制", [] {}), {-240, -760})->sizeDelta = {420, 140};

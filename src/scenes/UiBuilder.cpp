@@ -25,6 +25,8 @@ GameObject* CreateScreenCanvas(const std::string& name) {
     auto* scaler = canvasObject->AddComponent<CanvasScaler>();
     scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
     scaler->referenceResolution = {1080, 1920};
+    // The whole portrait layout stays on the screen when the window or phone is turned to landscape.
+    scaler->screenMatchMode = ScreenMatchMode::Expand;
     return canvasObject;
 }
 

@@ -1,8 +1,8 @@
 // Layout rectangles, canvas scaling, grid placement, scrolling and the pointer test of the UI.
-#include "engine/scene/Engine.h"
-#include "engine/scene/GameObject.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Screen.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/EventSystem.h"
@@ -83,6 +83,30 @@ TEST_F(UiLayoutTest, ScalerWithScreenSizeMatchesWidthHeightOrBlend) {
     half->anchorMax = {0.5f, 1};
     EXPECT_EQ(half->CanvasRect(), (Rect{0, 0, 125, 500}));
     EXPECT_EQ(half->ScreenRect(), (Rect{0, 0, 500, 2000}));
+}
+
+// The screen is 1000 x 2000: a landscape reference is held whole by the width, a portrait one by
+// the height, whichever ratio is the smaller; Shrink takes the larger.
+TEST_F(UiLayoutTest, ExpandFitsTheWholeReferenceShrinkFillsTheScreen) {
+    auto* scaler = canvasObject->AddComponent<CanvasScaler>();
+    scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
+    scaler->matchWidthOrHeight = 0.7f;  // ignored by both modes
+    const struct {
+        ScreenMatchMode mode;
+        glm::vec2 reference;
+        float factor;
+    } cases[] = {{ScreenMatchMode::Expand, {500, 500}, 2.0f},   {ScreenMatchMode::Expand, {250, 2000}, 1.0f},
+                 {ScreenMatchMode::Expand, {2000, 1000}, 0.5f}, {ScreenMatchMode::Shrink, {500, 500}, 4.0f},
+                 {ScreenMatchMode::Shrink, {250, 2000}, 4.0f},  {ScreenMatchMode::Shrink, {2000, 1000}, 2.0f}};
+    for (const auto& c : cases) {
+        scaler->screenMatchMode = c.mode;
+        scaler->referenceResolution = c.reference;
+        EXPECT_FLOAT_EQ(canvas->scaleFactor(), c.factor) << c.reference.x << " x " << c.reference.y;
+        if (c.mode == ScreenMatchMode::Expand) {  // the reference area lies inside the canvas
+            EXPECT_GE(canvas->CanvasSize().x + 1e-3f, c.reference.x);
+            EXPECT_GE(canvas->CanvasSize().y + 1e-3f, c.reference.y);
+        }
+    }
 }
 
 TEST_F(UiLayoutTest, GridPlacesActiveChildrenRowByRow) {

@@ -2,16 +2,18 @@
 // session whose toolbar records into the folder of the day, and the menu button leads back.
 #include "ar/session/ARSession.h"
 #include "ar/sources/ManualFrameSource.h"
+#include "base/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/GameObject.h"
-#include "base/Log.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framestream/record/RecordClock.h"
 #include "scenes/RecordToolScenes.h"
@@ -97,6 +99,37 @@ TEST(RecordToolScene, RecordsANamedStreamFromTheMenuAndLeadsBack) {
     ASSERT_TRUE(ButtonAt("MenuButton")->Click());
     FrameLoop::Step();
     EXPECT_EQ(SceneManager::ActiveSceneName(), "VelaToolBoxMenu");
+    Log::SetEchoToStandardError(true);
+}
+
+// A phone on its side or a landscape window: the toolbar's clock and buttons stay on the screen.
+TEST(RecordToolScene, TheToolbarStaysOnALandscapeScreen) {
+    Log::SetEchoToStandardError(getenv("ECHO") != nullptr);
+    Tessel::Testing::TemporaryFolder folder;
+    EngineScope engine;
+    Application::SetPersistentDataPath(folder.path());
+    Scenes::RegisterToolboxScenes(Tessel::Vela::Service::NetworkSettings::Defaults());
+    Scenes::RegisterRecordToolScenes({.extraFrameSources = [](GameObject* session) {
+        GameObject::Create("ManualFrameSource", session)->AddComponent<Tessel::AR::ManualFrameSource>();
+    }});
+    SceneLoader::LoadFrameStreamRecordToolMenu();
+    FrameLoop::Step();
+    FrameLoop::Step();
+    Screen::SetSize(960, 540);
+    GameObject::Find("TfsFilename")->GetComponent<InputField>()->TypeText("walk");
+    ASSERT_TRUE(ButtonAt("PrepareButton")->Click());
+    FrameLoop::Step();
+    FrameLoop::Step();
+    const Rect screen{0, 0, 960, 540};
+    for (const char* name : {"Time", "StartRecord", "StopRecord"}) {
+        GameObject* object = GameObject::Find(name);
+        ASSERT_NE(object, nullptr) << name;
+        const Rect placed = object->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_GE(placed.xMin(), screen.xMin()) << name;
+        EXPECT_LE(placed.xMax(), screen.xMax()) << name;
+        EXPECT_GE(placed.yMin(), screen.yMin()) << name << " lies below the screen at " << placed.yMin();
+        EXPECT_LE(placed.yMax(), screen.yMax()) << name;
+    }
     Log::SetEchoToStandardError(true);
 }
 

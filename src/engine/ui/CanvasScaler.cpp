@@ -13,9 +13,13 @@ float CanvasScaler::ScaleFactorFor(glm::vec2 screenSize) const {
     case ScaleMode::ScaleWithScreenSize: {
         if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenSize.x <= 0 || screenSize.y <= 0)
             return 1.0f;
+        const float widthRatio = screenSize.x / referenceResolution.x;
+        const float heightRatio = screenSize.y / referenceResolution.y;
+        if (screenMatchMode == ScreenMatchMode::Expand) return std::min(widthRatio, heightRatio);
+        if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(widthRatio, heightRatio);
         const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-        const float widthLog = std::log2(screenSize.x / referenceResolution.x);
-        const float heightLog = std::log2(screenSize.y / referenceResolution.y);
+        const float widthLog = std::log2(widthRatio);
+        const float heightLog = std::log2(heightRatio);
         return std::exp2(widthLog + (heightLog - widthLog) * match);
     }
     case ScaleMode::ConstantPhysicalSize: {
