@@ -242,6 +242,41 @@ TEST_F(ServerLoopTest, AnAnswerInTimedPiecesHoldsNoLoopWhileItPauses) {
     EXPECT_LT(h2.Of(dripping).Body.size(), 20u);
 }
 
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+// An answer larger than a connection's turn on the loop goes on in the loop's next turns, though
+// the client sends nothing meanwhile (its window is large enough for the whole answer).
+TEST_F(ServerLoopTest, AnAnswerLongerThanOneTurnGoesOnWithoutAWordFromTheClient) {
+    HttpsServerOptions options;
+    options.Loops = 1;
+    const auto large = std::make_shared<const std::string>(24u << 20, 'x');
+    Start(options, [large](const WireRequest&) {
+        WireAnswer answer;
+        answer.Body = *large;
+        return answer;
+    });
+    curl_slist* connectTo = curl_slist_append(nullptr, ("::127.0.0.1:" + std::to_string(port)).c_str());
+    for (const long version : {CURL_HTTP_VERSION_2TLS, CURL_HTTP_VERSION_1_1}) {
+        std::string body;
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, (std::string("https://") + Host + "/large").c_str());
+        curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo);
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, version);
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, 60L);
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+        EXPECT_EQ(curl_easy_perform(handle), CURLE_OK) << version;
+        curl_easy_cleanup(handle);
+        EXPECT_EQ(body.size(), large->size()) << version;
+    }
+    curl_slist_free_all(connectTo);
+}
+
 // A client that asks for a large answer and takes none of it is dropped after the stall time, while
 // the loop goes on serving the others.
 TEST_F(ServerLoopTest, AClientThatTakesNoAnswerBytesIsDroppedAfterTheStallTime) {

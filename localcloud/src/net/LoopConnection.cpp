@@ -153,6 +153,7 @@ void LoopConnection::Round() {
             if (!closed) Report();
             return;
         }
+        bool yielded = true;  // stopped after RoundsInARow with more to do
         for (int round = 0; round < RoundsInARow; ++round) {
             const bool wasWaiting = OutputWaiting() > 0;
             FeedProtocol(now);
@@ -162,13 +163,19 @@ void LoopConnection::Round() {
             if (ending) {
                 if (*ending == ConnectionEnd::Abort || OutputWaiting() == 0)
                     return Close(*ending != ConnectionEnd::Cut);
+                yielded = false;
                 break;
             }
             // Another round only when this one sent everything and something was sent: the
             // protocol may have more (an output bound, a timed piece, input it paused for).
-            if (OutputWaiting() > 0 || before == 0) break;
+            if (OutputWaiting() > 0 || before == 0) {
+                yielded = false;
+                break;
+            }
             now = Clock::now();
         }
+        // The socket still takes output, so no event will come for it: go on after the others.
+        if (yielded) home.Events().WakeAt(*this, now);
         const auto stall = std::chrono::seconds(home.Services().Limits.StallTimeoutSeconds);
         if (OutputWaiting() > 0 && now - lastProgress >= stall) return Close(false);
         Report();
