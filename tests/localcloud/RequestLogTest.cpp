@@ -228,6 +228,25 @@ TEST(RequestLogBoundsTest, ABatchHoldsItsThreadsEntriesUntilItEnds) {
     EXPECT_EQ(linesIn(path), 5);
     log.EndBatch();  // no batch open: nothing to do
     EXPECT_EQ(log.Entries().size(), 5u);
+
+    // A batch left open by a log that is gone holds nothing of a log made later.
+    const auto laterPath = folder / "later.jsonl";
+    {
+        RequestLog gone(folder / "gone.jsonl");
+        gone.BeginBatch();
+        gone.Record(exchangeFor("/gone"), 200, {});
+    }
+    RequestLog later(laterPath);
+    later.Record(exchangeFor("/straight"), 200, {});
+    EXPECT_EQ(linesIn(laterPath), 1);
+    later.BeginBatch();
+    later.Record(exchangeFor("/batched"), 200, {});
+    later.EndBatch();
+    const auto laterHeld = later.Entries();
+    ASSERT_EQ(laterHeld.size(), 2u);
+    EXPECT_EQ(laterHeld[0]["path"], "/straight");
+    EXPECT_EQ(laterHeld[1]["path"], "/batched");
+    EXPECT_EQ(linesIn(laterPath), 2);
 }
 
 // A batch that passes the file's limit puts the lines before the limit in the file renamed aside

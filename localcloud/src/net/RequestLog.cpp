@@ -59,6 +59,15 @@ void RequestLog::SpinningMutex::unlock() { pthread_mutex_unlock(&mutex); }
 
 thread_local RequestLog::Batch RequestLog::threadBatch;
 
+namespace {
+
+std::uint64_t NextLogId() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
 RequestLog::File::File(const std::filesystem::path& path)
     : Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
 
@@ -67,7 +76,7 @@ RequestLog::File::~File() {
 }
 
 RequestLog::RequestLog(std::filesystem::path givenPath, RequestLogLimits givenLimits)
-    : limits(givenLimits), path(std::move(givenPath)) {
+    : id(NextLogId()), limits(givenLimits), path(std::move(givenPath)) {
     if (limits.MaxEntries < 1) limits.MaxEntries = 1;
     ring.resize(limits.MaxEntries);
     if (path.empty()) return;
@@ -221,7 +230,7 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     if (bounded.Truncated()) out += ",\"truncated\":true"sv;
     out += '}';
 
-    if (threadBatch.Log == this) {
+    if (threadBatch.Log == id) {
         threadBatch.Lines += out;
         threadBatch.Lines += '\n';
         threadBatch.Entries.push_back({sequence, out.size()});
@@ -236,11 +245,17 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     return sequence;
 }
 
-void RequestLog::BeginBatch() { threadBatch.Log = this; }
+void RequestLog::BeginBatch() {
+    EndBatch();  // a batch of this log left open is ended first
+    // Entries left by a batch of a log that is gone have no file to go to.
+    Reused(threadBatch.Lines);
+    threadBatch.Entries.clear();
+    threadBatch.Log = id;
+}
 
 void RequestLog::EndBatch() {
-    if (threadBatch.Log != this) return;
-    threadBatch.Log = nullptr;
+    if (threadBatch.Log != id) return;
+    threadBatch.Log = 0;
     if (threadBatch.Entries.empty()) return;
     Store(threadBatch.Lines, threadBatch.Entries.data(), threadBatch.Entries.size());
     Reused(threadBatch.Lines);

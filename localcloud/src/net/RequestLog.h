@@ -96,7 +96,7 @@ private:
     };
     // The entries a thread holds between BeginBatch and EndBatch.
     struct Batch {
-        const RequestLog* Log = nullptr;  // the log whose batch is open on this thread
+        std::uint64_t Log = 0;  // the `id` of the log whose batch is open on this thread, 0: none
         std::string Lines;
         std::vector<Stored> Entries;
     };
@@ -109,6 +109,9 @@ private:
     // Writes the waiting lines until none wait; run by the one thread that set `writing`.
     void WriteWaiting();
 
+    // Numbers the logs of the process from 1, so that a batch left open by a log that is gone is
+    // never taken for a new one's.
+    const std::uint64_t id;
     RequestLogLimits limits;
     std::filesystem::path path;
     mutable SpinningMutex lock;
