@@ -10,10 +10,10 @@
 // cut (the entry then says "truncated": true). When a file is given, entries are appended to it as
 // JSON lines, outside the lock: of threads logging at once one writes the lines of all in one write,
 // so lines of requests answered at once may stand in either order and may land just after their
-// answers (a request logged alone is in the file before its answer goes). A thread that answers
-// requests in rounds (an event loop) holds its lines between BeginBatch and EndBatch and has them
-// stored and written at the batch's end, in one write, before the round's answers go;
-// past `MaxFileBytes` it is renamed to "<file>.1" (replacing the previous one) and a new file begun.
+// answers (a request logged alone is in the file before its answer goes); past `MaxFileBytes` the
+// file is renamed to "<file>.1" (replacing the previous one) and a new file begun. A thread that
+// answers requests in rounds (an event loop) holds its entries between BeginBatch and EndBatch; they
+// are stored and written at the batch's end, in one write, before the round's answers go.
 // Thread-safe.
 #pragma once
 
