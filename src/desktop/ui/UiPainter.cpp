@@ -344,8 +344,11 @@ void DrawDropdownList(Painting& p, const Dropdown& dropdown) {
     OutlineRect(p, all, outlineColor, 8);
 }
 
+// A read-only field (a form locked while its request is under way) looks as greyed out as a button
+// that cannot be pressed: it takes no typing either.
 Color StateTint(const Selectable& control, const UiInput& input) {
     if (!control.IsInteractable()) return disabledTint;
+    if (const auto* field = dynamic_cast<const InputField*>(&control); field && field->readOnly) return disabledTint;
     if (input.pressedControl() == &control) return pressTint;
     if (input.hoveredControl() == &control) return hoverTint;
     return Color::White();
