@@ -66,11 +66,15 @@ const char* BeforeResuming =
 )steps";
 
 // After the demo's AR step (the first Found answer): the recording runs, answers are saved, and
-// pausing localization stops the recording, whose file stays described on screen.
+// switching "RecordToggle" off says that the recording ends when localization pauses, and pausing it
+// stops the recording, whose file stays described on screen.
 const char* AfterFound = R"steps({"waitText": "RECORDING", "contains": "● 录制中"}
 {"wait": {"seconds": 1.5}, "timeout": WALK_LIMIT}
 {"waitText": "LocalizeToolbar/StatusPanel/StatusLB", "contains": "[DONE]", "timeout": 20}
 {"dump": "DURING"}
+{"click": "LocalizeToolbar/Toggles/RecordToggle"}
+{"waitText": "RECORDING", "contains": "暂停定位时停止本段录制"}
+{"waitText": "RECORDING", "contains": "● 录制中"}
 {"click": "LocalizeToolbar/Toggles/ResolveToggle"}
 {"waitText": "RECORDING", "contains": "已保存", "timeout": 20}
 {"dump": "DUMP"}

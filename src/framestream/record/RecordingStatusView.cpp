@@ -23,6 +23,8 @@ std::string RecordingStatusView::RecordingText(double seconds, const std::string
     return fmt::format("● 录制中 {}  {}", RecordClock::Text(seconds), fileName);
 }
 
+std::string RecordingStatusView::StoppingText() { return "已关闭“录制”：暂停定位时停止本段录制"; }
+
 std::string RecordingStatusView::WaitingText() { return "录制已开启：关闭“暂停定位”恢复定位时开始录制"; }
 
 std::string RecordingStatusView::FinishedText(const TFSRecordToolbar::FinishedRecording& recording) {
@@ -43,7 +45,10 @@ void RecordingStatusView::Update() {
     }
     const TFSRecordToolbar* toolbar = Toolbar.Get();
     if (toolbar && toolbar->IsRecording()) {
-        Show(RecordingText(toolbar->RecordTime(), toolbar->CurrentFileName()), RecordingColour);
+        std::string text = RecordingText(toolbar->RecordTime(), toolbar->CurrentFileName());
+        // "RecordToggle" switched off while recording stops nothing yet: pausing localization does.
+        if (localize && !ToggleOn(*localize, "RecordToggle")) text += "\n" + StoppingText();
+        Show(text, RecordingColour);
         return;
     }
     // Stopped: the last recording stays described; a switched-on "RecordToggle" adds when the next one

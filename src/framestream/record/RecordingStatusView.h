@@ -1,6 +1,7 @@
 // RecordingStatusView: the line on screen that says what frame-stream recording is doing, so that a
 // map builder sees it without opening a log: while a stream is recorded, a red mark with the elapsed
-// time and the file name; while "RecordToggle" of the scene's localize toolbar is on but localization
+// time and the file name (and, with "RecordToggle" switched off meanwhile, that it ends when
+// localization pauses); while "RecordToggle" of the scene's localize toolbar is on but localization
 // is paused, that the recording starts when localization resumes; after a stop, the stream's path,
 // length and frame count (and whether its sidecar was written), until the next recording starts.
 // With nothing to say the panel is hidden.
@@ -46,6 +47,8 @@ public:
     static std::string RecordingText(double seconds, const std::string& fileName);
     // What "RecordToggle" on means while localization is paused.
     static std::string WaitingText();
+    // What "RecordToggle" switched off means while a recording runs (it ends when localization pauses).
+    static std::string StoppingText();
     // "已保存 <path>\n时长 12.4 s · 124 帧" (or saving / sidecar failed).
     static std::string FinishedText(const TFSRecordToolbar::FinishedRecording& recording);
     static Engine::Color FinishedTextColour(const TFSRecordToolbar::FinishedRecording& recording);
