@@ -277,6 +277,26 @@ TEST_F(ServerLoopTest, AnAnswerLongerThanOneTurnGoesOnWithoutAWordFromTheClient)
     curl_slist_free_all(connectTo);
 }
 
+// Requests sent ahead whose answers fill the output wait until it has room, and are then answered
+// without another word from the client.
+TEST_F(ServerLoopTest, RequestsSentAheadAreAnsweredOnceEarlierAnswersHaveGone) {
+    HttpsServerOptions options;
+    options.Loops = 1;
+    const auto large = std::make_shared<const std::string>(200u << 10, 'x');
+    Start(options, [large](const WireRequest& request) {
+        WireAnswer answer;
+        answer.Body = *large + "answer to " + request.Target;
+        return answer;
+    });
+    RawTls http1(port, caFile, "http/1.1");
+    ASSERT_TRUE(http1.Ready());
+    std::string requests;
+    for (int i = 1; i <= 4; ++i) requests += "GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: " + Host + "\r\n\r\n";
+    ASSERT_TRUE(http1.Write(requests));
+    const std::string got = ReadUntil(http1, "answer to /4");
+    for (int i = 1; i <= 4; ++i) EXPECT_NE(got.find("answer to /" + std::to_string(i)), std::string::npos) << i;
+}
+
 // A client that asks for a large answer and takes none of it is dropped after the stall time, while
 // the loop goes on serving the others.
 TEST_F(ServerLoopTest, AClientThatTakesNoAnswerBytesIsDroppedAfterTheStallTime) {

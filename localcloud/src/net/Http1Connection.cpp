@@ -80,6 +80,9 @@ public:
 
     void Advance(Clock::time_point now) override {
         if (ended) return;
+        // Requests sent ahead wait in `in` while earlier answers fill the output; go on once it has room.
+        if (phase == Phase::Head && !in.empty()) Process();
+        if (ended) return;
         if (phase == Phase::Sending) {
             SendDuePiece(now);
         } else if ((phase == Phase::Head || phase == Phase::Body) && begun && now >= deadline) {
