@@ -15,6 +15,8 @@ namespace {
 
 // Once this much of the output has gone, the rest moves to the front.
 constexpr std::size_t CompactAfter = 64 * 1024;
+// Output room a connection keeps between answers.
+constexpr std::size_t KeptOutputRoom = 1 << 20;
 // Rounds of read, answer and write in a row for one connection before the loop turns to the others.
 constexpr int RoundsInARow = 8;
 
@@ -107,7 +109,7 @@ bool LoopConnection::Handshake(Clock::time_point now) {
 
 void LoopConnection::ReadAvailable() {
     char buffer[16 * 1024];
-    while (mayRead && !ending && protocol->WantsInput()) {
+    while (mayRead && !inputEnded && !ending && protocol->WantsInput()) {
         int count = 0;
         const TlsProgress progress = stream.Read(buffer, sizeof buffer, count);
         if (progress == TlsProgress::Done) {
@@ -116,7 +118,10 @@ void LoopConnection::ReadAvailable() {
             continue;
         }
         mayRead = false;
-        if (progress == TlsProgress::Failed) protocol->InputEnded();
+        if (progress == TlsProgress::Failed) {
+            inputEnded = true;  // told once; nothing more is read
+            protocol->InputEnded();
+        }
     }
 }
 
@@ -131,7 +136,10 @@ bool LoopConnection::WriteWaiting(Clock::time_point now) {
         lastProgress = now;
     }
     if (outOffset == out.size()) {
-        out.clear();
+        if (out.capacity() > KeptOutputRoom)
+            std::string().swap(out);  // a large answer's room is not held for the connection's life
+        else
+            out.clear();
         outOffset = 0;
     } else if (outOffset >= CompactAfter) {
         out.erase(0, outOffset);

@@ -60,8 +60,9 @@ private:
     std::uint64_t id;
     std::unique_ptr<ConnectionProtocol> protocol;  // once the handshake is done
     Clock::time_point handshakeDeadline;
-    bool sawBytes = false;  // the client has begun its handshake
-    bool mayRead = true;    // the socket may have bytes (edge-triggered: until a read finds none)
+    bool sawBytes = false;    // the client has begun its handshake
+    bool mayRead = true;      // the socket may have bytes (edge-triggered: until a read finds none)
+    bool inputEnded = false;  // the client closed its side, or reading failed
     bool closed = false;
     std::optional<ConnectionEnd> ending;
     ConnectionTable::Place* place = nullptr;  // in the table, until the connection closes
