@@ -28,14 +28,34 @@ std::string ValidationStatusLine(const ValidationStatusFacts& facts) {
     return text;
 }
 
+namespace {
+
+// While localizing: what the latest answer says about the search.
+std::string LocalizingGuide(const ValidationGuideFacts& facts) {
+    using Status = AR::VelaTrackerLocalizationStatus;
+    const Status last = facts.lastAnswer.OnSome() ? facts.lastAnswer.Value() : Status::RequestIntervalTooLow;
+    switch (last) {
+    case Status::Found: return "已定位";
+    case Status::NotFound:
+        return facts.located ? "已定位（最近一次未能定位：NotFound）"
+                             : "未能定位（NotFound）：请对准地图所在的场景，慢慢移动";
+    case Status::UnknownError:
+    case Status::RequestTimeout:
+    case Status::QpsLimitExceeded:
+    case Status::WakingUp: return fmt::format("定位服务未能回答（{}）：请检查网络，定位会自动重试", AR::ToString(last));
+    case Status::RequestIntervalTooLow: break;  // the tracker's own pace: still searching
+    }
+    return facts.located ? "已定位" : "正在定位：请对准地图所在的场景";
+}
+
+}  // namespace
+
 std::string ValidationGuideLine(const ValidationGuideFacts& facts) {
     std::string localization;
     if (facts.sessionBroken) {
         localization = "没有画面来源，无法定位";
     } else if (facts.clsReady.OnSome() && facts.clsReady.Value()) {
-        localization = !facts.localizationOn ? PausedGuide
-                       : facts.located       ? "已定位"
-                                             : "正在定位：请对准地图所在的场景";
+        localization = !facts.localizationOn ? PausedGuide : LocalizingGuide(facts);
     }
     std::string annotations;
     if (facts.annotationReady.OnSome()) {

@@ -1,11 +1,13 @@
 // What the AR validation scene writes on its status panel, as pure functions of what the tool knows:
 // the status line ("Device Model: <model> <deviceModel>\n<source> (<session status>) | Loc (...) |
 // Anno (...)") and the guide line under it, which says what is happening and what to press next
-// (localization paused at the start, searching, located) and whether the placed annotations may be
-// judged yet (until the first Found answer they stand where no answer has put them). Pure; thread-safe.
+// (localization paused at the start, searching, not found, the service failing, located) and whether the placed
+// annotations may be judged yet (until the first Found answer they stand where no answer has put them). Pure;
+// thread-safe.
 #pragma once
 
 #include "ar/frames/MotionTrackingStatus.h"
+#include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "engine/xr/XRSession.h"
 #include "primitives/Optional.h"
 
@@ -39,6 +41,9 @@ struct ValidationGuideFacts {
     Tessel::Optional<bool> annotationReady;
     std::size_t placedNodes = 0;
     std::size_t placedRoutes = 0;
+    // The status of the latest answer while localizing: a service that fails or cannot place the view
+    // is named with what to do, not taken for a search still under way.
+    Tessel::Optional<AR::VelaTrackerLocalizationStatus> lastAnswer;
 };
 
 // Empty when there is nothing to add (no service and no annotation set).

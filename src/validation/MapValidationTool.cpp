@@ -132,6 +132,10 @@ void MapValidationTool::RefreshStatus() {
     guide.annotationReady = annotationReady;
     guide.placedNodes = placedNodes;
     guide.placedRoutes = placedRoutes;
+    if (const LocalizeToolbar* toolbar = localizeToolbar.Get();
+        toolbar && toolbar->ResolveData().OnSome() && toolbar->ResolveData().Value().response)
+        guide.lastAnswer = Tessel::Optional<AR::VelaTrackerLocalizationStatus>::CreateSome(
+            toolbar->ResolveData().Value().response->status);
     guideText = ValidationGuideLine(guide);
     if (Guide && Guide->text() != guideText) Guide->SetText(guideText);
 }

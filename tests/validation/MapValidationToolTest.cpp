@@ -326,7 +326,8 @@ TEST_F(MapValidationToolTest, UntilTheFirstFoundThePlacedAnnotationsAreDimmedAnd
     ASSERT_NE(tool->AnnotationMaterial(), nullptr);
     EXPECT_FALSE(tool->Located());
     EXPECT_EQ(tool->AnnotationMaterial()->color(), MapValidationTool::UnlocatedColour);
-    EXPECT_THAT(tool->GuideLine(), HasSubstr("正在定位"));
+    // The guide names the answer and what to do instead of a search under way.
+    EXPECT_THAT(tool->GuideLine(), HasSubstr("未能定位（NotFound）：请对准地图所在的场景"));
 
     service.Answer(200, AR::Testing::FoundAnswer("block-1", glm::mat4(1.0f)));
     StepWithFrame(2);
