@@ -1,11 +1,11 @@
 #include "scenes/ValidationToolARScene.h"
 
 #include "ar/session/ARSession.h"
+#include "ar/session/SessionBuilder.h"
 #include "ar/sources/CameraDeviceFrameSource.h"
 #include "ar/sources/PlatformFrameSources.h"
 #include "ar/synth/SyntheticFrameSource.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
-#include "ar/session/SessionBuilder.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/render/OcclusionVolume.h"
@@ -25,10 +25,10 @@
 #include "scenes/LocalizeToolbarTemplate.h"
 #include "scenes/UiBuilder.h"
 #include "service/NetworkSettings.h"
+#include "shell/controllers/ScreenOrientationControl.h"
 #include "shell/overlays/DiagnosticsOverlayView.h"
 #include "shell/overlays/NamePanel.h"
 #include "shell/overlays/ScanLineImageEffect.h"
-#include "shell/controllers/ScreenOrientationControl.h"
 #include "shell/overlays/TextFont.h"
 #include "validation/MapValidationTool.h"
 
@@ -204,11 +204,16 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource, const Service::N
     guideRect->sizeDelta = {-32, 74};
     guide->alignment = TextAnchor::LowerLeft;
     guide->color = {1.0f, 0.86f, 0.45f, 1};
+    // The latest message: three lines between the status and the buttons, so a message with a file's
+    // whole path (a recording's) stays inside its panel.
     GameObject* messagePanel = GameObject::Create("Text2Panel", top);
-    Place(messagePanel, {0, 1}, {1, 1}, {0, -290}, {-40, 80});
+    Place(messagePanel, {0, 1}, {1, 1}, {0, -295}, {-40, 104});
     messagePanel->AddComponent<Image>()->color = {0, 0, 0, 0.55f};
-    Text* message = CreateLabel(messagePanel, "Text2", "", 30);
-    message->gameObject()->GetComponent<RectTransform>()->StretchToParent();
+    Text* message = CreateLabel(messagePanel, "Text2", "", 26);
+    RectTransform* messageRect = message->gameObject()->GetComponent<RectTransform>();
+    messageRect->StretchToParent();
+    messageRect->SetOffsetMin({16, 4});
+    messageRect->SetOffsetMax({-16, -4});
     messagePanel->SetActive(false);
 
     // The occlusion mask is a sphere about the viewer: what lies outside it is hidden.
