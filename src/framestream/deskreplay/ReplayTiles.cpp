@@ -10,8 +10,8 @@
 #include "mapscene/BlockHolder.h"
 #include "mapscene/TileMeshGlb.h"
 #include "mapscene/TileMeshHolder.h"
-#include "service/catalogue/CLS.h"
 #include "service/Network/Asset.h"
+#include "service/catalogue/CLS.h"
 
 #include <fmt/format.h>
 
@@ -55,12 +55,14 @@ MapScene::TileMeshHolder* ReplayTiles::AddTile(const std::string& blockId, const
 void ReplayTiles::Download(const Vela::Service::CLSInfo& service, const Vela::Service::NetworkSettings& network,
                            Arrived onArrived) {
     arrived = std::move(onArrived);
+    listing = true;
     auto cls = std::make_shared<Vela::Service::CLS>(service, false, network);
     std::weak_ptr<const bool> here = alive;
     cls->GetBlocks(
         [this, here, cls](Optional<std::vector<Vela::Service::BlockClusterData>> clusters,
                           Optional<Vela::Service::Network::PageInfo>) {
             if (here.expired()) return;
+            listing = false;
             if (clusters.OnNone()) {
                 listingFailed = true;
                 Engine::Log::Error("map tiles: the maps of {} cannot be listed", cls->Info.AppID);
@@ -108,6 +110,11 @@ void ReplayTiles::OnTile(const std::string& blockId, const std::string& url, con
 
 void ReplayTiles::ShowStatus() {
     if (!statusText) return;
+    if (listed == 0 && failed.empty() && !listingFailed) {
+        // Nothing to load (yet): say why the view has no mesh and how to get one.
+        statusText->SetText(listing ? std::string(ListingText) : std::string(NoTilesText));
+        return;
+    }
     std::string text = fmt::format("地图网格：已加载 {}/{}", loaded, listed);
     if (!failed.empty()) text += fmt::format("，{} 个无法获取", failed.size());
     if (ended < downloads.size()) text += fmt::format("，{} 个下载中", downloads.size() - ended);

@@ -3,16 +3,17 @@
 // tiles its maps list (TvmUrl) are downloaded too and handed on as they arrive. Each tile is held
 // under the session's map holder as a child of its block ("Tile <block id>"), so it moves with the
 // located map. A tile that cannot be had is logged and counted; the replay goes on. The text
-// "TileStatus" says how far it got ("地图网格：已加载 1/6，3 个无法获取，2 个下载中").
+// "TileStatus" says how far it got ("地图网格：已加载 1/6，3 个无法获取，2 个下载中"), that the maps are
+// being listed, or, with no tile given and no service, how to give them.
 //
 // Ownership: a member of DeskReplay; keeps its downloads; the tile objects belong to the scene.
 // Download answers that arrive after it went are dropped. Thread affinity: main thread.
 #pragma once
 
 #include "engine/scene/Ref.h"
+#include "service/NetworkSettings.h"
 #include "service/blocks/BlockClusterData.h"
 #include "service/catalogue/CLSInfo.h"
-#include "service/NetworkSettings.h"
 
 #include <cstddef>
 #include <functional>
@@ -33,6 +34,10 @@ namespace Tessel::Vela::Validation {
 
 class ReplayTiles {
 public:
+    // Short enough for the bar's right column in the smallest window.
+    static constexpr const char* NoTilesText = "地图网格：未给出 --tile";
+    static constexpr const char* ListingText = "地图网格：正在列出地图…";
+
     // A downloaded tile was placed.
     using Arrived = std::function<void(MapScene::TileMeshHolder*)>;
 
@@ -62,6 +67,7 @@ private:
     std::size_t loaded = 0;
     std::size_t ended = 0;  // downloads that ended, well or not
     bool listingFailed = false;
+    bool listing = false;  // the service's maps are asked for, no answer yet
     std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);  // answers check it is still here
 };
 
