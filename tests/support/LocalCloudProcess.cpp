@@ -1,5 +1,7 @@
 #include "support/LocalCloudProcess.h"
 
+#include "support/TimeScale.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -182,7 +184,9 @@ LocalCloudProcess::AdminAnswer LocalCloudProcess::Admin(const std::string& metho
     curl_easy_setopt(curl, CURLOPT_CONNECT_TO, route);
     curl_easy_setopt(curl, CURLOPT_CAINFO, caPath.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    // A rule set of tens of megabytes (a test's large fault body) takes most of half a minute to parse
+    // in an unoptimised, instrumented server on a busy machine: the limit scales with the build.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(Tessel::Testing::WallClockLimit(30)));
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (!body.empty()) {
