@@ -96,10 +96,11 @@ int main(int argc, char** argv) {
     options.OfferHttp2 = !http1Only;
     options.LogLimits.MaxFileBytes = logMib << 20;
 
-    // Every connection has its thread, and glibc would give each its own malloc arena: memory one
-    // thread frees for another then stays spread over dozens of arenas and the server grows over a
-    // long run. Four arenas keep it at the size of its work (the load bench measures both); under
-    // heavy load its threads then wait on the arenas' locks now and then, which costs some CPU.
+    // Slow requests run on up to --max-threads workers, and glibc would give each its own malloc
+    // arena: memory one thread frees for another then stays spread over dozens of arenas and the
+    // server grows over a long run. Four arenas keep it at the size of its work (the load bench
+    // measures both); with the connections on two loops, 4, 8 or unbounded arenas cost the same CPU
+    // per request under h2load.
     mallopt(M_ARENA_MAX, 4);
 
     // Signals are taken by sigwait below; block them before any thread starts so no worker gets one.

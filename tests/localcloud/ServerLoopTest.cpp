@@ -297,6 +297,28 @@ TEST_F(ServerLoopTest, RequestsSentAheadAreAnsweredOnceEarlierAnswersHaveGone) {
     for (int i = 1; i <= 4; ++i) EXPECT_NE(got.find("answer to /" + std::to_string(i)), std::string::npos) << i;
 }
 
+// A refusal reaches a client that goes on sending the body it announced: the server reads and drops
+// what still comes instead of closing on unread bytes (a reset would destroy the answer unread).
+TEST_F(ServerLoopTest, ARefusalReachesAClientThatGoesOnSending) {
+    HttpsServerOptions options;
+    options.Loops = 1;
+    Start(options);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        RawTls http1(port, caFile, "http/1.1");
+        ASSERT_TRUE(http1.Ready());
+        ASSERT_TRUE(http1.Write(std::string("POST /upload HTTP/1.1\r\nHost: ") + Host +
+                                "\r\nContent-Length: 100000000\r\n\r\n"));  // past the body limit: 413
+        const std::string chunk(64u << 10, 'b');
+        bool writing = true;
+        for (int i = 0; i < 32 && writing; ++i) writing = http1.Write(chunk);
+        EXPECT_TRUE(writing) << "the server stopped taking the client's bytes";
+        bool closed = false;
+        const std::string got = http1.ReadUntilClosed(20s, closed);
+        EXPECT_EQ(got.rfind("HTTP/1.1 413", 0), 0u) << got;
+        EXPECT_TRUE(closed);
+    }
+}
+
 // A client that asks for a large answer and takes none of it is dropped after the stall time, while
 // the loop goes on serving the others.
 TEST_F(ServerLoopTest, AClientThatTakesNoAnswerBytesIsDroppedAfterTheStallTime) {

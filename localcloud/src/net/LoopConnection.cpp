@@ -3,7 +3,10 @@
 #include "net/ServerLoop.h"
 
 #include <sys/epoll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <exception>
@@ -17,6 +20,8 @@ namespace {
 constexpr std::size_t CompactAfter = 64 * 1024;
 // Output room a connection keeps between answers.
 constexpr std::size_t KeptOutputRoom = 1 << 20;
+// How long a gracefully ended connection waits for its client to close before closing anyway.
+constexpr std::chrono::seconds LingerTime(2);
 // Rounds of read, answer and write in a row for one connection before the loop turns to the others.
 constexpr int RoundsInARow = 8;
 
@@ -43,7 +48,7 @@ LoopConnection::LoopConnection(ServerLoop& home, int fd, SSL* ssl, std::uint64_t
     handshakeDeadline = Clock::now() + std::chrono::seconds(home.Services().Limits.HandshakeTimeoutSeconds);
 }
 
-LoopConnection::~LoopConnection() { Close(false); }
+LoopConnection::~LoopConnection() { Shut(); }
 
 void LoopConnection::Start() {
     place = home.Services().Table.PlaceOf(id);
@@ -52,6 +57,7 @@ void LoopConnection::Start() {
 }
 
 void LoopConnection::Ready(std::uint32_t events) {
+    if (lingering) return DropWhatArrives();
     if (closed) return;
     if ((events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) mayRead = true;
     // A connection that has sent nothing is idle; once its handshake begins it is receiving, so
@@ -67,7 +73,16 @@ void LoopConnection::Ready(std::uint32_t events) {
 }
 
 void LoopConnection::Due() {
+    if (lingering) {
+        if (Clock::now() >= lingerEnd) return Release();
+        return home.Events().WakeAt(*this, lingerEnd);
+    }
     if (!closed) Round();
+}
+
+void LoopConnection::Shut() {
+    Close(false);
+    if (lingering) Release();
 }
 
 void LoopConnection::Answered(std::uint64_t tag, std::optional<WireAnswer> answer) {
@@ -219,12 +234,40 @@ void LoopConnection::Close(bool notify) {
     closed = true;
     if (notify && protocol) stream.Close();
     if (ending == ConnectionEnd::Cut) stream.Drop();
-    home.Events().Unwatch(fd);
     home.Events().CancelWake(*this);
+    const bool linger = ending == ConnectionEnd::Graceful && !inputEnded && protocol != nullptr;
     protocol.reset();  // requests still queued for the workers are skipped
     place = nullptr;
     home.Services().Table.Remove(id);  // before the socket closes: the table may shut it meanwhile
+    if (linger) return Linger();
+    Release();
+}
+
+void LoopConnection::Linger() {
+    lingering = true;
+    ::shutdown(fd, SHUT_WR);  // the client reads to the end of the answer, then sees the end
+    lingerEnd = Clock::now() + LingerTime;
+    home.Events().WakeAt(*this, lingerEnd);
+    DropWhatArrives();
+}
+
+void LoopConnection::DropWhatArrives() {
+    char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+        if (count > 0) continue;
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        return Release();  // the client closed too, or the socket failed
+    }
+}
+
+void LoopConnection::Release() {
+    lingering = false;
+    home.Events().Unwatch(fd);
+    home.Events().CancelWake(*this);
     ::close(fd);
+    fd = -1;
     home.Ended(id);
 }
 

@@ -32,7 +32,7 @@ public:
     // A worker's answer for the protocol's request `tag`.
     void Answered(std::uint64_t tag, std::optional<WireAnswer> answer);
     // Ends the connection at once (the server stops).
-    void Shut() { Close(false); }
+    void Shut();
 
     void Ready(std::uint32_t events) override;
     void Due() override;
@@ -53,6 +53,12 @@ private:
     void Report();
     void Schedule();
     void Close(bool notify);
+    // After a graceful end: the connection's side is shut and what the client still sends is read
+    // and dropped until it closes or LingerTime passes, so that closing with its bytes unread (a
+    // TCP reset) cannot destroy the last answer or GOAWAY before the client has read it.
+    void Linger();
+    void DropWhatArrives();
+    void Release();  // the socket is closed and the loop forgets the connection
 
     ServerLoop& home;
     int fd;
@@ -64,6 +70,8 @@ private:
     bool mayRead = true;      // the socket may have bytes (edge-triggered: until a read finds none)
     bool inputEnded = false;  // the client closed its side, or reading failed
     bool closed = false;
+    bool lingering = false;  // closed for the protocol; the socket waits for the client to close
+    Clock::time_point lingerEnd;
     std::optional<ConnectionEnd> ending;
     ConnectionTable::Place* place = nullptr;  // in the table, until the connection closes
     ConnectionState reported = ConnectionState::Idle;
