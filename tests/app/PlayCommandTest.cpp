@@ -91,6 +91,16 @@ protected:
                         std::string(Password) + "\n");
                     if (localizeDrift.exitStatus != 0)
                         throw std::runtime_error("localize failed: " + localizeDrift.err);
+                    // A walk of 10 frames a second, whose frame times (2.1 s) a float falls a hair short of.
+                    const auto tenth = RunToolboxCommand({"tfs", "synth", "--out", (shared / "tenth.tfs").string(),
+                                                          "--seconds", "4", "--fps", "10", "--size", "640x480"});
+                    if (tenth.exitStatus != 0) throw std::runtime_error("tfs synth failed: " + tenth.err);
+                    const auto localizeTenth = RunToolboxCommand(
+                        {"localize", (shared / "tenth.tfs").string(), "--user", "demo", "--app-id", Lobby, "--network",
+                         network.string(), "--results", (shared / "tenth-results").string()},
+                        std::string(Password) + "\n");
+                    if (localizeTenth.exitStatus != 0)
+                        throw std::runtime_error("localize failed: " + localizeTenth.err);
                     std::ofstream(shared / "drift-answers.jsonl") << localizeDrift.out;
                     std::filesystem::remove(network);  // its server is gone
                 });
@@ -519,6 +529,27 @@ TEST_F(PlayCommandTest, ThePoseErrorChartTheWorstAnswerAndTwoResultSets) {
     };
     EXPECT_GT(bars(Dump("played.json")), 0u);
     EXPECT_EQ(bars(Dump("again.json")), bars(Dump("played.json")));
+}
+
+// "最差回答" shows the worst answer's own frame, also where the answer's time as a float falls short
+// of its frame's (the player shows the last frame at or before a time): its error is on the answer's
+// line, not the error of the answer before it.
+TEST_F(PlayCommandTest, TheWorstAnswerShowsItsOwnFrame) {
+    const std::string bar = "TFSPlaybackToolbar/Bar/";
+    const auto file = *folder / "worst-frame.jsonl";
+    std::ofstream(file) << "{\"waitText\": \"" + bar + "PlayerTime\", \"contains\": \"播放中\", \"timeout\": 60}\n" +
+                               "{\"waitText\": \"" + bar +
+                               "PlayerTime\", \"contains\": \"已暂停\", \"timeout\": 60}\n" + "{\"click\": \"" + bar +
+                               "Buttons/Worst\"}\n{\"wait\": {\"frames\": 3}}\n" + "{\"dump\": \"" +
+                               Dump("worst-frame.json").string() + "\"}\n";
+    const auto run = RunToolboxCommand({"--headless", "--data-dir", (*folder / "data").string(), "--ui-script",
+                                        file.string(), "play", (*folder / "tenth.tfs").string(), "--results",
+                                        (*folder / "tenth-results").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string texts = DumpTexts(Dump("worst-frame.json"));
+    std::smatch worst;
+    ASSERT_TRUE(std::regex_search(texts, worst, std::regex(R"(最差回答：([0-9.]+) cm，在 ([0-9.]+) 秒)"))) << texts;
+    EXPECT_NE(texts.find("位姿误差 " + std::string(worst[1]) + " cm"), std::string::npos) << texts;
 }
 
 // A folder chosen for a result slot loads its records; for an empty one the overlay and the legend

@@ -137,7 +137,7 @@ bool DeskReplay::ShowWorst() {
         return false;
     }
     bar->TFSPause();
-    bar->SeekTo(static_cast<float>(worst->timestamp - player->StartTimestamp()));
+    SeekTo(static_cast<float>(worst->timestamp - player->StartTimestamp()));
     ShowSeekMessage(fmt::format("最差回答：{:.2f} cm，在 {:.2f} 秒", worst->centimetres,
                                 worst->timestamp - player->StartTimestamp()));
     return true;
@@ -266,8 +266,13 @@ void DeskReplay::Faster() {
     player->SetSpeed(next);
 }
 
+// The player shows the last frame at or before the time; a time in seconds as a float falls a hair
+// short of the frame it names (2.1 reads 2.0999999), which showed the frame before: the answer before
+// the worst one, a typed 2.1 the frame at 2.0. A quarter of a millisecond, far under any frame interval,
+// lands on the frame named.
 void DeskReplay::SeekTo(float seconds) {
-    if (TFSPlaybackToolbar* bar = toolbar.Get()) bar->SeekTo(seconds);
+    constexpr float OnTheFrameNamed = 0.00025f;
+    if (TFSPlaybackToolbar* bar = toolbar.Get()) bar->SeekTo(seconds + OnTheFrameNamed);
 }
 
 void DeskReplay::Step(int frames) {
