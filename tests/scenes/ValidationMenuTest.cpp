@@ -15,12 +15,12 @@
 #include "scenes/ToolboxScenes.h"
 #include "service/CloudFixture.h"
 #include "service/account/GlobalConfig.h"
-#include "shell/views/AnnotationSelectionView.h"
-#include "shell/views/LoginView.h"
 #include "shell/controllers/MainController.h"
 #include "shell/dialogs/MessageTip.h"
-#include "shell/views/ProfileView.h"
 #include "shell/dialogs/SelectionView.h"
+#include "shell/views/AnnotationSelectionView.h"
+#include "shell/views/LoginView.h"
+#include "shell/views/ProfileView.h"
 #include "support/SecretServiceSession.h"
 #include "support/StepUntil.h"
 #include "support/TemporaryFolder.h"
@@ -484,6 +484,7 @@ TEST_F(ValidationMenuTest, AnotherServiceChosenWhileSetsLoadDropsTheirAnswersAnd
     EXPECT_EQ(AnnotationRows(), std::vector<std::string>{"Status"});
     EXPECT_EQ(selection->AnnotationList->children().back()->GetComponentInChildren<Text>()->text(),
               AnnotationSelectionView::NoDataText);
+    EXPECT_EQ(selection->AnnotationCount->text(), "标注（共 0 个：点上方按钮直接验证）");  // and what to do
     EXPECT_TRUE(selection->NoAnnoButton->interactable());
     selection->NoAnnoButton->Click();
     EXPECT_EQ(GlobalConfig::SelectedConfig->CLSInfo.Value().Name, "Test bench");

@@ -2,8 +2,8 @@
 
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/SafeAreaPlacement.h"
+#include "engine/ui/Text.h"
 #include "service/account/GlobalConfig.h"
 
 #include <fmt/format.h>
@@ -238,6 +238,8 @@ void AnnotationSelectionView::ShowAnnotationCount() {
         shown->SetText(fmt::format("标注（已加载 {} 个…）", count));
     } else if (selection.IsNetError) {
         shown->SetText(fmt::format("标注（已加载 {} 个，其余未能加载）", count));
+    } else if (count == 0) {
+        shown->SetText(NoSetsCount);  // what is left to do: validate without a set
     } else {
         shown->SetText(fmt::format("标注（共 {} 个{}）", count, scrolls ? "，上下滑动查看全部" : ""));
     }

@@ -3,11 +3,11 @@
 // sets load page by page (10 a page) into a scrolling list, followed by a status row while loading
 // ("加载中..."), after a failure ("网络错误", red; pressing it asks again from the page that failed)
 // or when there are none ("无数据"). "AnnotationCount" says how many sets there are and, when they
-// do not fit, that the list scrolls. The service button opens a panel of every accessible service,
-// grouped by service group, with one line counting the services left out (expired, disabled, ...) so
-// that a missing one is explained; after a failure its "网络错误" row asks again. A choice stores a new
-// MapValidationToolConfig in GlobalConfig::SelectedConfig (with the typed server address when the
-// switch is on) and raises AnnotationSelected.
+// do not fit, that the list scrolls (with none, that the button above validates without a set). The service button
+// opens a panel of every accessible service, grouped by service group, with one line counting the services left out
+// (expired, disabled, ...) so that a missing one is explained; after a failure its "网络错误" row asks again. A choice
+// stores a new MapValidationToolConfig in GlobalConfig::SelectedConfig (with the typed server address when the switch
+// is on) and raises AnnotationSelected.
 //
 // Each opening starts afresh (a new DevCenter, the sets reloaded); coming back from the AR scene the
 // last chosen service is chosen again at once, without asking for the service list. Counters make
@@ -49,6 +49,8 @@ public:
     static constexpr const char* LoadingText = "加载中...";
     static constexpr const char* NetErrorText = "网络错误";
     static constexpr const char* NoDataText = "无数据";
+    // The count line of a service without annotation sets: the button above validates without one.
+    static constexpr const char* NoSetsCount = "标注（共 0 个：点上方按钮直接验证）";
     static constexpr const char* RetryText = "点击重试";
     static constexpr const char* UnknownText = "Unknown";
     static constexpr std::int32_t PageSize = 10;
