@@ -12,10 +12,13 @@
 namespace Tessel::Vela::Tva::Detail {
 namespace {
 
-TEST(AnnotationSpansTest, FindsTheItemsOfTheTopLevelArrayPastStringsAndNesting) {
+// Each test runs with the widest instruction set the processor has and with the baseline one.
+class AnnotationSpansTest : public testing::TestWithParam<SpanScanWidth> {};
+
+TEST_P(AnnotationSpansTest, FindsTheItemsOfTheTopLevelArrayPastStringsAndNesting) {
     const std::string text = R"({"version":"0.5","blocks":[{"annotations":[1]}],"note":"a \"]\" and \\",)"
                              R"( "annotations" : [ {"id":"a","p":{"q":[1,{"r":"}"}]}} , {"id":"b"} ],"tail":null})";
-    const auto spans = FindAnnotationSpans(text, 1);
+    const auto spans = FindAnnotationSpans(text, 1, GetParam());
     ASSERT_TRUE(spans);
     EXPECT_EQ(spans->batches,
               (std::vector<std::string_view>{R"( {"id":"a","p":{"q":[1,{"r":"}"}]}} )", R"( {"id":"b"} )"}));
@@ -38,12 +41,12 @@ std::vector<std::string> AwkwardItems() {
     return items;
 }
 
-TEST(AnnotationSpansTest, CutsAtEveryItemWhenBatchesAreSmallest) {
+TEST_P(AnnotationSpansTest, CutsAtEveryItemWhenBatchesAreSmallest) {
     const std::vector<std::string> items = AwkwardItems();
     std::string text = R"({"version":"0.5","annotations":[)";
     for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : ",") + items[i];
     text += "]}";
-    const auto spans = FindAnnotationSpans(text, 1);
+    const auto spans = FindAnnotationSpans(text, 1, GetParam());
     ASSERT_TRUE(spans);
     ASSERT_EQ(spans->batches.size(), items.size());
     for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(spans->batches[i], items[i]) << i;
@@ -51,13 +54,13 @@ TEST(AnnotationSpansTest, CutsAtEveryItemWhenBatchesAreSmallest) {
     EXPECT_EQ(text.substr(spans->arrayEnd), "}");
 }
 
-TEST(AnnotationSpansTest, BatchesHoldWholeItemsOfAtLeastTheBatchSize) {
+TEST_P(AnnotationSpansTest, BatchesHoldWholeItemsOfAtLeastTheBatchSize) {
     const std::vector<std::string> items = AwkwardItems();
     std::string content;
     for (std::size_t i = 0; i < items.size(); ++i) content += (i == 0 ? "" : " ,\n") + items[i];
     const std::string text = R"({"annotations":[)" + content + R"(],"version":"0.5"})";
     for (const std::size_t batchBytes : {100, 1000, 5000, 1000000}) {
-        const auto spans = FindAnnotationSpans(text, batchBytes);
+        const auto spans = FindAnnotationSpans(text, batchBytes, GetParam());
         ASSERT_TRUE(spans);
         std::string joined;
         for (std::size_t i = 0; i < spans->batches.size(); ++i) {
@@ -73,13 +76,13 @@ TEST(AnnotationSpansTest, BatchesHoldWholeItemsOfAtLeastTheBatchSize) {
     }
 }
 
-TEST(AnnotationSpansTest, AnEmptyArrayIsOneEmptyBatch) {
-    const auto spans = FindAnnotationSpans(R"({"annotations":[]})", 64);
+TEST_P(AnnotationSpansTest, AnEmptyArrayIsOneEmptyBatch) {
+    const auto spans = FindAnnotationSpans(R"({"annotations":[]})", 64, GetParam());
     ASSERT_TRUE(spans);
     EXPECT_EQ(spans->batches, std::vector<std::string_view>{""});
 }
 
-TEST(AnnotationSpansTest, TextsOfAnotherShapeAreLeftToTheWholeParse) {
+TEST_P(AnnotationSpansTest, TextsOfAnotherShapeAreLeftToTheWholeParse) {
     for (const std::string& text : {
              std::string(R"({"version":"0.5"})"),                      // no such array
              std::string(R"({"annotations":[1],"annotations":[2]})"),  // the key twice
@@ -90,8 +93,13 @@ TEST(AnnotationSpansTest, TextsOfAnotherShapeAreLeftToTheWholeParse) {
              std::string(R"({"x" 1,"annotations":[1]})"),              // no colon before it
              std::string(R"({"annotations":[{"a":1}}})"),              // closed by a brace
          })
-        EXPECT_FALSE(FindAnnotationSpans(text, 64)) << text;
+        EXPECT_FALSE(FindAnnotationSpans(text, 64, GetParam())) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, AnnotationSpansTest, testing::Values(SpanScanWidth::Widest, SpanScanWidth::Baseline),
+                         [](const testing::TestParamInfo<SpanScanWidth>& info) {
+                             return info.param == SpanScanWidth::Widest ? "Widest" : "Baseline";
+                         });
 
 }  // namespace
 }  // namespace Tessel::Vela::Tva::Detail

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace Tessel::Vela::Tva {
 namespace {
 
@@ -39,6 +42,30 @@ TEST(TvaGuid, RefusesOtherTexts) {
         "{0x3f2a6c1e,0x8b4d,0x4e2a,{0x9c,0x7f,0x1a,0x2b,0x3c,0x4d,0x5e}}",        // seven bytes
     };
     for (const char* text : texts) EXPECT_TRUE(Guid::Parse(text).OnNone()) << text;
+}
+
+// Each byte value at each digit of the dashed form: the hexadecimal digits in either case give their
+// value there, every other byte (the neighbours of the digit ranges, bytes above 0x7F) refuses the text.
+TEST(TvaGuid, EachDigitOfTheDashedFormTakesExactlyTheHexDigits) {
+    const std::string base = canonical;
+    for (std::size_t at = 0; at < base.size(); ++at) {
+        if (base[at] == '-') continue;
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string text = base;
+            text[at] = static_cast<char>(byte);
+            const Optional<Guid> guid = Guid::Parse(text);
+            const bool isDigit =
+                (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
+            if (!isDigit) {
+                EXPECT_TRUE(guid.OnNone()) << "byte " << byte << " at " << at;
+                continue;
+            }
+            ASSERT_TRUE(guid.OnSome()) << "byte " << byte << " at " << at;
+            std::string expected = text;
+            for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(guid.Value().ToString(), expected) << "byte " << byte << " at " << at;
+        }
+    }
 }
 
 TEST(TvaGuid, ShortHexNumbersOfTheBracedFormArePadded) {

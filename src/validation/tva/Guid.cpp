@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tessel::Vela::Tva {
 namespace {
 
@@ -50,10 +54,44 @@ bool ParseN(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
 constexpr std::array<std::uint8_t, 32> dashedDigits = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 14, 15, 16, 17,
                                                        19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
 
+#if defined(__SSE2__)
+// The 16 digits of `chunk` as 8 bytes in the low byte of each 16-bit lane; `valid` loses a bit for
+// each byte that is no hexadecimal digit.
+__m128i HexPairs(__m128i chunk, int& valid) {
+    const __m128i lower = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
+    // Signed compares: bytes from 0x80 up are negative and so neither digits nor letters.
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1)));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    valid &= _mm_movemask_epi8(_mm_or_si128(digit, letter));
+    // '0'..'9' and 'a'..'f' / 'A'..'F' keep their value in the low four bits, letters nine below it.
+    const __m128i values =
+        _mm_add_epi8(_mm_and_si128(chunk, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
+    // Little-endian lanes hold the high digit in their low byte.
+    const __m128i high = _mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4);
+    return _mm_or_si128(high, _mm_srli_epi16(values, 8));
+}
+#endif
+
 // 8-4-4-4-12.
 bool ParseD(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
     if (text.size() != 36) return false;
     if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return false;
+#if defined(__SSE2__)
+    // Every GUID of a document is read, so the 32 digits are gathered and converted 16 at a time.
+    char digits[32];
+    std::memcpy(digits, text.data(), 8);
+    std::memcpy(digits + 8, text.data() + 9, 4);
+    std::memcpy(digits + 12, text.data() + 14, 4);
+    std::memcpy(digits + 16, text.data() + 19, 4);
+    std::memcpy(digits + 20, text.data() + 24, 12);
+    int valid = 0xFFFF;
+    const __m128i first = HexPairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits)), valid);
+    const __m128i second = HexPairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 16)), valid);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes.data()), _mm_packus_epi16(first, second));
+    return valid == 0xFFFF;
+#else
     int invalid = 0;  // negative once any digit was not one
     for (std::size_t i = 0; i < 16; ++i) {
         const int high = HexValue(text[dashedDigits[2 * i]]);
@@ -62,6 +100,7 @@ bool ParseD(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
         bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
     return invalid >= 0;
+#endif
 }
 
 // Reads "0x" and 1 to 2*byteCount hexadecimal digits as a big-endian number of byteCount bytes.

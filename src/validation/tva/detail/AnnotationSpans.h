@@ -23,6 +23,11 @@ struct AnnotationSpans {
     std::size_t commas = 0;  // between the items: one fewer than there are
 };
 
-std::optional<AnnotationSpans> FindAnnotationSpans(std::string_view text, std::size_t batchBytes);
+// The instruction set the scan reads blocks with: the widest the processor has, or the baseline one
+// (the same outcome; tests run both).
+enum class SpanScanWidth { Widest, Baseline };
+
+std::optional<AnnotationSpans> FindAnnotationSpans(std::string_view text, std::size_t batchBytes,
+                                                   SpanScanWidth width = SpanScanWidth::Widest);
 
 }  // namespace Tessel::Vela::Tva::Detail
