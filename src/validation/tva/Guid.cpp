@@ -57,7 +57,7 @@ constexpr std::array<std::uint8_t, 32> dashedDigits = {0,  1,  2,  3,  4,  5,  6
 #if defined(__SSE2__)
 // The 16 digits of `chunk` as 8 bytes in the low byte of each 16-bit lane; `valid` loses a bit for
 // each byte that is no hexadecimal digit.
-__m128i HexPairs(__m128i chunk, int& valid) {
+[[gnu::always_inline]] inline __m128i HexPairs(__m128i chunk, int& valid) {
     const __m128i lower = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
     // Signed compares: bytes from 0x80 up are negative and so neither digits nor letters.
     const __m128i digit =
@@ -79,16 +79,22 @@ bool ParseD(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
     if (text.size() != 36) return false;
     if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return false;
 #if defined(__SSE2__)
-    // Every GUID of a document is read, so the 32 digits are gathered and converted 16 at a time.
-    char digits[32];
-    std::memcpy(digits, text.data(), 8);
-    std::memcpy(digits + 8, text.data() + 9, 4);
-    std::memcpy(digits + 12, text.data() + 14, 4);
-    std::memcpy(digits + 16, text.data() + 19, 4);
-    std::memcpy(digits + 20, text.data() + 24, 12);
+    // Every GUID of a document is read, so the 32 digits are gathered in registers (not through memory,
+    // which stalls the wide load behind the narrow stores) and converted 16 at a time.
+    const auto load = [&](std::size_t at, auto word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        return static_cast<std::uint64_t>(word);
+    };
+    const std::uint64_t digits0 = load(0, std::uint64_t{});
+    const std::uint64_t digits8 = load(9, std::uint32_t{}) | load(14, std::uint32_t{}) << 32;
+    const std::uint64_t digits16 = load(19, std::uint32_t{}) | load(24, std::uint32_t{}) << 32;
+    const std::uint64_t digits24 = load(28, std::uint64_t{});
     int valid = 0xFFFF;
-    const __m128i first = HexPairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits)), valid);
-    const __m128i second = HexPairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 16)), valid);
+    const auto vector = [](std::uint64_t low, std::uint64_t high) {
+        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    };
+    const __m128i first = HexPairs(vector(digits0, digits8), valid);
+    const __m128i second = HexPairs(vector(digits16, digits24), valid);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes.data()), _mm_packus_epi16(first, second));
     return valid == 0xFFFF;
 #else

@@ -42,6 +42,8 @@ public:
     void Set(std::string_view key, JsonValue value);
     // Makes room for `count` members in all.
     void Reserve(std::size_t count);
+    // Removes every member.
+    void Clear();
     // Removes every member named `key`; returns whether there was one.
     bool Remove(std::string_view key);
 
@@ -111,5 +113,6 @@ private:
 inline std::size_t JsonObject::Size() const { return members.size(); }
 inline bool JsonObject::Empty() const { return members.empty(); }
 inline void JsonObject::Reserve(std::size_t count) { members.reserve(count); }
+inline void JsonObject::Clear() { members.clear(); }
 
 }  // namespace Tessel::Vela::Tva

@@ -27,20 +27,20 @@ template <class Parent> Parent ReadBlockOrWorldParent(JsonElement value, const J
     const JsonObjectView object = ReadObject(value, path);
     bool isString = false;
     const auto kind = FindKind(object, isString);
-    if (kind && isString && *kind == "block") {
+    if (kind && isString && TextIs(*kind, "block")) {
         BlockParent parent;
         for (auto [key, item] : object) {
-            if (key == "id")
+            if (TextIs(key, "id"))
                 parent.id = ReadGuid(item, path.Key("id"));
-            else if (key == "timestamp")
-                parent.timestamp = ReadString(item, path.Key("timestamp"));
+            else if (TextIs(key, "timestamp"))
+                ReadStringInto(parent.timestamp, item, path.Key("timestamp"));
         }
         return parent;
     }
-    if (kind && isString && *kind == "world") {
+    if (kind && isString && TextIs(*kind, "world")) {
         WorldParent parent;
         for (auto [key, item] : object) {
-            if (key == "location") parent.location = ReadLocation(item, path.Key("location"));
+            if (TextIs(key, "location")) parent.location = ReadLocation(item, path.Key("location"));
         }
         return parent;
     }
@@ -56,13 +56,13 @@ Optional<Location> ReadOptionalLocation(JsonElement value, const JsonPath& path)
 v0_3::Block ReadBlockV0_3(JsonElement value, const JsonPath& path) {
     v0_3::Block block;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "id")
+        if (TextIs(key, "id"))
             block.id = ReadGuid(item, path.Key("id"));
-        else if (key == "timestamp")
-            block.timestamp = ReadString(item, path.Key("timestamp"));
-        else if (key == "location")
+        else if (TextIs(key, "timestamp"))
+            ReadStringInto(block.timestamp, item, path.Key("timestamp"));
+        else if (TextIs(key, "location"))
             block.location = ReadOptionalLocation(item, path.Key("location"));
-        else if (key == "locationOffset") {
+        else if (TextIs(key, "locationOffset")) {
             block.locationOffset = ReadOptional<Location>(item, path.Key("locationOffset"), ReadLocationOffset);
         }
     }
@@ -73,17 +73,17 @@ v0_3::Block ReadBlockV0_3(JsonElement value, const JsonPath& path) {
 template <class AnnotationT, class ReadParentFn>
 void ReadBoxAnnotation(AnnotationT& annotation, JsonElement value, const JsonPath& path, ReadParentFn readParent) {
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "id")
+        if (TextIs(key, "id"))
             annotation.id = ReadGuid(item, path.Key("id"));
-        else if (key == "name")
-            annotation.name = ReadString(item, path.Key("name"));
-        else if (key == "timestamp")
-            annotation.timestamp = ReadString(item, path.Key("timestamp"));
-        else if (key == "geometry")
-            annotation.geometry = ReadString(item, path.Key("geometry"));
-        else if (key == "parent")
+        else if (TextIs(key, "name"))
+            ReadStringInto(annotation.name, item, path.Key("name"));
+        else if (TextIs(key, "timestamp"))
+            ReadStringInto(annotation.timestamp, item, path.Key("timestamp"));
+        else if (TextIs(key, "geometry"))
+            ReadStringInto(annotation.geometry, item, path.Key("geometry"));
+        else if (TextIs(key, "parent"))
             annotation.parent = readParent(item, path.Key("parent"));
-        else if (key == "transform")
+        else if (TextIs(key, "transform"))
             annotation.transform = ReadNullableTransform(item, path.Key("transform"));
     }
 }
@@ -95,11 +95,11 @@ void ReadAnnotationV0_3(v0_3::Annotation& annotation, JsonElement value, const J
 std::unique_ptr<ITva> ReadTvaV0_3(JsonObjectView root, const JsonPath& path) {
     auto tva = std::make_unique<v0_3::Tva>();
     for (auto [key, item] : root) {
-        if (key == "version")
+        if (TextIs(key, "version"))
             tva->version = ReadVersion(item, path.Key("version"));
-        else if (key == "blocks")
+        else if (TextIs(key, "blocks"))
             tva->blocks = ReadList<v0_3::Block>(item, path.Key("blocks"), ReadBlockV0_3);
-        else if (key == "annotations") {
+        else if (TextIs(key, "annotations")) {
             ReadListInto(tva->annotations, item, path.Key("annotations"), ReadAnnotationV0_3);
         }
     }
@@ -113,20 +113,20 @@ v0_4::Parent ReadParentV0_4(JsonElement value, const JsonPath& path) {
     const JsonObjectView object = ReadObject(value, path);
     bool isString = false;
     const auto kind = FindKind(object, isString);
-    if (kind && isString && *kind == "map") {
+    if (kind && isString && TextIs(*kind, "map")) {
         v0_4::MapParent parent;
         for (auto [key, item] : object) {
-            if (key == "id")
+            if (TextIs(key, "id"))
                 parent.id = ReadGuid(item, path.Key("id"));
-            else if (key == "timestamp")
-                parent.timestamp = ReadString(item, path.Key("timestamp"));
+            else if (TextIs(key, "timestamp"))
+                ReadStringInto(parent.timestamp, item, path.Key("timestamp"));
         }
         return parent;
     }
-    if (kind && isString && *kind == "world") {
+    if (kind && isString && TextIs(*kind, "world")) {
         v0_4::WorldParent parent;
         for (auto [key, item] : object) {
-            if (key == "location") parent.location = ReadLocation(item, path.Key("location"));
+            if (TextIs(key, "location")) parent.location = ReadLocation(item, path.Key("location"));
         }
         return parent;
     }
@@ -140,9 +140,9 @@ void ReadAnnotationV0_4(v0_4::Annotation& annotation, JsonElement value, const J
 std::unique_ptr<ITva> ReadTvaV0_4(JsonObjectView root, const JsonPath& path) {
     auto tva = std::make_unique<v0_4::Tva>();
     for (auto [key, item] : root) {
-        if (key == "version")
+        if (TextIs(key, "version"))
             tva->version = ReadVersion(item, path.Key("version"));
-        else if (key == "annotations") {
+        else if (TextIs(key, "annotations")) {
             ReadListInto(tva->annotations, item, path.Key("annotations"), ReadAnnotationV0_4);
         }
     }
@@ -154,15 +154,15 @@ std::unique_ptr<ITva> ReadTvaV0_4(JsonObjectView root, const JsonPath& path) {
 v0_5::Block ReadBlockV0_5(JsonElement value, const JsonPath& path) {
     v0_5::Block block;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "id")
+        if (TextIs(key, "id"))
             block.id = ReadGuid(item, path.Key("id"));
-        else if (key == "timestamp")
-            block.timestamp = ReadString(item, path.Key("timestamp"));
-        else if (key == "location")
+        else if (TextIs(key, "timestamp"))
+            ReadStringInto(block.timestamp, item, path.Key("timestamp"));
+        else if (TextIs(key, "location"))
             block.location = ReadOptionalLocation(item, path.Key("location"));
-        else if (key == "transform")
+        else if (TextIs(key, "transform"))
             block.transform = ReadNullableTransform(item, path.Key("transform"));
-        else if (key == "keepTransform")
+        else if (TextIs(key, "keepTransform"))
             block.keepTransform = ReadBool(item, path.Key("keepTransform"));
     }
     return block;
@@ -173,64 +173,78 @@ v0_5::PartialTransform ReadPartialTransform(JsonElement value, const JsonPath& p
     v0_5::PartialTransform transform;
     if (IsNull(value)) return transform;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "position")
+        if (TextIs(key, "position"))
             transform.position = ReadVector3F(item, path.Key("position"));
-        else if (key == "rotation")
+        else if (TextIs(key, "rotation"))
             transform.rotation = ReadOptional<Vector4F>(item, path.Key("rotation"), ReadVector4F);
-        else if (key == "scale")
+        else if (TextIs(key, "scale"))
             transform.scale = ReadOptional<Vector3F>(item, path.Key("scale"), ReadVector3F);
     }
     return transform;
 }
 
-Optional<JsonObject> ReadProperties(JsonElement value, const JsonPath& path) {
-    if (IsNull(value)) return Optional<JsonObject>::CreateNone();
-    return Optional<JsonObject>::CreateSome(ReadJsonObject(ReadObject(value, path)));
+void ReadPropertiesInto(Optional<JsonObject>& properties, JsonElement value, const JsonPath& path) {
+    if (IsNull(value)) {
+        properties = Optional<JsonObject>::CreateNone();
+        return;
+    }
+    ReadJsonObjectInto(properties.Some, ReadObject(value, path));
+    properties.Tag = OptionalTag::Some;
+}
+
+void ReadOptionalStringInto(Optional<std::string>& text, JsonElement value, const JsonPath& path) {
+    if (IsNull(value)) {
+        text = Optional<std::string>::CreateNone();
+        return;
+    }
+    ReadStringInto(text.Some, value, path);
+    text.Tag = OptionalTag::Some;
 }
 
 // Sets a field of the part every 0.5 annotation shares; false when `key` is not one of them.
 bool ReadSharedField(v0_5::Annotation& annotation, std::string_view key, JsonElement item, const JsonPath& path) {
-    if (key == "id")
+    if (TextIs(key, "id"))
         annotation.id = ReadGuid(item, path.Key("id"));
-    else if (key == "timestamp")
-        annotation.timestamp = ReadString(item, path.Key("timestamp"));
-    else if (key == "featureType") {
-        annotation.featureType = ReadOptional<std::string>(item, path.Key("featureType"), ReadString);
-    } else if (key == "properties")
-        annotation.properties = ReadProperties(item, path.Key("properties"));
+    else if (TextIs(key, "timestamp"))
+        ReadStringInto(annotation.timestamp, item, path.Key("timestamp"));
+    else if (TextIs(key, "featureType"))
+        ReadOptionalStringInto(annotation.featureType, item, path.Key("featureType"));
+    else if (TextIs(key, "properties"))
+        ReadPropertiesInto(annotation.properties, item, path.Key("properties"));
     else
         return false;
     return true;
 }
 
-void ReadAnnotationV0_5(v0_5::AnyAnnotation& entry, JsonElement value, const JsonPath& path) {
+// Appends the annotation to `entries` as the kind its "type" names, built where it stays.
+void ReadAnnotationV0_5(std::vector<v0_5::AnyAnnotation>& entries, JsonElement value, const JsonPath& path) {
     const JsonObjectView object = ReadObject(value, path);
     bool isString = false;
     const auto kind = FindKind(object, isString);
     if (!kind) {
-        v0_5::Annotation& annotation = entry.emplace<v0_5::Annotation>();
+        auto& annotation = std::get<v0_5::Annotation>(entries.emplace_back(std::in_place_type<v0_5::Annotation>));
         for (auto [key, item] : object) ReadSharedField(annotation, key, item, path);
         return;
     }
-    if (isString && *kind == "node") {
-        v0_5::Node& node = entry.emplace<v0_5::Node>();
+    if (isString && TextIs(*kind, "node")) {
+        auto& node = std::get<v0_5::Node>(entries.emplace_back(std::in_place_type<v0_5::Node>));
         for (auto [key, item] : object) {
             if (ReadSharedField(node, key, item, path)) continue;
-            if (key == "geometry")
-                node.geometry = ReadString(item, path.Key("geometry"));
-            else if (key == "parent")
+            if (TextIs(key, "geometry"))
+                ReadStringInto(node.geometry, item, path.Key("geometry"));
+            else if (TextIs(key, "parent"))
                 node.parent = ReadBlockOrWorldParent<v0_5::Parent>(item, path.Key("parent"));
-            else if (key == "transform")
+            else if (TextIs(key, "transform"))
                 node.storedTransform = ReadPartialTransform(item, path.Key("transform"));
         }
         node.LoadTransform();
         return;
     }
-    if (isString && *kind == "relationship") {
-        v0_5::Relationship& relationship = entry.emplace<v0_5::Relationship>();
+    if (isString && TextIs(*kind, "relationship")) {
+        auto& relationship = std::get<v0_5::Relationship>(entries.emplace_back(std::in_place_type<v0_5::Relationship>));
         for (auto [key, item] : object) {
             if (ReadSharedField(relationship, key, item, path)) continue;
-            if (key == "members") relationship.members = ReadList<Guid>(item, path.Key("members"), ReadGuid);
+            if (TextIs(key, "members")) relationship.members = ReadList<Guid>(item, path.Key("members"), ReadGuid);
         }
         return;
     }
@@ -242,18 +256,18 @@ std::string ReadExtension(JsonElement value, const JsonPath& path) { return Read
 std::unique_ptr<ITva> ReadTvaV0_5(JsonObjectView root, const JsonPath& path) {
     auto tva = std::make_unique<v0_5::Tva>();
     for (auto [key, item] : root) {
-        if (key == "version")
+        if (TextIs(key, "version"))
             tva->version = ReadVersion(item, path.Key("version"));
-        else if (key == "generatedBy")
-            tva->generatedBy = ReadString(item, path.Key("generatedBy"));
-        else if (key == "extensions") {
+        else if (TextIs(key, "generatedBy"))
+            ReadStringInto(tva->generatedBy, item, path.Key("generatedBy"));
+        else if (TextIs(key, "extensions")) {
             tva->extensions = ReadOptional<std::vector<std::string>>(
                 item, path.Key("extensions"), [](JsonElement list, const JsonPath& listPath) {
                     return ReadList<std::string>(list, listPath, ReadExtension);
                 });
-        } else if (key == "blocks")
+        } else if (TextIs(key, "blocks"))
             tva->blocks = ReadList<v0_5::Block>(item, path.Key("blocks"), ReadBlockV0_5);
-        else if (key == "annotations") {
+        else if (TextIs(key, "annotations")) {
             ReadListInto(tva->annotations, item, path.Key("annotations"), ReadAnnotationV0_5);
         }
     }
@@ -272,7 +286,7 @@ std::string QuoteForMessage(std::string_view text) {
 Version ReadDocumentVersion(JsonObjectView root) {
     std::optional<JsonElement> versionValue;
     for (auto [key, item] : root) {
-        if (key == "version") versionValue = item;
+        if (TextIs(key, "version")) versionValue = item;
     }
     if (!versionValue || IsNull(*versionValue)) throw TvaError("Invalid document: it has no \"version\"");
     std::string_view text;
@@ -319,7 +333,7 @@ void ReadItemsApart(const AnnotationSpans& spans, std::vector<Annotation>& annot
         if (error != simdjson::SUCCESS) throw TvaError(std::string("Invalid JSON: ") + simdjson::error_message(error));
         for (JsonElement item : items) {
             const JsonPath itemPath = path.Index(index++);
-            read(annotations.emplace_back(), item, itemPath);
+            ReadItemInto(annotations, item, itemPath, read);
         }
     }
 }

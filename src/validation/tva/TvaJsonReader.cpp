@@ -64,10 +64,19 @@ bool ReadBool(JsonElement value, const JsonPath& path) {
 }
 
 std::string ReadString(JsonElement value, const JsonPath& path) {
-    if (IsNull(value)) return {};
+    std::string text;
+    ReadStringInto(text, value, path);
+    return text;
+}
+
+void ReadStringInto(std::string& out, JsonElement value, const JsonPath& path) {
+    if (IsNull(value)) {
+        out.clear();
+        return;
+    }
     std::string_view text;
     if (value.get_string().get(text) != simdjson::SUCCESS) FailValue(path, "a string");
-    return std::string(text);
+    out.assign(text);
 }
 
 Guid ReadGuid(JsonElement value, const JsonPath& path) {
@@ -89,11 +98,11 @@ Version ReadVersion(JsonElement value, const JsonPath& path) {
 Vector3F ReadVector3F(JsonElement value, const JsonPath& path) {
     Vector3F vector;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "x")
+        if (TextIs(key, "x"))
             vector.x = ReadFloat(item, path.Key("x"));
-        else if (key == "y")
+        else if (TextIs(key, "y"))
             vector.y = ReadFloat(item, path.Key("y"));
-        else if (key == "z")
+        else if (TextIs(key, "z"))
             vector.z = ReadFloat(item, path.Key("z"));
     }
     return vector;
@@ -102,13 +111,13 @@ Vector3F ReadVector3F(JsonElement value, const JsonPath& path) {
 Vector4F ReadVector4F(JsonElement value, const JsonPath& path) {
     Vector4F vector;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "x")
+        if (TextIs(key, "x"))
             vector.x = ReadFloat(item, path.Key("x"));
-        else if (key == "y")
+        else if (TextIs(key, "y"))
             vector.y = ReadFloat(item, path.Key("y"));
-        else if (key == "z")
+        else if (TextIs(key, "z"))
             vector.z = ReadFloat(item, path.Key("z"));
-        else if (key == "w")
+        else if (TextIs(key, "w"))
             vector.w = ReadFloat(item, path.Key("w"));
     }
     return vector;
@@ -130,11 +139,11 @@ double ReadDegrees(JsonElement value, const JsonPath& path, double limit) {
 Location ReadLocationOffset(JsonElement value, const JsonPath& path) {
     Location location;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "latitude")
+        if (TextIs(key, "latitude"))
             location.latitude = ReadDouble(item, path.Key("latitude"));
-        else if (key == "longitude")
+        else if (TextIs(key, "longitude"))
             location.longitude = ReadDouble(item, path.Key("longitude"));
-        else if (key == "altitude")
+        else if (TextIs(key, "altitude"))
             location.altitude = ReadDouble(item, path.Key("altitude"));
     }
     return location;
@@ -143,11 +152,11 @@ Location ReadLocationOffset(JsonElement value, const JsonPath& path) {
 Location ReadLocation(JsonElement value, const JsonPath& path) {
     Location location;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "latitude")
+        if (TextIs(key, "latitude"))
             location.latitude = ReadDegrees(item, path.Key("latitude"), 90.0);
-        else if (key == "longitude")
+        else if (TextIs(key, "longitude"))
             location.longitude = ReadDegrees(item, path.Key("longitude"), 180.0);
-        else if (key == "altitude")
+        else if (TextIs(key, "altitude"))
             location.altitude = ReadDouble(item, path.Key("altitude"));
     }
     return location;
@@ -157,11 +166,11 @@ std::optional<Transform> ReadNullableTransform(JsonElement value, const JsonPath
     if (IsNull(value)) return std::nullopt;
     Transform transform;
     for (auto [key, item] : ReadObject(value, path)) {
-        if (key == "position")
+        if (TextIs(key, "position"))
             transform.position = ReadVector3F(item, path.Key("position"));
-        else if (key == "rotation")
+        else if (TextIs(key, "rotation"))
             transform.rotation = ReadVector4F(item, path.Key("rotation"));
-        else if (key == "scale")
+        else if (TextIs(key, "scale"))
             transform.scale = ReadVector3F(item, path.Key("scale"));
     }
     return transform;
@@ -169,9 +178,14 @@ std::optional<Transform> ReadNullableTransform(JsonElement value, const JsonPath
 
 JsonObject ReadJsonObject(JsonObjectView object) {
     JsonObject result;
-    result.Reserve(object.size());
-    for (auto [key, item] : object) result.Set(key, ReadJsonValue(item));
+    ReadJsonObjectInto(result, object);
     return result;
+}
+
+void ReadJsonObjectInto(JsonObject& out, JsonObjectView object) {
+    out.Clear();
+    out.Reserve(object.size());
+    for (auto [key, item] : object) out.Set(key, ReadJsonValue(item));
 }
 
 JsonValue ReadJsonValue(JsonElement value) {
@@ -202,7 +216,7 @@ JsonValue ReadJsonValue(JsonElement value) {
 std::optional<std::string_view> FindKind(JsonObjectView object, bool& isString) {
     std::optional<JsonElement> kind;
     for (auto [key, item] : object) {
-        if (key == "type") kind = item;
+        if (TextIs(key, "type")) kind = item;
     }
     isString = false;
     if (!kind || IsNull(*kind)) return std::nullopt;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Tessel::Vela::Tva::Detail {
@@ -50,12 +51,20 @@ private:
 
 [[noreturn]] void FailValue(const JsonPath& path, std::string_view expected);
 
+// Whether a key or kind is `name`: a length test and a comparison of known length, both inline, as
+// every key of every record is matched against the names its reader knows.
+template <std::size_t N> [[gnu::always_inline]] inline bool TextIs(std::string_view text, const char (&name)[N]) {
+    return text.size() == N - 1 && __builtin_memcmp(text.data(), name, N - 1) == 0;
+}
+
 bool IsNull(JsonElement value);
 JsonObjectView ReadObject(JsonElement value, const JsonPath& path);
 float ReadFloat(JsonElement value, const JsonPath& path);
 double ReadDouble(JsonElement value, const JsonPath& path);
 bool ReadBool(JsonElement value, const JsonPath& path);
 std::string ReadString(JsonElement value, const JsonPath& path);
+// The same into `out`, whose storage is reused (records are read in place, not built and moved in).
+void ReadStringInto(std::string& out, JsonElement value, const JsonPath& path);
 Guid ReadGuid(JsonElement value, const JsonPath& path);
 Version ReadVersion(JsonElement value, const JsonPath& path);
 Vector3F ReadVector3F(JsonElement value, const JsonPath& path);
@@ -69,6 +78,7 @@ std::optional<Transform> ReadNullableTransform(JsonElement value, const JsonPath
 // A free-form value or object (member order kept; a repeated key keeps its first place and last value).
 JsonValue ReadJsonValue(JsonElement value);
 JsonObject ReadJsonObject(JsonObjectView object);
+void ReadJsonObjectInto(JsonObject& out, JsonObjectView object);
 
 // The string value of the last "type" key of an object; nullopt when there is none (or it is null).
 // `isString` tells whether a present value was a string (its text is then returned).
@@ -80,8 +90,20 @@ template <class T, class ReadFn> Optional<T> ReadOptional(JsonElement value, con
     return Optional<T>::CreateSome(read(value, path));
 }
 
-// A list read in place: empty for JSON null, else each element read by `readInto(item, element, path)`
-// into a new last item, so that large records are built where they stay.
+// One element of a list read in place: by `readInto(item, element, path)` into a new last item, or,
+// when `readInto` takes the list itself, by `readInto(items, element, path)`, which appends it (a
+// reader that picks the kind of a variant item first and builds only that one).
+template <class T, class ReadIntoFn>
+void ReadItemInto(std::vector<T>& items, JsonElement element, const JsonPath& path, ReadIntoFn& readInto) {
+    if constexpr (std::is_invocable_v<ReadIntoFn&, std::vector<T>&, JsonElement, const JsonPath&>) {
+        readInto(items, element, path);
+    } else {
+        readInto(items.emplace_back(), element, path);
+    }
+}
+
+// A list read in place: empty for JSON null, else each element read by ReadItemInto, so that large
+// records are built where they stay.
 template <class T, class ReadIntoFn>
 void ReadListInto(std::vector<T>& items, JsonElement value, const JsonPath& path, ReadIntoFn readInto) {
     items.clear();
@@ -92,7 +114,7 @@ void ReadListInto(std::vector<T>& items, JsonElement value, const JsonPath& path
     std::size_t index = 0;
     for (JsonElement item : array) {
         const JsonPath itemPath = path.Index(index++);
-        readInto(items.emplace_back(), item, itemPath);
+        ReadItemInto(items, item, itemPath, readInto);
     }
 }
 

@@ -101,13 +101,4 @@ std::string DoubleText(double value) {
     return text;
 }
 
-float NarrowToFloat(double value) {
-    // Halfway between the largest float and the next power of two: from here on the nearest float is
-    // infinity.
-    constexpr double overflow = 0x1.ffffffp+127;
-    if (value >= overflow) return std::numeric_limits<float>::infinity();
-    if (value <= -overflow) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
 }  // namespace Tessel::Vela::Tva

@@ -10,6 +10,7 @@
 // Stateless; callable from any thread.
 #pragma once
 
+#include <limits>
 #include <string>
 
 namespace Tessel::Vela::Tva {
@@ -21,7 +22,14 @@ std::string FloatText(float value);
 std::string DoubleText(double value);
 
 // The float nearest to a double read from a document; infinite beyond the float range (where a plain
-// cast would be undefined behaviour).
-float NarrowToFloat(double value);
+// cast would be undefined behaviour). Inline: every coordinate of a document passes here.
+inline float NarrowToFloat(double value) {
+    // Halfway between the largest float and the next power of two: from here on the nearest float is
+    // infinity.
+    constexpr double overflow = 0x1.ffffffp+127;
+    if (value >= overflow) return std::numeric_limits<float>::infinity();
+    if (value <= -overflow) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
 
 }  // namespace Tessel::Vela::Tva
