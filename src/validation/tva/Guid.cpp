@@ -50,10 +50,6 @@ bool ParseN(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
     return text.size() == 32 && ReadHexBytes(text, 0, 32, bytes.data());
 }
 
-// Where the 32 digits of the 8-4-4-4-12 form stand.
-constexpr std::array<std::uint8_t, 32> dashedDigits = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 14, 15, 16, 17,
-                                                       19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
-
 #if defined(__SSE2__)
 // The 16 digits of `chunk` as 8 bytes in the low byte of each 16-bit lane; `valid` loses a bit for
 // each byte that is no hexadecimal digit.
@@ -98,6 +94,10 @@ bool ParseD(std::string_view text, std::array<std::uint8_t, 16>& bytes) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes.data()), _mm_packus_epi16(first, second));
     return valid == 0xFFFF;
 #else
+    // Where the 32 digits of the 8-4-4-4-12 form stand.
+    static constexpr std::array<std::uint8_t, 32> dashedDigits = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
+                                                                  12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25,
+                                                                  26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
     int invalid = 0;  // negative once any digit was not one
     for (std::size_t i = 0; i < 16; ++i) {
         const int high = HexValue(text[dashedDigits[2 * i]]);
