@@ -49,16 +49,21 @@ std::shared_ptr<const Tessel::AR::InputFrameData> Frame(int i) {
     return frame;
 }
 
+// The toolbox's scenes, the phone scene with a frame source fed by the test after the (absent) camera
+// device.
+void RegisterScenesWithAFedFrameSource() {
+    Scenes::RegisterToolboxScenes(Tessel::Vela::Service::NetworkSettings::Defaults());
+    Scenes::RegisterRecordToolScenes({.extraFrameSources = [](GameObject* session) {
+        GameObject::Create("ManualFrameSource", session)->AddComponent<Tessel::AR::ManualFrameSource>();
+    }});
+}
+
 TEST(RecordToolScene, RecordsANamedStreamFromTheMenuAndLeadsBack) {
     Log::SetEchoToStandardError(getenv("ECHO") != nullptr);
     Tessel::Testing::TemporaryFolder folder;
     EngineScope engine;
     Application::SetPersistentDataPath(folder.path());
-    Scenes::RegisterToolboxScenes(Tessel::Vela::Service::NetworkSettings::Defaults());
-    // The phone scene with a frame source fed by the test after the (absent) camera device.
-    Scenes::RegisterRecordToolScenes({.extraFrameSources = [](GameObject* session) {
-        GameObject::Create("ManualFrameSource", session)->AddComponent<Tessel::AR::ManualFrameSource>();
-    }});
+    RegisterScenesWithAFedFrameSource();
     SceneLoader::LoadVelaBoxMenu();
     FrameLoop::Step();
     ASSERT_TRUE(ButtonAt("FrameStreamRecordButton")->Click());
@@ -108,10 +113,7 @@ TEST(RecordToolScene, TheToolbarStaysOnALandscapeScreen) {
     Tessel::Testing::TemporaryFolder folder;
     EngineScope engine;
     Application::SetPersistentDataPath(folder.path());
-    Scenes::RegisterToolboxScenes(Tessel::Vela::Service::NetworkSettings::Defaults());
-    Scenes::RegisterRecordToolScenes({.extraFrameSources = [](GameObject* session) {
-        GameObject::Create("ManualFrameSource", session)->AddComponent<Tessel::AR::ManualFrameSource>();
-    }});
+    RegisterScenesWithAFedFrameSource();
     SceneLoader::LoadFrameStreamRecordToolMenu();
     FrameLoop::Step();
     FrameLoop::Step();
