@@ -4,13 +4,13 @@
 // what the overlay says about the frame source that was or could not be taken).
 #include "validation/MapValidationTool.h"
 
-#include "ar/session/ARSession.h"
-#include "ar/sources/CameraDeviceFrameSource.h"
-#include "ar/session/DiagnosticsController.h"
 #include "ar/recording/FramePlayer.h"
 #include "ar/runtime/Log.h"
-#include "ar/sources/PlatformFrameSources.h"
 #include "ar/runtime/TesselController.h"
+#include "ar/session/ARSession.h"
+#include "ar/session/DiagnosticsController.h"
+#include "ar/sources/CameraDeviceFrameSource.h"
+#include "ar/sources/PlatformFrameSources.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "base/Log.h"
 #include "engine/platform/Application.h"
@@ -51,7 +51,7 @@ std::vector<AR::FrameSource*> TriedFrameSources(const AR::ARSession& session) {
 std::string Names(const std::vector<AR::FrameSource*>& sources) {
     std::string names;
     for (const AR::FrameSource* source : sources) names += (names.empty() ? "" : ", ") + source->DisplayName();
-    return names.empty() ? std::string("its sources") : names;
+    return names.empty() ? std::string("画面来源") : names;
 }
 
 }  // namespace
@@ -222,11 +222,10 @@ void MapValidationTool::ReportFrameSource() {
         if (!camera && Is<AR::CameraDeviceFrameSource>(source)) camera = source;
     }
     if (!taken) {
-        overlay->EnqueueMessage(
-            "No frame source: " +
-                (camera ? std::string("no camera opens") : "none of " + Names(tried) + " is available") +
-                "\n没有画面来源" + (camera ? "（未找到摄像头）" : "") + "：用 --frame-source synthetic 打开合成画面",
-            NoFrameSourceSeconds);
+        // One line in the screen's language, naming what was tried and the way out.
+        overlay->EnqueueMessage("没有画面来源（" + (camera ? std::string("未找到摄像头") : Names(tried) + " 均不可用") +
+                                    "）：用 --frame-source synthetic 打开合成画面",
+                                NoFrameSourceSeconds);
         return;
     }
     if (camera) {

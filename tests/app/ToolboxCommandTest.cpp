@@ -57,6 +57,24 @@ TEST(ToolboxCommand, OpensTheNamedScene) {
     EXPECT_EQ(nlohmann::json::parse(run.out)["scene"], "ValidationTool");
 }
 
+// The AR validation scene on a machine without a camera: the session's overlay says, in the screen's
+// language, that there is no frame source and how to get one; with `auto`, which source it took.
+TEST(ToolboxCommand, TheValidationScenesOverlaySaysWhichFrameSourceItHasOrHowToGetOne) {
+    const auto data = std::filesystem::temp_directory_path() / ("vela-frame-source-" + std::to_string(getpid()));
+    const struct {
+        const char* source;
+        const char* overlay;
+    } cases[] = {{"camera", "没有画面来源（未找到摄像头）：用 --frame-source synthetic 打开合成画面"},
+                 {"auto", "未找到摄像头，使用 Synthetic 画面"}};
+    for (const auto& c : cases) {
+        const auto run = RunToolboxCommand({"--headless", "--frames", "10", "--dump-ui", "--scene", "ValidationToolAR",
+                                            "--frame-source", c.source, "--data-dir", data.string()});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(nlohmann::json::parse(run.out)["overlay"], nlohmann::json::array({c.overlay})) << c.source;
+    }
+    std::filesystem::remove_all(data);
+}
+
 struct BadArguments {
     std::vector<std::string> arguments;
     int status;
