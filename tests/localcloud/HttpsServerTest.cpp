@@ -2,6 +2,7 @@
 // HTTP/2 answers many requests of one connection at the same time, and that HTTP/1.1 reads every
 // framing of a request body the same way HTTP/2 does.
 #include "CloudTestSupport.h"
+#include "RawClients.h"
 #include "net/CertificateAuthority.h"
 #include "net/HttpsServer.h"
 
@@ -19,11 +20,13 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
 
 class HttpsServerTest : public ::testing::Test {
 protected:
-    void Start(WireHandler handler, bool offerHttp2 = true) {
-        ServerIdentity identity = CertificateAuthority(state.path()).IssueServerCertificate({"front.vela.example"});
+    void Start(WireHandler handler, bool offerHttp2 = true, WireTriage answersAtOnce = {}) {
+        ServerIdentity identity =
+            CertificateAuthority(state.path()).IssueServerCertificate({"front.vela.example", "account.vela.example"});
         caFile = identity.CaFile;
         HttpsServerOptions options;
         options.OfferHttp2 = offerHttp2;
+        options.AnswersAtOnce = std::move(answersAtOnce);
         server =
             std::make_unique<HttpsServer>(identity.Certificate.get(), identity.Key.get(), std::move(handler), options);
         port = server->Start();
@@ -155,6 +158,44 @@ TEST_F(HttpsServerTest, Http2AnswersTheRequestsOfOneConnectionAtTheSameTime) {
     }
     curl_multi_cleanup(multi);
     EXPECT_EQ(connections, 1);
+}
+
+// Every header field of the request as the handler received it, in order.
+WireAnswer EchoFields(const WireRequest& request) {
+    WireAnswer answer;
+    answer.Headers = {{"Content-Type", "text/plain"}};
+    for (const auto& [name, value] : request.Headers) answer.Body += name + "=" + value + ";";
+    return answer;
+}
+
+// The streams of an HTTP/2 connection are reused request after request: a request sees its own
+// header fields only, however many and long an earlier request's were, answered on the
+// connection's own thread or on a worker.
+TEST_F(HttpsServerTest, Http2RequestsOfOneConnectionSeeOnlyTheirOwnHeaderFields) {
+    for (const bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "answered at once" : "answered on a worker");
+        server.reset();
+        Start(EchoFields, true, [atOnce](const WireRequest&) { return atOnce; });
+        H2Client h2(port, caFile);
+        ASSERT_TRUE(h2.Ready());
+        const std::string longValue(300, 'v');
+        const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>> cases = {
+            {{{"x-first", longValue}, {"x-second", "2"}, {"x-third", "3"}},
+             "host=front.vela.example;x-first=" + longValue + ";x-second=2;x-third=3;"},
+            {{{"x-other", "o"}}, "host=front.vela.example;x-other=o;"},
+            {{}, "host=front.vela.example;"},
+            {{{"x-a", "1"}, {"x-b", "2"}}, "host=front.vela.example;x-a=1;x-b=2;"},
+        };
+        for (int round = 0; round < 2; ++round)
+            for (const auto& [fields, expected] : cases) {
+                const int32_t id = h2.Submit("GET", "front.vela.example", "/fields", fields);
+                ASSERT_TRUE(h2.Flush());
+                ASSERT_TRUE(h2.PumpUntil([&] { return h2.Of(id).Closed; }, 10s)) << expected;
+                EXPECT_EQ(h2.Of(id).Status, 200);
+                EXPECT_EQ(h2.Of(id).Body, expected);
+            }
+        server->Stop();
+    }
 }
 
 // A body sent from a read callback of unknown length goes chunked over HTTP/1.1.

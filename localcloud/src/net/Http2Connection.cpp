@@ -3,7 +3,7 @@
 #include <nghttp2/nghttp2.h>
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -20,6 +20,9 @@ constexpr std::size_t MaxPendingOutput = 256 * 1024;
 // for window updates.
 constexpr int32_t StreamWindow = 1 << 20;
 constexpr int32_t ConnectionWindow = 16 << 20;
+
+// A closed stream keeps its header fields' strings for the next request up to this many bytes.
+constexpr std::size_t KeptHeaderBytes = 4 * 1024;
 
 // One request and its answer. Streams are kept for reuse once closed, so that their strings and
 // header lists keep their room for the next request of the connection.
@@ -38,17 +41,37 @@ struct Stream {
     // only for a request that goes to a worker).
     std::shared_ptr<std::atomic<bool>> Closed;
     WireAnswer Answer;
-    std::size_t Offset = 0;              // body bytes handed to the session
-    Clock::time_point NextPiece;         // timed pieces: when the next may go
-    bool Deferred = false;               // waits for NextPiece
-    bool Answering = false;              // its answer has been submitted
-    std::string StatusText, LengthText;  // the answer's :status and content-length, for the session to copy
+    std::size_t Offset = 0;       // body bytes handed to the session
+    Clock::time_point NextPiece;  // timed pieces: when the next may go
+    bool Deferred = false;        // waits for NextPiece
+    bool Answering = false;       // its answer has been submitted
+    // The answer's :status and content-length as text, for the session to copy.
+    char StatusText[12] = {}, LengthText[24] = {};
+    std::size_t StatusLength = 0, LengthLength = 0;
+    // Header fields of this request so far: Request.Headers keeps the fields of earlier requests
+    // (and their strings' room) past this count until the request is handed on.
+    std::size_t FieldsUsed = 0;
+
+    // Appends a header field to the request, into the strings of an earlier request's field where
+    // one is kept.
+    void AddField(std::string_view name, std::string_view value) {
+        auto& fields = Request.Headers;
+        if (FieldsUsed < fields.size()) {
+            fields[FieldsUsed].first.assign(name);
+            fields[FieldsUsed].second.assign(value);
+        } else {
+            fields.emplace_back(std::string(name), std::string(value));
+        }
+        ++FieldsUsed;
+    }
 
     // Ready for another request; what it holds goes, the room of its strings stays (but for large bodies).
     void Clear() {
         Request.Method.clear();
         Request.Target.clear();
-        Request.Headers.clear();
+        // The fields' strings are kept for the next request, unless they were large.
+        if (HeadersTooLarge || HeaderBytes > KeptHeaderBytes) NameValueList().swap(Request.Headers);
+        FieldsUsed = 0;
         if (Request.Body.capacity() > 64 * 1024) std::string().swap(Request.Body);
         Request.Body.clear();
         HeaderBytes = HeaderFields = 0;
@@ -63,7 +86,8 @@ struct Stream {
 constexpr std::size_t SpareStreams = 16;
 
 void LowerInPlace(std::string& text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
 class Http2Session final : public ConnectionProtocol {
@@ -201,6 +225,7 @@ private:
 
     void Dispatch(int32_t id, Stream& s) {
         ReleaseUpload(s);
+        s.Request.Headers.resize(s.FieldsUsed);  // the fields kept from earlier requests go now
         s.Dispatched = true;
         s.HeadOnly = s.Request.Method == "HEAD";
         if (services.AnswersAtOnce && services.AnswersAtOnce(s.Request)) {
@@ -237,22 +262,25 @@ private:
             return;
         }
         s->Answer = std::move(answer);
-        s->StatusText = std::to_string(s->Answer.Status);
-        s->LengthText = std::to_string(s->Answer.Body.size());
+        s->StatusLength = static_cast<std::size_t>(
+            std::to_chars(s->StatusText, s->StatusText + sizeof s->StatusText, s->Answer.Status).ptr - s->StatusText);
+        s->LengthLength = static_cast<std::size_t>(
+            std::to_chars(s->LengthText, s->LengthText + sizeof s->LengthText, s->Answer.Body.size()).ptr -
+            s->LengthText);
         static constexpr char StatusName[] = ":status";
         static constexpr char LengthName[] = "content-length";
-        auto field = [](const char* name, std::size_t nameLength, const std::string& value) {
+        auto field = [](const char* name, std::size_t nameLength, const char* value, std::size_t valueLength) {
             return nghttp2_nv{reinterpret_cast<uint8_t*>(const_cast<char*>(name)),
-                              reinterpret_cast<uint8_t*>(const_cast<char*>(value.data())), nameLength, value.size(),
+                              reinterpret_cast<uint8_t*>(const_cast<char*>(value)), nameLength, valueLength,
                               NGHTTP2_NV_FLAG_NONE};
         };
         nva.clear();
-        nva.push_back(field(StatusName, sizeof StatusName - 1, s->StatusText));
+        nva.push_back(field(StatusName, sizeof StatusName - 1, s->StatusText, s->StatusLength));
         for (auto& [name, value] : s->Answer.Headers) {
             LowerInPlace(name);  // HTTP/2 field names are lower case
-            nva.push_back(field(name.data(), name.size(), value));
+            nva.push_back(field(name.data(), name.size(), value.data(), value.size()));
         }
-        nva.push_back(field(LengthName, sizeof LengthName - 1, s->LengthText));
+        nva.push_back(field(LengthName, sizeof LengthName - 1, s->LengthText, s->LengthLength));
         nghttp2_data_provider provider{};
         provider.source.ptr = s;
         provider.read_callback = &ReadBody;
@@ -330,6 +358,7 @@ private:
         if (s->HeaderBytes > self->limits.MaxHeaderBytes || s->HeaderFields > self->limits.MaxHeaderFields) {
             s->HeadersTooLarge = true;
             s->Request.Headers = {};
+            s->FieldsUsed = 0;
             s->Request.Target = {};
             return 0;
         }
@@ -339,9 +368,16 @@ private:
         } else if (key == ":path") {
             s->Request.Target.assign(text);
         } else if (key == ":authority") {
-            s->Request.Headers.emplace(s->Request.Headers.begin(), "host", std::string(text));
+            // The authority goes first, as "host" (the session takes pseudo-headers only before
+            // the other fields, so there is none yet but for a second authority).
+            if (s->FieldsUsed == 0) {
+                s->AddField("host", text);
+            } else {
+                s->Request.Headers.emplace(s->Request.Headers.begin(), "host", std::string(text));
+                ++s->FieldsUsed;
+            }
         } else if (key.empty() || key.front() != ':') {
-            s->Request.Headers.emplace_back(std::string(key), std::string(text));
+            s->AddField(key, text);
         }
         return 0;
     }
