@@ -12,13 +12,16 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "framestream/deskreplay/ReplayTimeline.h"
 #include "framestream/playback/TFSPlaybackToolbar.h"
 #include "framestream/record/SyntheticFrameStream.h"
 #include "localize/Config.h"
 #include "localize/UtilSession.h"
+#include "localize/data/ResolveData.h"
 #include "mapscene/TileMeshHolder.h"
 #include "primitives/EditorDelegate.h"
 #include "support/RecordFixtures.h"
@@ -205,6 +208,44 @@ TEST_F(PlaybackToolbarTest, OpeningAnotherRecordingEmptiesTheResultSlots) {
         ASSERT_TRUE(StepUntil([this] { return Player()->IsPlaying(); }));
         EXPECT_EQ(Player()->StreamPath().string(), c.recording);
     }
+}
+
+// Two result sets that answered the same frame: the first set's tick in the lower part of the
+// timeline, the second's in the upper, with a gap between them, so that two answers of one status read
+// as two rows and not as one tick of the whole height.
+TEST_F(PlaybackToolbarTest, TwoSetsAnsweringOneFrameShowTwoTicksApartOnTheTimeline) {
+    Build();
+    Press("Play");  // opens the recording
+    ASSERT_TRUE(StepUntil([this] { return Player()->IsPlaying(); }));
+    Press("Pause");
+    for (int slot = 0; slot < 2; ++slot) {
+        auto facts = Tessel::Testing::TypicalResponseFacts();
+        facts.frameTimestamp = Player()->StartTimestamp() + 0.5;
+        const auto folder = data.path() / ("set" + std::to_string(slot));
+        Data::ResolveData(facts).Save(folder);
+        ResolveDataPlayer::Config config;
+        config.folders = {folder.string()};
+        toolbar->LoadResolveData(slot, config, "set" + std::to_string(slot));
+    }
+    ASSERT_TRUE(StepUntil([this] {
+        return toolbar->resultPlayer(0) && toolbar->resultPlayer(0)->loaded() && toolbar->resultPlayer(1) &&
+               toolbar->resultPlayer(1)->loaded();
+    }));
+    GameObject* line = GameObject::Create("Timeline");
+    line->AddComponent<Engine::RectTransform>();
+    ReplayTimeline timeline;
+    timeline.Bind(line->AddComponent<Engine::Text>(""), nullptr);
+    timeline.Rebuild(*toolbar);
+    GameObject* first = line->FindChild("Mark", false);
+    GameObject* second = line->FindChild("Mark2", false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const auto* lower = first->GetComponent<Engine::RectTransform>();
+    const auto* upper = second->GetComponent<Engine::RectTransform>();
+    EXPECT_EQ(lower->anchorMin.x, upper->anchorMin.x);  // the same frame
+    EXPECT_EQ(lower->anchorMin.y, 0.0f);
+    EXPECT_EQ(upper->anchorMax.y, 1.0f);
+    EXPECT_GE(upper->anchorMin.y - lower->anchorMax.y, 0.1f);  // a gap of a tenth of the height at least
 }
 
 // A chosen file that cannot be played leaves the recording played before as it was, and says why.

@@ -126,8 +126,9 @@ constexpr double SameFrame = 0.001;
 
 }  // namespace
 
-// A saved answer's tick fills the timeline's height (with two sets: the first set's the lower half,
-// the second's the upper); a live one its upper half, so both show.
+// A saved answer's tick fills the timeline's height (with two sets: the first set's the lower part,
+// the second's the upper, a gap between them so that two ticks of one colour read as two rows); a live
+// one its upper half, so both show.
 void ReplayTimeline::AddTick(const Mark& mark) {
     Engine::GameObject* line = lineText ? lineText->gameObject() : nullptr;
     if (line == nullptr) return;
@@ -138,8 +139,9 @@ void ReplayTimeline::AddTick(const Mark& mark) {
     image->raycastTarget = false;
     ticks.emplace_back(image);
     auto* rect = tick->AddComponent<Engine::RectTransform>();
-    const float bottom = mark.live || (split && mark.set == 1) ? 0.5f : 0.0f;
-    const float top = split && mark.set == 0 ? 0.5f : 1.0f;
+    constexpr float RowGap = 0.16f;  // of the timeline's height, between the two sets' rows
+    const float bottom = mark.live ? 0.5f : split && mark.set == 1 ? 0.5f + RowGap / 2 : 0.0f;
+    const float top = split && mark.set == 0 ? 0.5f - RowGap / 2 : 1.0f;
     rect->anchorMin = {mark.at, bottom};
     rect->anchorMax = {mark.at, top};
     rect->sizeDelta = {4.0f, 0.0f};

@@ -3,7 +3,8 @@
 // was measured: by that error): the saved answers of the loaded result slots (rebuilt when the number
 // of loaded records changes) and the service's live answers of this replay. Marks are Image children
 // of the "Timeline" text's object, placed by anchors: a saved answer's fills the height, or with two
-// sets loaded the first set's the lower half and the second's the upper; a live one the upper half.
+// sets loaded the first set's the lower part and the second's the upper, a gap between them; a live one
+// the upper half.
 // The summary ("12 个回答，9 个 Found，已回放 4") goes to "TimelineSummary", or to the Timeline text
 // without it. Saved answers whose frames lie outside the open recording are only counted ("3 个属于
 //其他录制").
