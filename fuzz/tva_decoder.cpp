@@ -1,7 +1,8 @@
 // Fuzz target of the annotation-document decoder: any bytes either decode or raise TvaError, never
-// crash or recurse without bound. What decodes must also be JSON to an independent parser, and what the
-// encoder writes from it must decode again and settle after one more round (a float read as -0 comes
-// back as 0 once, and a 0.3 document sheds unreferenced blocks once).
+// crash or recurse without bound; read a batch of annotations at a time, they give the same. What
+// decodes must also be JSON to an independent parser, and what the encoder writes from it must decode
+// again and settle after one more round (a float read as -0 comes back as 0 once, and a 0.3 document
+// sheds unreferenced blocks once).
 #include "validation/tva/TvaDecoder.h"
 #include "validation/tva/TvaEncoder.h"
 #include "validation/tva/TvaError.h"
@@ -52,19 +53,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     // Read a batch of annotations at a time, as a large document is, the text must decode exactly when it
-    // decodes whole, to the same document.
+    // decodes whole, to the same document: in one batch (inputs are small), and cut at every comma
+    // between annotations (each then its own batch, and the state of the scan carried across the cuts).
     std::unique_ptr<Tva::ITva> apart;
     try {
         apart = Tva::TvaDecoder::Decode(text, 0);
+    } catch (const Tva::TvaError&) {}
+    std::unique_ptr<Tva::ITva> cut;
+    try {
+        cut = Tva::TvaDecoder::Decode(text, 0, 1);
     } catch (const Tva::TvaError&) {}
     std::unique_ptr<Tva::ITva> tva;
     try {
         tva = Tva::TvaDecoder::Decode(std::span<const std::uint8_t>(data, size));
     } catch (const Tva::TvaError&) {
-        if (apart) __builtin_trap();
+        if (apart || cut) __builtin_trap();
         return 0;
     }
     if (!apart || EncodeOrEmpty(*apart) != EncodeOrEmpty(*tva)) __builtin_trap();
+    if (!cut || EncodeOrEmpty(*cut) != EncodeOrEmpty(*tva)) __builtin_trap();
     if (!nlohmann::json::accept(text)) __builtin_trap();
     (void)tva->GetAnnotations();
     TouchProperties(*tva);

@@ -157,6 +157,9 @@ TEST(TvaDecoder, ReadingInBatchesGivesTheSameDocument) {
         const auto apart = TvaDecoder::Decode(text, 0);
         EXPECT_EQ(TvaEncoder::Encode(*apart), TvaEncoder::Encode(*whole)) << text;
         EXPECT_EQ(apart->GetAnnotations().size(), whole->GetAnnotations().size()) << text;
+        // Cut at every comma between annotations, each its own batch.
+        const auto cut = TvaDecoder::Decode(text, 0, 1);
+        EXPECT_EQ(TvaEncoder::Encode(*cut), TvaEncoder::Encode(*whole)) << text;
     }
 
     const std::vector<std::string> faulty = {
@@ -176,6 +179,7 @@ TEST(TvaDecoder, ReadingInBatchesGivesTheSameDocument) {
         ASSERT_NE(whole, "(no error)") << text;
         const std::string apart = ErrorOf([&] { TvaDecoder::Decode(text, 0); });
         EXPECT_EQ(apart, whole) << text;
+        EXPECT_NE(ErrorOf([&] { TvaDecoder::Decode(text, 0, 1); }), "(no error)") << text;
     }
 }
 

@@ -390,11 +390,11 @@ std::unique_ptr<ITva> DecodeWhole(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<ITva> TvaDecoder::Decode(std::string_view text, std::size_t readApartFrom) {
+std::unique_ptr<ITva> TvaDecoder::Decode(std::string_view text, std::size_t readApartFrom, std::size_t batchBytes) {
     // Also keeps the null pointer of an empty view away from the parser's copy.
     if (text.empty()) throw TvaError("Invalid JSON: the document is empty");
     if (text.size() >= readApartFrom) {
-        if (const std::optional<AnnotationSpans> spans = FindAnnotationSpans(text, TvaDecoder::BatchBytes))
+        if (const std::optional<AnnotationSpans> spans = FindAnnotationSpans(text, batchBytes))
             return DecodeApart(text, *spans);
     }
     return DecodeWhole(text);

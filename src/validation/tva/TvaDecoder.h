@@ -45,8 +45,10 @@ public:
     // started for each annotation.
     static constexpr std::size_t BatchBytes = 128 * 1024;
 
-    // Decodes UTF-8 document text.
-    static std::unique_ptr<ITva> Decode(std::string_view text, std::size_t readApartFrom = ReadApartFromBytes);
+    // Decodes UTF-8 document text. `batchBytes` is the text of annotations parsed at a time when it is
+    // read apart (a small one lets tests and fuzzing cut many batches from a small document).
+    static std::unique_ptr<ITva> Decode(std::string_view text, std::size_t readApartFrom = ReadApartFromBytes,
+                                        std::size_t batchBytes = BatchBytes);
     // Decodes file contents: the bytes as UTF-8 (a leading byte-order mark is skipped), then the text.
     static std::unique_ptr<ITva> Decode(std::span<const std::uint8_t> bytes);
 };
