@@ -451,6 +451,30 @@ TEST(TvaDecoder, KeysInAnyOrderAndTheLastOfARepeatedKeyWins) {
     EXPECT_EQ(node.properties.Value().Size(), 2u);
 }
 
+// A repeated "type" names the kind by its last value, wherever the first one stands; the fields are
+// read as that kind's (a field only the other kind has is ignored, whatever it holds).
+TEST(TvaDecoder, TheLastOfARepeatedTypeNamesTheKind) {
+    const auto annotation = [](const std::string& fields) {
+        return R"({"version":"0.5","annotations":[{"id":"a1000000-0000-4000-8000-000000000001"},{)" + fields + "}]}";
+    };
+    const auto relationship = DecodeAs<v0_5::Tva>(annotation(
+        R"("type":"node","geometry":5,"members":["a1000000-0000-4000-8000-000000000001"],"type":"relationship")"));
+    EXPECT_EQ(std::get<v0_5::Relationship>(relationship->annotations.at(1)).members, std::vector<Guid>{G(nodeId)});
+    const auto node =
+        DecodeAs<v0_5::Tva>(annotation(R"("type":"relationship","members":7,"type":"node","geometry":"cube")"));
+    EXPECT_EQ(std::get<v0_5::Node>(node->annotations.at(1)).geometry, "cube");
+    const auto renamed = DecodeAs<v0_5::Tva>(annotation(R"("type":"spline","geometry":"point","type":"node")"));
+    EXPECT_EQ(std::get<v0_5::Node>(renamed->annotations.at(1)).geometry, "point");
+    const auto plain = DecodeAs<v0_5::Tva>(annotation(R"("type":"node","timestamp":"t","type":null)"));
+    EXPECT_EQ(std::get<v0_5::Annotation>(plain->annotations.at(1)).timestamp, "t");
+
+    EXPECT_EQ(DecodeError(annotation(R"("type":"node","geometry":5,"type":"spline")")), "Unsupported annotation type");
+    EXPECT_EQ(DecodeError(annotation(R"("type":"node","geometry":5,"type":"node")")),
+              "Invalid value at annotations[1].geometry: expected a string");
+    EXPECT_EQ(DecodeError(annotation(R"("type":"node","geometry":5)")),
+              "Invalid value at annotations[1].geometry: expected a string");
+}
+
 TEST(TvaDecoder, BlockParentNamingNoBlockIsKeptAsItIs) {
     const auto tva =
         DecodeAs<v0_5::Tva>(R"({"version":"0.5","blocks":[],"annotations":[{"type":"node","geometry":"cube",

@@ -216,9 +216,84 @@ bool ReadSharedField(v0_5::Annotation& annotation, std::string_view key, JsonEle
     return true;
 }
 
-// Appends the annotation to `entries` as the kind its "type" names, built where it stays.
+// The fields of a node or relationship, in the order of the object. With `typeFirst` (the kind was
+// taken from the first key), another "type" key stops the reading and false is returned: the kind is
+// then the last one's, as FindKind finds it.
+template <class Kind, class ReadOwnFieldFn> bool ReadKindFields(Kind& annotation, JsonObjectView object,
+                                                                const JsonPath& path, bool typeFirst,
+                                                                ReadOwnFieldFn readOwnField) {
+    bool first = true;
+    for (auto [key, item] : object) {
+        if (typeFirst && !first && TextIs(key, "type")) return false;
+        first = false;
+        if (!ReadSharedField(annotation, key, item, path)) readOwnField(annotation, key, item);
+    }
+    return true;
+}
+
+void ReadNodeField(v0_5::Node& node, std::string_view key, JsonElement item, const JsonPath& path) {
+    if (TextIs(key, "geometry"))
+        ReadStringInto(node.geometry, item, path.Key("geometry"));
+    else if (TextIs(key, "parent"))
+        node.parent = ReadBlockOrWorldParent<v0_5::Parent>(item, path.Key("parent"));
+    else if (TextIs(key, "transform"))
+        node.storedTransform = ReadPartialTransform(item, path.Key("transform"));
+}
+
+void ReadRelationshipField(v0_5::Relationship& relationship, std::string_view key, JsonElement item,
+                           const JsonPath& path) {
+    if (TextIs(key, "members")) relationship.members = ReadList<Guid>(item, path.Key("members"), ReadGuid);
+}
+
+// Appends a node or relationship when `kind` names one; false (nothing appended) for other kinds, and
+// with `typeFirst` when a later "type" key is found (see ReadKindFields).
+bool AppendKind(std::vector<v0_5::AnyAnnotation>& entries, std::string_view kind, JsonObjectView object,
+                const JsonPath& path, bool typeFirst) {
+    const auto readNodeField = [&](v0_5::Node& node, std::string_view key, JsonElement item) {
+        ReadNodeField(node, key, item, path);
+    };
+    const auto readRelationshipField = [&](v0_5::Relationship& relationship, std::string_view key, JsonElement item) {
+        ReadRelationshipField(relationship, key, item, path);
+    };
+    if (TextIs(kind, "node")) {
+        auto& node = std::get<v0_5::Node>(entries.emplace_back(std::in_place_type<v0_5::Node>));
+        if (!ReadKindFields(node, object, path, typeFirst, readNodeField)) return false;
+        node.LoadTransform();
+        return true;
+    }
+    if (TextIs(kind, "relationship")) {
+        auto& relationship = std::get<v0_5::Relationship>(entries.emplace_back(std::in_place_type<v0_5::Relationship>));
+        return ReadKindFields(relationship, object, path, typeFirst, readRelationshipField);
+    }
+    return false;
+}
+
+// The kind named by the object's first key when that is "type" with a string value (the usual layout).
+std::optional<std::string_view> LeadingKind(JsonObjectView object) {
+    const auto begin = object.begin();
+    if (begin == object.end() || !TextIs(begin.key(), "type")) return std::nullopt;
+    std::string_view kind;
+    if (begin.value().get_string().get(kind) != simdjson::SUCCESS) return std::nullopt;
+    return kind;
+}
+
+// Appends the annotation to `entries` as the kind its "type" names, built where it stays. The usual
+// layout, "type" first and once, is read in one pass; any other the careful way, the kind found first.
 void ReadAnnotationV0_5(std::vector<v0_5::AnyAnnotation>& entries, JsonElement value, const JsonPath& path) {
     const JsonObjectView object = ReadObject(value, path);
+    if (const std::optional<std::string_view> leading = LeadingKind(object)) {
+        const std::size_t before = entries.size();
+        try {
+            if (AppendKind(entries, *leading, object, path, true)) return;
+        } catch (const TvaError&) {
+            // The careful way reads the same fields in the same order, and fails the same, unless a later
+            // "type" names the kind.
+            bool isString = false;
+            const auto kind = FindKind(object, isString);
+            if (isString && *kind == *leading) throw;
+        }
+        entries.resize(before);
+    }
     bool isString = false;
     const auto kind = FindKind(object, isString);
     if (!kind) {
@@ -226,28 +301,7 @@ void ReadAnnotationV0_5(std::vector<v0_5::AnyAnnotation>& entries, JsonElement v
         for (auto [key, item] : object) ReadSharedField(annotation, key, item, path);
         return;
     }
-    if (isString && TextIs(*kind, "node")) {
-        auto& node = std::get<v0_5::Node>(entries.emplace_back(std::in_place_type<v0_5::Node>));
-        for (auto [key, item] : object) {
-            if (ReadSharedField(node, key, item, path)) continue;
-            if (TextIs(key, "geometry"))
-                ReadStringInto(node.geometry, item, path.Key("geometry"));
-            else if (TextIs(key, "parent"))
-                node.parent = ReadBlockOrWorldParent<v0_5::Parent>(item, path.Key("parent"));
-            else if (TextIs(key, "transform"))
-                node.storedTransform = ReadPartialTransform(item, path.Key("transform"));
-        }
-        node.LoadTransform();
-        return;
-    }
-    if (isString && TextIs(*kind, "relationship")) {
-        auto& relationship = std::get<v0_5::Relationship>(entries.emplace_back(std::in_place_type<v0_5::Relationship>));
-        for (auto [key, item] : object) {
-            if (ReadSharedField(relationship, key, item, path)) continue;
-            if (TextIs(key, "members")) relationship.members = ReadList<Guid>(item, path.Key("members"), ReadGuid);
-        }
-        return;
-    }
+    if (isString && AppendKind(entries, *kind, object, path, false)) return;
     throw TvaError("Unsupported annotation type");
 }
 
