@@ -473,6 +473,20 @@ TEST(TvaDecoder, TheLastOfARepeatedTypeNamesTheKind) {
               "Invalid value at annotations[1].geometry: expected a string");
     EXPECT_EQ(DecodeError(annotation(R"("type":"node","geometry":5)")),
               "Invalid value at annotations[1].geometry: expected a string");
+
+    // The same for a node's parent.
+    const auto parentOf = [&](const std::string& parent) {
+        const auto tva = DecodeAs<v0_5::Tva>(annotation(R"("type":"node","parent":{)" + parent + "}"));
+        return std::get<v0_5::Node>(tva->annotations.at(1)).parent;
+    };
+    EXPECT_EQ(parentOf(R"("type":"world","location":5,"type":"block","id":"a1000000-0000-4000-8000-000000000001")"),
+              v0_5::Parent(BlockParent{G(nodeId), ""}));
+    EXPECT_EQ(parentOf(R"("type":"block","id":5,"type":"world","location":{"latitude":1})"),
+              v0_5::Parent(WorldParent{Location{1, 0, 0}}));
+    EXPECT_EQ(DecodeError(annotation(R"("type":"node","parent":{"type":"block","id":"x","type":"map"})")),
+              "Unsupported parent type");
+    EXPECT_EQ(DecodeError(annotation(R"("type":"node","parent":{"type":"block","id":"x","type":"block"})")),
+              "Invalid value at annotations[1].parent.id: expected a GUID string");
 }
 
 TEST(TvaDecoder, BlockParentNamingNoBlockIsKeptAsItIs) {

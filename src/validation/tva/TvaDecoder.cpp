@@ -22,29 +22,89 @@ using namespace Detail;
 
 // ---- shared parents (0.3 and 0.5) ----
 
-template <class Parent> Parent ReadBlockOrWorldParent(JsonElement value, const JsonPath& path) {
-    if (IsNull(value)) return Parent();
-    const JsonObjectView object = ReadObject(value, path);
+// ---- kinds named by "type" ----
+
+// The kind named by the object's first key when that is "type" with a string value (the usual layout).
+std::optional<std::string_view> LeadingKind(JsonObjectView object) {
+    const auto begin = object.begin();
+    if (begin == object.end() || !TextIs(begin.key(), "type")) return std::nullopt;
+    std::string_view kind;
+    if (begin.value().get_string().get(kind) != simdjson::SUCCESS) return std::nullopt;
+    return kind;
+}
+
+// Whether a key met while reading the fields of an object whose kind came from its first key is a
+// further "type", which may name another kind (the last one counts).
+bool IsFurtherType(std::string_view key, bool typeFirst, bool& first) {
+    const bool further = typeFirst && !first && TextIs(key, "type");
+    first = false;
+    return further;
+}
+
+enum class KindRead {
+    Read,     // read as the kind named
+    None,     // no "type", or null
+    Unknown,  // a "type" that is no string or names no kind known
+};
+
+// Reads an object whose kind its last "type" names, by `readAs(kind, typeFirst)`: true when it read
+// the object as that kind; false, keeping nothing, for a kind it does not know and, with `typeFirst`,
+// when it meets a further "type" (IsFurtherType). The usual layout, "type" first and once, is read in
+// one pass; any other the careful way, the kind found first. A fault in the one pass stands unless a
+// later "type" names another kind: the careful way reads the same fields in the same order.
+template <class ReadAsFn> KindRead ReadByKind(JsonObjectView object, ReadAsFn readAs) {
     bool isString = false;
+    if (const std::optional<std::string_view> leading = LeadingKind(object)) {
+        try {
+            if (readAs(*leading, true)) return KindRead::Read;
+        } catch (const TvaError&) {
+            const auto kind = FindKind(object, isString);
+            if (isString && *kind == *leading) throw;
+        }
+    }
     const auto kind = FindKind(object, isString);
-    if (kind && isString && TextIs(*kind, "block")) {
-        BlockParent parent;
+    if (!kind) return KindRead::None;
+    return isString && readAs(*kind, false) ? KindRead::Read : KindRead::Unknown;
+}
+
+// ---- shared parents (0.3 and 0.5) ----
+
+template <class Parent> bool ReadBlockOrWorldParentAs(Parent& parent, std::string_view kind, JsonObjectView object,
+                                                      const JsonPath& path, bool typeFirst) {
+    bool first = true;
+    if (TextIs(kind, "block")) {
+        BlockParent block;
         for (auto [key, item] : object) {
+            if (IsFurtherType(key, typeFirst, first)) return false;
             if (TextIs(key, "id"))
-                parent.id = ReadGuid(item, path.Key("id"));
+                block.id = ReadGuid(item, path.Key("id"));
             else if (TextIs(key, "timestamp"))
-                ReadStringInto(parent.timestamp, item, path.Key("timestamp"));
+                ReadStringInto(block.timestamp, item, path.Key("timestamp"));
         }
-        return parent;
+        parent = std::move(block);
+        return true;
     }
-    if (kind && isString && TextIs(*kind, "world")) {
-        WorldParent parent;
+    if (TextIs(kind, "world")) {
+        WorldParent world;
         for (auto [key, item] : object) {
-            if (TextIs(key, "location")) parent.location = ReadLocation(item, path.Key("location"));
+            if (IsFurtherType(key, typeFirst, first)) return false;
+            if (TextIs(key, "location")) world.location = ReadLocation(item, path.Key("location"));
         }
-        return parent;
+        parent = world;
+        return true;
     }
-    throw TvaError("Unsupported parent type");
+    return false;
+}
+
+template <class Parent> Parent ReadBlockOrWorldParent(JsonElement value, const JsonPath& path) {
+    Parent parent;
+    if (IsNull(value)) return parent;
+    const JsonObjectView object = ReadObject(value, path);
+    const auto readAs = [&](std::string_view kind, bool typeFirst) {
+        return ReadBlockOrWorldParentAs(parent, kind, object, path, typeFirst);
+    };
+    if (ReadByKind(object, readAs) != KindRead::Read) throw TvaError("Unsupported parent type");
+    return parent;
 }
 
 Optional<Location> ReadOptionalLocation(JsonElement value, const JsonPath& path) {
@@ -224,8 +284,7 @@ template <class Kind, class ReadOwnFieldFn> bool ReadKindFields(Kind& annotation
                                                                 ReadOwnFieldFn readOwnField) {
     bool first = true;
     for (auto [key, item] : object) {
-        if (typeFirst && !first && TextIs(key, "type")) return false;
-        first = false;
+        if (IsFurtherType(key, typeFirst, first)) return false;
         if (!ReadSharedField(annotation, key, item, path)) readOwnField(annotation, key, item);
     }
     return true;
@@ -268,41 +327,27 @@ bool AppendKind(std::vector<v0_5::AnyAnnotation>& entries, std::string_view kind
     return false;
 }
 
-// The kind named by the object's first key when that is "type" with a string value (the usual layout).
-std::optional<std::string_view> LeadingKind(JsonObjectView object) {
-    const auto begin = object.begin();
-    if (begin == object.end() || !TextIs(begin.key(), "type")) return std::nullopt;
-    std::string_view kind;
-    if (begin.value().get_string().get(kind) != simdjson::SUCCESS) return std::nullopt;
-    return kind;
-}
-
-// Appends the annotation to `entries` as the kind its "type" names, built where it stays. The usual
-// layout, "type" first and once, is read in one pass; any other the careful way, the kind found first.
+// Appends the annotation to `entries` as the kind its "type" names (ReadByKind), built where it stays.
 void ReadAnnotationV0_5(std::vector<v0_5::AnyAnnotation>& entries, JsonElement value, const JsonPath& path) {
     const JsonObjectView object = ReadObject(value, path);
-    if (const std::optional<std::string_view> leading = LeadingKind(object)) {
-        const std::size_t before = entries.size();
+    const std::size_t before = entries.size();
+    const auto readAs = [&](std::string_view kind, bool typeFirst) {
         try {
-            if (AppendKind(entries, *leading, object, path, true)) return;
+            if (AppendKind(entries, kind, object, path, typeFirst)) return true;
         } catch (const TvaError&) {
-            // The careful way reads the same fields in the same order, and fails the same, unless a later
-            // "type" names the kind.
-            bool isString = false;
-            const auto kind = FindKind(object, isString);
-            if (isString && *kind == *leading) throw;
+            entries.resize(before);
+            throw;
         }
         entries.resize(before);
+        return false;
+    };
+    switch (ReadByKind(object, readAs)) {
+    case KindRead::Read: return;
+    case KindRead::Unknown: throw TvaError("Unsupported annotation type");
+    case KindRead::None: break;
     }
-    bool isString = false;
-    const auto kind = FindKind(object, isString);
-    if (!kind) {
-        auto& annotation = std::get<v0_5::Annotation>(entries.emplace_back(std::in_place_type<v0_5::Annotation>));
-        for (auto [key, item] : object) ReadSharedField(annotation, key, item, path);
-        return;
-    }
-    if (isString && AppendKind(entries, *kind, object, path, false)) return;
-    throw TvaError("Unsupported annotation type");
+    auto& annotation = std::get<v0_5::Annotation>(entries.emplace_back(std::in_place_type<v0_5::Annotation>));
+    for (auto [key, item] : object) ReadSharedField(annotation, key, item, path);
 }
 
 std::string ReadExtension(JsonElement value, const JsonPath& path) { return ReadString(value, path); }
