@@ -104,7 +104,7 @@ public:
             answer.Status = 404;
             return answer;
         }
-        answer.Headers.emplace_back("Content-Type", "application/json");
+        answer.ContentType = "application/json";
         answer.Body = body;
 
         thread_local std::string line;
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     fixture.tableText = served.Body;
     const Cloud::WireAnswer bare = ThePeer().Answer(TableRequest());
     if (served.Status != 200 || served.Body.empty() || bare.Status != 200 || bare.Body != served.Body ||
-        bare.Headers != served.Headers) {
+        bare.ContentType != served.ContentType || bare.Headers != served.Headers) {
         std::fprintf(stderr, "the server and the bare answer do not give the same answer (status %d)\n", served.Status);
         return 1;
     }

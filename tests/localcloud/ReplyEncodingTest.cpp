@@ -64,19 +64,27 @@ struct RawReply {
     long Status = 0;
     std::string Headers;
     std::string Body;
-    std::string ContentEncoding() const {
+    // The values of every field of that (lower-case) name, in order, matched without regard to case.
+    std::vector<std::string> Fields(const std::string& name) const {
         std::string lower = Headers;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const auto at = lower.find("\ncontent-encoding:");
-        if (at == std::string::npos) return "";
-        const auto start = Headers.find_first_not_of(' ', at + 18);
-        return Headers.substr(start, Headers.find('\r', start) - start);
+        std::vector<std::string> values;
+        const std::string key = "\n" + name + ":";
+        for (auto at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+            const auto start = Headers.find_first_not_of(' ', at + key.size());
+            values.push_back(Headers.substr(start, Headers.find('\r', start) - start));
+        }
+        return values;
+    }
+    std::string ContentEncoding() const {
+        const auto values = Fields("content-encoding");
+        return values.empty() ? "" : values.front();
     }
 };
 
 class ReplyEncodingServerTest : public InProcessCloud {
 protected:
-    RawReply Fetch(const std::string& url, const std::string& postBody = {}) {
+    RawReply Fetch(const std::string& url, const std::string& postBody = {}, long version = CURL_HTTP_VERSION_2TLS) {
         RawReply reply;
         CURL* curl = curl_easy_init();
         const std::string connectTo = "::127.0.0.1:" + std::to_string(server->Port());
@@ -86,6 +94,7 @@ protected:
         curl_easy_setopt(curl, CURLOPT_CONNECT_TO, route);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_CAINFO, server->CaFile().c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, version);
         if (!postBody.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody.c_str());
         auto append = +[](char* data, size_t size, size_t count, void* target) {
             static_cast<std::string*>(target)->append(data, size * count);
@@ -103,6 +112,28 @@ protected:
         return reply;
     }
 };
+
+// Every answer names its content type once, over either protocol, beside its encoding.
+TEST_F(ReplyEncodingServerTest, EachAnswerNamesItsContentTypeOnceOverEitherProtocol) {
+    struct Case {
+        std::string Url;
+        long Status;
+        std::string ContentEncoding;
+    };
+    const std::vector<Case> cases = {
+        {"https://versions.vela.example/public/versions/cls-table", 200, ""},
+        {"https://versions.vela.example/public/versions/other-table", 404, ""},
+        {"https://download.vela.example/arannotations/d2e40001-6f81-4a93-b5c7-d9e1f3a5b7c9/tva", 200, "gzip"},
+    };
+    for (const long version : {CURL_HTTP_VERSION_1_1, CURL_HTTP_VERSION_2TLS})
+        for (const Case& c : cases) {
+            const RawReply reply = Fetch(c.Url, {}, version);
+            EXPECT_EQ(reply.Status, c.Status) << c.Url << " " << version;
+            EXPECT_EQ(reply.Fields("content-type"), std::vector<std::string>{"application/json"})
+                << c.Url << " " << version;
+            EXPECT_EQ(reply.ContentEncoding(), c.ContentEncoding) << c.Url << " " << version;
+        }
+}
 
 TEST_F(ReplyEncodingServerTest, ASmallAnswerComesAsItIsThoughTheClientOffersBrotli) {
     const RawReply reply = Fetch("https://account.vela.example/user/login/mobile", "username=nobody&password=x");

@@ -14,12 +14,18 @@ using Clock = ProtocolClock;
 // Stop reading further requests while this much output waits for the socket.
 constexpr std::size_t MaxPendingOutput = 256 * 1024;
 
-void AppendHead(std::string& out, int status, const NameValueList& headers, std::size_t length, bool keepAlive) {
+void AppendHead(std::string& out, const WireAnswer& answer, bool keepAlive) {
     out += "HTTP/1.1 ";
-    out += std::to_string(status);
+    out += std::to_string(answer.Status);
     out += ' ';
-    out += StatusReason(status);
+    out += StatusReason(answer.Status);
     out += "\r\n";
+    if (!answer.ContentType.empty()) {
+        out += "Content-Type: ";
+        out += answer.ContentType;
+        out += "\r\n";
+    }
+    const NameValueList& headers = answer.Headers;
     for (const auto& [name, value] : headers) {
         out += name;
         out += ": ";
@@ -27,7 +33,7 @@ void AppendHead(std::string& out, int status, const NameValueList& headers, std:
         out += "\r\n";
     }
     out += "Content-Length: ";
-    out += std::to_string(length);
+    out += std::to_string(answer.Body.size());
     out += "\r\n";
     if (!keepAlive) out += "Connection: close\r\n";
     out += "\r\n";
@@ -129,9 +135,12 @@ private:
 
     // A refusal of a request that cannot be read; the connection closes after it.
     void Refuse(int status) {
-        const std::string body = std::string(StatusReason(status)) + "\n";
-        AppendHead(link.Output(), status, {{"Content-Type", "text/plain"}}, body.size(), false);
-        link.Output() += body;
+        WireAnswer refusal;
+        refusal.Status = status;
+        refusal.ContentType = "text/plain";
+        refusal.Body = std::string(StatusReason(status)) + "\n";
+        AppendHead(link.Output(), refusal, false);
+        link.Output() += refusal.Body;
         Finish(ConnectionEnd::Graceful);
     }
 
@@ -217,7 +226,7 @@ private:
         answer = std::move(given);
         if (answer.DropBeforeAnswer) return Finish(ConnectionEnd::Cut);
         std::string& out = link.Output();
-        AppendHead(out, answer.Status, answer.Headers, answer.Body.size(), keepAlive);
+        AppendHead(out, answer, keepAlive);
         if (headOnly) return AnswerSent(true);
         sendLimit = std::min(answer.CutAfterBytes, answer.Body.size());
         if (answer.PieceBytes == 0) {

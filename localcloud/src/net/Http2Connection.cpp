@@ -269,6 +269,7 @@ private:
             s->LengthText);
         static constexpr char StatusName[] = ":status";
         static constexpr char LengthName[] = "content-length";
+        static constexpr char TypeName[] = "content-type";
         auto field = [](const char* name, std::size_t nameLength, const char* value, std::size_t valueLength) {
             return nghttp2_nv{reinterpret_cast<uint8_t*>(const_cast<char*>(name)),
                               reinterpret_cast<uint8_t*>(const_cast<char*>(value)), nameLength, valueLength,
@@ -276,6 +277,8 @@ private:
         };
         nva.clear();
         nva.push_back(field(StatusName, sizeof StatusName - 1, s->StatusText, s->StatusLength));
+        if (const std::string_view type = s->Answer.ContentType; !type.empty())
+            nva.push_back(field(TypeName, sizeof TypeName - 1, type.data(), type.size()));
         for (auto& [name, value] : s->Answer.Headers) {
             LowerInPlace(name);  // HTTP/2 field names are lower case
             nva.push_back(field(name.data(), name.size(), value.data(), value.size()));

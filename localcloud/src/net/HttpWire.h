@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace Tessel::Vela::LocalCloud {
 
@@ -27,6 +28,9 @@ struct WireRequest {
 
 struct WireAnswer {
     int Status = 200;
+    // The Content-Type, sent before Headers when not empty: a constant, as the answer may go out
+    // after its handler has returned.
+    std::string_view ContentType;
     NameValueList Headers;  // Content-Length is added by the connection
     std::string Body;
     // Drops the exchange before any answer: HTTP/1.1 closes the connection, HTTP/2 resets the stream.

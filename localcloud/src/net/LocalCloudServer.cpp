@@ -49,6 +49,23 @@ std::string NormalizeHost(std::string_view host) {
     return out;
 }
 
+// Lends a thread's kept string to an exchange's field for one request and takes it back after,
+// so that the host and path of each request need no allocation of their own.
+class LentRoom {
+public:
+    LentRoom(std::string& room, std::string& field) : room(room), field(field) { field.swap(room); }
+    ~LentRoom() {
+        field.swap(room);
+        if (room.capacity() > 1024) std::string().swap(room);  // an outsized one is not kept
+    }
+    LentRoom(const LentRoom&) = delete;
+    LentRoom& operator=(const LentRoom&) = delete;
+
+private:
+    std::string& room;
+    std::string& field;
+};
+
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && ::strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
@@ -142,19 +159,21 @@ WireAnswer LocalCloudServer::Answer(const WireRequest& request) {
         answer.Status = reply.Status;
         EncodedBody encoded =
             ReplyEncoding::Encode(HeaderOf(request, "Accept-Encoding"), reply.ContentType, std::move(reply.Body));
-        answer.Headers.reserve(2);
-        answer.Headers.emplace_back("Content-Type", reply.ContentType);
+        answer.ContentType = reply.ContentType;
         if (!encoded.ContentEncoding.empty()) answer.Headers.emplace_back("Content-Encoding", encoded.ContentEncoding);
         answer.Body = std::move(encoded.Bytes);
         return answer;
     };
 
     Exchange exchange;
+    thread_local std::string hostRoom, pathRoom;
+    const LentRoom lentHost(hostRoom, exchange.Host), lentPath(pathRoom, exchange.Path);
     exchange.Method = request.Method;
-    exchange.Host = NormalizeHost(HeaderOf(request, "Host"));
+    exchange.Host.assign(HostPart(HeaderOf(request, "Host")));
+    std::transform(exchange.Host.begin(), exchange.Host.end(), exchange.Host.begin(), AsciiLower);
     const std::string_view target(request.Target);
     const auto question = target.find('?');
-    exchange.Path = PercentDecode(target.substr(0, question), false);
+    PercentDecodeInto(exchange.Path, target.substr(0, question), false);
     if (question != std::string_view::npos) exchange.Query = ParseUrlEncoded(target.substr(question + 1), false);
     exchange.Headers = request.Headers;
     exchange.Connection = request.Connection;
@@ -234,7 +253,7 @@ WireAnswer LocalCloudServer::Answer(const WireRequest& request) {
     if (!cut && !dripped) return send(std::move(reply));
     WireAnswer answer;
     answer.Status = reply.Status;
-    answer.Headers.emplace_back("Content-Type", reply.ContentType);
+    answer.ContentType = reply.ContentType;
     answer.Body = std::move(reply.Body);
     if (cut) answer.CutAfterBytes = answer.Body.size() / 2;
     if (dripped) {

@@ -43,9 +43,15 @@ int HexDigit(char c) {
 }  // namespace
 
 std::string PercentDecode(std::string_view text, bool plusIsSpace) {
-    if (std::none_of(text.begin(), text.end(), [plusIsSpace](char c) { return c == '%' || (plusIsSpace && c == '+'); }))
-        return std::string(text);
     std::string out;
+    PercentDecodeInto(out, text, plusIsSpace);
+    return out;
+}
+
+void PercentDecodeInto(std::string& out, std::string_view text, bool plusIsSpace) {
+    if (std::none_of(text.begin(), text.end(), [plusIsSpace](char c) { return c == '%' || (plusIsSpace && c == '+'); }))
+        return void(out.assign(text));
+    out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -60,7 +66,6 @@ std::string PercentDecode(std::string_view text, bool plusIsSpace) {
         }
         out += (plusIsSpace && c == '+') ? ' ' : c;
     }
-    return out;
 }
 
 NameValueList ParseUrlEncoded(std::string_view text, bool plusIsSpace) {

@@ -58,6 +58,8 @@ struct Reply {
 // Percent-decodes `text`; with `plusIsSpace` a '+' becomes a space (URL-encoded form bodies).
 // Malformed escapes are kept as they stand.
 std::string PercentDecode(std::string_view text, bool plusIsSpace);
+// The same into `out`, which keeps its room.
+void PercentDecodeInto(std::string& out, std::string_view text, bool plusIsSpace);
 
 // Splits "a=1&b=2" into decoded pairs in order; an entry without '=' has an empty value.
 NameValueList ParseUrlEncoded(std::string_view text, bool plusIsSpace);
