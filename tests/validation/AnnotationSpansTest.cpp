@@ -12,7 +12,8 @@
 namespace Tessel::Vela::Tva::Detail {
 namespace {
 
-// Each test runs with the widest instruction set the processor has and with the baseline one.
+// Each test runs with the widest instruction set the processor has, with at most AVX2, and with the
+// baseline one.
 class AnnotationSpansTest : public testing::TestWithParam<SpanScanWidth> {};
 
 TEST_P(AnnotationSpansTest, FindsTheItemsOfTheTopLevelArrayPastStringsAndNesting) {
@@ -96,9 +97,15 @@ TEST_P(AnnotationSpansTest, TextsOfAnotherShapeAreLeftToTheWholeParse) {
         EXPECT_FALSE(FindAnnotationSpans(text, 64, GetParam())) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, AnnotationSpansTest, testing::Values(SpanScanWidth::Widest, SpanScanWidth::Baseline),
+INSTANTIATE_TEST_SUITE_P(Widths, AnnotationSpansTest,
+                         testing::Values(SpanScanWidth::Widest, SpanScanWidth::Wide, SpanScanWidth::Baseline),
                          [](const testing::TestParamInfo<SpanScanWidth>& info) {
-                             return info.param == SpanScanWidth::Widest ? "Widest" : "Baseline";
+                             switch (info.param) {
+                             case SpanScanWidth::Widest: return "Widest";
+                             case SpanScanWidth::Wide: return "Wide";
+                             case SpanScanWidth::Baseline: return "Baseline";
+                             }
+                             return "Unknown";
                          });
 
 }  // namespace

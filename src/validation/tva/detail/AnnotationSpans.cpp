@@ -101,6 +101,23 @@ struct WideBlocks {
 
     [[gnu::target("popcnt")]] static int CountBits(std::uint64_t bits) { return __builtin_popcountll(bits); }
 };
+
+// Processors with AVX-512BW: the whole block at once, compared straight into bit masks.
+struct WidestBlocks {
+    [[gnu::target("avx512bw")]] static BlockMasks Classify(const char* block) {
+        const __m512i chunk = _mm512_loadu_si512(block);
+        const __m512i folded = _mm512_or_si512(chunk, _mm512_set1_epi8(0x20));
+        BlockMasks masks;
+        masks.quote = _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('"'));
+        masks.backslash = _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8('\\'));
+        masks.open = _mm512_cmpeq_epi8_mask(folded, _mm512_set1_epi8('{'));
+        masks.close = _mm512_cmpeq_epi8_mask(folded, _mm512_set1_epi8('}'));
+        masks.comma = _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(','));
+        return masks;
+    }
+
+    [[gnu::target("popcnt")]] static int CountBits(std::uint64_t bits) { return __builtin_popcountll(bits); }
+};
 #endif
 
 // The bytes escaped by a backslash; `escapeNext` carries a backslash at the end of a block into the next.
@@ -191,6 +208,12 @@ std::size_t ScanContainerWith(std::string_view text, std::size_t at, std::size_t
 }
 
 #if defined(TVA_SPANS_WIDE)
+[[gnu::flatten, gnu::target("avx512bw,popcnt")]] std::size_t ScanContainerWidest(std::string_view text, std::size_t at,
+                                                                                 std::size_t batchBytes,
+                                                                                 AnnotationSpans* spans) {
+    return ScanContainerWith<WidestBlocks>(text, at, batchBytes, spans);
+}
+
 // Everything the scan calls is compiled into this one function with the wider instruction set.
 [[gnu::flatten, gnu::target("avx2,popcnt")]] std::size_t ScanContainerWide(std::string_view text, std::size_t at,
                                                                            std::size_t batchBytes,
@@ -202,8 +225,10 @@ std::size_t ScanContainerWith(std::string_view text, std::size_t at, std::size_t
 std::size_t ScanContainer(std::string_view text, std::size_t at, std::size_t batchBytes, AnnotationSpans* spans,
                           SpanScanWidth width) {
 #if defined(TVA_SPANS_WIDE)
+    static const bool widest = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
     static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    if (wide && width == SpanScanWidth::Widest) return ScanContainerWide(text, at, batchBytes, spans);
+    if (widest && width == SpanScanWidth::Widest) return ScanContainerWidest(text, at, batchBytes, spans);
+    if (wide && width != SpanScanWidth::Baseline) return ScanContainerWide(text, at, batchBytes, spans);
 #else
     (void)width;
 #endif

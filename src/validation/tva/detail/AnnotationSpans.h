@@ -23,9 +23,9 @@ struct AnnotationSpans {
     std::size_t commas = 0;  // between the items: one fewer than there are
 };
 
-// The instruction set the scan reads blocks with: the widest the processor has, or the baseline one
-// (the same outcome; tests run both).
-enum class SpanScanWidth { Widest, Baseline };
+// The instruction set the scan reads blocks with (the same outcome; tests run each): the widest the
+// processor has (AVX-512BW, AVX2 or the baseline), at most AVX2, or the baseline one.
+enum class SpanScanWidth { Widest, Wide, Baseline };
 
 std::optional<AnnotationSpans> FindAnnotationSpans(std::string_view text, std::size_t batchBytes,
                                                    SpanScanWidth width = SpanScanWidth::Widest);
