@@ -1,4 +1,5 @@
 #include "net/HttpConnections.h"
+#include "net/SmallBlockCache.h"
 
 #include <nghttp2/nghttp2.h>
 
@@ -85,6 +86,19 @@ struct Stream {
 // Streams kept for reuse per connection at most.
 constexpr std::size_t SpareStreams = 16;
 
+// The session's own small blocks (streams, frames, header copies: a few per request) come from the
+// loop thread's kept blocks.
+nghttp2_mem SessionMemory() {
+    nghttp2_mem memory{};
+    memory.malloc = [](std::size_t size, void*) { return SmallBlockCache::Allocate(size); };
+    memory.free = [](void* block, void*) { SmallBlockCache::Free(block); };
+    memory.calloc = [](std::size_t count, std::size_t size, void*) {
+        return SmallBlockCache::AllocateZeroed(count, size);
+    };
+    memory.realloc = [](void* block, std::size_t size, void*) { return SmallBlockCache::Reallocate(block, size); };
+    return memory;
+}
+
 void LowerInPlace(std::string& text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -102,7 +116,8 @@ public:
         nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, &OnFrame);
         nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, &OnStreamClose);
         nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, &OnFrameSent);
-        const int made = nghttp2_session_server_new(&session, callbacks, this);
+        nghttp2_mem memory = SessionMemory();  // the session keeps its own copy
+        const int made = nghttp2_session_server_new3(&session, callbacks, this, nullptr, &memory);
         nghttp2_session_callbacks_del(callbacks);
         if (made != 0) throw std::bad_alloc();
         const nghttp2_settings_entry settings[] = {
