@@ -17,6 +17,17 @@
 
 namespace Tessel::Vela::LocalCloud::SmallBlockCache {
 
+#ifdef VELA_SMALL_BLOCKS_PASS_THROUGH
+
+void* Allocate(std::size_t size) { return std::malloc(size); }
+void* AllocateZeroed(std::size_t count, std::size_t size) { return std::calloc(count, size); }
+void* Reallocate(void* block, std::size_t size) { return std::realloc(block, size); }
+void Free(void* block) { std::free(block); }
+bool KeepsBlocks() { return false; }
+std::size_t KeptByThisThread() { return 0; }
+
+#else
+
 namespace {
 
 // Every block starts with a header naming its class, so that Free and Reallocate know its room;
@@ -73,17 +84,6 @@ void* Fresh(std::uint32_t kind, std::size_t size) {
 }
 
 }  // namespace
-
-#ifdef VELA_SMALL_BLOCKS_PASS_THROUGH
-
-void* Allocate(std::size_t size) { return std::malloc(size); }
-void* AllocateZeroed(std::size_t count, std::size_t size) { return std::calloc(count, size); }
-void* Reallocate(void* block, std::size_t size) { return std::realloc(block, size); }
-void Free(void* block) { std::free(block); }
-bool KeepsBlocks() { return false; }
-std::size_t KeptByThisThread() { return 0; }
-
-#else
 
 void* Allocate(std::size_t size) {
     const std::uint32_t kind = ClassOf(size);
