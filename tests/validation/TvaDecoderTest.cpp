@@ -449,6 +449,12 @@ TEST(TvaDecoder, KeysInAnyOrderAndTheLastOfARepeatedKeyWins) {
     // The repeated property keeps its first place.
     EXPECT_EQ(node.properties.Value().Members().front().first, "name");
     EXPECT_EQ(node.properties.Value().Size(), 2u);
+
+    // A repeated transform replaces the whole stored transform, parts it leaves out included.
+    const auto moved = DecodeAs<v0_5::Tva>(R"({"version":"0.5","annotations":[{"type":"node","geometry":"cube",
+        "transform":{"rotation":{"x":1,"y":0,"z":0,"w":0},"position":{"x":1}},"transform":{"position":{"y":2}}}]})");
+    EXPECT_EQ(std::get<v0_5::Node>(moved->annotations.at(0)).storedTransform,
+              (v0_5::PartialTransform{{0, 2, 0}, Optional<Vector4F>::CreateNone(), Optional<Vector3F>::CreateNone()}));
 }
 
 // A repeated "type" names the kind by its last value, wherever the first one stands; the fields are

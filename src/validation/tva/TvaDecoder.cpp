@@ -228,19 +228,31 @@ v0_5::Block ReadBlockV0_5(JsonElement value, const JsonPath& path) {
     return block;
 }
 
-// A node's stored transform; JSON null leaves the defaults (position at the origin, no rotation or scale).
-v0_5::PartialTransform ReadPartialTransform(JsonElement value, const JsonPath& path) {
-    v0_5::PartialTransform transform;
-    if (IsNull(value)) return transform;
+// An optional field read in place: empty for JSON null, else the value read by `read`.
+template <class T, class ReadFn>
+void ReadOptionalInto(Optional<T>& field, JsonElement value, const JsonPath& path, ReadFn read) {
+    if (IsNull(value)) {
+        field = Optional<T>::CreateNone();
+        return;
+    }
+    field.Some = read(value, path);
+    field.Tag = OptionalTag::Some;
+}
+
+// A node's stored transform; JSON null leaves the defaults (position at the origin, no rotation or
+// scale). Read into the node's field, not built aside and copied in (a copy that waits for the stores
+// of its parts).
+void ReadPartialTransformInto(v0_5::PartialTransform& transform, JsonElement value, const JsonPath& path) {
+    transform = v0_5::PartialTransform();
+    if (IsNull(value)) return;
     for (auto [key, item] : ReadObject(value, path)) {
         if (TextIs(key, "position"))
             transform.position = ReadVector3F(item, path.Key("position"));
         else if (TextIs(key, "rotation"))
-            transform.rotation = ReadOptional<Vector4F>(item, path.Key("rotation"), ReadVector4F);
+            ReadOptionalInto(transform.rotation, item, path.Key("rotation"), ReadVector4F);
         else if (TextIs(key, "scale"))
-            transform.scale = ReadOptional<Vector3F>(item, path.Key("scale"), ReadVector3F);
+            ReadOptionalInto(transform.scale, item, path.Key("scale"), ReadVector3F);
     }
-    return transform;
 }
 
 void ReadPropertiesInto(Optional<JsonObject>& properties, JsonElement value, const JsonPath& path) {
@@ -296,7 +308,7 @@ void ReadNodeField(v0_5::Node& node, std::string_view key, JsonElement item, con
     else if (TextIs(key, "parent"))
         node.parent = ReadBlockOrWorldParent<v0_5::Parent>(item, path.Key("parent"));
     else if (TextIs(key, "transform"))
-        node.storedTransform = ReadPartialTransform(item, path.Key("transform"));
+        ReadPartialTransformInto(node.storedTransform, item, path.Key("transform"));
 }
 
 void ReadRelationshipField(v0_5::Relationship& relationship, std::string_view key, JsonElement item,
