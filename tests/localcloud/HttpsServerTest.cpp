@@ -30,6 +30,7 @@ protected:
         server =
             std::make_unique<HttpsServer>(identity.Certificate.get(), identity.Key.get(), std::move(handler), options);
         port = server->Start();
+        curl_slist_free_all(connectTo);  // a test may start the server again
         connectTo = curl_slist_append(nullptr, ("::127.0.0.1:" + std::to_string(port)).c_str());
     }
     void TearDown() override {

@@ -70,7 +70,11 @@ TEST(SmallBlockCacheTest, ZeroedBlocksAreZeroThoughTheyReuseWrittenOnes) {
         }
         for (void* block : dirty) Blocks::Free(block);
     }
-    EXPECT_EQ(Blocks::AllocateZeroed(SIZE_MAX / 2, 4), nullptr);  // the product would overflow
+    // A product that would overflow gets no block (sanitizer builds leave that to their calloc,
+    // which reports it).
+    if (Blocks::KeepsBlocks()) {
+        EXPECT_EQ(Blocks::AllocateZeroed(SIZE_MAX / 2, 4), nullptr);
+    }
 }
 
 TEST(SmallBlockCacheTest, AThreadKeepsAtMostItsBoundPerClassAndReusesWhatItKept) {
