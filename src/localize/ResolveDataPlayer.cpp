@@ -1,15 +1,15 @@
 #include "localize/ResolveDataPlayer.h"
 
-#include "ar/session/ARSession.h"
 #include "ar/frames/InputFrameData.h"
-#include "base/ThreadWorker.h"
+#include "ar/session/ARSession.h"
 #include "ar/tracker/Matrix44F.h"
 #include "ar/tracker/VelaTrackerFrameFilter.h"
 #include "ar/tracker/VelaTrackerLocalizationResponse.h"
 #include "base/AtomicFile.h"
+#include "base/Log.h"
+#include "base/ThreadWorker.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
-#include "base/Log.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 #include "mapscene/BlockHolder.h"
@@ -161,6 +161,9 @@ void ResolveDataPlayer::LoadTask(LoadRun& run, const Config& config) {
                 continue;
             }
             if (config.overrides && record.response) ApplyOverrides(config, *record.response);
+            // The answer panel shows the time the answer was made during the recording.
+            const std::string_view stem(fileName.data(), fileName.size() - RecordSuffix.size());
+            if (const std::optional<Data::LocalTime> madeAt = Data::ParseFileStamp(stem)) record.SetTime(*madeAt);
             run.records.push_back(std::move(record));
         }
     }

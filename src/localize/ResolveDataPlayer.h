@@ -6,6 +6,8 @@
 //   - a record without frameInput gets an empty one; a frame timestamp of exactly 0 is taken from the
 //     file name ("1234.567.png.json" gives 1234.567) or the file is skipped with the logged error
 //     "fail to get timestamp from <path>";
+//   - a record whose file name is a file stamp ("2024-05-01_14-03-07.123.png.json") takes that time as
+//     its Time, the local time it was answered at during the recording;
 //   - with overrides, each block instance whose blockId equals an override's id (the first such)
 //     takes its runtimeID;
 //   - a folder that cannot be listed and a file that cannot be read or decoded are logged and skipped;

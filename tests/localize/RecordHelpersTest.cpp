@@ -91,6 +91,22 @@ TEST(LocalTimeStampTest, FormatsFileStampsAndClockTimes) {
     EXPECT_EQ(FormatFileStamp(late), "2023-12-31_23-59-59.009");
 }
 
+TEST(LocalTimeStampTest, FileStampsReadBackToTheirTime) {
+    using namespace std::chrono;
+    const LocalTime time = local_days(year{2024} / May / 1) + hours(14) + minutes(3) + seconds(7) + milliseconds(123);
+    EXPECT_EQ(ParseFileStamp(FormatFileStamp(time)), time);
+    EXPECT_EQ(ParseFileStamp("2024-05-01_14-03-07.123_2"), time);  // a second record of that millisecond
+    const LocalTime late =
+        local_days(year{2023} / December / 31) + hours(23) + minutes(59) + seconds(59) + milliseconds(9);
+    EXPECT_EQ(ParseFileStamp("2023-12-31_23-59-59.009"), late);
+    for (const char* text :
+         {"", "1234.567", "2024-05-01_14-03-07", "2024-05-01_14-03-07.12x", "2024-05-01 14-03-07.123",
+          "2024-05-01_14-03-07.123_", "2024-05-01_14-03-07.123x", "2024-02-30_14-03-07.123", "2024-05-01_24-03-07.123",
+          "2024-05-01_14-60-07.123", "2024-13-01_14-03-07.123"}) {
+        EXPECT_FALSE(ParseFileStamp(text).has_value()) << text;
+    }
+}
+
 class DeviceRecordTest : public ::testing::Test {
 protected:
     Testing::TemporaryFolder folder;

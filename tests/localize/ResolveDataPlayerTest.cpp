@@ -4,11 +4,11 @@
 
 #include "ar/TrackerFixture.h"
 #include "base/AtomicFile.h"
-#include "support/TemporaryFolder.h"
 #include "localize/json/KnownEnums.h"
 #include "localize/json/RecordJsonReader.h"
 #include "localize/json/RecordJsonWriter.h"
 #include "support/StepUntil.h"
+#include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -126,6 +126,23 @@ TEST_F(ResolveDataPlayerTest, RecordsAreSortedAndRepairedFromTheirFileNames) {
         }
     }
     EXPECT_TRUE(named);
+}
+
+TEST_F(ResolveDataPlayerTest, RecordsTakeTheTimeTheirFileNameTells) {
+    using namespace std::chrono;
+    Write("2024-05-01_14-03-07.125.png.json", RecordText(12.5));
+    Write("2024-05-01_14-03-07.125_1.png.json", RecordText(12.75));
+    Write("11.25.png.json", RecordText(11.25));  // no date-time in the name: the zero time
+
+    ResolveDataPlayer player;
+    Load(player, InFolder());
+    const Data::LocalTime made =
+        local_days(year{2024} / May / 1) + hours(14) + minutes(3) + seconds(7) + milliseconds(125);
+    ASSERT_EQ(Timestamps(player), (std::vector<double>{11.25, 12.5, 12.75}));
+    EXPECT_EQ(player.Records()[0].Time(), Data::ZeroLocalTime());
+    EXPECT_EQ(player.Records()[1].Time(), made);
+    EXPECT_EQ(player.Records()[2].Time(), made);
+    EXPECT_TRUE(player.Records()[1].ToString(VELA_LOCALIZATION_DOMAIN).starts_with("14:03:07.125\n"));
 }
 
 TEST_F(ResolveDataPlayerTest, RecordsWithValuesThatAreNotFiniteAreSkippedWithAWarning) {

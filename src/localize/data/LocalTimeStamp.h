@@ -8,7 +8,9 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace Tessel::Vela::Validation::Data {
 
@@ -22,6 +24,11 @@ LocalTime ZeroLocalTime();
 
 // "yyyy-MM-dd_HH-mm-ss.fff", e.g. "2024-05-01_14-03-07.123".
 std::string FormatFileStamp(LocalTime time);
+
+// The date-time of a file stamp: `text` is "yyyy-MM-dd_HH-mm-ss.fff", optionally followed by the
+// "_<n>" a record takes when its millisecond was taken already. Nothing for any other text or a date
+// that does not exist.
+std::optional<LocalTime> ParseFileStamp(std::string_view text);
 
 // "HH:mm:ss.fff", e.g. "14:03:07.123".
 std::string FormatClockTime(LocalTime time);

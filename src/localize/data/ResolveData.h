@@ -12,9 +12,9 @@
 // thread at a time. Save may run on a worker thread: a name is claimed by creating its file exclusively.
 #pragma once
 
+#include "ar/frames/MotionTrackingStatus.h"
 #include "ar/sensors/AccelerometerResult.h"
 #include "ar/sensors/LocationResult.h"
-#include "ar/frames/MotionTrackingStatus.h"
 #include "ar/tracker/VelaTrackerLocalizationStatus.h"
 #include "localize/data/Application.h"
 #include "localize/data/Device.h"
@@ -71,8 +71,10 @@ public:
     // extra information is neither empty nor a JSON object; no record is made then.
     explicit ResolveData(const TrackerResponseFacts& facts);
 
-    // Local date and time at construction; ZeroLocalTime() for a record read from a file.
+    // Local date and time at construction; ZeroLocalTime() for a record read from a file, unless SetTime.
     LocalTime Time() const { return time; }
+    // Gives a record read from a file the time it was made at, as its file name tells it.
+    void SetTime(LocalTime madeAt) { time = madeAt; }
     // Base file name: "yyyy-MM-dd_HH-mm-ss.fff.png" of Time; empty for a record read from a file. Save
     // may change it (see Save), so the picture must be written under Name after Save.
     const std::optional<std::string>& Name() const { return name; }
