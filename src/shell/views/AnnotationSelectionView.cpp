@@ -22,6 +22,9 @@ using Service::CLSInfo;
 namespace {
 
 constexpr Color Grey{0.5f, 0.5f, 0.5f, 1};
+// The text of a status row that cannot be pressed ("加载中...", "无数据"): the row is drawn greyed
+// out, and grey text on it could hardly be read.
+constexpr Color StatusText{0.97f, 0.97f, 0.97f, 1};
 const Service::VersionNumber MinimumServiceVersion{3, 0};
 
 Engine::Text* LabelOf(GameObject* object) {
@@ -177,13 +180,13 @@ void AnnotationSelectionView::BuildAnnotationList() {
     const auto sets = static_cast<float>(selection.Annotations.size());
     bool status = true;
     if (!selection.Loaded) {
-        AddStatusRow(list, LoadingText, Grey, {});
+        AddStatusRow(list, LoadingText, StatusText, {});
     } else if (selection.IsNetError) {
         AddStatusRow(list, NetErrorText, Color::Red(), [self] {
             if (self) self->RetryAnnotations();
         });
     } else if (selection.Annotations.empty()) {
-        AddStatusRow(list, NoDataText, Grey, {});
+        AddStatusRow(list, NoDataText, StatusText, {});
     } else {
         status = false;
     }
@@ -334,13 +337,13 @@ void AnnotationSelectionView::BuildCLSList() {
         rows += 2;
     };
     if (!candidate.Loaded) {
-        statusPanel(LoadingText, 200, Grey, {});
+        statusPanel(LoadingText, 200, StatusText, {});
     } else if (candidate.IsNetError) {
         statusPanel(NetErrorText, 230, Color::Red(), [self] {
             if (self) self->OpenCLSList();
         });
     } else if (!anyAccessible) {
-        statusPanel(NoDataText, 230, Grey, {});
+        statusPanel(NoDataText, 230, StatusText, {});
     }
     // One line for the services left out, so that a missing one is explained.
     std::map<std::string, int> leftOut;
