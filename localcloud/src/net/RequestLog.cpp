@@ -116,11 +116,10 @@ void Key(std::string& out, std::string_view name) {
     out += ':';
 }
 
-// Appends "name":"value" and the comma after it; `name` is the log's own.
-void Member(std::string& out, std::string_view name, std::string_view value) {
-    out += '"';
-    out += name;
-    out += "\":"sv;
+// Appends "name":"value" and the comma after it; `key` is the log's own name with its quotes and
+// colon ("\"name\":"), in one piece.
+void Member(std::string& out, std::string_view key, std::string_view value) {
+    out += key;
     AppendJsonString(out, value);
     out += ',';
 }
@@ -151,15 +150,13 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     out += "{\"seq\":"sv;
     Number(out, sequence);
     out += ',';
-    Member(out, "method", bounded.Cut(exchange.Method));
-    Member(out, "host", bounded.Cut(exchange.Host));
-    Member(out, "path", bounded.Cut(exchange.Path));
+    Member(out, "\"method\":"sv, bounded.Cut(exchange.Method));
+    Member(out, "\"host\":"sv, bounded.Cut(exchange.Host));
+    Member(out, "\"path\":"sv, bounded.Cut(exchange.Path));
     out += "\"connection\":"sv;
     Number(out, static_cast<std::int64_t>(exchange.Connection));
-    out += ',';
     // The first value of each query key, secrets redacted; then every key in order.
-    out += "\"query\":"sv;
-    out += '{';
+    out += ",\"query\":{"sv;
     std::vector<std::string_view> seen;
     for (const auto& [key, value] : exchange.Query) {
         if (!bounded.Fits(seen.size())) break;
@@ -170,16 +167,14 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
         Key(out, name);
         AppendJsonString(out, IsSecretName(key) ? std::string_view(Redacted) : bounded.Cut(value));
     }
-    out += "},"sv;
-    out += "\"queryKeys\":"sv;
+    out += "},\"queryKeys\":"sv;
     NameList(
         out, exchange.Query, [](const auto& entry) -> std::string_view { return entry.first; }, bounded);
-    out += ',';
-    out += "\"headers\":"sv;
+    out += ",\"headers\":"sv;
     NameList(
         out, exchange.Headers, [](const auto& entry) -> std::string_view { return entry.first; }, bounded);
     out += ',';
-    if (!exchange.ContentType.empty()) Member(out, "contentType", bounded.Cut(exchange.ContentType));
+    if (!exchange.ContentType.empty()) Member(out, "\"contentType\":"sv, bounded.Cut(exchange.ContentType));
     out += "\"formParts\":"sv;
     NameList(
         out, exchange.Form, [](const FormPart& part) -> std::string_view { return part.Name; }, bounded);
@@ -199,8 +194,8 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
         Key(target, name);
         if (part.IsFile()) {
             target += '{';
-            Member(target, "fileName", bounded.Cut(part.FileName));
-            Member(target, "contentType", bounded.Cut(part.ContentType));
+            Member(target, "\"fileName\":"sv, bounded.Cut(part.FileName));
+            Member(target, "\"contentType\":"sv, bounded.Cut(part.ContentType));
             target += "\"size\":"sv;
             Number(target, static_cast<std::int64_t>(part.Content.size()));
             target += '}';
@@ -208,23 +203,17 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
             AppendJsonString(target, IsSecretName(part.Name) ? std::string_view(Redacted) : bounded.Cut(part.Content));
         }
     }
-    out += "\"form\":"sv;
-    out += '{';
+    out += "\"form\":{"sv;
     out += form;
-    out += "},"sv;
-    out += "\"files\":"sv;
-    out += '{';
+    out += "},\"files\":{"sv;
     out += files;
-    out += "},"sv;
-    out += "\"status\":"sv;
+    out += "},\"status\":"sv;
     Number(out, status);
-    out += ',';
-    out += "\"faults\":"sv;
+    out += ",\"faults\":"sv;
     NameList(
         out, faults, [](const std::string& fault) -> std::string_view { return fault; }, bounded);
     if (!localizer.empty()) {
-        out += ',';
-        out += "\"localizer\":"sv;
+        out += ",\"localizer\":"sv;
         AppendJsonString(out, localizer);
     }
     if (bounded.Truncated()) out += ",\"truncated\":true"sv;

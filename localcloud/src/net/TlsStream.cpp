@@ -14,8 +14,20 @@ TlsStream::TlsStream(int fd, SSL* ssl) : fd(fd), ssl(ssl) {
     SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 }
 
+namespace {
+
+// SSL_get_error reads this thread's error queue, which must hold nothing of earlier calls. Only a
+// call that failed leaves something there (cleared after it), so the common case only looks.
+void ClearStaleErrors() {
+    if (ERR_peek_error() != 0) ERR_clear_error();
+}
+
+}  // namespace
+
 TlsProgress TlsStream::Outcome(int result) const {
-    switch (SSL_get_error(ssl, result)) {
+    const int error = SSL_get_error(ssl, result);
+    ERR_clear_error();  // what the failed call queued is not left for the next
+    switch (error) {
     case SSL_ERROR_WANT_READ:
     case SSL_ERROR_WANT_WRITE: return TlsProgress::Again;
     default: return TlsProgress::Failed;
@@ -29,7 +41,7 @@ TlsProgress TlsStream::Handshake() {
 }
 
 TlsProgress TlsStream::Read(char* buffer, int capacity, int& count) {
-    ERR_clear_error();
+    ClearStaleErrors();
     count = SSL_read(ssl, buffer, capacity);
     if (count > 0) return TlsProgress::Done;
     const TlsProgress outcome = Outcome(count);
@@ -38,7 +50,7 @@ TlsProgress TlsStream::Read(char* buffer, int capacity, int& count) {
 }
 
 TlsProgress TlsStream::Write(const char* data, std::size_t size, int& count) {
-    ERR_clear_error();
+    ClearStaleErrors();
     count = SSL_write(ssl, data, size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size));
     if (count > 0) return TlsProgress::Done;
     const TlsProgress outcome = Outcome(count);
