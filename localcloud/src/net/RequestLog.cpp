@@ -145,7 +145,10 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     const int64_t sequence = nextSequence.fetch_add(1);
     Bounded bounded(limits);
     thread_local std::string lineBuffer, formBuffer, filesBuffer;
-    std::string& out = Reused(lineBuffer);
+    // In a batch the line is written straight after the batch's earlier lines.
+    const bool batched = threadBatch.Log == id;
+    std::string& out = batched ? threadBatch.Lines : Reused(lineBuffer);
+    const std::size_t start = out.size();
     // The log's own names need no escaping.
     out += "{\"seq\":"sv;
     Number(out, sequence);
@@ -219,10 +222,9 @@ int64_t RequestLog::Record(const Exchange& exchange, int status, const std::vect
     if (bounded.Truncated()) out += ",\"truncated\":true"sv;
     out += '}';
 
-    if (threadBatch.Log == id) {
-        threadBatch.Lines += out;
-        threadBatch.Lines += '\n';
-        threadBatch.Entries.push_back({sequence, out.size()});
+    if (batched) {
+        threadBatch.Entries.push_back({sequence, out.size() - start});
+        out += '\n';
     } else {
         const Stored entry{sequence, out.size()};
         out += '\n';
