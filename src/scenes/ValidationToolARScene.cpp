@@ -261,10 +261,12 @@ void BuildValidationToolARScene(DesktopFrameSource frameSource, const Service::N
     });
     Place(back->gameObject(), {0, 1}, {0, 1}, {130, -400}, {220, 100});
     // The recording mark and the session's overlay (which frame source, none at all) under the buttons.
+    // The overlay stays on the left side, above the answer panel, so that its note (shown for seconds
+    // right when the scene opens) leaves the middle of the view to the annotations; four lines fit.
     StatusStrip recording = CreateStatusStrip(top, "RecordingStatus", 28);
     Place(recording.AddView<Validation::RecordingStatusView>()->gameObject(), {0, 1}, {1, 1}, {0, -530}, {-40, 140});
-    StatusStrip overlay = CreateStatusStrip(top, "DiagnosticsOverlay", 28);
-    Place(overlay.AddView<DiagnosticsOverlayView>()->gameObject(), {0, 1}, {1, 1}, {0, -680}, {-40, 120});
+    StatusStrip overlay = CreateStatusStrip(top, "DiagnosticsOverlay", 26);
+    Place(overlay.AddView<DiagnosticsOverlayView>()->gameObject(), {0, 1}, {0, 1}, {220, -700}, {400, 160});
 
     tool->TopPanel = top;
     tool->Text = status;

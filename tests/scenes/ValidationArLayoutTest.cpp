@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -58,6 +59,41 @@ TEST(ValidationArLayout, TheMessageLineHoldsThreeLinesInsideItsPanelAndCoversNot
         EXPECT_FALSE(Overlap(back, other->GetComponent<RectTransform>()->CanvasRect())) << name;
     }
     Tessel::Vela::Validation::Config::ResetInstance();
+    Log::SetEchoToStandardError(true);
+}
+
+// The session's overlay (which frame source the scene fell back to, or that there is none) is shown
+// right when the scene opens: it keeps the middle fifth of the view clear, as the answer panels do, in
+// portrait and in landscape windows, and holds four lines of its text.
+TEST(ValidationArLayout, TheOverlayStripKeepsTheMiddleFifthOfTheViewClear) {
+    Log::SetEchoToStandardError(false);
+    Tessel::Testing::TemporaryFolder folder;
+    for (const auto& [width, height] : {std::pair{540, 960}, std::pair{1080, 1920}, std::pair{960, 540}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        EngineScope engine;
+        Application::SetPersistentDataPath(folder.path() / "data");
+        Tessel::Vela::Validation::Config::ResetInstance();
+        Tessel::Vela::Toolbox::Scenes::RegisterToolboxScenes(
+            Tessel::Vela::Service::NetworkSettings::Defaults(),
+            Tessel::Vela::Toolbox::Scenes::DesktopFrameSource::Synthetic);
+        Screen::SetSize(width, height);
+        Tessel::Vela::Toolbox::SceneLoader::LoadValidationToolAR();
+        FrameLoop::Step();
+        FrameLoop::Step();
+        GameObject* strip = GameObject::Find("DiagnosticsOverlay");
+        ASSERT_NE(strip, nullptr);
+        const Rect area = strip->GetComponent<RectTransform>()->ScreenRect();
+        const float screenWidth = static_cast<float>(Screen::width());
+        EXPECT_GE(area.xMin(), 0.0f);
+        EXPECT_LE(area.xMax(), screenWidth);
+        EXPECT_TRUE(area.xMax() <= 0.4f * screenWidth || area.xMin() >= 0.6f * screenWidth)
+            << area.xMin() << " to " << area.xMax() << " of " << screenWidth;
+        const Text* label = strip->GetComponentInChildren<Text>(true);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->gameObject()->GetComponent<RectTransform>()->CanvasRect().height,
+                  4 * 1.2f * static_cast<float>(label->fontSize));
+        Tessel::Vela::Validation::Config::ResetInstance();
+    }
     Log::SetEchoToStandardError(true);
 }
 
