@@ -93,7 +93,7 @@ void DeskReplay::OnOpened(const TFSPlaybackToolbar::OpenedRecording& opened) {
 void DeskReplay::OnReplayed(const Data::ResolveData& record) {
     if (!record.frameInput) return;
     const double at = record.frameInput->timestamp;
-    answers.Replayed(at);
+    answers.Replayed(at, SlotOf(record));
     if (record.response) {
         const auto& instances = record.response->instances;
         walk.Answer(at, record.response->status, instances.empty() ? std::string() : instances.front().blockId);

@@ -46,14 +46,22 @@ bool ReplayTimeline::AddLive(const AR::FramePlayer* player, double timestamp,
     return true;
 }
 
-void ReplayTimeline::Replayed(double timestamp) {
-    if (!replayedTimestamps.empty() && timestamp < replayedTimestamps.back()) replayedTimestamps.clear();
+void ReplayTimeline::Replayed(double timestamp, int set) {
+    if (!replayedTimestamps.empty() && timestamp < replayedTimestamps.back()) {
+        replayedTimestamps.clear();
+        replayedSets.clear();
+    }
+    // Within a pass the times only grow: an answer already counted for this frame stands at the end.
+    for (std::size_t i = replayedTimestamps.size(); i-- > 0 && replayedTimestamps[i] == timestamp;)
+        if (replayedSets[i] == set) return;
     replayedTimestamps.push_back(timestamp);
+    replayedSets.push_back(set);
     ShowText();
 }
 
 void ReplayTimeline::Clear() {
     replayedTimestamps.clear();
+    replayedSets.clear();
     all.clear();
     errorColours.clear();
     foundMarks = 0;

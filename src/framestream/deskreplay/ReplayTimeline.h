@@ -53,9 +53,10 @@ public:
     // Marks a live answer to the frame of `timestamp`; false (nothing marked) when the player has no
     // open recording.
     bool AddLive(const AR::FramePlayer* player, double timestamp, AR::VelaTrackerLocalizationStatus status);
-    // A saved answer was replayed for the frame of `timestamp`; a time before the last one is a jump
-    // back, which starts the count again.
-    void Replayed(double timestamp);
+    // A saved answer of result slot `set` was replayed for the frame of `timestamp`; a time before the
+    // last one is a jump back, which starts the count again. The same frame shown again (cued, then
+    // played from the start) replays the same answer, which counts once.
+    void Replayed(double timestamp, int set);
     // Another recording is open: every mark and count goes, the saved ones are rebuilt for it.
     void Clear();
     void ShowText();
@@ -77,6 +78,7 @@ private:
     std::vector<Engine::Ref<Engine::Image>> ticks;               // one per mark, in the same order, while drawn
     std::vector<std::pair<double, Engine::Color>> errorColours;  // by frame timestamp, kept over rebuilds
     std::vector<double> replayedTimestamps;
+    std::vector<int> replayedSets;  // the slot of each replayed answer, in the same order
     std::size_t marksFromRecords = 0;
     std::size_t foreignRecords = 0;  // loaded answers whose frames are not in the open recording
     int foundMarks = 0;
