@@ -75,7 +75,7 @@ void LoopConnection::Ready(std::uint32_t events) {
 void LoopConnection::Due() {
     if (lingering) {
         if (Clock::now() >= lingerEnd) return Release();
-        return home.Events().WakeAt(*this, lingerEnd);
+        return DropWhatArrives();  // woken to go on dropping, or early
     }
     if (!closed) Round();
 }
@@ -253,13 +253,22 @@ void LoopConnection::Linger() {
 
 void LoopConnection::DropWhatArrives() {
     char buffer[16 * 1024];
-    for (;;) {
+    // At most this much per turn: a client that keeps sending must not hold the loop here.
+    constexpr std::size_t TurnBytes = 256 * 1024;
+    for (std::size_t dropped = 0; dropped < TurnBytes;) {
         const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
-        if (count > 0) continue;
+        if (count > 0) {
+            dropped += static_cast<std::size_t>(count);
+            continue;
+        }
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return home.Events().WakeAt(*this, lingerEnd);
         return Release();  // the client closed too, or the socket failed
     }
+    // More may wait, and no new edge will say so: go on after the others, unless the time is up.
+    const auto now = Clock::now();
+    if (now >= lingerEnd) return Release();
+    home.Events().WakeAt(*this, now);
 }
 
 void LoopConnection::Release() {
